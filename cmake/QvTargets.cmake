@@ -1,0 +1,43 @@
+# Helpers shared by every library folder: one library target from src/,
+# one GoogleTest executable from tests/, registered with CTest.
+
+# qv_library(<name> [SHARED|STATIC] LINK <libs...>)
+function(qv_library name)
+  cmake_parse_arguments(QV "SHARED;STATIC;INTERFACE" "" "LINK;PUBLIC_DEFS" ${ARGN})
+  if(QV_INTERFACE)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${QV_LINK})
+    return()
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(QV_STATIC)
+    add_library(${name} STATIC ${sources})
+  else()
+    add_library(${name} SHARED ${sources})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${QV_LINK})
+  if(QV_PUBLIC_DEFS)
+    target_compile_definitions(${name} PUBLIC ${QV_PUBLIC_DEFS})
+  endif()
+endfunction()
+
+# qv_tests(<name> LINK <libs...>): every tests/*.cpp of the folder in one executable.
+function(qv_tests name)
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(QV "" "" "LINK;ENV" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${QV_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QV_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_ENV}" TIMEOUT 300)
+endfunction()
