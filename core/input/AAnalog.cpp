@@ -1,0 +1,126 @@
+#include "input/AAnalog.h"
+
+#include <stdexcept>
+
+#include "xstl/exceptions.h"
+
+namespace Orvik::Input::Implementation {
+
+using Plintho::Sync::CLock;
+using Plintho::System::Time::CTime;
+
+AAnalog::AAnalog(unsigned short id, unsigned short connection, Unit::Type defaultUnits,
+                 std::set<Unit::Type> unitsSupported, const IO::CCalibration& conversion,
+                 const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
+                 bool userVisible)
+    : IO::AInput(id, connection, defaultUnits, std::move(unitsSupported), conversion, user, userVisible),
+      _gain(gain), _reference(reference)
+{
+}
+
+AAnalog::~AAnalog() = default;
+
+unsigned short AAnalog::GetReferenceID() const
+{
+    CLock lock(_MutexGet());
+    if (!_reference) return 0;
+    return _IdOf(*_reference);
+}
+
+void AAnalog::RawValueProcess()
+{
+    CLock lock(_MutexGet());
+    if (!_pending) return;
+    _Convert(_raw.units, _raw.value);
+    _pending = false;
+    ValueSet(_raw.value, _raw.units, _raw.time, true);
+}
+
+void AAnalog::ReferenceSet(const xstl::handle<IO::AInput>& reference)
+{
+    // The previous share is released after the lock: releasing the last
+    // handle deletes that input, which must not run under this point's lock.
+    xstl::handle<IO::AInput> previous;
+    {
+        CLock lock(_MutexGet());
+        previous = _reference;
+        _reference = reference;
+    }
+}
+
+void AAnalog::RawValueSet(Unit::Type units, double value, CTime time)
+{
+    CLock lock(_MutexGet());
+    _pending = true;
+    _raw = {units, value, time};
+    ValueSet(value, units, time, false);
+}
+
+std::pair<bool, CTime> AAnalog::DigitalGet()
+{
+    throw std::invalid_argument("Get ()");
+}
+
+xstl::handle<IO::AInput> AAnalog::ReferenceGet() const
+{
+    CLock lock(_MutexGet());
+    return _reference;
+}
+
+bool AAnalog::_HasReference() const
+{
+    return static_cast<bool>(_reference);
+}
+
+double AAnalog::_ReferenceReadingGet(Unit::Type units) const
+{
+    if (!_reference) throw xstl::unavailable("reference");
+    return _reference->Get(units).first;
+}
+
+bool AAnalog::_VoltsFrom(Unit::Type units, double raw, double& volts) const
+{
+    switch (units) {
+    case Unit::Millivolts:
+        volts = raw * 0.001 / _gain;
+        return true;
+    case Unit::Volts:
+        volts = raw / _gain;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AAnalog::_RequireAvailable(const char* text) const
+{
+    // Built only on failure: a reading on the normal path allocates nothing.
+    if (!Available()) throw xstl::unavailable(text);
+}
+
+unsigned short AAnalog::_IdOf(const IO::AIO& point)
+{
+    return static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(point).get();
+}
+
+bool AAnalog::_TemperatureIn(Unit::Type units, double kelvin, double& value)
+{
+    switch (units) {
+    case Unit::Celsius:
+        value = kelvin - 273.15;
+        return true;
+    case Unit::Fahrenheit:
+        value = kelvin * 1.8 - 459.67;
+        return true;
+    case Unit::Kelvin:
+        value = kelvin;
+        return true;
+    case Unit::Rankine:
+        value = kelvin * 1.8;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace Orvik::Input::Implementation

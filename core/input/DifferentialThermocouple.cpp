@@ -1,0 +1,268 @@
+#include "input/DifferentialThermocouple.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Orvik::Input::Implementation {
+
+using Plintho::Sync::CLock;
+
+namespace {
+
+constexpr double FiveNinths = 0.5555555555555556;
+
+std::string AliasOf(const IO::AIO& point)
+{
+    return static_cast<const tessel::Property::alias<IO::AIO>&>(point).get();
+}
+
+} // namespace
+
+CDifferentialThermocouple::CDifferentialThermocouple(unsigned short id, unsigned short connection,
+                                                     const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                     double gain, const xstl::handle<IO::AInput>& reference,
+                                                     bool userVisible, const Its90::Type* type)
+    : AAnalog(id, connection, Unit::Celsius, _QueryUnitsSupported(), conversion, user, gain, reference, userVisible),
+      _type(type)
+{
+}
+
+CDifferentialThermocouple::CDifferentialThermocouple(const CDifferentialThermocouple& other)
+    : AAnalog(_IdOf(other), other._ConnectionGet(), other.DefUnitsGet(), other.UnitsSupported(),
+              other.CalibrationGet(), other.UserCalibrationGet(), other.GainGet(), other.ReferenceGet(),
+              other.IsUserVisible()),
+      _type(other._type)
+{
+    SystemCalibrationSet(other.SystemCalibrationGet());
+    static_cast<tessel::Property::alias<IO::AIO>&>(*this).set(AliasOf(other));
+    CLock lock(other._MutexGet());
+    _record = other._record;
+    _fixedReference = other._fixedReference;
+    _useFixed = other._useFixed;
+    _userUncalibrated = other._userUncalibrated;
+    _conversionCalibrated = other._conversionCalibrated;
+    if (other.Available()) {
+        const IO::Reading raw = other.ValueGet();
+        ValueSet(raw.first, other.UnitsGet(), raw.second, false);
+    }
+    if (other.Active()) Activate(true);
+}
+
+CDifferentialThermocouple::~CDifferentialThermocouple() = default;
+
+std::set<Unit::Type> CDifferentialThermocouple::_QueryUnitsSupported()
+{
+    return {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Rankine, Unit::Volts};
+}
+
+IO::Reading CDifferentialThermocouple::Get(const xstl::memento& snapshot, Unit::Type units) const
+{
+    CLock lock(_MutexGet());
+    const Record record = _RecordFrom<Record>(snapshot);
+    _RequireAvailable("no reading is available.");
+    return _Express(record, units);
+}
+
+IO::Reading CDifferentialThermocouple::Get(Unit::Type units) const
+{
+    CLock lock(_MutexGet());
+    _RequireAvailable("no reading is available.");
+    return _Express(_record, units);
+}
+
+xstl::memento CDifferentialThermocouple::IntrinsicGet() const
+{
+    CLock lock(_MutexGet());
+    return _Snapshot(_record);
+}
+
+IO::Reading CDifferentialThermocouple::_Express(const Record& record, Unit::Type units) const
+{
+    double value = 0.0;
+    switch (units) {
+    case Unit::Celsius:
+    case Unit::Kelvin:
+        value = record.difference;
+        break;
+    case Unit::Fahrenheit:
+    case Unit::Rankine:
+        value = record.difference * 1.8;
+        break;
+    case Unit::Millivolts:
+        value = record.emf * 1000.0;
+        break;
+    case Unit::Volts:
+        value = record.emf;
+        break;
+    case Unit::UserUncalibrated:
+        value = _userUncalibrated;
+        break;
+    case Unit::ConversionCalibrated:
+        value = _conversionCalibrated;
+        break;
+    default:
+        throw std::invalid_argument("Type");
+    }
+    return RecentValue(value);
+}
+
+void CDifferentialThermocouple::UseFixedRefTemp(bool useFixed)
+{
+    CLock lock(_MutexGet());
+    _useFixed = useFixed;
+}
+
+bool CDifferentialThermocouple::IsUsingFixedRefTemp() const
+{
+    CLock lock(_MutexGet());
+    return _useFixed;
+}
+
+void CDifferentialThermocouple::SetFixedRefTemp(const double& value, const Unit::Type& units)
+{
+    CLock lock(_MutexGet());
+    switch (units) {
+    case Unit::Celsius:
+        _fixedReference = (value + 273.15) - 273.15;
+        break;
+    case Unit::Kelvin:
+        _fixedReference = value - 273.15;
+        break;
+    case Unit::Fahrenheit:
+        _fixedReference = (value + 459.67) * FiveNinths - 273.15;
+        break;
+    case Unit::Rankine:
+        _fixedReference = value * FiveNinths - 273.15;
+        break;
+    default:
+        break;
+    }
+}
+
+double CDifferentialThermocouple::GetFixedRefTemp(const Unit::Type& units) const
+{
+    CLock lock(_MutexGet());
+    const double x = _fixedReference;
+    switch (units) {
+    case Unit::Celsius: return (x + 273.15) - 273.15;
+    case Unit::Kelvin: return x + 273.15;
+    case Unit::Fahrenheit: return (x + 273.15) * 1.8 - 459.67;
+    case Unit::Rankine: return (x + 273.15) * 1.8;
+    default: return -1000000.0;
+    }
+}
+
+void CDifferentialThermocouple::SetRefProbe(const xstl::handle<IO::AInput>& probe)
+{
+    ReferenceSet(probe);
+}
+
+bool CDifferentialThermocouple::IsOutOfRange(Unit::Type, double) const
+{
+    return false;
+}
+
+void CDifferentialThermocouple::_Convert(Unit::Type units, double raw)
+{
+    const double reference = _EmfAndReferenceGet(units, raw);
+    _Difference(_type->Convert(_record.emf, reference), reference);
+}
+
+const double* CDifferentialThermocouple::_ForwardPolynomialGet(double temperature, int& degree) const
+{
+    return _type ? _type->Forward(temperature, degree) : nullptr;
+}
+
+const double* CDifferentialThermocouple::_InversePolynomialGet(double emf, int& degree) const
+{
+    return _type ? _type->Inverse(emf, degree) : nullptr;
+}
+
+double CDifferentialThermocouple::_TemperatureGet(double emf, double temperature) const
+{
+    return _type ? _type->Temperature(emf, temperature) : 0.0;
+}
+
+double CDifferentialThermocouple::_EmfAndReferenceGet(Unit::Type units, double raw)
+{
+    // A reading in another unit brings no new emf: the last one stays.
+    double volts = 0.0;
+    if (_VoltsFrom(units, raw, volts)) _record.emf = volts;
+    if (_useFixed) return _fixedReference;
+    return _ReferenceReadingGet(Unit::Celsius);
+}
+
+void CDifferentialThermocouple::_Difference(double celsius, double reference)
+{
+    // A sentinel is no temperature: it stands as the difference itself.
+    const bool sentinel = celsius == Its90::LowSentinel || celsius == Its90::HighSentinel;
+    _conversionCalibrated = Calibrate(sentinel ? celsius : celsius - reference);
+    _userUncalibrated = SystemCalibrate(_conversionCalibrated);
+    _record.difference = UserCalibrate(_userUncalibrated);
+}
+
+CDifferentialThermocoupleT::CDifferentialThermocoupleT(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::T)
+{
+}
+
+CDifferentialThermocoupleJ::CDifferentialThermocoupleJ(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::J)
+{
+}
+
+CDifferentialThermocoupleK::CDifferentialThermocoupleK(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::K)
+{
+}
+
+CDifferentialThermocoupleR::CDifferentialThermocoupleR(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::R)
+{
+}
+
+CDifferentialThermocoupleS::CDifferentialThermocoupleS(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::S)
+{
+}
+
+CDifferentialThermocoupleB::CDifferentialThermocoupleB(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::B)
+{
+}
+
+CDifferentialThermocoupleE::CDifferentialThermocoupleE(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::E)
+{
+}
+
+CDifferentialThermocoupleN::CDifferentialThermocoupleN(unsigned short id, unsigned short connection,
+                                                       const IO::CCalibration& conversion,
+                                                       const IO::CCalibration& user, double gain,
+                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::N)
+{
+}
+
+} // namespace Orvik::Input::Implementation

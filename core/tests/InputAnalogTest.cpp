@@ -1,0 +1,210 @@
+// The contract every converting input keeps: two-phase update, reference,
+// snapshots, the texts and answers that differ from class to class.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "InputTestSupport.h"
+#include "input/AAnalog.h"
+#include "input/DifferentialThermocouple.h"
+#include "input/Percent.h"
+#include "input/RHTemp.h"
+#include "input/Resistor.h"
+#include "input/SerialInput.h"
+#include "input/SerialInputRes.h"
+#include "input/SolidState.h"
+#include "input/Thermistor.h"
+#include "input/Thermocouple.h"
+#include "input/VoltMeter.h"
+
+namespace {
+
+using namespace InputTest;
+namespace Impl = Orvik::Input::Implementation;
+using Impl::AAnalog;
+
+struct ClassCase {
+    std::string name;
+    std::function<std::unique_ptr<AAnalog>()> make;
+    Unit::Type rawUnits;   // a unit the class converts
+    double first;          // two raw readings...
+    double second;
+    Unit::Type answer;     // ...that this unit tells apart
+    double firstAnswer;
+    std::string unavailable;
+    std::size_t snapshotSize;
+    bool convertsOnlyKnownUnits; // an unknown raw unit throws "Type"
+    bool refusesUnknownUnits = true; // Get in a unit it does not answer throws "Type"
+};
+
+std::vector<ClassCase> Classes()
+{
+    const xstl::handle<AInput> none;
+    return {
+        {"VoltMeter", [=] { return std::make_unique<Impl::CVoltMeter>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+         Unit::Volts, 1.5, 2.5, Unit::Millivolts, 1500.0, "no reading is available.", 8, true},
+        {"Resistor", [=] { return std::make_unique<Impl::CResistor>(1, 1, Line(0.0, 1000.0), Identity(), 1.0, none, true); },
+         Unit::Volts, 1.5, 2.5, Unit::Volts, 1.5, "reading", 24, true},
+        {"Thermistor", [=] { return std::make_unique<Impl::CThermistor>(1, 1, Constant(1.0 / 300.0), Identity(), 1.0, none, true); },
+         Unit::Volts, 1.5, 2.5, Unit::Volts, 1.5, "no reading is available.", 24, true},
+        {"SolidState", [=] { return std::make_unique<Impl::CSolidState>(1, 1, Line(0.0, 100.0), Identity(), 1.0, none, true); },
+         Unit::Volts, 2.9, 3.0, Unit::Kelvin, 290.0, "no reading available.", 16, true},
+        {"Percent", [=] { return std::make_unique<Impl::CPercent>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+         Unit::Percent, 40.0, 60.0, Unit::Percent, 40.0, "no reading available.", 24, true, false},
+        {"RHTemp", [=] { return std::make_unique<Impl::CRHTemp>(1, 1, Line(0.0, 10.0), Identity(), 1.0, none, true); },
+         Unit::Volts, 2.0, 3.0, Unit::Celsius, 20.0, "no reading available.", 16, true},
+        {"SerialInput", [=] { return std::make_unique<Impl::CSerialInput>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+         Unit::Kelvin, 300.0, 310.0, Unit::Kelvin, 300.0, "no reading is available.", 16, true},
+        {"SerialInputRes", [=] { return std::make_unique<Impl::CSerialInputRes>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+         Unit::Ohms, 100.0, 110.0, Unit::Ohms, 100.0, "no reading is available.", 16, true},
+        {"ThermocoupleK", [] { return std::make_unique<Impl::CThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0, Probe(9, 25.0), true); },
+         Unit::Millivolts, 4.0, 5.0, Unit::Millivolts, 4.0, "no reading is available.", 16, false},
+        {"DifferentialT", [=] { return std::make_unique<Impl::CDifferentialThermocoupleT>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+         Unit::Millivolts, 4.0, 5.0, Unit::Millivolts, 4.0, "no reading is available.", 16, false},
+    };
+}
+
+class InputAnalogContract : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(InputAnalogContract, UnavailableUntilTheFirstReadingWithTheClassText)
+{
+    const ClassCase& c = GetParam();
+    auto input = c.make();
+    ExpectThrowText<xstl::unavailable>([&] { input->Get(c.answer); }, c.unavailable);
+    input->RawValueProcess(); // nothing pending: nothing happens
+    EXPECT_FALSE(input->Available());
+    ExpectThrowText<std::invalid_argument>([&] { input->DigitalGet(); }, "Get ()");
+}
+
+TEST_P(InputAnalogContract, TwoPhaseUpdateNotifiesOncePerReading)
+{
+    const ClassCase& c = GetParam();
+    ValueCounter counter;
+    auto input = c.make();
+    counter.Watch(*input);
+
+    input->RawValueSet(c.rawUnits, c.first, At(5));
+    EXPECT_TRUE(input->Available());
+    EXPECT_EQ(counter.count, 0);
+    // Between the phases: the previous conversion (none) with the new time.
+    EXPECT_EQ(input->Get(c.answer).second, At(5));
+    input->RawValueProcess();
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_NEAR(input->Get(c.answer).first, c.firstAnswer, 1e-9);
+    input->RawValueProcess();
+    EXPECT_EQ(counter.count, 1);
+}
+
+TEST_P(InputAnalogContract, SnapshotKeepsTheValuesOfItsTime)
+{
+    const ClassCase& c = GetParam();
+    auto input = c.make();
+    Feed(*input, c.rawUnits, c.first, 1);
+    const xstl::memento snapshot = input->IntrinsicGet();
+    ASSERT_EQ(snapshot.size(), c.snapshotSize);
+
+    Feed(*input, c.rawUnits, c.second, 2);
+    const double live = input->Get(c.answer).first;
+    ASSERT_NE(live, c.firstAnswer);
+    const auto old = input->Get(snapshot, c.answer);
+    EXPECT_NEAR(old.first, c.firstAnswer, 1e-9);
+    EXPECT_EQ(old.second, At(2)); // the time of the last update, not the snapshot's
+    EXPECT_EQ(input->Get(c.answer).first, live);
+
+    // A failing evaluation leaves the live state as it was.
+    if (c.refusesUnknownUnits) {
+        EXPECT_ANY_THROW(input->Get(snapshot, Unit::Boolean));
+        EXPECT_EQ(input->Get(c.answer).first, live);
+    }
+    ExpectThrowText<xstl::bad_checksum>([&] { input->Get(xstl::memento(), c.answer); }, "memento");
+    const std::vector<std::uint8_t> longer(c.snapshotSize + 8, 0);
+    ExpectThrowText<xstl::bad_checksum>([&] { input->Get(xstl::memento(longer), c.answer); }, "memento");
+    EXPECT_EQ(input->Get(c.answer).first, live);
+}
+
+TEST_P(InputAnalogContract, RawReadingInAnUnknownUnit)
+{
+    const ClassCase& c = GetParam();
+    ValueCounter counter;
+    auto input = c.make();
+    counter.Watch(*input);
+    Feed(*input, c.rawUnits, c.first, 1);
+    ASSERT_EQ(counter.count, 1);
+
+    input->RawValueSet(Unit::None, 7.0, At(2));
+    if (!c.convertsOnlyKnownUnits) {
+        // Thermocouples: no new emf; the last one is converted again.
+        EXPECT_NO_THROW(input->RawValueProcess());
+        EXPECT_NEAR(input->Get(c.answer).first, c.firstAnswer, 1e-9);
+        return;
+    }
+    // "Type" on every call, nothing notified, until a known unit arrives.
+    ExpectThrowText<std::invalid_argument>([&] { input->RawValueProcess(); }, "Type");
+    ExpectThrowText<std::invalid_argument>([&] { input->RawValueProcess(); }, "Type");
+    EXPECT_EQ(counter.count, 1);
+    Feed(*input, c.rawUnits, c.second, 3);
+    EXPECT_EQ(counter.count, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllClasses, InputAnalogContract, ::testing::ValuesIn(Classes()),
+                         [](const auto& info) { return info.param.name; });
+
+// Units a class does not answer: "Type", except the humidity input.
+TEST(InputAnalog, UnitsNotAnswered)
+{
+    const xstl::handle<AInput> none;
+    for (const ClassCase& c : Classes()) {
+        if (!c.refusesUnknownUnits) continue;
+        auto input = c.make();
+        Feed(*input, c.rawUnits, c.first);
+        for (Unit::Type units : {Unit::Boolean, Unit::None, static_cast<Unit::Type>(42)}) {
+            SCOPED_TRACE(c.name + " unit " + std::to_string(units));
+            ExpectThrowText<std::invalid_argument>([&] { input->Get(units); }, "Type");
+        }
+    }
+    Impl::CPercent humidity(1, 1, CCalibration(), Identity(), 1.0, none, true);
+    Feed(humidity, Unit::Percent, 45.0);
+    for (Unit::Type units : {Unit::Celsius, Unit::Boolean, Unit::Ohms}) {
+        const auto answer = humidity.Get(units);
+        EXPECT_EQ(answer.first, 0.0);
+        EXPECT_EQ(answer.second, CTime());
+    }
+}
+
+TEST(InputAnalog, ReferenceIdAndRelease)
+{
+    const xstl::handle<AInput> none;
+    Impl::CVoltMeter input(1, 1, CCalibration(), Identity(), 1.0, none, true);
+    EXPECT_EQ(input.GetReferenceID(), 0);
+    xstl::handle<AInput> reference = Probe(7, 20.0);
+    input.ReferenceSet(reference);
+    EXPECT_EQ(input.GetReferenceID(), 7);
+    EXPECT_EQ(reference.use_count(), 2);
+    input.ReferenceSet(none);
+    EXPECT_EQ(input.GetReferenceID(), 0);
+    EXPECT_EQ(reference.use_count(), 1);
+    {
+        Impl::CVoltMeter holder(2, 1, CCalibration(), Identity(), 1.0, reference, true);
+        EXPECT_EQ(reference.use_count(), 2);
+    }
+    EXPECT_EQ(reference.use_count(), 1);
+}
+
+TEST(InputAnalog, UnitsCompatiblePicksTheLowestCode)
+{
+    const xstl::handle<AInput> none;
+    Impl::CThermistor thermistor(1, 1, CCalibration(), Identity(), 1.0, none, true);
+    const auto common = Unit::UnitsCompatible({Unit::Millivolts, Unit::Volts}, thermistor.UnitsSupported());
+    EXPECT_EQ(common, (std::set<Unit::Type>{Unit::Millivolts, Unit::Volts}));
+    EXPECT_EQ(*common.begin(), Unit::Millivolts);
+    // A serial temperature input shares nothing with a volts-only device.
+    Impl::CSerialInput serial(1, 1, CCalibration(), Identity(), 1.0, none, true);
+    ExpectThrowText<xstl::unavailable>([&] { Unit::UnitsCompatible({Unit::Volts}, serial.UnitsSupported()); },
+                                       "compatible units not available");
+}
+
+} // namespace

@@ -1,0 +1,470 @@
+// The thermocouple mathematics against the NIST ITS-90 tables (NIST SRD 60):
+// the printed points of each type and the coefficient sections at the end of
+// each file, parsed here.
+#include "input/Its90.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Its90 = Orvik::Input::Its90;
+
+struct ReferenceBlock {
+    double low;
+    double high;
+    std::vector<std::string> coefficients; // mV, as printed
+};
+
+struct NistTable {
+    std::map<int, int> points; // °C -> emf in µV (printed mV × 1000, exact)
+    std::vector<ReferenceBlock> reference;
+    std::vector<std::vector<std::string>> inverse; // columns, mV, as printed
+};
+
+double ParseDouble(const std::string& text)
+{
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+    return value;
+}
+
+bool IsCoefficient(const std::string& token)
+{
+    return token.find('E') != std::string::npos && token.find('.') != std::string::npos;
+}
+
+// "-6.458" -> -6458: every printed emf has three decimals.
+int Microvolts(const std::string& token)
+{
+    std::string digits;
+    for (char c : token)
+        if (c != '.') digits += c;
+    return static_cast<int>(ParseDouble(digits));
+}
+
+const NistTable& Load(char type)
+{
+    static std::map<char, NistTable> cache;
+    if (auto it = cache.find(type); it != cache.end()) return it->second;
+    NistTable& table = cache[type];
+    const std::string path = std::string(QV_TESTDATA_DIR) + "/its90/type_" + char(type - 'A' + 'a') + ".tab";
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file) << path;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+
+    std::size_t i = 0;
+    int sign = 1;
+    for (; i < lines.size() && lines[i].rfind('*', 0) != 0; ++i) {
+        const std::string& line = lines[i];
+        if (line.find("ITS-90 Table") != std::string::npos) {
+            sign = lines[i + 1].find(" -1 ") != std::string::npos ? -1 : 1;
+            i += 2;
+            continue;
+        }
+        std::istringstream in(line);
+        std::string first;
+        if (!(in >> first) || first.find_first_not_of("-0123456789") != std::string::npos) continue;
+        const int base = static_cast<int>(ParseDouble(first));
+        int step = 0;
+        for (std::string value; in >> value; ++step) table.points[base + sign * step] = Microvolts(value);
+    }
+    for (; i < lines.size(); ++i) {
+        if (lines[i].rfind("range:", 0) == 0) {
+            std::string text = lines[i].substr(6);
+            for (char& c : text)
+                if (c == ',') c = ' ';
+            std::istringstream in(text);
+            ReferenceBlock block;
+            int degree = 0;
+            in >> block.low >> block.high >> degree;
+            for (int k = 0; k <= degree; ++k) {
+                std::istringstream row(lines[++i]);
+                std::string c;
+                row >> c;
+                block.coefficients.push_back(c);
+            }
+            table.reference.push_back(block);
+        }
+        if (lines[i].rfind("Inverse coefficients", 0) == 0) break;
+    }
+    for (; i < lines.size(); ++i) {
+        std::istringstream in(lines[i]);
+        std::vector<std::string> row;
+        for (std::string token; in >> token;) row.push_back(token);
+        if (row.empty() || !IsCoefficient(row[0])) continue;
+        table.inverse.resize(row.size());
+        for (std::size_t c = 0; c < row.size(); ++c) table.inverse[c].push_back(row[c]);
+    }
+    EXPECT_FALSE(table.points.empty()) << path;
+    return table;
+}
+
+// The coefficient as the table holds it: the printed literal with its
+// exponent shifted by `shift` (exact, as a compiler reads the literal).
+double Shifted(const std::string& printed, int shift)
+{
+    const auto e = printed.find('E');
+    const int exponent = static_cast<int>(ParseDouble(printed.substr(e + 1 + (printed[e + 1] == '+'))));
+    return ParseDouble(printed.substr(0, e) + "E" + std::to_string(exponent + shift));
+}
+
+double Evaluate(const std::vector<std::string>& printed, double x)
+{
+    double r = 0.0;
+    for (auto it = printed.rbegin(); it != printed.rend(); ++it) r = r * x + ParseDouble(*it);
+    return r;
+}
+
+const Its90::Type& TypeOf(char letter)
+{
+    switch (letter) {
+    case 'B': return Its90::B;
+    case 'E': return Its90::E;
+    case 'J': return Its90::J;
+    case 'K': return Its90::K;
+    case 'N': return Its90::N;
+    case 'R': return Its90::R;
+    case 'S': return Its90::S;
+    default: return Its90::T;
+    }
+}
+
+bool Microvolt(char type) { return type != 'J' && type != 'K'; }
+
+// ---------------------------------------------------------------------------
+// Every coefficient, bit for bit, against NIST's printed value scaled by its
+// exponent: reference × 10^3, inverse d_i × 10^(-3i) for the µV types.
+
+struct TableCase {
+    char type;
+    bool inverse;
+    double at;    // argument that selects the table (°C or emf in table units)
+    int nistBlock; // reference block or inverse column
+    int degree;
+};
+
+class Its90Coefficients : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(Its90Coefficients, MatchNistBitForBit)
+{
+    const TableCase& c = GetParam();
+    const NistTable& nist = Load(c.type);
+    int degree = -1;
+    const double* table = nullptr;
+    if (c.inverse)
+        table = c.type == 'K' ? Its90::InverseTableK(c.at, degree) : TypeOf(c.type).Inverse(c.at, degree);
+    else
+        table = TypeOf(c.type).Forward(c.at, degree);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(degree, c.degree);
+    const auto& printed = c.inverse ? nist.inverse.at(c.nistBlock) : nist.reference.at(c.nistBlock).coefficients;
+    for (int i = 0; i <= degree; ++i) {
+        const int shift = !Microvolt(c.type) ? 0 : c.inverse ? -3 * i : 3;
+        const double expected = i < static_cast<int>(printed.size()) ? Shifted(printed[i], shift) : 0.0;
+        EXPECT_EQ(table[i], expected) << c.type << " coefficient " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllTables, Its90Coefficients,
+    ::testing::Values(TableCase{'B', false, 0, 0, 6}, TableCase{'B', true, 1000, 0, 8},
+                      TableCase{'B', true, 2431, 1, 8}, TableCase{'E', false, 0, 1, 10},
+                      TableCase{'E', true, -1, 0, 9}, TableCase{'E', true, 0, 1, 9}, TableCase{'N', false, 0, 1, 10},
+                      TableCase{'N', true, -1, 0, 9}, TableCase{'N', true, 0, 1, 9},
+                      TableCase{'N', true, 20613, 2, 9}, TableCase{'R', false, 0, 0, 9},
+                      TableCase{'R', true, 1922, 0, 10}, TableCase{'R', true, 1923, 1, 9},
+                      TableCase{'R', true, 13228, 2, 5}, TableCase{'R', true, 19739, 3, 4},
+                      TableCase{'S', false, 0, 0, 8}, TableCase{'S', true, 1873, 0, 9},
+                      TableCase{'S', true, 1874, 1, 9}, TableCase{'S', true, 11950, 2, 5},
+                      TableCase{'S', true, 17536, 3, 4}, TableCase{'T', false, 0, 1, 8},
+                      TableCase{'T', true, -757, 0, 7}, TableCase{'T', true, 5228.44883, 1, 7},
+                      TableCase{'J', false, 760, 0, 8}, TableCase{'J', false, 760.001, 1, 5},
+                      TableCase{'J', true, -0.001, 0, 8}, TableCase{'J', true, 0, 1, 7},
+                      TableCase{'J', true, 42.919, 2, 5}, TableCase{'K', true, -5.891, 0, 8},
+                      TableCase{'K', true, 0, 1, 9}, TableCase{'K', true, 20.644, 2, 6}),
+    [](const auto& info) { return std::string(1, info.param.type) + (info.param.inverse ? "Inverse" : "Reference") +
+                                  std::to_string(info.index); });
+
+// ---------------------------------------------------------------------------
+// Reference functions against the printed points inside the ranges the
+// system uses: within 0.0005 mV.
+
+struct ReferenceCase {
+    char type;
+    int low;
+    int high;
+};
+
+class Its90Reference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(Its90Reference, MatchesPrintedPoints)
+{
+    const ReferenceCase& c = GetParam();
+    const Its90::Type& type = TypeOf(c.type);
+    int checked = 0;
+    for (const auto& [t, microvolts] : Load(c.type).points) {
+        if (t < c.low || t > c.high) continue;
+        double millivolts = 0.0;
+        if (c.type == 'K') {
+            millivolts = Its90::ReferenceK(t);
+        } else {
+            int degree = 0;
+            const double* f = type.Forward(t, degree);
+            millivolts = Its90::Polynomial(f, degree, t) / (Microvolt(c.type) ? 1000.0 : 1.0);
+        }
+        EXPECT_NEAR(millivolts, microvolts / 1000.0, 0.0005 + 1e-12) << c.type << " at " << t << " °C";
+        ++checked;
+    }
+    EXPECT_EQ(checked, c.high - c.low + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, Its90Reference,
+                         ::testing::Values(ReferenceCase{'B', 0, 630}, ReferenceCase{'E', 0, 1000},
+                                           ReferenceCase{'J', -210, 1200}, ReferenceCase{'K', -270, 1372},
+                                           ReferenceCase{'N', 0, 1300}, ReferenceCase{'R', -50, 1064},
+                                           ReferenceCase{'S', -50, 1064}, ReferenceCase{'T', 0, 400}),
+                         [](const auto& info) { return std::string(1, info.param.type); });
+
+// ---------------------------------------------------------------------------
+// Inverse functions against the printed points, with the reference junction
+// at 0 °C. Where NIST's inverse covers the point the result lies within the
+// error NIST states for the polynomial chosen by emf, plus the print rounding
+// of the emf (0.0005 mV over the local slope) and 0.001 °C for NIST's rounded
+// ranges; the system's own type T fits within 0.02 °C. Elsewhere the result
+// is what the system specifies: a sentinel beyond the emf limits, otherwise
+// the chosen polynomial's own value.
+
+struct Branch {
+    double below;   // the branch applies to emfs below this (table units)
+    int nist;       // NIST inverse column, -1 for a fit of the system's own
+    double tLow;    // NIST's temperature range of the polynomial
+    double tHigh;
+    double errLow;  // NIST's error range of the polynomial
+    double errHigh;
+};
+
+struct InverseCase {
+    char type;
+    double emfLow;  // sentinel limits (table units); J's are on the estimate
+    double emfHigh;
+    std::vector<Branch> branches;
+};
+
+constexpr double kInf = INFINITY;
+
+class Its90Inverse : public ::testing::TestWithParam<InverseCase> {};
+
+TEST_P(Its90Inverse, MatchesPrintedPoints)
+{
+    const InverseCase& c = GetParam();
+    const NistTable& nist = Load(c.type);
+    const Its90::Type& type = TypeOf(c.type);
+    int compared = 0;
+    for (const auto& [t, microvolts] : nist.points) {
+        const double emf = Microvolt(c.type) ? microvolts : microvolts / 1000.0;
+        double result = 0.0;
+        if (c.type == 'K') {
+            result = type.Convert(microvolts / 1000000.0, 0.0);
+        } else {
+            int degree = 0;
+            const double* g = type.Inverse(emf, degree);
+            result = type.Temperature(emf, Its90::Polynomial(g, degree, emf));
+        }
+        const std::string where = std::string(1, c.type) + " at " + std::to_string(t) + " °C";
+        if (emf == c.emfLow || emf == c.emfHigh) continue; // on a limit: either side is right
+        if (emf < c.emfLow) {
+            EXPECT_EQ(result, Its90::LowSentinel) << where;
+            continue;
+        }
+        if (emf > c.emfHigh) {
+            EXPECT_EQ(result, Its90::HighSentinel) << where;
+            continue;
+        }
+        const Branch* branch = &c.branches.back();
+        for (const Branch& b : c.branches)
+            if (emf < b.below) {
+                branch = &b;
+                break;
+            }
+        if (t < branch->tLow || t > branch->tHigh) {
+            // Outside NIST's range: the polynomial's own value.
+            ASSERT_GE(branch->nist, 0);
+            const double x = Microvolt(c.type) ? emf / 1000.0 : emf;
+            EXPECT_NEAR(result, Evaluate(nist.inverse.at(branch->nist), x), 1e-9) << where;
+            continue;
+        }
+        const auto before = nist.points.find(t - 5);
+        const auto after = nist.points.find(t + 5);
+        const int lowT = before == nist.points.end() ? t : before->first;
+        const int highT = after == nist.points.end() ? t : after->first;
+        const double slope = std::fabs(nist.points.at(highT) - nist.points.at(lowT)) / (highT - lowT); // µV/°C
+        const double slack = 0.5 / slope + 0.001;
+        const double error = result - t;
+        EXPECT_GE(error, branch->errLow - slack) << where;
+        EXPECT_LE(error, branch->errHigh + slack) << where;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+// Fits T-A and T-B: -20 to 20 °C and 20 to 120 °C.
+const Branch kFitA{789.6116371, -1, -20, 20, -0.02, 0.02};
+const Branch kFitB{5228.44883, -1, 20, 120, -0.02, 0.02};
+
+INSTANTIATE_TEST_SUITE_P(
+    AllTypes, Its90Inverse,
+    ::testing::Values(
+        InverseCase{'B', 0.0, 13820.2792151, {{2431, 0, 250, 700, -0.02, 0.03}, {kInf, 1, 700, 1820, -0.01, 0.02}}},
+        InverseCase{'E', -9834.9508562, 76372.826454, {{0, 0, -200, 0, -0.01, 0.03}, {kInf, 1, 0, 1000, -0.02, 0.02}}},
+        InverseCase{'N',
+                    -4345.13544718,
+                    47512.7721808,
+                    {{0, 0, -200, 0, -0.02, 0.03}, {20613, 1, 0, 600, -0.02, 0.03}, {kInf, 2, 600, 1300, -0.04, 0.02}}},
+        InverseCase{'R',
+                    -226.465188174,
+                    21102.7023479,
+                    {{1923, 0, -50, 250, -0.02, 0.02},
+                     {13228, 1, 250, 1200, -0.005, 0.005},
+                     {19739, 2, 1064, 1664.5, -0.0005, 0.001},
+                     {kInf, 3, 1664.5, 1768.1, -0.001, 0.002}}},
+        InverseCase{'S',
+                    -235.555071493,
+                    18693.541327,
+                    {{1874, 0, -50, 250, -0.02, 0.02},
+                     {11950, 1, 250, 1200, -0.01, 0.01},
+                     {17536, 2, 1064, 1664.5, -0.0002, 0.0002},
+                     {kInf, 3, 1664.5, 1768.1, -0.002, 0.002}}},
+        InverseCase{'T',
+                    -6257.50503787,
+                    20871.9700505,
+                    {{-756.837614, 0, -200, 0, -0.02, 0.04}, kFitA, kFitB, {kInf, 1, 0, 400, -0.03, 0.03}}},
+        // J and K are refined against the reference function: NIST's errors
+        // bound them too. K's limits are on the emf; J's on the estimate, which
+        // none of the printed points inside -210 to 1200 °C reaches.
+        InverseCase{'J',
+                    -kInf,
+                    kInf,
+                    {{0, 0, -210, 0, -0.05, 0.03}, {42.919, 1, 0, 760, -0.04, 0.04}, {kInf, 2, 760, 1200, -0.04, 0.03}}},
+        InverseCase{'K',
+                    -6.458,
+                    54.886,
+                    // Below -200 °C the fit K-X is a coarse estimate that
+                    // the refinement cannot fully mend near -270 °C.
+                    {{-5.891, -1, -270, -200, -0.25, 0.25},
+                     {0, 0, -200, 0, -0.02, 0.04},
+                     {20.644, 1, 0, 500, -0.05, 0.04},
+                     {kInf, 2, 500, 1372, -0.05, 0.06}}}),
+    [](const auto& info) { return std::string(1, info.param.type); });
+
+// ---------------------------------------------------------------------------
+// The worked examples and the edges of the ranges.
+
+TEST(Its90Conversion, WorkedExamples)
+{
+    EXPECT_NEAR(Its90::K.Convert(41.276e-3, 0.0), 1000.01, 0.005);
+    EXPECT_NEAR(Its90::K.Convert(0.0, 25.0), 25.0, 0.001);
+    EXPECT_NEAR(Its90::R.Convert(1000e-6, 0.0), 145.00, 0.005);
+    EXPECT_NEAR(Its90::K.Convert(-6.2e-3, 0.0), -223.79, 0.005);
+
+    // Type B at 25 °C and 0 V: the reference emf alone, about -2.49 µV.
+    int degree = 0;
+    const double* f = Its90::B.Forward(25.0, degree);
+    EXPECT_NEAR(Its90::Polynomial(f, degree, 25.0), -2.49, 0.005);
+    EXPECT_EQ(Its90::B.Convert(0.0, 25.0), -274.15);
+
+    // The fit K-X is a coarse estimate at -6.458 mV.
+    const double* x = Its90::InverseTableK(-6.458, degree);
+    EXPECT_NEAR(Its90::Polynomial(x, degree, -6.458), -267.7, 0.05);
+}
+
+TEST(Its90Conversion, SentinelsAreExact)
+{
+    EXPECT_EQ(Its90::K.Convert(54.8861e-3, 0.0), 50000.0);
+    EXPECT_EQ(Its90::K.Convert(-6.4581e-3, 0.0), -274.15);
+    EXPECT_EQ(Its90::E.Convert(-9900e-6, 0.0), -274.15);
+    EXPECT_EQ(Its90::T.Convert(21000e-6, 0.0), 50000.0);
+    // Strict comparisons on the emf: the limits themselves convert.
+    EXPECT_NE(Its90::B.Temperature(0.0, 250.0), -274.15);
+    EXPECT_NE(Its90::E.Temperature(76372.826454, 1000.0), 50000.0);
+    EXPECT_NE(Its90::K.Convert(-6.458e-3, 0.0), -274.15);
+    // J tests its estimate, equality included.
+    EXPECT_EQ(Its90::J.Temperature(-8.0, -210.0), -274.15);
+    EXPECT_EQ(Its90::J.Temperature(69.0, 1200.0), 50000.0);
+    EXPECT_NE(Its90::J.Temperature(-8.0, -209.999), -274.15);
+}
+
+TEST(Its90Conversion, TableChoiceAtThresholds)
+{
+    int degree = 0;
+    // R at 13228 µV exactly: the 1064 to 1664.5 °C polynomial (degree 5).
+    Its90::R.Inverse(13228.0, degree);
+    EXPECT_EQ(degree, 5);
+    Its90::R.Inverse(13227.999, degree);
+    EXPECT_EQ(degree, 9);
+    // T at 789.6116371 µV exactly: fit T-B, whose c0 is not zero.
+    EXPECT_EQ(Its90::T.Inverse(789.6116371, degree)[0], -0.0351840051495143);
+    EXPECT_EQ(Its90::T.Inverse(789.6116370, degree)[0], 0.0);
+    EXPECT_EQ(Its90::T.Inverse(-756.837614, degree)[0], 0.0);
+    EXPECT_EQ(degree, 5);
+    // J: the high reference table only above 760 °C.
+    Its90::J.Forward(760.0, degree);
+    EXPECT_EQ(degree, 8);
+    Its90::J.Forward(760.5, degree);
+    EXPECT_EQ(degree, 5);
+    // K answers null tables and leaves the degree alone.
+    degree = 42;
+    EXPECT_EQ(Its90::K.Forward(100.0, degree), nullptr);
+    EXPECT_EQ(Its90::K.Inverse(1.0, degree), nullptr);
+    EXPECT_EQ(degree, 42);
+}
+
+TEST(Its90Conversion, TypeTFitsAroundRoomTemperature)
+{
+    // The fits stay within 0.02 °C of NIST's reference function (both of its
+    // subranges) from -20 to 120 °C.
+    const NistTable& nist = Load('T');
+    for (double t = -20.0; t <= 120.0; t += 0.25) {
+        const double millivolts = Evaluate(nist.reference.at(t < 0.0 ? 0 : 1).coefficients, t);
+        EXPECT_NEAR(Its90::T.Convert(millivolts / 1000.0, 0.0), t, 0.02) << t;
+    }
+}
+
+TEST(Its90Conversion, ColdJunctionCompensation)
+{
+    // A junction at 100 °C against a reference at 25 °C.
+    int degree = 0;
+    const double* f = Its90::N.Forward(0.0, degree);
+    const double n = (Its90::Polynomial(f, degree, 100.0) - Its90::Polynomial(f, degree, 25.0)) / 1000000.0;
+    EXPECT_NEAR(Its90::N.Convert(n, 25.0), 100.0, 0.03);
+    const double k = (Its90::ReferenceK(100.0) - Its90::ReferenceK(25.0)) / 1000.0;
+    EXPECT_NEAR(Its90::K.Convert(k, 25.0), 100.0, 0.001);
+    const double* high = Its90::J.Forward(900.0, degree);
+    const double hot = Its90::Polynomial(high, degree, 900.0);
+    const double* low = Its90::J.Forward(25.0, degree);
+    const double j = (hot - Its90::Polynomial(low, degree, 25.0)) / 1000.0;
+    EXPECT_NEAR(Its90::J.Convert(j, 25.0), 900.0, 0.005);
+}
+
+TEST(Its90Refine, BracketWithoutRootEndsInsideIt)
+{
+    // Root of x - 100 lies far outside 10 ± 0.05: at most 8 passes, and the
+    // result stays inside the bracket.
+    const double line[] = {0.0, 1.0};
+    const double r = Its90::TemperatureRefine(line, 1, 100.0, 10.0, 0.05);
+    EXPECT_GE(r, 9.95);
+    EXPECT_LE(r, 10.05);
+    // With the root inside, the linear case lands on it.
+    EXPECT_NEAR(Its90::TemperatureRefine(line, 1, 10.02, 10.0, 0.05), 10.02, 0.001);
+}
+
+} // namespace

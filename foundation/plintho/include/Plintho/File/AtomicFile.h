@@ -1,0 +1,52 @@
+// Saving a user's file without ever damaging the one already there: the new
+// content goes into a temporary file beside it, which is flushed to disk,
+// given the old file's permissions and then renamed over it. Every failure is
+// reported; on failure the old file is untouched and the temporary removed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "xstl/exceptions.h"
+
+namespace Plintho::File {
+
+/// The file could not be created: no writable folder, a read-only file, or a
+/// path that names no regular file. Nothing was written.
+class open_error : public xstl::io_error {
+public:
+    explicit open_error(const std::string& text) : xstl::io_error(text) {}
+};
+
+class CAtomicFile {
+public:
+    /// Creates the temporary file beside `path` (beside the file a symbolic
+    /// link points to, so the link stays). Throws open_error when the file
+    /// could not be written in place.
+    explicit CAtomicFile(const std::string& path);
+    /// Without a Commit the temporary file is removed and the old file stays.
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    /// Appends bytes; io_error on failure (a full disk, a size limit).
+    void Write(const void* data, std::size_t size);
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    /// Flushes to disk, applies the permissions and renames over the target;
+    /// io_error on failure, after which the old file is still in place.
+    void Commit();
+
+    /// Creates or replaces `path` with `bytes` in one go.
+    static void Save(const std::string& path, std::string_view bytes);
+
+private:
+    void _Discard() noexcept;
+
+    std::string _target;    // the file being replaced (links resolved)
+    std::string _temporary; // the file being written
+    int _descriptor = -1;
+    bool _committed = false;
+};
+
+} // namespace Plintho::File

@@ -1,0 +1,34 @@
+// A listening stream socket that accepts connections into AConnections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Plintho/Network/ANetworkObject.h"
+
+namespace Plintho::Network {
+
+class AConnection;
+
+class AServer : public ANetworkObject {
+public:
+    AServer(AServer& other) = default;
+    AServer& operator=(AServer& other) = default;
+
+protected:
+    AServer(Mode::Type mode, const std::string& alias);
+
+    /// Creates the socket, binds it to the record's address (SO_REUSEADDR)
+    /// and listens. A failure closes the socket again, so Open can be retried.
+    void Open(std::int32_t backlog);
+    /// Accepts the waiting connection into `connection`, which must have no
+    /// socket yet; fills the address its record holds with the peer's and
+    /// marks it open. Blocking mode waits for the accept state first; in
+    /// non-blocking mode a connection that is not there leaves it unopened.
+    void Get(AConnection& connection);
+
+    /// The record of another network object.
+    static Win32::CConnectionInfo* ConnectionInfoOf(ANetworkObject& object);
+};
+
+} // namespace Plintho::Network

@@ -1,0 +1,56 @@
+// A thread running one command. Waiting on a CThread waits for its thread to
+// end, so it can be joined together with signals in ASync::PollObjects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Plintho/Sync/ASync.h"
+#include "Plintho/Thread/Priority.h"
+#include "xstl/command.h"
+
+namespace Plintho::Thread {
+
+class CThread : public Sync::ASync {
+public:
+    /// Stores the arguments; no thread exists until Activate.
+    explicit CThread(xstl::nonary_cmd<void>* command = nullptr, bool owns = true,
+                     Priority::Type priority = Priority::BelowNormal, const std::string& alias = std::string());
+    /// A copy shares the thread but never owns the command: only the original deletes it.
+    CThread(const CThread& other);
+    CThread& operator=(const CThread& other);
+    /// Waits for a started thread to end, then deletes an owned command.
+    ~CThread() override;
+
+    /// True when no thread was started or it ended within the time-out.
+    bool Poll(int32_t milliseconds) const override;
+
+    /// Starts the thread and applies the stored priority. thread_error without
+    /// a command, while a thread of this object still runs, or when no thread
+    /// can be made; invalid_argument "Priority" (thread running) for a stored
+    /// level above 5.
+    virtual void Activate();
+
+    /// Before Activate: stores the level. Afterwards: applies it to the running
+    /// thread (invalid_argument "Priority" above 5) and keeps the stored one.
+    /// A raise the system refuses leaves the thread at its level and writes a
+    /// debug line; other refusals throw thread_error.
+    void PrioritySet(Priority::Type priority);
+    Priority::Type PriorityGet() const { return _priority; }
+
+    /// invalid_argument "Command" for null; the command held before is not deleted.
+    void CommandSet(xstl::nonary_cmd<void>* command);
+    xstl::nonary_cmd<void>* CommandGet() const { return _command; }
+
+    bool ActivityGet() const;
+    void WaitForCompletion() const;
+
+private:
+    void Dispose();
+
+    Priority::Type _priority;
+    xstl::nonary_cmd<void>* _command;
+    bool _owns;
+};
+
+} // namespace Plintho::Thread

@@ -1,0 +1,168 @@
+#include "Plintho/File/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Plintho/Exceptions.h"
+
+namespace Plintho::File {
+
+namespace {
+
+constexpr int TemporaryAttempts = 100;
+
+// Distinguishes the temporary names of saves running at the same time.
+std::atomic<unsigned> temporaryCounter{0};
+
+std::string Failure(const std::string& path, const char* step, int code)
+{
+    return path + ": " + step + " failed: " + SystemMessage(code);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a symbolic link stands for, so that saving keeps the link.
+std::string ResolvedTarget(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return path;
+    return resolved;
+}
+
+} // namespace
+
+CAtomicFile::CAtomicFile(const std::string& path) : _target(ResolvedTarget(path))
+{
+    if (path.empty() || NameOf(_target).empty()) throw open_error(path + ": no file name");
+
+    struct stat old {};
+    const bool exists = ::stat(_target.c_str(), &old) == 0;
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) throw open_error(_target + ": not a regular file");
+        // Replacing a file we may not write would bypass its protection.
+        if (::access(_target.c_str(), W_OK) != 0) throw open_error(Failure(_target, "open", errno));
+    } else if (errno != ENOENT) {
+        throw open_error(Failure(_target, "open", errno));
+    }
+
+    const std::string folder = FolderOf(_target);
+    const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < TemporaryAttempts && _descriptor < 0; ++attempt) {
+        _temporary = folder + "/." + NameOf(_target) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(temporaryCounter.fetch_add(1)) + "-" + std::to_string(stamp % 1000000);
+        _descriptor = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (_descriptor < 0 && errno != EEXIST) throw open_error(Failure(_target, "create", errno));
+    }
+    if (_descriptor < 0) throw open_error(Failure(_target, "create", EEXIST));
+
+    if (exists) {
+        if (::fchmod(_descriptor, old.st_mode & 07777) != 0) {
+            const int code = errno;
+            _Discard();
+            throw xstl::io_error(Failure(_target, "keeping permissions", code));
+        }
+        // Only a privileged process can hand the file back to its owner; for
+        // anyone else the owner is already the caller.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(_descriptor, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+            const int code = errno;
+            _Discard();
+            throw xstl::io_error(Failure(_target, "keeping the owner", code));
+        }
+    }
+}
+
+CAtomicFile::~CAtomicFile()
+{
+    if (!_committed) _Discard();
+}
+
+void CAtomicFile::Write(const void* data, std::size_t size)
+{
+    if (_descriptor < 0) throw xstl::io_error(_target + ": write after the file was closed");
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(_descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            _Discard();
+            throw xstl::io_error(Failure(_target, "write", code));
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void CAtomicFile::Commit()
+{
+    if (_descriptor < 0) throw xstl::io_error(_target + ": commit after the file was closed");
+    if (::fsync(_descriptor) != 0) {
+        const int code = errno;
+        _Discard();
+        throw xstl::io_error(Failure(_target, "flush", code));
+    }
+    const int descriptor = _descriptor;
+    _descriptor = -1;
+    if (::close(descriptor) != 0) {
+        const int code = errno;
+        _Discard();
+        throw xstl::io_error(Failure(_target, "close", code));
+    }
+    if (::rename(_temporary.c_str(), _target.c_str()) != 0) {
+        const int code = errno;
+        _Discard();
+        throw xstl::io_error(Failure(_target, "rename", code));
+    }
+    _committed = true;
+
+    // The rename is durable only once the folder is flushed too.
+    const int folder = ::open(FolderOf(_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) throw xstl::io_error(Failure(_target, "flushing the folder", errno));
+    const bool flushed = ::fsync(folder) == 0 || errno == EINVAL; // EINVAL: not supported there
+    const int code = errno;
+    ::close(folder);
+    if (!flushed) throw xstl::io_error(Failure(_target, "flushing the folder", code));
+}
+
+void CAtomicFile::Save(const std::string& path, std::string_view bytes)
+{
+    CAtomicFile file(path);
+    file.Write(bytes);
+    file.Commit();
+}
+
+void CAtomicFile::_Discard() noexcept
+{
+    if (_descriptor >= 0) {
+        ::close(_descriptor);
+        _descriptor = -1;
+    }
+    if (!_temporary.empty()) {
+        ::unlink(_temporary.c_str());
+        _temporary.clear();
+    }
+}
+
+} // namespace Plintho::File

@@ -1,0 +1,56 @@
+#include "Plintho/Sync/AWaitable.h"
+
+#include <cerrno>
+#include <string>
+
+#include "Plintho/Debug.h"
+#include "Plintho/Exceptions.h"
+#include "Sync/WaitCommon.h"
+
+namespace Plintho::Sync {
+
+namespace {
+
+void FailedWaitReport()
+{
+    const int error = errno;
+    Debug::Output("\nERROR: Wait failed in PollObject()...\n\t" + SystemMessage(error) + "\n");
+}
+
+} // namespace
+
+AWaitable::AWaitable(const std::string& alias, Hint hint) : _alias(alias), _hint(std::move(hint)) {}
+
+AWaitable::AWaitable(const AWaitable& other) = default;
+
+AWaitable& AWaitable::operator=(const AWaitable& other) = default;
+
+AWaitable::~AWaitable() = default;
+
+bool AWaitable::Poll(int32_t milliseconds) const
+{
+    Detail::MillisecondsCheck(milliseconds, "milliseconds");
+    xstl::uninitialized missing;
+    if (!_hint) throw missing;
+    return PollObject(*this, milliseconds);
+}
+
+bool AWaitable::PollObject(const AWaitable& object, int32_t milliseconds)
+{
+    Detail::MillisecondsCheck(milliseconds, "Milliseconds");
+    xstl::ThrowInvalidArgumentUnless(object._hint != nullptr, std::invalid_argument("Object"));
+    return Detail::Wait({object._hint}, milliseconds, false, FailedWaitReport) == 0;
+}
+
+int AWaitable::PollObjects(const std::vector<const AWaitable*>& objects, int32_t milliseconds, bool all)
+{
+    xstl::ThrowInvalidArgumentUnless(!objects.empty(), std::invalid_argument("Objects"));
+    Detail::MillisecondsCheck(milliseconds, "Milliseconds");
+    std::vector<std::shared_ptr<KernelObject>> hints;
+    hints.reserve(objects.size());
+    for (const AWaitable* object : objects)
+        hints.push_back(object ? object->_hint : nullptr);
+    return Detail::Wait(hints, milliseconds, all, [] {});
+}
+
+} // namespace Plintho::Sync

@@ -1,0 +1,58 @@
+#include "Plintho/Sync/Mutex.h"
+
+#include "Plintho/Exceptions.h"
+#include "Plintho/Sync/KernelObject.h"
+#include "Sync/WaitCommon.h"
+
+namespace Plintho::Sync {
+
+namespace {
+
+AWaitable::Hint Created(AWaitable::Hint hint)
+{
+    if (!hint) throw sync_error();
+    return hint;
+}
+
+} // namespace
+
+CMutex::CMutex(const std::string& name, bool initialOwner, bool /*inheritable*/)
+    : ASync(name, Created(KernelObject::MutexCreate(name, initialOwner)))
+{
+}
+
+CMutex::CMutex(const std::string& name, Hint hint) : ASync(name, std::move(hint)) {}
+
+CMutex::CMutex(const CMutex& other) = default;
+
+CMutex& CMutex::operator=(const CMutex& other) = default;
+
+CMutex::~CMutex() = default;
+
+void CMutex::Release() const
+{
+    sync_error failure;
+    if (!HintGet() || !HintGet()->MutexRelease()) throw failure;
+}
+
+CMutex CMutex::Open(const std::string& name, bool /*inheritable*/)
+{
+    Hint hint = KernelObject::Open(name, KernelObject::Kind::Mutex);
+    xstl::ThrowUnavailableUnless(hint != nullptr, xstl::unavailable("Mutex"));
+    return CMutex(name, std::move(hint));
+}
+
+bool CMutex::AvailabilityGet(const std::string& name)
+{
+    return KernelObject::Open(name, KernelObject::Kind::Mutex) != nullptr;
+}
+
+bool CMutex::Acquire(int32_t milliseconds) const
+{
+    Detail::MillisecondsCheck(milliseconds, "Milliseconds");
+    xstl::uninitialized missing;
+    if (!HintGet()) throw missing;
+    return Detail::Wait({HintGet()}, milliseconds, false, [] {}) != KernelObject::TimedOut;
+}
+
+} // namespace Plintho::Sync

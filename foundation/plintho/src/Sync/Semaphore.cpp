@@ -1,0 +1,54 @@
+#include "Plintho/Sync/Semaphore.h"
+
+#include <stdexcept>
+
+#include "Plintho/Exceptions.h"
+#include "Plintho/Sync/KernelObject.h"
+#include "xstl/exceptions.h"
+
+namespace Plintho::Sync {
+
+namespace {
+
+AWaitable::Hint Created(const std::string& name, uint32_t maximum, uint32_t initial)
+{
+    xstl::ThrowInvalidArgumentUnless(maximum >= initial, std::invalid_argument("Initial"));
+    AWaitable::Hint hint = KernelObject::SemaphoreCreate(name, initial, maximum);
+    if (!hint) throw sync_error();
+    return hint;
+}
+
+} // namespace
+
+CSemaphore::CSemaphore(const std::string& name, uint32_t maximum, uint32_t initial, bool /*inheritable*/)
+    : ASync(name, Created(name, maximum, initial))
+{
+}
+
+CSemaphore::CSemaphore(const std::string& name, Hint hint) : ASync(name, std::move(hint)) {}
+
+CSemaphore::CSemaphore(const CSemaphore& other) = default;
+
+CSemaphore& CSemaphore::operator=(const CSemaphore& other) = default;
+
+CSemaphore::~CSemaphore() = default;
+
+void CSemaphore::Release(uint32_t count) const
+{
+    sync_error failure;
+    if (!HintGet() || !HintGet()->SemaphoreRelease(count)) throw failure;
+}
+
+CSemaphore CSemaphore::Open(const std::string& name, bool /*inheritable*/)
+{
+    Hint hint = KernelObject::Open(name, KernelObject::Kind::Semaphore);
+    xstl::ThrowUnavailableUnless(hint != nullptr, xstl::unavailable("Semaphore"));
+    return CSemaphore(name, std::move(hint));
+}
+
+bool CSemaphore::AvailabilityGet(const std::string& name)
+{
+    return KernelObject::Open(name, KernelObject::Kind::Semaphore) != nullptr;
+}
+
+} // namespace Plintho::Sync

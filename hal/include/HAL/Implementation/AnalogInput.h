@@ -1,0 +1,62 @@
+// AAnalogInput: the reading table of an analog converter (one reading per
+// channel and subchannel), per-position parameters from the configuration
+// block, and GetValue. Converter classes fill in the implementation chain.
+#pragma once
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "HAL/Implementation/Input.h"
+
+namespace Orvik::HAL::Implementation {
+
+class AAnalogInput : public AInput {
+public:
+    /// Under the device lock: refuses with bad_object while the thread runs
+    /// (before anything changes); resets the readings of the analog inputs to
+    /// 0.0 at the zero time, applies the settings (_SettingsApply), raises the
+    /// reconfigure request, then AInput::Configure.
+    void Configure(const Config::CManager& block) override;
+    /// _SettingsExport into the block's parameters; nothing else changes.
+    void ExportSettings(Config::CManager& block) override;
+    /// An analog device has no digital state: invalid_argument "ID".
+    bool GetState(unsigned short id) override;
+    /// invalid_argument "ID" for an unknown id; bad_object for a position
+    /// without reading or units the device does not deliver.
+    void GetValue(unsigned short id, Orvik::Unit::Type units, double& value,
+                  Plintho::System::Time::CTime& time) override;
+
+protected:
+    explicit AAnalogInput(std::set<Orvik::Unit::Type> units);
+
+    /// Under the device lock: _PolledAcquire when polled, else _ScannedAcquire.
+    void _Acquire(const Channels& channels) override;
+
+    /// One received character (serial instruments).
+    virtual void _SerialAcquire(char character) = 0;
+    /// Installs the parameter image and the per-position parameters.
+    virtual void _SettingsApply(const std::vector<char>& parameters, const ChannelValues& values,
+                                const ChannelValues& secondValues) = 0;
+    virtual void _SettingsApply(const std::vector<char>& parameters, const ChannelValues& values) = 0;
+    /// Writes the current parameter image: replaces `parameters` (a block that
+    /// already holds an image must not end up with two); a device without an
+    /// image leaves it untouched.
+    virtual void _SettingsExport(std::vector<char>& parameters) = 0;
+    /// A reading from the working units into `units`; invalid_argument for a
+    /// unit the device does not deliver.
+    virtual double _UnitConvert(Orvik::Unit::Type units, double value) = 0;
+    virtual void _ScannedAcquire() = 0;
+    virtual void _PolledAcquire(const Channels& channels) = 0;
+
+    /// Under the device lock: replaces the reading of a configured position;
+    /// other keys are ignored.
+    void _ValueStore(const ChannelKey& key, double value, const Plintho::System::Time::CTime& time);
+
+    /// The latest reading of every analog position; guarded by _Lock.
+    std::map<ChannelKey, Reading> _Readings;
+    /// _PolledAcquire instead of _ScannedAcquire.
+    bool _Polled = false;
+};
+
+} // namespace Orvik::HAL::Implementation

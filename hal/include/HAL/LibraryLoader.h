@@ -1,0 +1,55 @@
+// Loads a vendor interface library by its Windows file name, as the converter
+// classes do at run time. "NAME.DLL" is looked for as lib<NAME>.so, first in
+// the folder named by the environment variable QV_VENDOR_LIB_DIR, then in the
+// folder of the running program; the first folder holding the file is used,
+// and a file there that does not load is a failure, not a reason to look on.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Orvik::HAL {
+
+class CLibraryLoader {
+public:
+    /// Environment variable naming the folder searched first.
+    static constexpr char DirectoryVariable[] = "QV_VENDOR_LIB_DIR";
+
+    /// "LB00201.DLL" -> "libLB00201.so" (the extension in any case; a name
+    /// without ".dll" keeps all of it).
+    static std::string SharedName(std::string_view windowsName);
+    /// The folders searched, in order.
+    static std::vector<std::string> Folders();
+
+    CLibraryLoader() = default;
+    ~CLibraryLoader();
+    CLibraryLoader(const CLibraryLoader&) = delete;
+    CLibraryLoader& operator=(const CLibraryLoader&) = delete;
+    CLibraryLoader(CLibraryLoader&& other) noexcept;
+    CLibraryLoader& operator=(CLibraryLoader&& other) noexcept;
+
+    /// Loads the library; a library held before is freed after the new one is
+    /// loaded (so one loaded twice is never unloaded in between) or when the
+    /// load fails. False on failure, with the reason in ErrorGet().
+    bool Load(std::string_view windowsName);
+    void Free();
+    bool IsLoaded() const { return _handle != nullptr; }
+
+    /// Address of an exported entry; null when the library lacks it or none
+    /// is loaded.
+    void* SymbolGet(const char* name) const;
+    template <class F> F EntryGet(const char* name) const { return reinterpret_cast<F>(SymbolGet(name)); }
+
+    /// Path of the loaded file (empty when none).
+    const std::string& PathGet() const { return _path; }
+    /// Why the last Load failed.
+    const std::string& ErrorGet() const { return _error; }
+
+private:
+    void* _handle = nullptr;
+    std::string _path;
+    std::string _error;
+};
+
+} // namespace Orvik::HAL

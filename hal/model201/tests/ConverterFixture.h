@@ -1,0 +1,173 @@
+// A model 201 device on the stand-in under test: a recording host, the debug
+// output captured, "status" lines and "update" passes observed, and helpers
+// that build configuration blocks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HAL/Config.h"
+#include "HAL/Model201/Converter201.h"
+#include "HAL/RecordingHost.h"
+#include "Plintho/Debug.h"
+#include "StandIn.h"
+
+namespace Model201Test {
+
+namespace A = Orvik::HAL::Implementation::AD201;
+using Orvik::HAL::Implementation::AD201Settings;
+using Orvik::HAL::Implementation::CConverter201;
+
+constexpr auto Patience = std::chrono::seconds(30);
+
+/// Settings that scan fast: the library's minimum interval stays in the
+/// milliseconds.
+inline AD201Settings FastSettings()
+{
+    AD201Settings settings;
+    CConverter201::DefaultsWrite(settings);
+    settings.Set(A::ScanRate, 1027.0f);
+    settings.Set(A::Averaging, 1);
+    return settings;
+}
+
+inline std::vector<char> Image(const AD201Settings& settings)
+{
+    const auto* bytes = reinterpret_cast<const char*>(settings.data());
+    return std::vector<char>(bytes, bytes + AD201Settings::Size);
+}
+
+/// A block listing the positions as analog inputs with keys 1, 2, ...
+inline Orvik::HAL::Config::CManager Block(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> positions,
+                                          const AD201Settings& settings = FastSettings())
+{
+    Orvik::HAL::Config::CManager block(7);
+    std::uint16_t key = 1;
+    for (const auto& [channel, subchannel] : positions)
+        block.analogInputs[key++] = {channel, subchannel, 0.0, 0.0};
+    block.parameters = Image(settings);
+    return block;
+}
+
+/// Collects "status" lines.
+class CStatusLines : public xstl::unary_cmd<void, const std::string&> {
+public:
+    void operator()(const std::string& text) override
+    {
+        std::lock_guard lock(_mutex);
+        _lines.push_back(text);
+        _changed.notify_all();
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard lock(_mutex);
+        return _lines;
+    }
+    /// Waits until a line holding `text` was seen `times` times.
+    bool WaitFor(const std::string& text, std::size_t times = 1) const
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, Patience, [&] { return CountLocked(text) >= times; });
+    }
+    std::size_t Count(const std::string& text) const
+    {
+        std::lock_guard lock(_mutex);
+        return CountLocked(text);
+    }
+
+private:
+    std::size_t CountLocked(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (const auto& line : _lines)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+    mutable std::mutex _mutex; // guards _lines
+    mutable std::condition_variable _changed;
+    std::vector<std::string> _lines;
+};
+
+/// Counts "update" passes and runs an optional action in each (on the
+/// acquisition thread, after the pass, without the device lock).
+class CPasses : public xstl::unary_cmd<void, Orvik::HAL::Device::IDevice&> {
+public:
+    void operator()(Orvik::HAL::Device::IDevice& device) override
+    {
+        std::function<void(int, Orvik::HAL::Device::IDevice&)> action;
+        int pass;
+        {
+            std::lock_guard lock(_mutex);
+            pass = ++_count;
+            action = _action;
+        }
+        if (action) action(pass, device);
+        _changed.notify_all();
+    }
+    void ActionSet(std::function<void(int, Orvik::HAL::Device::IDevice&)> action)
+    {
+        std::lock_guard lock(_mutex);
+        _action = std::move(action);
+    }
+    int Count() const
+    {
+        std::lock_guard lock(_mutex);
+        return _count;
+    }
+    bool WaitFor(int count) const
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, Patience, [&] { return _count >= count; });
+    }
+
+private:
+    mutable std::mutex _mutex; // guards _count and _action
+    mutable std::condition_variable _changed;
+    int _count = 0;
+    std::function<void(int, Orvik::HAL::Device::IDevice&)> _action;
+};
+
+class ConverterFixture : public ::testing::Test {
+protected:
+    ConverterFixture() : host(std::make_shared<Orvik::HAL::Host::CRecordingHost>()), scope(host) {}
+
+    /// A new device, observed (not configured yet).
+    CConverter201& Make(bool simulation)
+    {
+        device = std::make_unique<CConverter201>(simulation);
+        device->RandomSeed(201);
+        device->attach(Orvik::HAL::Device::Aspect::Status, &status);
+        device->attach(Orvik::HAL::Device::Aspect::Update, &passes);
+        return *device;
+    }
+
+    /// Stops the device (the acquisition thread ends) and destroys it.
+    void Destroy() { device.reset(); }
+
+    template <class M> std::vector<M> Posted() const
+    {
+        std::vector<M> found;
+        for (const auto& message : host->Posted())
+            if (const M* m = std::get_if<M>(&message)) found.push_back(*m);
+        return found;
+    }
+
+    CStandIn lib;
+    Plintho::Debug::Capture debug;
+    std::shared_ptr<Orvik::HAL::Host::CRecordingHost> host;
+    Orvik::HAL::Host::CHostScope scope;
+    CStatusLines status;
+    CPasses passes;
+    std::unique_ptr<CConverter201> device;
+};
+
+} // namespace Model201Test

@@ -1,0 +1,88 @@
+#include "HAL/Implementation/AnalogInput.h"
+
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "HAL/Config.h"
+#include "Plintho/Debug.h"
+#include "Plintho/Sync/Lock.h"
+#include "xstl/exceptions.h"
+
+namespace Orvik::HAL::Implementation {
+
+AAnalogInput::AAnalogInput(std::set<Orvik::Unit::Type> units) : AInput(std::move(units)) {}
+
+void AAnalogInput::Configure(const Config::CManager& block)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    // Refuse before anything changes: a running device keeps its readings
+    // and settings.
+    if (_ThreadRunning()) throw xstl::bad_object();
+    ChannelValues values;
+    ChannelValues secondValues;
+    for (const auto& [key, descriptor] : block.analogInputs) {
+        const ChannelKey position{descriptor.channel, descriptor.subchannel};
+        _Readings[position] = Reading();
+        values[position] = descriptor.value;
+        std::ostringstream line;
+        line.imbue(std::locale::classic());
+        line << descriptor.channel << ", " << descriptor.subchannel << " at " << descriptor.value << "\n";
+        Plintho::Debug::Output(line.str());
+        if (block.extended) secondValues[position] = descriptor.secondValue;
+    }
+    _SettingsApply(block.parameters, values, secondValues);
+    _ReconfigureRequest();
+    AInput::Configure(block);
+}
+
+void AAnalogInput::ExportSettings(Config::CManager& block)
+{
+    _SettingsExport(block.parameters);
+}
+
+bool AAnalogInput::GetState(unsigned short)
+{
+    throw std::invalid_argument("ID");
+}
+
+void AAnalogInput::GetValue(unsigned short id, Orvik::Unit::Type units, double& value,
+                            Plintho::System::Time::CTime& time)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    auto entry = _Ids.find(id);
+    if (entry == _Ids.end()) throw std::invalid_argument("ID");
+    auto reading = _Readings.find({entry->second.channel, entry->second.subchannel});
+    if (reading == _Readings.end()) throw xstl::bad_object();
+    try {
+        value = _UnitConvert(units, reading->second.value);
+    } catch (const std::invalid_argument&) {
+        throw xstl::bad_object();
+    }
+    time = reading->second.time;
+}
+
+void AAnalogInput::_Acquire(const Channels& channels)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    try {
+        if (_Polled)
+            _PolledAcquire(channels);
+        else
+            _ScannedAcquire();
+    } catch (const std::invalid_argument&) {
+        throw xstl::bad_object();
+    }
+}
+
+void AAnalogInput::_ValueStore(const ChannelKey& key, double value, const Plintho::System::Time::CTime& time)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    auto found = _Readings.find(key);
+    if (found == _Readings.end()) return;
+    found->second.value = value;
+    found->second.time = time;
+}
+
+} // namespace Orvik::HAL::Implementation

@@ -1,0 +1,71 @@
+// The device factories: one table per interface, type code -> maker.
+#include <stdexcept>
+
+#include "HAL/Hybrid.h"
+#include "HAL/Implementation/ParallelDIO.h"
+#include "HAL/Implementation/Simulator.h"
+#include "HAL/Input.h"
+#include "HAL/Output.h"
+#include "HAL/Specifications.h"
+
+// ---- Converter headers: one line per converter folder. ----
+#include "HAL/Model201/Converter201.h"
+// ---- end of converter headers ----
+
+namespace Orvik::HAL::Device {
+
+namespace {
+
+using Implementation::CParallelDIO;
+using Implementation::CSimulator;
+
+template <class I> struct Row {
+    IID::Type type;
+    I* (*make)();
+};
+
+// Input devices. Codes 0 and 1 are the model 201 (0 in simulation mode),
+// 3-6 the other converters and serial instruments.
+const Row<IInput> InputRows[] = {
+    {IID::ParallelDIO, []() -> IInput* { return new CParallelDIO; }},
+    // ---- Converter rows: one line per converter folder. ----
+    {IID::Simulator, []() -> IInput* { return new Implementation::CConverter201(true); }},
+    {IID::Converter201, []() -> IInput* { return new Implementation::CConverter201(false); }},
+    // ---- end of converter rows ----
+};
+
+const Row<IOutput> OutputRows[] = {
+    {IID::Simulator, []() -> IOutput* { return new CSimulator; }},
+    {IID::ParallelDIO, []() -> IOutput* { return new CParallelDIO; }},
+};
+
+const Row<IHybrid> HybridRows[] = {
+    {IID::Simulator, []() -> IHybrid* { return new CSimulator; }},
+    {IID::ParallelDIO, []() -> IHybrid* { return new CParallelDIO; }},
+};
+
+template <class I, std::size_t Count> xstl::handle<I> Make(const Row<I> (&rows)[Count], short type)
+{
+    for (const Row<I>& row : rows)
+        if (row.type == type) return xstl::handle<I>(row.make());
+    throw std::invalid_argument("ID");
+}
+
+} // namespace
+
+xstl::handle<IInput> IInput::Create(short type, unsigned short, const std::string&)
+{
+    return Make(InputRows, type);
+}
+
+xstl::handle<IOutput> IOutput::Create(short type, unsigned short, const std::string&)
+{
+    return Make(OutputRows, type);
+}
+
+xstl::handle<IHybrid> IHybrid::Create(short type, unsigned short, const std::string&)
+{
+    return Make(HybridRows, type);
+}
+
+} // namespace Orvik::HAL::Device

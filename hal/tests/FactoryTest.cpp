@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "HAL/Config.h"
+#include "HAL/Hybrid.h"
+#include "HAL/Implementation/ParallelDIO.h"
+#include "HAL/Implementation/Simulator.h"
+#include "HAL/Input.h"
+#include "HAL/Output.h"
+#include "HAL/Specifications.h"
+
+namespace {
+
+using namespace Orvik::HAL;
+using Implementation::CParallelDIO;
+using Implementation::CSimulator;
+
+template <class F> std::string Refusal(F create)
+{
+    try {
+        create();
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "(created)";
+}
+
+} // namespace
+
+TEST(Factory, OutputAndHybridCodes)
+{
+    EXPECT_NE(dynamic_cast<CSimulator*>(Device::IOutput::Create(IID::Simulator, 5, "x").get()), nullptr);
+    EXPECT_NE(dynamic_cast<CSimulator*>(Device::IHybrid::Create(IID::Simulator, 5, "x").get()), nullptr);
+    EXPECT_NE(dynamic_cast<CParallelDIO*>(Device::IOutput::Create(IID::ParallelDIO, 0, "").get()), nullptr);
+    EXPECT_NE(dynamic_cast<CParallelDIO*>(Device::IHybrid::Create(IID::ParallelDIO, 0, "").get()), nullptr);
+    EXPECT_NE(dynamic_cast<CParallelDIO*>(Device::IInput::Create(IID::ParallelDIO, 0, "").get()), nullptr);
+
+    for (short code : {-1, 1, 3, 4, 5, 6, 7, 32767}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Refusal([&] { Device::IOutput::Create(code, 0, ""); }), "ID");
+        EXPECT_EQ(Refusal([&] { Device::IHybrid::Create(code, 0, ""); }), "ID");
+    }
+    for (short code : {-1, 7, 100}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Refusal([&] { Device::IInput::Create(code, 0, ""); }), "ID");
+    }
+}
+
+TEST(Factory, CreatedDevicesIgnoreIdAndSettings)
+{
+    auto simulator = Device::IHybrid::Create(IID::Simulator, 5, "settings.qvh");
+    EXPECT_EQ(simulator->IdProperty::get(), 0);
+    EXPECT_EQ(simulator->AliasProperty::get(), "");
+    EXPECT_EQ(simulator->GetScanInterval(), -1.0);
+    EXPECT_EQ(simulator->GetSettingsFile(), "");
+
+    auto dio = Device::IOutput::Create(IID::ParallelDIO, 5, "settings.qvh");
+    EXPECT_EQ(dio->IdProperty::get(), 0);
+    EXPECT_EQ(dio->AliasProperty::get(), "");
+    EXPECT_EQ(dio->GetScanInterval(), -1.0);
+}
+
+// Every device the factories make creates, configures from an empty block,
+// runs and stops cleanly.
+TEST(Factory, EveryKnownDeviceRunsAndStops)
+{
+    const Config::CManager empty;
+    for (short code = -1; code <= 7; ++code) {
+        SCOPED_TRACE(code);
+        try {
+            auto input = Device::IInput::Create(code, 0, "");
+            input->Configure(empty);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "ID");
+        }
+        try {
+            auto output = Device::IOutput::Create(code, 0, "");
+            output->Configure(empty);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "ID");
+        }
+    }
+}
