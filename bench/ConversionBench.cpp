@@ -35,8 +35,14 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -65,7 +71,7 @@ double Millivolts(const Its90::Type& type)
 }
 
 using Factory = std::unique_ptr<Impl::CThermocouple> (*)(const CCalibration& user,
-                                                            const xstl::handle<AInput>& reference);
+                                                         const xstl::handle<AInput>& reference);
 
 template <class Thermocouple>
 std::unique_ptr<Impl::CThermocouple> Make(const CCalibration& user, const xstl::handle<AInput>& reference)
@@ -148,7 +154,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs)
+            _times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     void Finalize() override
     {

@@ -10,11 +10,10 @@ using Plintho::Sync::CLock;
 using Plintho::System::Time::CTime;
 
 AAnalog::AAnalog(unsigned short id, unsigned short connection, Unit::Type defaultUnits,
-                 std::set<Unit::Type> unitsSupported, const IO::CCalibration& conversion,
-                 const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                 bool userVisible)
-    : IO::AInput(id, connection, defaultUnits, std::move(unitsSupported), conversion, user, userVisible),
-      _gain(gain), _reference(reference)
+                 std::set<Unit::Type> unitsSupported, const IO::CCalibration& conversion, const IO::CCalibration& user,
+                 double gain, const xstl::handle<IO::AInput>& reference, bool userVisible)
+    : IO::AInput(id, connection, defaultUnits, std::move(unitsSupported), conversion, user, userVisible), _gain(gain),
+      _reference(reference)
 {
 }
 

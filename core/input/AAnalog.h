@@ -72,16 +72,14 @@ protected:
     void _RequireAvailable(const char* text) const;
 
     /// The record as a snapshot.
-    template <class Record>
-    static xstl::memento _Snapshot(const Record& record)
+    template <class Record> static xstl::memento _Snapshot(const Record& record)
     {
         static_assert(std::is_trivially_copyable_v<Record> && std::endian::native == std::endian::little);
         return xstl::memento(&record, sizeof record);
     }
 
     /// The snapshot as a record; bad_checksum "memento" for another size.
-    template <class Record>
-    static Record _RecordFrom(const xstl::memento& snapshot)
+    template <class Record> static Record _RecordFrom(const xstl::memento& snapshot)
     {
         static_assert(std::is_trivially_copyable_v<Record> && std::endian::native == std::endian::little);
         if (snapshot.size() != sizeof(Record)) throw xstl::bad_checksum("memento");

@@ -28,9 +28,8 @@ CDifferentialThermocouple::CDifferentialThermocouple(unsigned short id, unsigned
 }
 
 CDifferentialThermocouple::CDifferentialThermocouple(const CDifferentialThermocouple& other)
-    : AAnalog(_IdOf(other), other._ConnectionGet(), other.DefUnitsGet(), other.UnitsSupported(),
-              other.CalibrationGet(), other.UserCalibrationGet(), other.GainGet(), other.ReferenceGet(),
-              other.IsUserVisible()),
+    : AAnalog(_IdOf(other), other._ConnectionGet(), other.DefUnitsGet(), other.UnitsSupported(), other.CalibrationGet(),
+              other.UserCalibrationGet(), other.GainGet(), other.ReferenceGet(), other.IsUserVisible()),
       _type(other._type)
 {
     SystemCalibrationSet(other.SystemCalibrationGet());
@@ -144,11 +143,16 @@ double CDifferentialThermocouple::GetFixedRefTemp(const Unit::Type& units) const
     CLock lock(_MutexGet());
     const double x = _fixedReference;
     switch (units) {
-    case Unit::Celsius: return (x + 273.15) - 273.15;
-    case Unit::Kelvin: return x + 273.15;
-    case Unit::Fahrenheit: return (x + 273.15) * 1.8 - 459.67;
-    case Unit::Rankine: return (x + 273.15) * 1.8;
-    default: return -1000000.0;
+    case Unit::Celsius:
+        return (x + 273.15) - 273.15;
+    case Unit::Kelvin:
+        return x + 273.15;
+    case Unit::Fahrenheit:
+        return (x + 273.15) * 1.8 - 459.67;
+    case Unit::Rankine:
+        return (x + 273.15) * 1.8;
+    default:
+        return -1000000.0;
     }
 }
 
@@ -202,65 +206,65 @@ void CDifferentialThermocouple::_Difference(double celsius, double reference)
 }
 
 CDifferentialThermocoupleT::CDifferentialThermocoupleT(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::T)
 {
 }
 
 CDifferentialThermocoupleJ::CDifferentialThermocoupleJ(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::J)
 {
 }
 
 CDifferentialThermocoupleK::CDifferentialThermocoupleK(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::K)
 {
 }
 
 CDifferentialThermocoupleR::CDifferentialThermocoupleR(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::R)
 {
 }
 
 CDifferentialThermocoupleS::CDifferentialThermocoupleS(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::S)
 {
 }
 
 CDifferentialThermocoupleB::CDifferentialThermocoupleB(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::B)
 {
 }
 
 CDifferentialThermocoupleE::CDifferentialThermocoupleE(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::E)
 {
 }
 
 CDifferentialThermocoupleN::CDifferentialThermocoupleN(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::N)
 {
 }

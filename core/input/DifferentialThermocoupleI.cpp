@@ -47,10 +47,10 @@ std::unique_ptr<CDifferentialThermocouple> FallbackCreate(short type, unsigned s
 } // namespace
 
 CDifferentialThermocoupleI::CDifferentialThermocoupleI(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion,
-                                                       const IO::CCalibration& user, double gain,
-                                                       const xstl::handle<IO::AInput>& reference, bool userVisible,
-                                                       Config::Node::CPolynomial polynomial, short fallbackType)
+                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
+                                                       double gain, const xstl::handle<IO::AInput>& reference,
+                                                       bool userVisible, Config::Node::CPolynomial polynomial,
+                                                       short fallbackType)
     : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, nullptr),
       _polynomial(std::move(polynomial)), _rangeCheck(_polynomial.second.rangeEnd != _polynomial.second.rangeStart),
       _fallbackType(fallbackType),
@@ -96,8 +96,8 @@ double CDifferentialThermocoupleI::_FallbackConvert(double emf, double reference
     if (_fallbackType == FallbackK) return _fallback->_TemperatureGet(emf, reference);
     int degree = 0;
     const double* forward = _fallback->_ForwardPolynomialGet(reference, degree);
-    const double total = Its90::Polynomial(forward, degree, reference) +
-                         emf * (_fallbackType == FallbackJ ? 1000.0 : 1000000.0);
+    const double total =
+        Its90::Polynomial(forward, degree, reference) + emf * (_fallbackType == FallbackJ ? 1000.0 : 1000000.0);
     const double* inverse = _fallback->_InversePolynomialGet(total, degree);
     return _fallback->_TemperatureGet(total, Its90::Polynomial(inverse, degree, total));
 }

@@ -17,6 +17,8 @@
 namespace Orvik::Input::Its90 {
 namespace {
 
+// One coefficient a line, as NIST prints them.
+// clang-format off
 // Type B
 // ITS-90 type B reference function, 0 to 630.615 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3).
 constexpr double kBReference[] = {
@@ -439,11 +441,13 @@ constexpr double kTFitB[] = {
     2.76029445524652e-15,
     -2.55422828194935e-19,
 };
+// clang-format on
+
 // Type K below -5.891 mV (-270 to -200 °C, outside the ITS-90 inverse): a
 // coarse estimate, which the refinement with a wide bracket corrects.
 constexpr double kKFitX[] = {
-    6855217.309, 2601279.254, 7233.914174, -56396.51333, 9150.148714,
-    1911.146654, -289.4910818, -46.89319321, 1.587725225, 0.295176508,
+    6855217.309, 2601279.254,  7233.914174,  -56396.51333, 9150.148714,
+    1911.146654, -289.4910818, -46.89319321, 1.587725225,  0.295176508,
 };
 
 // Type K exponential term of the positive range: a0·exp(a1·(t − a2)²), and
@@ -455,8 +459,7 @@ constexpr double kKK = -2.807043899264e-05;
 constexpr int kKNegativeDegree = static_cast<int>(std::size(kKReferenceNegative)) - 1;
 constexpr int kKPositiveDegree = static_cast<int>(std::size(kKReferencePositive)) - 1;
 
-template <std::size_t Size>
-const double* Table(const double (&table)[Size], int& degree)
+template <std::size_t Size> const double* Table(const double (&table)[Size], int& degree)
 {
     degree = static_cast<int>(Size) - 1;
     return table;
@@ -477,8 +480,7 @@ double SentinelOr(double emf, double low, double high, double estimate)
 }
 
 // Safeguarded Newton iteration; `eval` gives f(x) = P(x) − E and the slope.
-template <class Eval>
-double Refine(Eval eval, double estimate, double halfWidth, double tolerance)
+template <class Eval> double Refine(Eval eval, double estimate, double halfWidth, double tolerance)
 {
     const double x1 = estimate - halfWidth;
     const double x2 = estimate + halfWidth;
@@ -519,15 +521,24 @@ double Refine(Eval eval, double estimate, double halfWidth, double tolerance)
 }
 
 // ---- B ----
-const double* ForwardB(double, int& degree) { return Table(kBReference, degree); }
+const double* ForwardB(double, int& degree)
+{
+    return Table(kBReference, degree);
+}
 const double* InverseB(double emf, int& degree)
 {
     return emf < 2431.0 ? Table(kBInverse250To700, degree) : Table(kBInverse700To1820, degree);
 }
-double TemperatureB(double emf, double estimate) { return SentinelOr(emf, 0.0, 13820.2792151, estimate); }
+double TemperatureB(double emf, double estimate)
+{
+    return SentinelOr(emf, 0.0, 13820.2792151, estimate);
+}
 
 // ---- E ----
-const double* ForwardE(double, int& degree) { return Table(kEReference, degree); }
+const double* ForwardE(double, int& degree)
+{
+    return Table(kEReference, degree);
+}
 const double* InverseE(double emf, int& degree)
 {
     return emf < 0.0 ? Table(kEInverseMinus200To0, degree) : Table(kEInverse0To1000, degree);
@@ -538,7 +549,10 @@ double TemperatureE(double emf, double estimate)
 }
 
 // ---- N ----
-const double* ForwardN(double, int& degree) { return Table(kNReference, degree); }
+const double* ForwardN(double, int& degree)
+{
+    return Table(kNReference, degree);
+}
 const double* InverseN(double emf, int& degree)
 {
     if (emf < 0.0) return Table(kNInverseMinus200To0, degree);
@@ -551,7 +565,10 @@ double TemperatureN(double emf, double estimate)
 }
 
 // ---- R ----
-const double* ForwardR(double, int& degree) { return Table(kRReference, degree); }
+const double* ForwardR(double, int& degree)
+{
+    return Table(kRReference, degree);
+}
 const double* InverseR(double emf, int& degree)
 {
     if (emf < 1923.0) return Table(kRInverseMinus50To250, degree);
@@ -565,7 +582,10 @@ double TemperatureR(double emf, double estimate)
 }
 
 // ---- S ----
-const double* ForwardS(double, int& degree) { return Table(kSReference, degree); }
+const double* ForwardS(double, int& degree)
+{
+    return Table(kSReference, degree);
+}
 const double* InverseS(double emf, int& degree)
 {
     if (emf < 1874.0) return Table(kSInverseMinus50To250, degree);
@@ -580,7 +600,10 @@ double TemperatureS(double emf, double estimate)
 
 // ---- T ----
 // The thresholds are the type T emfs at -20, 20 and 120 °C.
-const double* ForwardT(double, int& degree) { return Table(kTReference, degree); }
+const double* ForwardT(double, int& degree)
+{
+    return Table(kTReference, degree);
+}
 const double* InverseT(double emf, int& degree)
 {
     if (emf < -756.837614) return Table(kTInverseMinus200To0, degree);
@@ -635,8 +658,14 @@ double ConvertJ(double volts, double reference)
 }
 
 // ---- K ----
-const double* ForwardK(double, int&) { return nullptr; }
-const double* InverseK(double, int&) { return nullptr; }
+const double* ForwardK(double, int&)
+{
+    return nullptr;
+}
+const double* InverseK(double, int&)
+{
+    return nullptr;
+}
 } // namespace
 
 const double* InverseTableK(double emf, int& degree)
@@ -660,7 +689,10 @@ double ConvertK(double volts, double reference)
     return TemperatureRefineK(emf, estimate, emf > -5.891 ? 0.06 : 2.43);
 }
 // K's last step is its whole conversion (measured emf in volts, reference °C).
-double TemperatureK(double volts, double reference) { return ConvertK(volts, reference); }
+double TemperatureK(double volts, double reference)
+{
+    return ConvertK(volts, reference);
+}
 
 } // namespace
 
@@ -671,8 +703,7 @@ double ReferenceK(double temperature)
     return Polynomial(kKReferencePositive, kKPositiveDegree, temperature) + kKA0 * std::exp(kKA1 * d * d);
 }
 
-double TemperatureRefine(const double* c, int degree, double emf, double estimate, double halfWidth,
-                         double tolerance)
+double TemperatureRefine(const double* c, int degree, double emf, double estimate, double halfWidth, double tolerance)
 {
     return Refine(
         [&](double x, double& f, double& g) {

@@ -21,7 +21,8 @@ inline constexpr double RefineTolerance = 0.001;
 inline double Polynomial(const double* c, int degree, double x)
 {
     double r = c[degree];
-    for (int i = degree - 1; i >= 0; --i) r = r * x + c[i];
+    for (int i = degree - 1; i >= 0; --i)
+        r = r * x + c[i];
     return r;
 }
 

@@ -60,12 +60,18 @@ void CPercent::_Convert(Unit::Type units, double raw)
 IO::Reading CPercent::_Express(const Record& record, Unit::Type units) const
 {
     switch (units) {
-    case Unit::Millivolts: return RecentValue(record.volts * 1000.0);
-    case Unit::Percent: return RecentValue(record.percent);
-    case Unit::Volts: return RecentValue(record.volts);
-    case Unit::UserUncalibrated: return RecentValue(_userUncalibrated);
-    case Unit::ConversionCalibrated: return RecentValue(_conversionCalibrated);
-    default: return {0.0, Plintho::System::Time::CTime()};
+    case Unit::Millivolts:
+        return RecentValue(record.volts * 1000.0);
+    case Unit::Percent:
+        return RecentValue(record.percent);
+    case Unit::Volts:
+        return RecentValue(record.volts);
+    case Unit::UserUncalibrated:
+        return RecentValue(_userUncalibrated);
+    case Unit::ConversionCalibrated:
+        return RecentValue(_conversionCalibrated);
+    default:
+        return {0.0, Plintho::System::Time::CTime()};
     }
 }
 

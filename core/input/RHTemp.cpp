@@ -11,11 +11,10 @@ constexpr char Unavailable[] = "no reading available.";
 } // namespace
 
 CRHTemp::CRHTemp(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                 const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                 bool userVisible)
+                 const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference, bool userVisible)
     : AAnalog(id, connection, Unit::Celsius,
-              {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Rankine, Unit::Volts},
-              conversion, user, gain, reference, userVisible)
+              {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Rankine, Unit::Volts}, conversion,
+              user, gain, reference, userVisible)
 {
 }
 
@@ -58,11 +57,16 @@ IO::Reading CRHTemp::_Express(const Record& record, Unit::Type units) const
     double value = 0.0;
     if (_TemperatureIn(units, record.kelvin, value)) return RecentValue(value);
     switch (units) {
-    case Unit::Millivolts: return RecentValue(record.volts * 1000.0);
-    case Unit::Volts: return RecentValue(record.volts);
-    case Unit::UserUncalibrated: return RecentValue(_userUncalibrated);
-    case Unit::ConversionCalibrated: return RecentValue(_conversionCalibrated);
-    default: throw std::invalid_argument("Type");
+    case Unit::Millivolts:
+        return RecentValue(record.volts * 1000.0);
+    case Unit::Volts:
+        return RecentValue(record.volts);
+    case Unit::UserUncalibrated:
+        return RecentValue(_userUncalibrated);
+    case Unit::ConversionCalibrated:
+        return RecentValue(_conversionCalibrated);
+    default:
+        throw std::invalid_argument("Type");
     }
 }
 

@@ -60,11 +60,16 @@ void CResistor::_Convert(Unit::Type units, double raw)
 IO::Reading CResistor::_Express(const Record& record, Unit::Type units) const
 {
     switch (units) {
-    case Unit::Milliamps: return RecentValue(record.amperes * 1000.0);
-    case Unit::Millivolts: return RecentValue(record.volts * 1000.0);
-    case Unit::Ohms: return RecentValue(record.ohms);
-    case Unit::Volts: return RecentValue(record.volts);
-    default: throw std::invalid_argument("Type");
+    case Unit::Milliamps:
+        return RecentValue(record.amperes * 1000.0);
+    case Unit::Millivolts:
+        return RecentValue(record.volts * 1000.0);
+    case Unit::Ohms:
+        return RecentValue(record.ohms);
+    case Unit::Volts:
+        return RecentValue(record.volts);
+    default:
+        throw std::invalid_argument("Type");
     }
 }
 

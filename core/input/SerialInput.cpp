@@ -15,8 +15,8 @@ constexpr double FiveNinths = 0.5555555555555556;
 CSerialInput::CSerialInput(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
                            const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
                            bool userVisible)
-    : AAnalog(id, connection, Unit::Celsius, {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine},
-              conversion, user, gain, reference, userVisible)
+    : AAnalog(id, connection, Unit::Celsius, {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine}, conversion,
+              user, gain, reference, userVisible)
 {
 }
 
@@ -71,9 +71,12 @@ IO::Reading CSerialInput::_Express(const Record& record, Unit::Type units) const
     double value = 0.0;
     if (_TemperatureIn(units, record.kelvin, value)) return RecentValue(value);
     switch (units) {
-    case Unit::UserUncalibrated: return RecentValue(_userUncalibrated);
-    case Unit::ConversionCalibrated: return RecentValue(_conversionCalibrated);
-    default: throw std::invalid_argument("Type");
+    case Unit::UserUncalibrated:
+        return RecentValue(_userUncalibrated);
+    case Unit::ConversionCalibrated:
+        return RecentValue(_conversionCalibrated);
+    default:
+        throw std::invalid_argument("Type");
     }
 }
 

@@ -10,8 +10,7 @@ namespace Orvik::Input::Implementation {
 class CSolidState final : public AAnalog {
 public:
     CSolidState(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                bool userVisible);
+                const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference, bool userVisible);
     ~CSolidState() override;
 
     using AAnalog::Get;

@@ -14,8 +14,7 @@ CThermistor::CThermistor(unsigned short id, unsigned short connection, const IO:
                          const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
                          bool userVisible)
     : AAnalog(id, connection, Unit::Celsius,
-              {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Ohms, Unit::Rankine,
-               Unit::Volts},
+              {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Ohms, Unit::Rankine, Unit::Volts},
               conversion, user, gain, reference, userVisible)
 {
 }
@@ -76,12 +75,18 @@ IO::Reading CThermistor::_Express(const Record& record, Unit::Type units) const
     double value = 0.0;
     if (_TemperatureIn(units, record.kelvin, value)) return RecentValue(value);
     switch (units) {
-    case Unit::Millivolts: return RecentValue(record.volts * 1000.0);
-    case Unit::Volts: return RecentValue(record.volts);
-    case Unit::Ohms: return RecentValue(record.ohms);
-    case Unit::UserUncalibrated: return RecentValue(_userUncalibrated);
-    case Unit::ConversionCalibrated: return RecentValue(_conversionCalibrated);
-    default: throw std::invalid_argument("Type");
+    case Unit::Millivolts:
+        return RecentValue(record.volts * 1000.0);
+    case Unit::Volts:
+        return RecentValue(record.volts);
+    case Unit::Ohms:
+        return RecentValue(record.ohms);
+    case Unit::UserUncalibrated:
+        return RecentValue(_userUncalibrated);
+    case Unit::ConversionCalibrated:
+        return RecentValue(_conversionCalibrated);
+    default:
+        throw std::invalid_argument("Type");
     }
 }
 

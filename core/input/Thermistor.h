@@ -13,8 +13,7 @@ namespace Orvik::Input::Implementation {
 class CThermistor final : public AAnalog {
 public:
     CThermistor(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                bool userVisible);
+                const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference, bool userVisible);
     ~CThermistor() override;
 
     using AAnalog::Get;

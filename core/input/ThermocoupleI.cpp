@@ -13,18 +13,25 @@ constexpr short FallbackK = 8;
 
 std::unique_ptr<CThermocouple> FallbackCreate(short type, unsigned short id, unsigned short connection,
                                               const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                              double gain, const xstl::handle<IO::AInput>& reference,
-                                              bool userVisible)
+                                              double gain, const xstl::handle<IO::AInput>& reference, bool userVisible)
 {
     switch (type) {
-    case 7: return std::make_unique<CThermocoupleJ>(id, connection, conversion, user, gain, reference, userVisible);
-    case 8: return std::make_unique<CThermocoupleK>(id, connection, conversion, user, gain, reference, userVisible);
-    case 9: return std::make_unique<CThermocoupleR>(id, connection, conversion, user, gain, reference, userVisible);
-    case 10: return std::make_unique<CThermocoupleS>(id, connection, conversion, user, gain, reference, userVisible);
-    case 11: return std::make_unique<CThermocoupleB>(id, connection, conversion, user, gain, reference, userVisible);
-    case 12: return std::make_unique<CThermocoupleE>(id, connection, conversion, user, gain, reference, userVisible);
-    case 13: return std::make_unique<CThermocoupleN>(id, connection, conversion, user, gain, reference, userVisible);
-    default: return std::make_unique<CThermocoupleT>(id, connection, conversion, user, gain, reference, userVisible);
+    case 7:
+        return std::make_unique<CThermocoupleJ>(id, connection, conversion, user, gain, reference, userVisible);
+    case 8:
+        return std::make_unique<CThermocoupleK>(id, connection, conversion, user, gain, reference, userVisible);
+    case 9:
+        return std::make_unique<CThermocoupleR>(id, connection, conversion, user, gain, reference, userVisible);
+    case 10:
+        return std::make_unique<CThermocoupleS>(id, connection, conversion, user, gain, reference, userVisible);
+    case 11:
+        return std::make_unique<CThermocoupleB>(id, connection, conversion, user, gain, reference, userVisible);
+    case 12:
+        return std::make_unique<CThermocoupleE>(id, connection, conversion, user, gain, reference, userVisible);
+    case 13:
+        return std::make_unique<CThermocoupleN>(id, connection, conversion, user, gain, reference, userVisible);
+    default:
+        return std::make_unique<CThermocoupleT>(id, connection, conversion, user, gain, reference, userVisible);
     }
 }
 
@@ -83,8 +90,8 @@ double CThermocoupleI::_FallbackConvert(double emf, double reference) const
     if (_fallbackType == FallbackK) return _fallback->_TemperatureGet(emf, reference);
     int degree = 0;
     const double* forward = _fallback->_ForwardPolynomialGet(reference, degree);
-    const double total = Its90::Polynomial(forward, degree, reference) +
-                         emf * (_fallbackType == FallbackJ ? 1000.0 : 1000000.0);
+    const double total =
+        Its90::Polynomial(forward, degree, reference) + emf * (_fallbackType == FallbackJ ? 1000.0 : 1000000.0);
     const double* inverse = _fallback->_InversePolynomialGet(total, degree);
     return _fallback->_TemperatureGet(total, Its90::Polynomial(inverse, degree, total));
 }

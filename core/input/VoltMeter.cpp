@@ -51,9 +51,12 @@ void CVoltMeter::_Convert(Unit::Type units, double raw)
 IO::Reading CVoltMeter::_Express(const Record& record, Unit::Type units) const
 {
     switch (units) {
-    case Unit::Millivolts: return RecentValue(record.volts * 1000.0);
-    case Unit::Volts: return RecentValue(record.volts);
-    default: throw std::invalid_argument("Type");
+    case Unit::Millivolts:
+        return RecentValue(record.volts * 1000.0);
+    case Unit::Volts:
+        return RecentValue(record.volts);
+    default:
+        throw std::invalid_argument("Type");
     }
 }
 

@@ -30,14 +30,14 @@ using Impl::AAnalog;
 struct ClassCase {
     std::string name;
     std::function<std::unique_ptr<AAnalog>()> make;
-    Unit::Type rawUnits;   // a unit the class converts
-    double first;          // two raw readings...
+    Unit::Type rawUnits; // a unit the class converts
+    double first;        // two raw readings...
     double second;
-    Unit::Type answer;     // ...that this unit tells apart
+    Unit::Type answer; // ...that this unit tells apart
     double firstAnswer;
     std::string unavailable;
     std::size_t snapshotSize;
-    bool convertsOnlyKnownUnits; // an unknown raw unit throws "Type"
+    bool convertsOnlyKnownUnits;     // an unknown raw unit throws "Type"
     bool refusesUnknownUnits = true; // Get in a unit it does not answer throws "Type"
 };
 
@@ -45,25 +45,38 @@ std::vector<ClassCase> Classes()
 {
     const xstl::handle<AInput> none;
     return {
-        {"VoltMeter", [=] { return std::make_unique<Impl::CVoltMeter>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+        {"VoltMeter",
+         [=] { return std::make_unique<Impl::CVoltMeter>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
          Unit::Volts, 1.5, 2.5, Unit::Millivolts, 1500.0, "no reading is available.", 8, true},
-        {"Resistor", [=] { return std::make_unique<Impl::CResistor>(1, 1, Line(0.0, 1000.0), Identity(), 1.0, none, true); },
+        {"Resistor",
+         [=] { return std::make_unique<Impl::CResistor>(1, 1, Line(0.0, 1000.0), Identity(), 1.0, none, true); },
          Unit::Volts, 1.5, 2.5, Unit::Volts, 1.5, "reading", 24, true},
-        {"Thermistor", [=] { return std::make_unique<Impl::CThermistor>(1, 1, Constant(1.0 / 300.0), Identity(), 1.0, none, true); },
+        {"Thermistor",
+         [=] { return std::make_unique<Impl::CThermistor>(1, 1, Constant(1.0 / 300.0), Identity(), 1.0, none, true); },
          Unit::Volts, 1.5, 2.5, Unit::Volts, 1.5, "no reading is available.", 24, true},
-        {"SolidState", [=] { return std::make_unique<Impl::CSolidState>(1, 1, Line(0.0, 100.0), Identity(), 1.0, none, true); },
+        {"SolidState",
+         [=] { return std::make_unique<Impl::CSolidState>(1, 1, Line(0.0, 100.0), Identity(), 1.0, none, true); },
          Unit::Volts, 2.9, 3.0, Unit::Kelvin, 290.0, "no reading available.", 16, true},
         {"Percent", [=] { return std::make_unique<Impl::CPercent>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
          Unit::Percent, 40.0, 60.0, Unit::Percent, 40.0, "no reading available.", 24, true, false},
         {"RHTemp", [=] { return std::make_unique<Impl::CRHTemp>(1, 1, Line(0.0, 10.0), Identity(), 1.0, none, true); },
          Unit::Volts, 2.0, 3.0, Unit::Celsius, 20.0, "no reading available.", 16, true},
-        {"SerialInput", [=] { return std::make_unique<Impl::CSerialInput>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+        {"SerialInput",
+         [=] { return std::make_unique<Impl::CSerialInput>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
          Unit::Kelvin, 300.0, 310.0, Unit::Kelvin, 300.0, "no reading is available.", 16, true},
-        {"SerialInputRes", [=] { return std::make_unique<Impl::CSerialInputRes>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+        {"SerialInputRes",
+         [=] { return std::make_unique<Impl::CSerialInputRes>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
          Unit::Ohms, 100.0, 110.0, Unit::Ohms, 100.0, "no reading is available.", 16, true},
-        {"ThermocoupleK", [] { return std::make_unique<Impl::CThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0, Probe(9, 25.0), true); },
+        {"ThermocoupleK",
+         [] {
+             return std::make_unique<Impl::CThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0, Probe(9, 25.0), true);
+         },
          Unit::Millivolts, 4.0, 5.0, Unit::Millivolts, 4.0, "no reading is available.", 16, false},
-        {"DifferentialT", [=] { return std::make_unique<Impl::CDifferentialThermocoupleT>(1, 1, CCalibration(), Identity(), 1.0, none, true); },
+        {"DifferentialT",
+         [=] {
+             return std::make_unique<Impl::CDifferentialThermocoupleT>(1, 1, CCalibration(), Identity(), 1.0, none,
+                                                                       true);
+         },
          Unit::Millivolts, 4.0, 5.0, Unit::Millivolts, 4.0, "no reading is available.", 16, false},
     };
 }
@@ -75,6 +88,8 @@ TEST_P(InputAnalogContract, UnavailableUntilTheFirstReadingWithTheClassText)
     const ClassCase& c = GetParam();
     auto input = c.make();
     ExpectThrowText<xstl::unavailable>([&] { input->Get(c.answer); }, c.unavailable);
+    // The availability test comes before the unit's.
+    ExpectThrowText<xstl::unavailable>([&] { input->Get(Unit::Boolean); }, c.unavailable);
     input->RawValueProcess(); // nothing pending: nothing happens
     EXPECT_FALSE(input->Available());
     ExpectThrowText<std::invalid_argument>([&] { input->DigitalGet(); }, "Get ()");
@@ -161,7 +176,7 @@ TEST(InputAnalog, UnitsNotAnswered)
         if (!c.refusesUnknownUnits) continue;
         auto input = c.make();
         Feed(*input, c.rawUnits, c.first);
-        for (Unit::Type units : {Unit::Boolean, Unit::None, static_cast<Unit::Type>(42)}) {
+        for (Unit::Type units : {Unit::Boolean, Unit::Percent, Unit::None, static_cast<Unit::Type>(42)}) {
             SCOPED_TRACE(c.name + " unit " + std::to_string(units));
             ExpectThrowText<std::invalid_argument>([&] { input->Get(units); }, "Type");
         }

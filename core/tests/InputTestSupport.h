@@ -80,8 +80,7 @@ public:
 };
 
 /// The call throws E whose text is `text`.
-template <class E>
-void ExpectThrowText(const std::function<void()>& call, const std::string& text)
+template <class E> void ExpectThrowText(const std::function<void()>& call, const std::string& text)
 {
     try {
         call();

@@ -60,7 +60,8 @@ const NistTable& Load(char type)
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file) << path;
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
 
     std::size_t i = 0;
     int sign = 1;
@@ -76,7 +77,8 @@ const NistTable& Load(char type)
         if (!(in >> first) || first.find_first_not_of("-0123456789") != std::string::npos) continue;
         const int base = static_cast<int>(ParseDouble(first));
         int step = 0;
-        for (std::string value; in >> value; ++step) table.points[base + sign * step] = Microvolts(value);
+        for (std::string value; in >> value; ++step)
+            table.points[base + sign * step] = Microvolts(value);
     }
     for (; i < lines.size(); ++i) {
         if (lines[i].rfind("range:", 0) == 0) {
@@ -100,10 +102,12 @@ const NistTable& Load(char type)
     for (; i < lines.size(); ++i) {
         std::istringstream in(lines[i]);
         std::vector<std::string> row;
-        for (std::string token; in >> token;) row.push_back(token);
+        for (std::string token; in >> token;)
+            row.push_back(token);
         if (row.empty() || !IsCoefficient(row[0])) continue;
         table.inverse.resize(row.size());
-        for (std::size_t c = 0; c < row.size(); ++c) table.inverse[c].push_back(row[c]);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            table.inverse[c].push_back(row[c]);
     }
     EXPECT_FALSE(table.points.empty()) << path;
     return table;
@@ -121,25 +125,37 @@ double Shifted(const std::string& printed, int shift)
 double Evaluate(const std::vector<std::string>& printed, double x)
 {
     double r = 0.0;
-    for (auto it = printed.rbegin(); it != printed.rend(); ++it) r = r * x + ParseDouble(*it);
+    for (auto it = printed.rbegin(); it != printed.rend(); ++it)
+        r = r * x + ParseDouble(*it);
     return r;
 }
 
 const Its90::Type& TypeOf(char letter)
 {
     switch (letter) {
-    case 'B': return Its90::B;
-    case 'E': return Its90::E;
-    case 'J': return Its90::J;
-    case 'K': return Its90::K;
-    case 'N': return Its90::N;
-    case 'R': return Its90::R;
-    case 'S': return Its90::S;
-    default: return Its90::T;
+    case 'B':
+        return Its90::B;
+    case 'E':
+        return Its90::E;
+    case 'J':
+        return Its90::J;
+    case 'K':
+        return Its90::K;
+    case 'N':
+        return Its90::N;
+    case 'R':
+        return Its90::R;
+    case 'S':
+        return Its90::S;
+    default:
+        return Its90::T;
     }
 }
 
-bool Microvolt(char type) { return type != 'J' && type != 'K'; }
+bool Microvolt(char type)
+{
+    return type != 'J' && type != 'K';
+}
 
 // ---------------------------------------------------------------------------
 // Every coefficient, bit for bit, against NIST's printed value scaled by its
@@ -148,7 +164,7 @@ bool Microvolt(char type) { return type != 'J' && type != 'K'; }
 struct TableCase {
     char type;
     bool inverse;
-    double at;    // argument that selects the table (°C or emf in table units)
+    double at;     // argument that selects the table (°C or emf in table units)
     int nistBlock; // reference block or inverse column
     int degree;
 };
@@ -175,25 +191,40 @@ TEST_P(Its90Coefficients, MatchNistBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllTables, Its90Coefficients,
-    ::testing::Values(TableCase{'B', false, 0, 0, 6}, TableCase{'B', true, 1000, 0, 8},
-                      TableCase{'B', true, 2431, 1, 8}, TableCase{'E', false, 0, 1, 10},
-                      TableCase{'E', true, -1, 0, 9}, TableCase{'E', true, 0, 1, 9}, TableCase{'N', false, 0, 1, 10},
-                      TableCase{'N', true, -1, 0, 9}, TableCase{'N', true, 0, 1, 9},
-                      TableCase{'N', true, 20613, 2, 9}, TableCase{'R', false, 0, 0, 9},
-                      TableCase{'R', true, 1922, 0, 10}, TableCase{'R', true, 1923, 1, 9},
-                      TableCase{'R', true, 13228, 2, 5}, TableCase{'R', true, 19739, 3, 4},
-                      TableCase{'S', false, 0, 0, 8}, TableCase{'S', true, 1873, 0, 9},
-                      TableCase{'S', true, 1874, 1, 9}, TableCase{'S', true, 11950, 2, 5},
-                      TableCase{'S', true, 17536, 3, 4}, TableCase{'T', false, 0, 1, 8},
-                      TableCase{'T', true, -757, 0, 7}, TableCase{'T', true, 5228.44883, 1, 7},
-                      TableCase{'J', false, 760, 0, 8}, TableCase{'J', false, 760.001, 1, 5},
-                      TableCase{'J', true, -0.001, 0, 8}, TableCase{'J', true, 0, 1, 7},
-                      TableCase{'J', true, 42.919, 2, 5}, TableCase{'K', true, -5.891, 0, 8},
-                      TableCase{'K', true, 0, 1, 9}, TableCase{'K', true, 20.644, 2, 6}),
-    [](const auto& info) { return std::string(1, info.param.type) + (info.param.inverse ? "Inverse" : "Reference") +
-                                  std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(AllTables, Its90Coefficients,
+                         ::testing::Values(TableCase{'B', false, 0, 0, 6}, TableCase{'B', true, 1000, 0, 8},
+                                           TableCase{'B', true, 2431, 1, 8}, TableCase{'E', false, 0, 1, 10},
+                                           TableCase{'E', true, -1, 0, 9}, TableCase{'E', true, 0, 1, 9},
+                                           TableCase{'N', false, 0, 1, 10}, TableCase{'N', true, -1, 0, 9},
+                                           TableCase{'N', true, 0, 1, 9}, TableCase{'N', true, 20613, 2, 9},
+                                           TableCase{'R', false, 0, 0, 9}, TableCase{'R', true, 1922, 0, 10},
+                                           TableCase{'R', true, 1923, 1, 9}, TableCase{'R', true, 13228, 2, 5},
+                                           TableCase{'R', true, 19739, 3, 4}, TableCase{'S', false, 0, 0, 8},
+                                           TableCase{'S', true, 1873, 0, 9}, TableCase{'S', true, 1874, 1, 9},
+                                           TableCase{'S', true, 11950, 2, 5}, TableCase{'S', true, 17536, 3, 4},
+                                           TableCase{'T', false, 0, 1, 8}, TableCase{'T', true, -757, 0, 7},
+                                           TableCase{'T', true, 5228.44883, 1, 7}, TableCase{'J', false, 760, 0, 8},
+                                           TableCase{'J', false, 760.001, 1, 5}, TableCase{'J', true, -0.001, 0, 8},
+                                           TableCase{'J', true, 0, 1, 7}, TableCase{'J', true, 42.919, 2, 5},
+                                           TableCase{'K', true, -5.891, 0, 8}, TableCase{'K', true, 0, 1, 9},
+                                           TableCase{'K', true, 20.644, 2, 6}),
+                         [](const auto& info) {
+                             return std::string(1, info.param.type) + (info.param.inverse ? "Inverse" : "Reference") +
+                                    std::to_string(info.index);
+                         });
+
+TEST(Its90Coefficients, TypeKReferenceFunctionAsPrinted)
+{
+    // K's reference function is no single table: compare it with NIST's two
+    // printed blocks and exponential term, evaluated here.
+    const NistTable& nist = Load('K');
+    ASSERT_EQ(nist.reference.size(), 2u);
+    for (double t = -270.0; t <= 1372.0; t += 7.25) {
+        double expected = Evaluate(nist.reference[t < 0.0 ? 0 : 1].coefficients, t);
+        if (t >= 0.0) expected += 0.1185976 * std::exp(-0.0001183432 * (t - 126.9686) * (t - 126.9686));
+        EXPECT_NEAR(Its90::ReferenceK(t), expected, 1e-12) << t;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Reference functions against the printed points inside the ranges the
@@ -245,17 +276,17 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, Its90Reference,
 // the chosen polynomial's own value.
 
 struct Branch {
-    double below;   // the branch applies to emfs below this (table units)
-    int nist;       // NIST inverse column, -1 for a fit of the system's own
-    double tLow;    // NIST's temperature range of the polynomial
+    double below; // the branch applies to emfs below this (table units)
+    int nist;     // NIST inverse column, -1 for a fit of the system's own
+    double tLow;  // NIST's temperature range of the polynomial
     double tHigh;
-    double errLow;  // NIST's error range of the polynomial
+    double errLow; // NIST's error range of the polynomial
     double errHigh;
 };
 
 struct InverseCase {
     char type;
-    double emfLow;  // sentinel limits (table units); J's are on the estimate
+    double emfLow; // sentinel limits (table units); J's are on the estimate
     double emfHigh;
     std::vector<Branch> branches;
 };
@@ -351,10 +382,11 @@ INSTANTIATE_TEST_SUITE_P(
         // J and K are refined against the reference function: NIST's errors
         // bound them too. K's limits are on the emf; J's on the estimate, which
         // none of the printed points inside -210 to 1200 °C reaches.
-        InverseCase{'J',
-                    -kInf,
-                    kInf,
-                    {{0, 0, -210, 0, -0.05, 0.03}, {42.919, 1, 0, 760, -0.04, 0.04}, {kInf, 2, 760, 1200, -0.04, 0.03}}},
+        InverseCase{
+            'J',
+            -kInf,
+            kInf,
+            {{0, 0, -210, 0, -0.05, 0.03}, {42.919, 1, 0, 760, -0.04, 0.04}, {kInf, 2, 760, 1200, -0.04, 0.03}}},
         InverseCase{'K',
                     -6.458,
                     54.886,

@@ -44,8 +44,8 @@ TEST(OutputPercent, Refusals)
     CPercent output(4, 2);
     counter.Watch(output);
     ExpectThrowText<std::invalid_argument>([&] { output.Set(-0.1, Unit::Percent); }, "value");
-    ExpectThrowText<std::invalid_argument>(
-        [&] { output.Set(std::numeric_limits<double>::quiet_NaN(), Unit::Percent); }, "value");
+    ExpectThrowText<std::invalid_argument>([&] { output.Set(std::numeric_limits<double>::quiet_NaN(), Unit::Percent); },
+                                           "value");
     ExpectThrowText<std::invalid_argument>([&] { output.Set(0.5, Unit::Volts); }, "Units");
     ExpectThrowText<std::invalid_argument>([&] { output.Get(Unit::Millivolts); }, "Units");
     ExpectThrowText<std::invalid_argument>([&] { output.SettingGet(Unit::Volts); }, "Units");

@@ -49,7 +49,8 @@ TEST(ThermocoupleDifferential, FixedReferenceOperations)
     input.UseFixedRefTemp(false);
     EXPECT_FALSE(input.IsUsingFixedRefTemp());
     for (Unit::Type units : {Unit::Celsius, Unit::Volts, Unit::None})
-        for (double value : {-1e9, 0.0, 1e9}) EXPECT_FALSE(input.IsOutOfRange(units, value));
+        for (double value : {-1e9, 0.0, 1e9})
+            EXPECT_FALSE(input.IsOutOfRange(units, value));
 }
 
 TEST(ThermocoupleDifferential, AgainstAFixedTemperatureAndAProbe)

@@ -37,8 +37,7 @@ double Millivolts(const Its90::Type& type, double t, double reference)
 using Factory = std::function<std::unique_ptr<CThermocouple>(const CCalibration&, const CCalibration&, double,
                                                              const xstl::handle<AInput>&)>;
 
-template <class T>
-Factory Make()
+template <class T> Factory Make()
 {
     return [](const CCalibration& conversion, const CCalibration& user, double gain,
               const xstl::handle<AInput>& reference) {
@@ -70,17 +69,16 @@ TEST_P(ThermocoupleTypes, ConvertsByItsTypeWithColdJunction)
     EXPECT_EQ(input->IntrinsicGet().size(), 16u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllTypes, ThermocoupleTypes,
-    ::testing::Values(TypeCase{"T", Make<Impl::CThermocoupleT>(), &Its90::T, 300.0},
-                      TypeCase{"J", Make<Impl::CThermocoupleJ>(), &Its90::J, 700.0},
-                      TypeCase{"K", Make<Impl::CThermocoupleK>(), &Its90::K, 1000.0},
-                      TypeCase{"R", Make<Impl::CThermocoupleR>(), &Its90::R, 1000.0},
-                      TypeCase{"S", Make<Impl::CThermocoupleS>(), &Its90::S, 600.0},
-                      TypeCase{"B", Make<Impl::CThermocoupleB>(), &Its90::B, 600.0},
-                      TypeCase{"E", Make<Impl::CThermocoupleE>(), &Its90::E, 500.0},
-                      TypeCase{"N", Make<Impl::CThermocoupleN>(), &Its90::N, 1200.0}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AllTypes, ThermocoupleTypes,
+                         ::testing::Values(TypeCase{"T", Make<Impl::CThermocoupleT>(), &Its90::T, 300.0},
+                                           TypeCase{"J", Make<Impl::CThermocoupleJ>(), &Its90::J, 700.0},
+                                           TypeCase{"K", Make<Impl::CThermocoupleK>(), &Its90::K, 1000.0},
+                                           TypeCase{"R", Make<Impl::CThermocoupleR>(), &Its90::R, 1000.0},
+                                           TypeCase{"S", Make<Impl::CThermocoupleS>(), &Its90::S, 600.0},
+                                           TypeCase{"B", Make<Impl::CThermocoupleB>(), &Its90::B, 600.0},
+                                           TypeCase{"E", Make<Impl::CThermocoupleE>(), &Its90::E, 500.0},
+                                           TypeCase{"N", Make<Impl::CThermocoupleN>(), &Its90::N, 1200.0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Thermocouple, GainAndUnits)
 {
@@ -132,8 +130,7 @@ TEST(Thermocouple, SnapshotFilter)
     Feed(k, Unit::Millivolts, 1.0);
     const xstl::memento snapshot = k.IntrinsicGet();
     ASSERT_EQ(snapshot.size(), 16u);
-    ExpectThrowText<xstl::bad_checksum>([&] { k.Get(xstl::memento(snapshot.data(), 8), Unit::Celsius); },
-                                        "memento");
+    ExpectThrowText<xstl::bad_checksum>([&] { k.Get(xstl::memento(snapshot.data(), 8), Unit::Celsius); }, "memento");
     const double live = k.Get(Unit::Celsius).first;
     ExpectThrowText<std::invalid_argument>([&] { k.Get(snapshot, Unit::Ohms); }, "Type");
     EXPECT_EQ(k.Get(Unit::Celsius).first, live);
@@ -268,8 +265,8 @@ TEST(ThermocoupleCustom, WithoutCoefficientsConvertsAsTheStandardType)
 
 TEST(ThermocoupleCustom, CalibrationsApplyOnBothPaths)
 {
-    auto input = std::make_unique<Impl::CThermocoupleI>(1, 1, Line(2.0, 1.0), Identity(), 1.0, Probe(9, 25.0),
-                                                        true, Linear(-50.0, 100.0, -50.0, 500.0), 1);
+    auto input = std::make_unique<Impl::CThermocoupleI>(1, 1, Line(2.0, 1.0), Identity(), 1.0, Probe(9, 25.0), true,
+                                                        Linear(-50.0, 100.0, -50.0, 500.0), 1);
     Feed(*input, Unit::Millivolts, 4.0);
     EXPECT_NEAR(input->Get(Unit::Celsius).first, 127.0, 1e-9);
     // 500 °C + 2 lies above the result's limit: the fallback, calibrated too.

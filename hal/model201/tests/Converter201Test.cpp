@@ -409,7 +409,8 @@ TEST_F(Converter201Test, ZeroInitialFullScaleLeavesReadingsUncorrected)
     converter.Configure(Block({{0, 0}, {5, 15}}, settings));
     ASSERT_TRUE(passes.WaitFor(11));
     ASSERT_EQ(readings.size(), 10u);
-    for (double reading : readings) EXPECT_EQ(reading, 100.0);
+    for (double reading : readings)
+        EXPECT_EQ(reading, 100.0);
 }
 
 TEST_F(Converter201Test, InternalReferencesScaleAgainstTheNominalFullScale)
