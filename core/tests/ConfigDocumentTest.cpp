@@ -223,13 +223,25 @@ TEST(ConfigDocument, DamagedBodiesAreIoErrorsAndLeaveTheDocument)
         {"unknown section count beyond the data", CBytes().u8(20).u16(9).u32(0xFFFFFFFF).end().data},
         {"unknown record size beyond the data", CBytes().u8(20).u16(9).u32(1).u32(0x10000).end().data},
         {"no end mark", CBytes().u8(20).u16(1).u32(0).data},
+        {"coefficient count beyond the data",
+         CBytes().u8(20).u16(0).u32(1).u32(31).data +
+             CBytes().u8(0).u16(0).u8(0).u16(0).u16(22).u16(1).u16(2).text("").u8(1).u16(0).u32(0).f64(1.0).data +
+             CBytes().u32(1).u32(48).u32(22).f64(0.0).f64(1.0).u32(0xFFFFFFFF).f64(1.0).data},
     };
     for (const Case& c : cases) {
-        CManager doc = ConfigSamples::Full();
-        std::istringstream in(c.body);
-        EXPECT_THROW(doc.Read(in), xstl::io_error) << c.what;
-        ExpectSameDocument(doc, ConfigSamples::Full());
-        EXPECT_EQ(in.exceptions(), std::ios_base::goodbit) << c.what;
+        // A stream that cannot tell its size must not let a count size an
+        // allocation either.
+        for (bool seekable : {true, false}) {
+            SCOPED_TRACE(seekable ? "seekable" : "pipe");
+            CManager doc = ConfigSamples::Full();
+            std::istringstream file(c.body);
+            ConfigSamples::CPipeBuffer pipe(c.body);
+            std::istream piped(&pipe);
+            std::istream& in = seekable ? static_cast<std::istream&>(file) : piped;
+            EXPECT_THROW(doc.Read(in), xstl::io_error) << c.what;
+            ExpectSameDocument(doc, ConfigSamples::Full());
+            EXPECT_EQ(in.exceptions(), std::ios_base::goodbit) << c.what;
+        }
     }
 }
 
@@ -268,6 +280,14 @@ TEST(ConfigDocument, WriteFailureIsIoError)
     std::ostringstream out;
     out.setstate(std::ios_base::badbit);
     EXPECT_THROW(ConfigSamples::Full().Write(out), xstl::io_error);
+
+    // Codes without a stored form are refused before the first byte, so the
+    // editor's stream holds no half body.
+    CManager bad = ConfigSamples::Full();
+    bad.inputs.push_back(ConfigSamples::Input(9, 150, 150));
+    std::ostringstream untouched;
+    EXPECT_THROW(bad.Write(untouched), xstl::io_error);
+    EXPECT_TRUE(untouched.str().empty());
 }
 
 } // namespace

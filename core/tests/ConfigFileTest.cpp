@@ -116,7 +116,9 @@ TEST(ConfigScramble, ChainProperties)
 
 TEST_F(ConfigFile, OpenFailuresAreInvalidArgumentFile)
 {
-    const std::string cases[] = {PathOf("missing.qvc"), PathOf("no/such/folder/x.qvc"), _folder.string(), ""};
+    // A device has no end: it must be refused, not read until memory runs out.
+    const std::string cases[] = {PathOf("missing.qvc"), PathOf("no/such/folder/x.qvc"), _folder.string(), "",
+                                 "/dev/zero"};
     for (const std::string& path : cases) {
         CManager doc;
         try {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "config/Manager.h"
@@ -87,6 +88,19 @@ inline std::string Body(const CManager& doc)
     doc.Write(out);
     return out.str();
 }
+
+/// A stream buffer that cannot seek, as a pipe's: readers cannot tell how
+/// many bytes are left.
+class CPipeBuffer : public std::streambuf {
+public:
+    explicit CPipeBuffer(std::string data) : _data(std::move(data))
+    {
+        setg(_data.data(), _data.data(), _data.data() + _data.size());
+    }
+
+private:
+    std::string _data;
+};
 
 /// Appends little-endian values to a body under construction.
 class CBytes {

@@ -41,6 +41,11 @@ struct ClassCase {
     bool refusesUnknownUnits = true; // Get in a unit it does not answer throws "Type"
 };
 
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<ClassCase> Classes()
 {
     const xstl::handle<AInput> none;

@@ -169,6 +169,11 @@ struct TableCase {
     int degree;
 };
 
+void PrintTo(const TableCase& c, std::ostream* os)
+{
+    *os << c.type << (c.inverse ? " inverse at " : " reference at ") << c.at;
+}
+
 class Its90Coefficients : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(Its90Coefficients, MatchNistBitForBit)
@@ -236,6 +241,11 @@ struct ReferenceCase {
     int high;
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.type;
+}
+
 class Its90Reference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(Its90Reference, MatchesPrintedPoints)
@@ -290,6 +300,11 @@ struct InverseCase {
     double emfHigh;
     std::vector<Branch> branches;
 };
+
+void PrintTo(const InverseCase& c, std::ostream* os)
+{
+    *os << c.type;
+}
 
 constexpr double kInf = INFINITY;
 

@@ -52,6 +52,11 @@ struct TypeCase {
     double junction; // °C, a temperature inside the type's range
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ThermocoupleTypes : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(ThermocoupleTypes, ConvertsByItsTypeWithColdJunction)
@@ -215,6 +220,11 @@ struct FallbackCase {
     short code;
     const Its90::Type* type;
 };
+
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ThermocoupleCustomFallback : public ::testing::TestWithParam<FallbackCase> {};
 

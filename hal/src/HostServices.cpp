@@ -128,6 +128,8 @@ bool DialogRun(ISettingsDialog& dialog)
 
 Answer QuestionWait(const Box& question, const std::function<bool()>& stopRequested)
 {
+    // A device already stopping asks nobody: no answer would be read.
+    if (stopRequested && stopRequested()) return Answer::None;
     auto answer = std::make_shared<CAnswer>();
     ServicesGet()->QuestionPost(question, answer);
     for (;;) {

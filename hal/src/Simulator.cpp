@@ -25,8 +25,10 @@ CSimulator::~CSimulator()
 
 void CSimulator::Configure(const Config::CManager& block)
 {
-    AHybrid::Configure(block);
+    // Held throughout: the thread started here must not run its first pass
+    // on the settings this block replaces.
     Plintho::Sync::CLock lock(_Lock, -1);
+    AHybrid::Configure(block);
     if (auto settings = SimulatorSettings::FromImage(block.parameters)) _Settings = *settings;
 }
 

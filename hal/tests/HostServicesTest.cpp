@@ -97,6 +97,10 @@ TEST(HostServices, StopRequestEndsTheWait)
     stopper.join();
     // A late answer finds nobody waiting and does no harm.
     EXPECT_TRUE(host->QuestionAnswer(Host::Answer::Abort));
+
+    // Already stopping: nobody is asked.
+    EXPECT_EQ(Host::QuestionWait({"again", ""}, [] { return true; }), Host::Answer::None);
+    EXPECT_EQ(host->Questions().size(), 1u);
 }
 
 TEST(HostServices, FirstAnswerCounts)

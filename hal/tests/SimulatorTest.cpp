@@ -48,6 +48,12 @@ public:
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(30), [&] { return lines.size() >= count; });
     }
+    // The acquisition thread may add lines meanwhile: read a copy.
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
     std::mutex mutex; // guards lines
     std::condition_variable changed;
     std::vector<std::string> lines;
@@ -77,9 +83,19 @@ TEST(Simulator, ConfigureTakesA24ByteBlockAndKeepsSettingsOtherwise)
     EXPECT_EQ(simulator.SettingsGet(), chosen);
     EXPECT_EQ(simulator.AliasProperty::get(), "Hardware 3");
 
-    CSimulator other;
-    other.Configure(Block(std::vector<char>(25)));
-    EXPECT_EQ(other.SettingsGet(), SimulatorSettings());
+    // A block of another size keeps what the device had (here from its dialog).
+    auto host = std::make_shared<Host::CRecordingHost>();
+    Host::CHostScope scope(host);
+    host->DialogHandlerSet([](Host::ISettingsDialog& dialog) {
+        return !dynamic_cast<CSimulatorDialog&>(dialog).FieldsSet({"9", false, "1", "2"});
+    });
+    for (std::size_t size : {0, 23, 25, 48}) {
+        SCOPED_TRACE(size);
+        CSimulator other;
+        other.EditSettings();
+        other.Configure(Block(std::vector<char>(size, '\x7f')));
+        EXPECT_EQ(other.SettingsGet(), (SimulatorSettings{1.0, 2.0, false, 9}));
+    }
 }
 
 TEST(Simulator, ExportReplacesTheImage)
@@ -179,7 +195,8 @@ TEST(Simulator, PassesReportTheirWaitAndStopEndsALongOne)
     simulator->attach(Device::Aspect::Status, &status);
     simulator->Configure(Block(Image({280.0, 340.0, false, 4000000})));
     ASSERT_TRUE(status.WaitFor(1));
-    EXPECT_EQ(status.lines[0], "Simulated acquisition waiting 4000000 milliseconds...\r\n");
+    // The first pass already waits by the block's settings.
+    EXPECT_EQ(status.Lines()[0], "Simulated acquisition waiting 4000000 milliseconds...\r\n");
     auto stopped = std::async(std::launch::async, [&] { simulator.reset(); });
     EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
@@ -191,7 +208,8 @@ TEST(Simulator, PeriodZeroPassesWithoutWaiting)
     simulator.attach(Device::Aspect::Status, &status);
     simulator.Configure(Block(Image({280.0, 340.0, true, 0})));
     ASSERT_TRUE(status.WaitFor(5));
-    EXPECT_EQ(status.lines[0], "Simulated acquisition waiting 0 milliseconds...\r\n");
+    for (const std::string& line : status.Lines())
+        EXPECT_EQ(line, "Simulated acquisition waiting 0 milliseconds...\r\n");
     simulator.detach(Device::Aspect::Status, &status);
 }
 

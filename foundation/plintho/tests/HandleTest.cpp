@@ -3,6 +3,7 @@
 #include "xstl/memento.h"
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,31 @@ TEST(Command, MemberCommandsCallTheirObject)
     (*take)(42);
     EXPECT_EQ(target.calls, 2);
     EXPECT_EQ(target.last, 42);
+}
+
+// Devices and points reach their state through virtual bases.
+struct Base {
+    virtual ~Base() = default;
+    int calls = 0;
+};
+struct Left : virtual Base {
+    int left = 0;
+};
+struct Joined : Left, virtual Base {
+    void Run() { ++calls, ++left; }
+    void Take(const std::string& text) { calls += static_cast<int>(text.size()); }
+};
+
+TEST(Command, MemberOfAClassWithVirtualBasesReachesItsObject)
+{
+    Joined joined;
+    std::unique_ptr<xstl::nonary_cmd<void>> run(new xstl::mem_cmd_ref_t<void, Joined>(joined, &Joined::Run));
+    std::unique_ptr<xstl::unary_cmd<void, const std::string&>> take(
+        new xstl::mem_cmd1_ref_t<void, const std::string&, Joined>(joined, &Joined::Take));
+    (*run)();
+    (*take)("abc");
+    EXPECT_EQ(joined.calls, 4);
+    EXPECT_EQ(joined.left, 1);
 }
 
 } // namespace

@@ -431,11 +431,12 @@ TEST_F(NetworkPair, WritingToAClosedPeerFails)
 TEST_F(NetworkPair, BlockingCloseThenReopen)
 {
     Connect();
-    client.TimeoutSet(5000);
+    // Our own shutdown raises the hang-up: Close does not wait for the peer,
+    // which would keep this one waiting the whole time-out and then throw.
+    client.TimeoutSet(60000);
     const auto start = Clock::now();
     client.Close();
-    // Our own shutdown raises the hang-up: Close does not wait for the peer.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(client.OpenState());
     EXPECT_EQ(ThrownText<network_error>([&] { client.Close(); }), NetworkText(ENOTCONN));
 

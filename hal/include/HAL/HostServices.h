@@ -154,7 +154,9 @@ public:
     /// Queues a message box that needs no answer.
     virtual void MessageShow(const Box& box) = 0;
     /// Queues a question; the host gives the answer later through `answer`,
-    /// on whatever thread the user answers it.
+    /// on whatever thread the user answers it. Asked on the user-interface
+    /// thread itself, the host must answer before it returns (a modal box):
+    /// the asker then waits on the very thread that would answer.
     virtual void QuestionPost(const Box& question, std::shared_ptr<CAnswer> answer) = 0;
     /// Shows a settings dialog modally (user-interface thread); true for OK.
     virtual bool DialogRun(ISettingsDialog& dialog) = 0;
@@ -175,7 +177,8 @@ void MessageShow(const Box& box);
 bool DialogRun(ISettingsDialog& dialog);
 
 /// Asks the current host and waits for the answer, checking `stopRequested`
-/// every few milliseconds; returns Answer::None when it turned true first.
+/// every few milliseconds; returns Answer::None when it turned true first
+/// (without asking when it is true already).
 /// The caller must hold no lock that the user-interface thread may need:
 /// devices ask through AInput::_QuestionAsk, which lets go of the device lock.
 Answer QuestionWait(const Box& question, const std::function<bool()>& stopRequested);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,20 +15,23 @@ namespace {
 using Orvik::HAL::Implementation::CSimulatorDialog;
 using Orvik::HAL::Implementation::SimulatorSettings;
 
-QApplication& Application()
+// An application for the test unless one runs already; off screen unless the
+// environment names a platform, so the test also runs without a display.
+std::unique_ptr<QApplication> Application()
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "orvikhal_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    if (QApplication::instance()) return nullptr;
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 } // namespace
 
 TEST(SimulatorDialogWidget, ShowsTheSettingsAndTakesThemBackOnOk)
 {
-    Application();
+    const auto application = Application();
     CSimulatorDialog dialog;
     dialog.SettingsSet({280.0, 340.0, true, 400});
     Orvik::HAL::UI::CSimulatorDialogWidget widget(dialog);
@@ -55,7 +60,7 @@ TEST(SimulatorDialogWidget, ShowsTheSettingsAndTakesThemBackOnOk)
 
 TEST(SimulatorDialogWidget, UnknownTemplateRunsNothing)
 {
-    Application();
+    const auto application = Application();
     class COther : public Orvik::HAL::Host::ISettingsDialog {
     public:
         std::int32_t TemplateGet() const override { return 9999; }

@@ -44,7 +44,8 @@ public:
         if (!_UpdateRunning()) {
             _UpdateStop.Reset();
             _UpdateThread = std::make_unique<Plintho::Thread::CThread>(
-                new xstl::mem_cmd_ref_t<void, ADigitalOutput>(*this, &ADigitalOutput::_UpdateLoop), true, 1);
+                new xstl::mem_cmd_ref_t<void, ADigitalOutput>(*this, &ADigitalOutput::_UpdateLoop), true,
+                Plintho::Thread::Priority::BelowNormal);
             _UpdateThread->Activate();
         }
         AOutput::Configure(block);
