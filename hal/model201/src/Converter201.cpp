@@ -388,6 +388,9 @@ void CConverter201::_SignOn()
 {
     Plintho::Sync::CLock lock(_Lock, -1);
     Debug("Signing on...\n");
+    // Past 6 the walk would count up through every 16-bit index before it
+    // ends: a block from elsewhere with such an index starts at 9600 baud.
+    if (_Settings.Get(A::BaudIndex) > A::BaudIndexCount) _Settings.Set(A::BaudIndex, A::BaudIndexDefault);
     _Settings.Set(A::SignOnStatus, -1);
     StatusUpdate(Text("Signing on COM", _Settings.Get(A::ComPort) + 1, " at ", A::BaudRate(_Settings.Get(A::BaudIndex)),
                       " baud ", "at ", Plintho::System::Time::CTime(true).str(), "..."));
@@ -439,15 +442,17 @@ void CConverter201::_SignOn()
 
 void CConverter201::_ConfigRecalculate(const Channels& channels)
 {
+    // Read before the device lock: the host's profile may live on the
+    // user-interface thread, which may itself wait for the lock. A history
+    // shorter than the ring of 8 would be overrun.
+    const std::int32_t offsets =
+        std::clamp(Host::ProfileIntegerGet(Host::Profile::OffsetValues, Host::Profile::OffsetValuesDefault),
+                   static_cast<std::int32_t>(RingSize), OffsetValuesMaximum);
     Plintho::Sync::CLock lock(_Lock, -1);
     try {
         for (auto& history : _ZeroHistories)
             history = std::vector<double>();
         _HistoriesAllocated = false;
-        // A history shorter than the ring of 8 would be overrun.
-        const std::int32_t offsets =
-            std::clamp(Host::ProfileIntegerGet(Host::Profile::OffsetValues, Host::Profile::OffsetValuesDefault),
-                       static_cast<std::int32_t>(RingSize), OffsetValuesMaximum);
         if (!_Library()) throw Failure{ConfigFailure};
         if (_ScanCount > 0) _Entries.StopScanning();
         _ScanCount = 0;

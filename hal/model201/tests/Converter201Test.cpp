@@ -16,6 +16,7 @@
 #include "ConverterFixture.h"
 #include "HAL/Input.h"
 #include "HAL/Specifications.h"
+#include "TempPath.h"
 
 namespace {
 
@@ -251,6 +252,22 @@ TEST_F(Converter201Test, RetryReachesTheConverterAtItsBaudRate)
     EXPECT_NE(debug.Text().find("Putting AD201 to sleep.\n"), std::string::npos);
 }
 
+TEST_F(Converter201Test, BaudIndexBeyondTheWalkStartsAt9600)
+{
+    // A block from elsewhere: counting up from 40 would take 65000 questions.
+    AD201Settings settings = FastSettings();
+    settings.Set(A::BaudIndex, std::uint16_t{40});
+    lib.SignOnAt(0, -1);
+    CConverter201& converter = Make(false);
+    converter.Configure(Block({{0, 0}}, settings));
+    ASSERT_TRUE(passes.WaitFor(2));
+    const auto lines = status.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Signing on COM1 at 9600 baud at ", 0), 0u) << lines[0];
+    EXPECT_TRUE(host->Questions().empty());
+    EXPECT_FALSE(converter.SimulationGet());
+}
+
 TEST_F(Converter201Test, IgnoreSwitchesToSimulation)
 {
     lib.SignOnAt(-1, -1);
@@ -285,7 +302,7 @@ TEST_F(Converter201Test, SignOnReadsTheBlockAgainAfterTheAnswer)
 {
     // While the question is open the device lock is free: settings can be
     // loaded, and the walk goes on from the baud index they set.
-    const std::string path = ::testing::TempDir() + "m201_signon.qvh";
+    const std::string path = TempPath("signon.qvh");
     std::ofstream(path) << "3\n8\n2\n1027\n";
     lib.SignOnAt(-1, -1);
     host->QuestionsHold();
@@ -487,7 +504,7 @@ TEST_F(Converter201Test, SimulationWandersBySmallDifferentSteps)
 
 TEST_F(Converter201Test, SimulatedWaitIsOutsideTheLockAndEndsOnStop)
 {
-    const std::string path = ::testing::TempDir() + "m201_long.qvh";
+    const std::string path = TempPath("long.qvh");
     std::ofstream(path) << "0\n1\n2\n1027\n3000\n";
     CConverter201& converter = Make(true);
     converter.Configure(Block({{0, 0}}));

@@ -123,6 +123,13 @@ public:
         std::lock_guard lock(_mutex);
         return _count;
     }
+    /// Counts from 0 again (for the next device).
+    void Reset()
+    {
+        std::lock_guard lock(_mutex);
+        _count = 0;
+        _action = nullptr;
+    }
     bool WaitFor(int count) const
     {
         std::unique_lock lock(_mutex);

@@ -3,13 +3,16 @@
 // whatever the program's locale is.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <locale>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "HAL/Model201/HardwareSettingsFile.h"
+#include "TempPath.h"
 
 namespace {
 
@@ -41,13 +44,36 @@ struct CommaPunct : std::numpunct<char> {
     std::string do_grouping() const override { return "\3"; }
 };
 
-class GlobalLocaleScope {
+// Makes a decimal-comma locale the program's locale for one test: the
+// system's German locale where it is installed (it switches the C library
+// too), else the facet above for the C++ streams.
+class CommaLocaleScope {
 public:
-    explicit GlobalLocaleScope(const std::locale& locale) : _previous(std::locale::global(locale)) {}
-    ~GlobalLocaleScope() { std::locale::global(_previous); }
+    CommaLocaleScope()
+    {
+        const char* c = std::setlocale(LC_ALL, nullptr);
+        _cPrevious = c ? c : "C";
+        std::locale comma;
+        try {
+            comma = std::locale("de_DE.UTF-8");
+            system = true;
+        } catch (const std::runtime_error&) {
+            comma = std::locale(std::locale::classic(), new CommaPunct);
+        }
+        _previous = std::locale::global(comma);
+        if (system) std::setlocale(LC_ALL, "de_DE.UTF-8");
+    }
+    ~CommaLocaleScope()
+    {
+        std::locale::global(_previous);
+        std::setlocale(LC_ALL, _cPrevious.c_str());
+    }
+
+    bool system = false;
 
 private:
     std::locale _previous;
+    std::string _cPrevious;
 };
 
 TEST(HardwareSettingsFileTest, WriterProducesTheExactBytes)
@@ -167,15 +193,25 @@ TEST(HardwareSettingsFileTest, CommentLineOverTheLimitEndsTheReading)
 
 TEST(HardwareSettingsFileTest, DecimalCommaLocaleReadsAndWritesTheSameFile)
 {
-    GlobalLocaleScope scope(std::locale(std::locale::classic(), new CommaPunct));
+    CommaLocaleScope scope;
+    std::ostringstream probe;
+    probe << 0.5;
+    ASSERT_EQ(probe.str(), "0,5") << "the locale is in force";
+    if (scope.system) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%g", 0.5);
+        EXPECT_STREQ(text, "0,5") << "the C library's too";
+    }
+
     HardwareSettings settings{1, 16, 0, 250.5f, 0.75};
     std::ostringstream out;
     CHardwareSettingsFile::Write(out, settings);
     EXPECT_NE(out.str().find("\n250.5\t"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("\n0.75\t"), std::string::npos) << out.str();
     EXPECT_EQ(ReadText(out.str()), settings);
+    EXPECT_EQ(ReadText(WrittenForm), (HardwareSettings{0, 8, 2, 10.0f, 0.5}));
 
-    const std::string path = ::testing::TempDir() + "qvh_locale_test.qvh";
+    const std::string path = Model201Test::TempPath("locale.qvh");
     ASSERT_TRUE(CHardwareSettingsFile::Save(path, settings));
     std::ifstream in(path);
     HardwareSettings read;
@@ -186,7 +222,7 @@ TEST(HardwareSettingsFileTest, DecimalCommaLocaleReadsAndWritesTheSameFile)
 
 TEST(HardwareSettingsFileTest, SaveFailsWhereTheFileCannotBeCreated)
 {
-    EXPECT_FALSE(CHardwareSettingsFile::Save(::testing::TempDir() + "no_such_folder/x.qvh", HardwareSettings{}));
+    EXPECT_FALSE(CHardwareSettingsFile::Save(Model201Test::TempPath("no_such_folder/x.qvh"), HardwareSettings{}));
 }
 
 } // namespace

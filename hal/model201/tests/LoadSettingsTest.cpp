@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ConverterFixture.h"
+#include "TempPath.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ class LoadSettingsTest : public ConverterFixture {
 protected:
     void SetUp() override
     {
-        path = ::testing::TempDir() + "m201_load_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               ".qvh";
+        path =
+            TempPath(std::string("load_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".qvh");
         CConverter201& converter = Make(true);
         converter.Configure(Block({{0, 0}}));
         ASSERT_TRUE(passes.WaitFor(1));
@@ -116,16 +117,23 @@ TEST_F(LoadSettingsTest, EmptyPathRestoresTheConfiguredSettings)
 
 using OffsetValuesTest = ConverterFixture;
 
-TEST_F(OffsetValuesTest, FewerThanEightStillKeepARingOfEight)
+TEST_F(OffsetValuesTest, HistoriesKeepARingOfEightAndAreCapped)
 {
-    host->ProfileIntegerSet("Settings", "Offset Values", 2);
-    AD201Settings settings = FastSettings();
-    settings.Set(A::ZeroSubchannel, 0, std::int16_t{1});
-    CConverter201& converter = Make(true);
-    converter.Configure(Block({{0, 0}}, settings));
-    ASSERT_TRUE(passes.WaitFor(10));
-    EXPECT_NE(debug.Text().find("Update 0 drift (0), with value "), std::string::npos);
-    EXPECT_NE(debug.Text().find(", 10 offsets, avg = "), std::string::npos);
+    // Fewer than 8 would be overrun by the ring; an absurd count would ask
+    // for gigabytes.
+    for (const std::int32_t offsets : {2, 0x7FFFFFFF}) {
+        host->ProfileIntegerSet("Settings", "Offset Values", offsets);
+        AD201Settings settings = FastSettings();
+        settings.Set(A::ZeroSubchannel, 0, std::int16_t{1});
+        CConverter201& converter = Make(true);
+        converter.Configure(Block({{0, 0}}, settings));
+        ASSERT_TRUE(passes.WaitFor(10)) << offsets;
+        EXPECT_NE(debug.Text().find("Update 0 drift (0), with value "), std::string::npos) << offsets;
+        EXPECT_NE(debug.Text().find(", 10 offsets, avg = "), std::string::npos) << offsets;
+        Destroy();
+        passes.Reset();
+        debug.Clear();
+    }
 }
 
 } // namespace

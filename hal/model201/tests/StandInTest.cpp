@@ -8,6 +8,7 @@
 
 #include "HAL/Model201/AD201Layout.h"
 #include "StandIn.h"
+#include "TempPath.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(StandInTest, ReferencesDriftByScan)
 
 TEST_F(StandInTest, ScenarioFile)
 {
-    const std::string path = ::testing::TempDir() + "lb00201_scenario.txt";
+    const std::string path = Model201Test::TempPath("scenario.txt");
     {
         std::ofstream file(path);
         file << "# demo\n"

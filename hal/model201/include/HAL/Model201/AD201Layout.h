@@ -61,8 +61,11 @@ inline constexpr std::int32_t ScanTooFastError = 10;
 inline constexpr std::uint16_t BaudIndexCount = 6;
 
 /// 300 x 2^(5 - index): 9600, 4800, 2400, 1200, 600, 300; index 6 gives 150.
+/// Any index is answered (a stored block may hold anything): 0 where the
+/// formula leaves the integers, never a shift beyond the type.
 constexpr std::int32_t BaudRate(std::int32_t index)
 {
+    if (index < 0 || index > 5 + 8) return 0;
     return index <= 5 ? 300 << (5 - index) : 300 >> (index - 5);
 }
 
@@ -178,6 +181,7 @@ static_assert(AD201::ZeroSubchannel.offset + AD201::ChannelCount * sizeof(std::i
 static_assert(AD201::ChannelScale.offset + AD201::ChannelCount * sizeof(double) == AD201::ZeroSubchannel.offset);
 static_assert(AD201::ChannelCode.offset + AD201::ChannelCount * sizeof(std::uint16_t) == 28);
 static_assert(AD201::BaudRate(0) == 9600 && AD201::BaudRate(5) == 300 && AD201::BaudRate(6) == 150);
+static_assert(AD201::BaudRate(13) == 1 && AD201::BaudRate(14) == 0 && AD201::BaudRate(65535) == 0);
 static_assert(AD201::FullScaleMillivolts * AD201::CountsPerMillivolt < AD201::CountMaximum);
 
 } // namespace Orvik::HAL::Implementation
