@@ -104,12 +104,14 @@ std::uint64_t SectionWrite(std::ostream& stream, std::uint16_t tag, const std::v
 }
 
 // The test every reader applies to the codes as stored, so the table is there
-// exactly when a reader expects it, whatever a flag in memory says.
+// exactly when a reader expects it, whatever a flag in memory says. Looks at
+// every input, so codes without a stored form are all refused here.
 bool PolynomialTableExpected(const std::vector<Node::CInput>& inputs)
 {
+    bool expected = false;
     for (const Node::CInput& input : inputs)
-        if (Node::CInput::NeedsPolynomials(Node::CInput::getImplementation(input.StoredCodeGet()))) return true;
-    return false;
+        expected |= Node::CInput::NeedsPolynomials(Node::CInput::getImplementation(input.StoredCodeGet()));
+    return expected;
 }
 
 } // namespace
@@ -164,8 +166,10 @@ void CManager::Read(std::istream& stream)
 
 void CManager::Read(const std::string& path)
 {
+    // Only a regular file has an end: a device or a pipe would be read
+    // without limit, or block the open.
     std::error_code ignored;
-    if (path.empty() || std::filesystem::is_directory(path, ignored)) throw std::invalid_argument("file");
+    if (path.empty() || !std::filesystem::is_regular_file(path, ignored)) throw std::invalid_argument("file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::invalid_argument("file");
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -181,11 +185,13 @@ void CManager::Read(const std::string& path)
 void CManager::Write(std::ostream& stream) const
 {
     try {
+        // Before the first byte: it refuses input codes that have no stored form.
+        const bool polynomialTable = PolynomialTableExpected(inputs);
         Stream::CExceptionGuard guard(stream);
         std::uint64_t count = Stream::WriteBinary(stream, Version);
         count += SectionWrite(stream, TagHardware, hardware);
         count += SectionWrite(stream, TagInputs, inputs);
-        if (PolynomialTableExpected(inputs)) count += RecordsWrite(stream, polynomials);
+        if (polynomialTable) count += RecordsWrite(stream, polynomials);
         count += SectionWrite(stream, TagOutputs, outputs);
         count += Stream::WriteBinary(stream, EndMark);
         if (count > std::numeric_limits<std::uint32_t>::max()) throw xstl::io_error("Stream: document too large");

@@ -31,9 +31,16 @@ unsigned PolynomialRead(std::istream& stream, CPolynomial::Polynomial& p)
     moved += Stream::ReadBinary(stream, p.rangeEnd);
     moved += Stream::ReadBinary(stream, count);
     Stream::RequireBytes(stream, count, CoefficientSize);
-    p.coefficients.resize(count);
-    for (double& c : p.coefficients)
+    // Grown as the coefficients arrive: a stream that cannot tell its size
+    // passes the check above, and a damaged count must not size the vector.
+    p.coefficients.clear();
+    p.coefficients.reserve(Stream::ReserveFor(stream, count, CoefficientSize));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        double c = 0.0;
         moved += Stream::ReadBinary(stream, c);
+        if (!stream) throw xstl::io_error("Stream: count beyond the end of the data");
+        p.coefficients.push_back(c);
+    }
     return moved;
 }
 

@@ -97,6 +97,33 @@ void AAnalog::_RequireAvailable(const char* text) const
     if (!Available()) throw xstl::unavailable(text);
 }
 
+double AAnalog::_CalibrationChain(double conversionCalibrated)
+{
+    _conversionCalibrated = conversionCalibrated;
+    _userUncalibrated = SystemCalibrate(conversionCalibrated);
+    return UserCalibrate(_userUncalibrated);
+}
+
+bool AAnalog::_IntermediateIn(Unit::Type units, double& value) const
+{
+    switch (units) {
+    case Unit::UserUncalibrated:
+        value = _userUncalibrated;
+        return true;
+    case Unit::ConversionCalibrated:
+        value = _conversionCalibrated;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AAnalog::_IntermediatesFrom(const AAnalog& other)
+{
+    _userUncalibrated = other._userUncalibrated;
+    _conversionCalibrated = other._conversionCalibrated;
+}
+
 unsigned short AAnalog::_IdOf(const IO::AIO& point)
 {
     return static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(point).get();
@@ -119,6 +146,20 @@ bool AAnalog::_TemperatureIn(Unit::Type units, double kelvin, double& value)
         return true;
     default:
         return false;
+    }
+}
+
+bool AAnalog::_TemperatureOrVoltsIn(Unit::Type units, double kelvin, double volts, double& value) const
+{
+    switch (units) {
+    case Unit::Millivolts:
+        value = volts * 1000.0;
+        return true;
+    case Unit::Volts:
+        value = volts;
+        return true;
+    default:
+        return _TemperatureIn(units, kelvin, value) || _IntermediateIn(units, value);
     }
 }
 

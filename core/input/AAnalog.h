@@ -2,22 +2,16 @@
 // is shown: a gain, a reference input and the two-phase update (store the raw
 // reading, then convert and publish it).
 //
-// Each derived class keeps its converted state in a small record of doubles:
-// `_Convert` writes it, `Get` expresses it in a unit, `IntrinsicGet` hands it
-// out as a byte snapshot and `Get` on a snapshot expresses such a record. The
-// snapshot is the record's bytes in field order (little-endian doubles).
+// Each derived class keeps its converted state in a small record of doubles
+// (AAnalogRecord): `_Convert` writes it, `Get` expresses it in a unit.
 #pragma once
 
-#include <bit>
-#include <cstring>
 #include <set>
-#include <type_traits>
 #include <utility>
 
 #include "Plintho/Sync/Lock.h"
 #include "io/AInput.h"
 #include "xstl/handle.h"
-#include "xstl/memento.h"
 
 namespace Orvik::Input::Implementation {
 
@@ -71,34 +65,37 @@ protected:
     /// Throws unavailable with the class's text unless a reading is there.
     void _RequireAvailable(const char* text) const;
 
-    /// The record as a snapshot.
-    template <class Record> static xstl::memento _Snapshot(const Record& record)
-    {
-        static_assert(std::is_trivially_copyable_v<Record> && std::endian::native == std::endian::little);
-        return xstl::memento(&record, sizeof record);
-    }
-
-    /// The snapshot as a record; bad_checksum "memento" for another size.
-    template <class Record> static Record _RecordFrom(const xstl::memento& snapshot)
-    {
-        static_assert(std::is_trivially_copyable_v<Record> && std::endian::native == std::endian::little);
-        if (snapshot.size() != sizeof(Record)) throw xstl::bad_checksum("memento");
-        Record record;
-        std::memcpy(&record, snapshot.data(), sizeof record);
-        return record;
-    }
+    /// The calibration chain of the calibrated classes from the
+    /// ConversionCalibrated value: the system, then the user calibration.
+    /// Keeps both intermediate values (units 256 and 257); returns the last.
+    double _CalibrationChain(double conversionCalibrated);
+    /// The intermediate value of unit 256 or 257; false for any other unit.
+    bool _IntermediateIn(Unit::Type units, double& value) const;
+    /// Takes over another input's intermediate values (copying a point).
+    void _IntermediatesFrom(const AAnalog& other);
 
     /// A point's id.
     static unsigned short _IdOf(const IO::AIO& point);
 
     /// Kelvin in a temperature unit; false for a unit that is none.
     static bool _TemperatureIn(Unit::Type units, double kelvin, double& value);
+    /// The answer of the temperature classes: the temperature units from
+    /// kelvin, Millivolts and Volts from volts, 256 and 257 from the
+    /// intermediate values; false for any other unit.
+    bool _TemperatureOrVoltsIn(Unit::Type units, double kelvin, double volts, double& value) const;
+    /// Whether a temperature class's snapshot keeps a reading: 0 K < kelvin
+    /// < 1645.15 K (1372 °C); zero and not-a-number are not kept.
+    static bool _PlausibleKelvin(double kelvin) { return kelvin > 0.0 && kelvin < 1645.15; }
 
 private:
     const double _gain;
     // Guarded by the point's lock.
     xstl::handle<IO::AInput> _reference;
     bool _pending = false;
+    // The intermediate values of the calibration chain; outside the class's
+    // record, so a snapshot does not carry them.
+    double _userUncalibrated = 0.0;
+    double _conversionCalibrated = 0.0;
     // The raw reading as RawValueSet stored it in the point's value fields,
     // kept here too so that a conversion need not read them back.
     struct RawReading {

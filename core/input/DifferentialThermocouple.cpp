@@ -22,24 +22,26 @@ CDifferentialThermocouple::CDifferentialThermocouple(unsigned short id, unsigned
                                                      const IO::CCalibration& conversion, const IO::CCalibration& user,
                                                      double gain, const xstl::handle<IO::AInput>& reference,
                                                      bool userVisible, const Its90::Type* type)
-    : AAnalog(id, connection, Unit::Celsius, _QueryUnitsSupported(), conversion, user, gain, reference, userVisible),
+    : AAnalogRecord("no reading is available.", id, connection, Unit::Celsius, _QueryUnitsSupported(), conversion, user,
+                    gain, reference, userVisible),
       _type(type)
 {
 }
 
 CDifferentialThermocouple::CDifferentialThermocouple(const CDifferentialThermocouple& other)
-    : AAnalog(_IdOf(other), other._ConnectionGet(), other.DefUnitsGet(), other.UnitsSupported(), other.CalibrationGet(),
-              other.UserCalibrationGet(), other.GainGet(), other.ReferenceGet(), other.IsUserVisible()),
+    : AAnalogRecord("no reading is available.", _IdOf(other), other._ConnectionGet(), other.DefUnitsGet(),
+                    other.UnitsSupported(), other.CalibrationGet(), other.UserCalibrationGet(), other.GainGet(),
+                    other.ReferenceGet(), other.IsUserVisible()),
       _type(other._type)
 {
     SystemCalibrationSet(other.SystemCalibrationGet());
     static_cast<tessel::Property::alias<IO::AIO>&>(*this).set(AliasOf(other));
+    // The new point's lock needs no taking: nobody else knows it yet.
     CLock lock(other._MutexGet());
     _record = other._record;
     _fixedReference = other._fixedReference;
     _useFixed = other._useFixed;
-    _userUncalibrated = other._userUncalibrated;
-    _conversionCalibrated = other._conversionCalibrated;
+    _IntermediatesFrom(other);
     if (other.Available()) {
         const IO::Reading raw = other.ValueGet();
         ValueSet(raw.first, other.UnitsGet(), raw.second, false);
@@ -52,27 +54,6 @@ CDifferentialThermocouple::~CDifferentialThermocouple() = default;
 std::set<Unit::Type> CDifferentialThermocouple::_QueryUnitsSupported()
 {
     return {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Rankine, Unit::Volts};
-}
-
-IO::Reading CDifferentialThermocouple::Get(const xstl::memento& snapshot, Unit::Type units) const
-{
-    CLock lock(_MutexGet());
-    const Record record = _RecordFrom<Record>(snapshot);
-    _RequireAvailable("no reading is available.");
-    return _Express(record, units);
-}
-
-IO::Reading CDifferentialThermocouple::Get(Unit::Type units) const
-{
-    CLock lock(_MutexGet());
-    _RequireAvailable("no reading is available.");
-    return _Express(_record, units);
-}
-
-xstl::memento CDifferentialThermocouple::IntrinsicGet() const
-{
-    CLock lock(_MutexGet());
-    return _Snapshot(_record);
 }
 
 IO::Reading CDifferentialThermocouple::_Express(const Record& record, Unit::Type units) const
@@ -93,14 +74,8 @@ IO::Reading CDifferentialThermocouple::_Express(const Record& record, Unit::Type
     case Unit::Volts:
         value = record.emf;
         break;
-    case Unit::UserUncalibrated:
-        value = _userUncalibrated;
-        break;
-    case Unit::ConversionCalibrated:
-        value = _conversionCalibrated;
-        break;
     default:
-        throw std::invalid_argument("Type");
+        if (!_IntermediateIn(units, value)) throw std::invalid_argument("Type");
     }
     return RecentValue(value);
 }
@@ -169,7 +144,7 @@ bool CDifferentialThermocouple::IsOutOfRange(Unit::Type, double) const
 void CDifferentialThermocouple::_Convert(Unit::Type units, double raw)
 {
     const double reference = _EmfAndReferenceGet(units, raw);
-    _Difference(_type->Convert(_record.emf, reference), reference);
+    _Calibrated(_DifferenceOf(_type->Convert(_record.emf, reference), reference));
 }
 
 const double* CDifferentialThermocouple::_ForwardPolynomialGet(double temperature, int& degree) const
@@ -196,77 +171,15 @@ double CDifferentialThermocouple::_EmfAndReferenceGet(Unit::Type units, double r
     return _ReferenceReadingGet(Unit::Celsius);
 }
 
-void CDifferentialThermocouple::_Difference(double celsius, double reference)
+double CDifferentialThermocouple::_DifferenceOf(double junction, double reference)
 {
-    // A sentinel is no temperature: it stands as the difference itself.
-    const bool sentinel = celsius == Its90::LowSentinel || celsius == Its90::HighSentinel;
-    _conversionCalibrated = Calibrate(sentinel ? celsius : celsius - reference);
-    _userUncalibrated = SystemCalibrate(_conversionCalibrated);
-    _record.difference = UserCalibrate(_userUncalibrated);
+    if (junction == Its90::LowSentinel || junction == Its90::HighSentinel) return junction;
+    return junction - reference;
 }
 
-CDifferentialThermocoupleT::CDifferentialThermocoupleT(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::T)
+void CDifferentialThermocouple::_Calibrated(double difference)
 {
-}
-
-CDifferentialThermocoupleJ::CDifferentialThermocoupleJ(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::J)
-{
-}
-
-CDifferentialThermocoupleK::CDifferentialThermocoupleK(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::K)
-{
-}
-
-CDifferentialThermocoupleR::CDifferentialThermocoupleR(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::R)
-{
-}
-
-CDifferentialThermocoupleS::CDifferentialThermocoupleS(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::S)
-{
-}
-
-CDifferentialThermocoupleB::CDifferentialThermocoupleB(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::B)
-{
-}
-
-CDifferentialThermocoupleE::CDifferentialThermocoupleE(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::E)
-{
-}
-
-CDifferentialThermocoupleN::CDifferentialThermocoupleN(unsigned short id, unsigned short connection,
-                                                       const IO::CCalibration& conversion, const IO::CCalibration& user,
-                                                       double gain, const xstl::handle<IO::AInput>& reference,
-                                                       bool userVisible)
-    : CDifferentialThermocouple(id, connection, conversion, user, gain, reference, userVisible, &Its90::N)
-{
+    _record.difference = _CalibrationChain(Calibrate(difference));
 }
 
 } // namespace Orvik::Input::Implementation

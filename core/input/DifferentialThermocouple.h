@@ -6,26 +6,33 @@
 // in °C and kelvin), then f64 emf in volts after the gain.
 #pragma once
 
-#include "input/AAnalog.h"
+#include <set>
+
+#include "input/AAnalogRecord.h"
 #include "input/Its90.h"
+#include "input/ThermocoupleOf.h"
 
 namespace Orvik::Input::Implementation {
 
-class CDifferentialThermocoupleI;
+namespace Custom {
+struct Fallback;
+} // namespace Custom
+
+namespace Records {
+/// The difference after all calibrations (the same number in °C and
+/// kelvin), then the emf in volts after the gain.
+struct Differential {
+    double difference;
+    double emf;
+};
+static_assert(sizeof(Differential) == 16);
+} // namespace Records
 
 /// Common base of the differential types; the monitoring program finds
 /// differential inputs by this type and sets their reference through it.
-class CDifferentialThermocouple : public AAnalog {
+class CDifferentialThermocouple : public AAnalogRecord<Records::Differential> {
 public:
     ~CDifferentialThermocouple() override;
-
-    using AAnalog::Get;
-    IO::Reading Get(const xstl::memento& snapshot, Unit::Type units) const override;
-    /// Celsius and Kelvin: the difference; Fahrenheit and Rankine: 1.8 times
-    /// it; Millivolts and Volts from the emf; 256 and 257.
-    IO::Reading Get(Unit::Type units) const override;
-    /// Always the 16-byte snapshot.
-    xstl::memento IntrinsicGet() const override;
 
     /// true: the fixed reference temperature; false: the reference probe.
     void UseFixedRefTemp(bool useFixed);
@@ -52,9 +59,15 @@ protected:
     CDifferentialThermocouple(const CDifferentialThermocouple& other);
     CDifferentialThermocouple& operator=(const CDifferentialThermocouple&) = delete;
 
+    /// Celsius, Fahrenheit, Kelvin, Millivolts, Rankine, Volts.
     static std::set<Unit::Type> _QueryUnitsSupported();
 
     void _Convert(Unit::Type units, double raw) override;
+    /// Celsius and Kelvin: the difference; Fahrenheit and Rankine: 1.8 times
+    /// it; Millivolts and Volts from the emf; 256 and 257. A snapshot is kept
+    /// whatever it holds.
+    IO::Reading _Express(const Record& record, Unit::Type units) const override;
+
     /// The type's operations on the measuring junction, as for CThermocouple.
     virtual const double* _ForwardPolynomialGet(double temperature, int& degree) const;
     virtual const double* _InversePolynomialGet(double emf, int& degree) const;
@@ -65,97 +78,31 @@ protected:
     /// reference temperature in °C: the fixed one, or the probe's reading
     /// (unavailable "reference" without probe).
     double _EmfAndReferenceGet(Unit::Type units, double raw);
-    /// The difference from a measuring-junction temperature (a sentinel
-    /// stays the sentinel), calibrated and stored.
-    void _Difference(double celsius, double reference);
-    double _EmfGet() const { return _record.emf; }
+    /// The difference of a standard type's measuring-junction temperature
+    /// and the reference; a sentinel is no temperature and stands as the
+    /// difference itself.
+    static double _DifferenceOf(double junction, double reference);
+    /// Applies the three calibrations to a difference and stores the results.
+    void _Calibrated(double difference);
+    bool _UsingFixed() const { return _useFixed; }
 
 private:
-    friend class CDifferentialThermocoupleI; // drives its fallback's type operations
-
-    struct Record {
-        double difference;
-        double emf; // volts
-    };
-    static_assert(sizeof(Record) == 16);
-
-    IO::Reading _Express(const Record& record, Unit::Type units) const;
+    friend struct Custom::Fallback; // drives a fallback's type operations
 
     const Its90::Type* const _type;
     // Guarded by the point's lock.
-    Record _record{0.0, 0.0};
     double _fixedReference = 0.0; // °C
     bool _useFixed = true;
-    double _userUncalibrated = 0.0;
-    double _conversionCalibrated = 0.0;
 };
 
-// Each copy is a new point with a subject of its own: the copy constructors
-// leave the virtual subject base to its default constructor.
 // The standard types: code 14 T, 15 J, 16 K, 17 R, 18 S, 19 B, 20 E, 21 N.
-
-class CDifferentialThermocoupleT final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleT(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleT(const CDifferentialThermocoupleT& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleJ final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleJ(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleJ(const CDifferentialThermocoupleJ& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleK final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleK(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleK(const CDifferentialThermocoupleK& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleR final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleR(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleR(const CDifferentialThermocoupleR& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleS final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleS(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleS(const CDifferentialThermocoupleS& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleB final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleB(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleB(const CDifferentialThermocoupleB& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleE final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleE(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleE(const CDifferentialThermocoupleE& other) : CDifferentialThermocouple(other) {}
-};
-
-class CDifferentialThermocoupleN final : public CDifferentialThermocouple {
-public:
-    CDifferentialThermocoupleN(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
-                               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
-                               bool userVisible);
-    CDifferentialThermocoupleN(const CDifferentialThermocoupleN& other) : CDifferentialThermocouple(other) {}
-};
+using CDifferentialThermocoupleT = CThermocoupleOf<CDifferentialThermocouple, Its90::T>;
+using CDifferentialThermocoupleJ = CThermocoupleOf<CDifferentialThermocouple, Its90::J>;
+using CDifferentialThermocoupleK = CThermocoupleOf<CDifferentialThermocouple, Its90::K>;
+using CDifferentialThermocoupleR = CThermocoupleOf<CDifferentialThermocouple, Its90::R>;
+using CDifferentialThermocoupleS = CThermocoupleOf<CDifferentialThermocouple, Its90::S>;
+using CDifferentialThermocoupleB = CThermocoupleOf<CDifferentialThermocouple, Its90::B>;
+using CDifferentialThermocoupleE = CThermocoupleOf<CDifferentialThermocouple, Its90::E>;
+using CDifferentialThermocoupleN = CThermocoupleOf<CDifferentialThermocouple, Its90::N>;
 
 } // namespace Orvik::Input::Implementation

@@ -36,12 +36,10 @@ protected:
     void _Convert(Unit::Type units, double raw) override;
 
 private:
-    /// The fallback's measuring-junction temperature of (emf, reference), °C.
-    double _FallbackConvert(double emf, double reference) const;
-
     const Config::Node::CPolynomial _polynomial;
     const bool _rangeCheck;
     const short _fallbackType;
+    const Its90::Type& _standard; // the fallback's type
     const std::unique_ptr<CDifferentialThermocouple> _fallback;
 };
 

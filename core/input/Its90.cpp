@@ -520,54 +520,31 @@ template <class Eval> double Refine(Eval eval, double estimate, double halfWidth
     return r;
 }
 
-// ---- B ----
-const double* ForwardB(double, int& degree)
+// B, E, N, R, S, T: one reference table whatever the temperature, and the
+// sentinels by the total emf, with strict comparisons.
+template <const auto& table> const double* SingleTable(double, int& degree)
 {
-    return Table(kBReference, degree);
+    return Table(table, degree);
 }
+template <double low, double high> double EmfLimited(double emf, double estimate)
+{
+    return SentinelOr(emf, low, high, estimate);
+}
+
+// Inverse tables, chosen by the total emf in µV.
 const double* InverseB(double emf, int& degree)
 {
     return emf < 2431.0 ? Table(kBInverse250To700, degree) : Table(kBInverse700To1820, degree);
 }
-double TemperatureB(double emf, double estimate)
-{
-    return SentinelOr(emf, 0.0, 13820.2792151, estimate);
-}
-
-// ---- E ----
-const double* ForwardE(double, int& degree)
-{
-    return Table(kEReference, degree);
-}
 const double* InverseE(double emf, int& degree)
 {
     return emf < 0.0 ? Table(kEInverseMinus200To0, degree) : Table(kEInverse0To1000, degree);
-}
-double TemperatureE(double emf, double estimate)
-{
-    return SentinelOr(emf, -9834.9508562, 76372.826454, estimate);
-}
-
-// ---- N ----
-const double* ForwardN(double, int& degree)
-{
-    return Table(kNReference, degree);
 }
 const double* InverseN(double emf, int& degree)
 {
     if (emf < 0.0) return Table(kNInverseMinus200To0, degree);
     if (emf < 20613.0) return Table(kNInverse0To600, degree);
     return Table(kNInverse600To1300, degree);
-}
-double TemperatureN(double emf, double estimate)
-{
-    return SentinelOr(emf, -4345.13544718, 47512.7721808, estimate);
-}
-
-// ---- R ----
-const double* ForwardR(double, int& degree)
-{
-    return Table(kRReference, degree);
 }
 const double* InverseR(double emf, int& degree)
 {
@@ -576,16 +553,6 @@ const double* InverseR(double emf, int& degree)
     if (emf < 19739.0) return Table(kRInverse1064To1664, degree);
     return Table(kRInverse1664To1768, degree);
 }
-double TemperatureR(double emf, double estimate)
-{
-    return SentinelOr(emf, -226.465188174, 21102.7023479, estimate);
-}
-
-// ---- S ----
-const double* ForwardS(double, int& degree)
-{
-    return Table(kSReference, degree);
-}
 const double* InverseS(double emf, int& degree)
 {
     if (emf < 1874.0) return Table(kSInverseMinus50To250, degree);
@@ -593,17 +560,7 @@ const double* InverseS(double emf, int& degree)
     if (emf < 17536.0) return Table(kSInverse1064To1664, degree);
     return Table(kSInverse1664To1768, degree);
 }
-double TemperatureS(double emf, double estimate)
-{
-    return SentinelOr(emf, -235.555071493, 18693.541327, estimate);
-}
-
-// ---- T ----
 // The thresholds are the type T emfs at -20, 20 and 120 °C.
-const double* ForwardT(double, int& degree)
-{
-    return Table(kTReference, degree);
-}
 const double* InverseT(double emf, int& degree)
 {
     if (emf < -756.837614) return Table(kTInverseMinus200To0, degree);
@@ -611,10 +568,22 @@ const double* InverseT(double emf, int& degree)
     if (emf < 5228.44883) return Table(kTFitB, degree);
     return Table(kTInverse0To400, degree);
 }
-double TemperatureT(double emf, double estimate)
-{
-    return SentinelOr(emf, -6257.50503787, 20871.9700505, estimate);
-}
+
+// Emf limits: the reference-function values at the ends of each type's range
+// (B: 1820 °C; E, N, T: -270 °C and the top; R, S: -50 and 1768.1 °C); B's
+// lower limit is 0 µV.
+constexpr auto ForwardB = SingleTable<kBReference>;
+constexpr auto ForwardE = SingleTable<kEReference>;
+constexpr auto ForwardN = SingleTable<kNReference>;
+constexpr auto ForwardR = SingleTable<kRReference>;
+constexpr auto ForwardS = SingleTable<kSReference>;
+constexpr auto ForwardT = SingleTable<kTReference>;
+constexpr auto TemperatureB = EmfLimited<0.0, 13820.2792151>;
+constexpr auto TemperatureE = EmfLimited<-9834.9508562, 76372.826454>;
+constexpr auto TemperatureN = EmfLimited<-4345.13544718, 47512.7721808>;
+constexpr auto TemperatureR = EmfLimited<-226.465188174, 21102.7023479>;
+constexpr auto TemperatureS = EmfLimited<-235.555071493, 18693.541327>;
+constexpr auto TemperatureT = EmfLimited<-6257.50503787, 20871.9700505>;
 
 // The conversion of the types whose range is tested on the total emf.
 template <const double* (*Forward)(double, int&), const double* (*Inverse)(double, int&),

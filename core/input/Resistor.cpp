@@ -4,38 +4,15 @@
 
 namespace Orvik::Input::Implementation {
 
-using Plintho::Sync::CLock;
-
 CResistor::CResistor(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
                      const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
                      bool userVisible)
-    : AAnalog(id, connection, Unit::Ohms, {Unit::Milliamps, Unit::Millivolts, Unit::Ohms, Unit::Volts}, conversion,
-              user, gain, reference, userVisible)
+    : AAnalogRecord("reading", id, connection, Unit::Ohms, {Unit::Milliamps, Unit::Millivolts, Unit::Ohms, Unit::Volts},
+                    conversion, user, gain, reference, userVisible)
 {
 }
 
 CResistor::~CResistor() = default;
-
-IO::Reading CResistor::Get(const xstl::memento& snapshot, Unit::Type units) const
-{
-    CLock lock(_MutexGet());
-    const Record record = _RecordFrom<Record>(snapshot);
-    _RequireAvailable("reading");
-    return _Express(record, units);
-}
-
-IO::Reading CResistor::Get(Unit::Type units) const
-{
-    CLock lock(_MutexGet());
-    _RequireAvailable("reading");
-    return _Express(_record, units);
-}
-
-xstl::memento CResistor::IntrinsicGet() const
-{
-    CLock lock(_MutexGet());
-    return _Snapshot(_record);
-}
 
 void CResistor::_Convert(Unit::Type units, double raw)
 {

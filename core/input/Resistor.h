@@ -6,40 +6,31 @@
 // f64 amperes.
 #pragma once
 
-#include "input/AAnalog.h"
+#include "input/AAnalogRecord.h"
 
 namespace Orvik::Input::Implementation {
 
-class CResistor final : public AAnalog {
+namespace Records {
+struct Resistor {
+    double ohms;
+    double volts;
+    double amperes;
+};
+static_assert(sizeof(Resistor) == 24);
+} // namespace Records
+
+class CResistor final : public AAnalogRecord<Records::Resistor> {
 public:
     CResistor(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
               const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference, bool userVisible);
     ~CResistor() override;
 
-    using AAnalog::Get;
-    IO::Reading Get(const xstl::memento& snapshot, Unit::Type units) const override;
-    /// Milliamps, Millivolts, Ohms or Volts.
-    IO::Reading Get(Unit::Type units) const override;
-    /// Always the 24-byte snapshot.
-    xstl::memento IntrinsicGet() const override;
-
 protected:
     /// Ohms (taken as they are) or Millivolts and Volts; invalid_argument
     /// "Type" for any other unit. No system or user calibration applies.
     void _Convert(Unit::Type units, double raw) override;
-
-private:
-    struct Record {
-        double ohms;
-        double volts;
-        double amperes;
-    };
-    static_assert(sizeof(Record) == 24);
-
-    IO::Reading _Express(const Record& record, Unit::Type units) const;
-
-    // Guarded by the point's lock.
-    Record _record{0.0, 0.0, 0.0};
+    /// Milliamps, Millivolts, Ohms or Volts; "Type" for any other unit.
+    IO::Reading _Express(const Record& record, Unit::Type units) const override;
 };
 
 } // namespace Orvik::Input::Implementation

@@ -3,41 +3,31 @@
 // Snapshot (16 bytes): f64 raw reading, f64 kelvin.
 #pragma once
 
-#include "input/AAnalog.h"
+#include "input/AAnalogRecord.h"
 
 namespace Orvik::Input::Implementation {
 
-class CSerialInput final : public AAnalog {
+namespace Records {
+struct SerialInput {
+    double raw;
+    double kelvin;
+};
+static_assert(sizeof(SerialInput) == 16);
+} // namespace Records
+
+class CSerialInput final : public AAnalogRecord<Records::SerialInput> {
 public:
     CSerialInput(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
                  const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
                  bool userVisible);
     ~CSerialInput() override;
 
-    using AAnalog::Get;
-    IO::Reading Get(const xstl::memento& snapshot, Unit::Type units) const override;
-    /// Celsius, Fahrenheit, Kelvin, Rankine, 256, 257.
-    IO::Reading Get(Unit::Type units) const override;
-    /// Always the 16-byte snapshot.
-    xstl::memento IntrinsicGet() const override;
-
 protected:
     /// A temperature unit; invalid_argument "Type" for any other unit.
     void _Convert(Unit::Type units, double raw) override;
-
-private:
-    struct Record {
-        double raw;
-        double kelvin;
-    };
-    static_assert(sizeof(Record) == 16);
-
-    IO::Reading _Express(const Record& record, Unit::Type units) const;
-
-    // Guarded by the point's lock.
-    Record _record{0.0, 0.0};
-    double _userUncalibrated = 0.0;
-    double _conversionCalibrated = 0.0;
+    /// Celsius, Fahrenheit, Kelvin, Rankine, 256, 257; "Type" for any other
+    /// unit (the raw reading is answered in none).
+    IO::Reading _Express(const Record& record, Unit::Type units) const override;
 };
 
 } // namespace Orvik::Input::Implementation

@@ -4,45 +4,17 @@
 
 namespace Orvik::Input::Implementation {
 
-using Plintho::Sync::CLock;
-
-namespace {
-constexpr char Unavailable[] = "no reading is available.";
-} // namespace
-
 CThermistor::CThermistor(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
                          const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
                          bool userVisible)
-    : AAnalog(id, connection, Unit::Celsius,
-              {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Ohms, Unit::Rankine, Unit::Volts},
-              conversion, user, gain, reference, userVisible)
+    : AAnalogRecord(
+          "no reading is available.", id, connection, Unit::Celsius,
+          {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Millivolts, Unit::Ohms, Unit::Rankine, Unit::Volts},
+          conversion, user, gain, reference, userVisible)
 {
 }
 
 CThermistor::~CThermistor() = default;
-
-IO::Reading CThermistor::Get(const xstl::memento& snapshot, Unit::Type units) const
-{
-    CLock lock(_MutexGet());
-    const Record record = _RecordFrom<Record>(snapshot);
-    _RequireAvailable(Unavailable);
-    return _Express(record, units);
-}
-
-IO::Reading CThermistor::Get(Unit::Type units) const
-{
-    CLock lock(_MutexGet());
-    _RequireAvailable(Unavailable);
-    return _Express(_record, units);
-}
-
-xstl::memento CThermistor::IntrinsicGet() const
-{
-    CLock lock(_MutexGet());
-    // Also keeps a not-a-number temperature out.
-    if (_record.kelvin > 0.0 && _record.kelvin < 1645.15) return _Snapshot(_record);
-    return xstl::memento();
-}
 
 void CThermistor::_Convert(Unit::Type units, double raw)
 {
@@ -65,29 +37,17 @@ void CThermistor::_Convert(Unit::Type units, double raw)
         // The calibration gives the reciprocal of the temperature.
         x = x == 0.0 ? 0.0 : 1.0 / x;
     }
-    _conversionCalibrated = x;
-    _userUncalibrated = SystemCalibrate(x);
-    _record.kelvin = UserCalibrate(_userUncalibrated);
+    _record.kelvin = _CalibrationChain(x);
 }
 
 IO::Reading CThermistor::_Express(const Record& record, Unit::Type units) const
 {
     double value = 0.0;
-    if (_TemperatureIn(units, record.kelvin, value)) return RecentValue(value);
-    switch (units) {
-    case Unit::Millivolts:
-        return RecentValue(record.volts * 1000.0);
-    case Unit::Volts:
-        return RecentValue(record.volts);
-    case Unit::Ohms:
-        return RecentValue(record.ohms);
-    case Unit::UserUncalibrated:
-        return RecentValue(_userUncalibrated);
-    case Unit::ConversionCalibrated:
-        return RecentValue(_conversionCalibrated);
-    default:
+    if (units == Unit::Ohms)
+        value = record.ohms;
+    else if (!_TemperatureOrVoltsIn(units, record.kelvin, record.volts, value))
         throw std::invalid_argument("Type");
-    }
+    return RecentValue(value);
 }
 
 } // namespace Orvik::Input::Implementation

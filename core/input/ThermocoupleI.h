@@ -39,12 +39,10 @@ protected:
     void _Convert(Unit::Type units, double raw) override;
 
 private:
-    /// The fallback's conversion of (emf, reference), in °C.
-    double _FallbackConvert(double emf, double reference) const;
-
     const Config::Node::CPolynomial _polynomial;
     const bool _rangeCheck;
     const short _fallbackType;
+    const Its90::Type& _standard; // the fallback's type
     const std::unique_ptr<CThermocouple> _fallback;
     // Guarded by the point's lock.
     bool _outOfRange = false;

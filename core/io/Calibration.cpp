@@ -65,18 +65,25 @@ unsigned CCalibration::Read(std::istream& stream)
     Stream::ReadBinary(stream, count);
     Stream::RequireBytes(stream, count, SegmentSize);
 
+    // Grown as the record arrives: a stream that cannot tell its size passes
+    // the checks, and its counts must not size the vectors up front.
     CCalibration result;
     result.logarithmic = flag != 0;
-    result.segments.resize(count);
+    result.segments.reserve(Stream::ReserveFor(stream, count, SegmentSize));
     unsigned moved = HeaderSize;
-    for (Segment& s : result.segments) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+        Segment s;
         std::uint16_t n = 0;
         Stream::ReadBinary(stream, s.first);
         Stream::ReadBinary(stream, n);
         Stream::RequireBytes(stream, n, CoefficientSize);
-        s.second.resize(n);
-        for (double& c : s.second)
+        s.second.reserve(Stream::ReserveFor(stream, n, CoefficientSize));
+        for (std::uint16_t j = 0; j < n; ++j) {
+            double c = 0.0;
             Stream::ReadBinary(stream, c);
+            s.second.push_back(c);
+        }
+        result.segments.push_back(std::move(s));
         moved += SegmentSize + CoefficientSize * n;
     }
     *this = std::move(result);

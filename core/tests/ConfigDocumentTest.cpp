@@ -223,6 +223,8 @@ TEST(ConfigDocument, DamagedBodiesAreIoErrorsAndLeaveTheDocument)
         {"unknown section count beyond the data", CBytes().u8(20).u16(9).u32(0xFFFFFFFF).end().data},
         {"unknown record size beyond the data", CBytes().u8(20).u16(9).u32(1).u32(0x10000).end().data},
         {"no end mark", CBytes().u8(20).u16(1).u32(0).data},
+        {"calibration segment count beyond the data",
+         CBytes().u8(20).u16(0).u32(1).u32(31).u8(0).u16(0xFFFF).f64(0.0).u16(0xFFFF).f64(1.0).data},
         {"coefficient count beyond the data",
          CBytes().u8(20).u16(0).u32(1).u32(31).data +
              CBytes().u8(0).u16(0).u8(0).u16(0).u16(22).u16(1).u16(2).text("").u8(1).u16(0).u32(0).f64(1.0).data +
@@ -280,6 +282,7 @@ TEST(ConfigDocument, WriteFailureIsIoError)
     std::ostringstream out;
     out.setstate(std::ios_base::badbit);
     EXPECT_THROW(ConfigSamples::Full().Write(out), xstl::io_error);
+    EXPECT_EQ(out.exceptions(), std::ios_base::goodbit) << "the caller's mask is restored";
 
     // Codes without a stored form are refused before the first byte, so the
     // editor's stream holds no half body.

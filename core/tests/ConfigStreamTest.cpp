@@ -5,15 +5,17 @@
 #include <cmath>
 #include <cstdint>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ConfigSamples.h"
+
 namespace {
 
 using namespace Orvik::Stream;
+using ConfigSamples::CPipeBuffer;
 
 template <class T> std::string Image(const T& value)
 {
@@ -91,18 +93,6 @@ TEST(BinaryStream, TextsAndBlocks)
     }
 }
 
-// A stream that cannot seek, as a pipe: its size is unknown.
-class CPipeBuffer : public std::streambuf {
-public:
-    explicit CPipeBuffer(std::string data) : _data(std::move(data))
-    {
-        setg(_data.data(), _data.data(), _data.data() + _data.size());
-    }
-
-private:
-    std::string _data;
-};
-
 TEST(BinaryStream, LengthBeyondTheDataIsRefusedBeforeAllocating)
 {
     const std::string huge = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'});
@@ -143,6 +133,11 @@ TEST(BinaryStream, ExceptionGuardRestoresTheMask)
     }
     EXPECT_EQ(in.exceptions(), std::ios_base::goodbit);
     EXPECT_TRUE(in.fail());
+
+    // A stream that failed before: the guard throws at once, and the mask is
+    // the caller's again.
+    EXPECT_THROW(CExceptionGuard{in}, std::ios_base::failure);
+    EXPECT_EQ(in.exceptions(), std::ios_base::goodbit);
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 #include "io/AOutput.h"
 #include "io/Aspects.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -349,6 +354,51 @@ TEST(IOPoint, AliasSetNotifiesWithThePoint)
     input.tessel::Property::alias<AIO>::set("Oven 1");
     EXPECT_EQ(seen, std::vector<std::string>{"Oven 1"});
     input.detach(Aspect::Alias, &observer);
+}
+
+// The input thread stores values while the user-interface thread renames the
+// point, changes its units and calibration and attaches and detaches
+// observers. Observers of "value" read the point, its alias and its id, as
+// the reading buffer does. Every lock is taken in the order point, subject,
+// observer's locks, so nothing may deadlock (ThreadSanitizer also checks the
+// order and the data).
+TEST(IOPoint, StoringWhileTheUserInterfaceChangesThePoint)
+{
+    TestInput input;
+    std::atomic<int> values{0};
+    Observer reader([&](AIO& point) {
+        point.Get(Unit::Kelvin);
+        point.tessel::Property::alias<AIO>::get();
+        point.tessel::Property::id<AIO, unsigned short>::get();
+        ++values;
+    });
+    Observer renamed([&](AIO& point) { point.tessel::Property::alias<AIO>::get(); });
+    Observer passing([](AIO&) {});
+    input.attach(Aspect::Value, &reader);
+    input.attach(Aspect::Alias, &renamed);
+
+    constexpr int rounds = 2000;
+    auto scenario = std::async(std::launch::async, [&] {
+        std::thread acquisition([&] {
+            for (int i = 0; i < rounds; ++i)
+                input.ValueSet(i, Unit::Celsius, MakeTime(1, i % 60), true);
+        });
+        for (int i = 0; i < rounds; ++i) {
+            input.tessel::Property::alias<AIO>::set(i % 2 ? "odd" : "even");
+            input.DefUnitsSet(i % 2 ? Unit::Kelvin : Unit::Celsius);
+            input.UserCalibrationSet(CCalibration({{0.0, {static_cast<double>(i), 1.0}}}));
+            input.attach(Aspect::Value, &passing);
+            input.detach(Aspect::Value, &passing);
+        }
+        acquisition.join();
+    });
+    if (scenario.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "storing and changing the point deadlocked";
+        std::_Exit(1); // the threads cannot be freed
+    }
+    EXPECT_EQ(values.load(), rounds);
+    input.detach(Aspect::Value, &reader);
+    input.detach(Aspect::Alias, &renamed);
 }
 
 } // namespace

@@ -183,6 +183,20 @@ TEST(InputRHTemp, CalibrationGivesCelsius)
     ExpectThrowText<std::invalid_argument>([&] { probe.RawValueProcess(); }, "Type");
 }
 
+TEST(InputRHTemp, PlausibilityRangeOfTheSnapshot)
+{
+    struct Case {
+        double celsius;
+        bool kept;
+    };
+    for (const Case c : {Case{25.0, true}, Case{-273.15, false}, Case{-300.0, false}, Case{1400.0, false}}) {
+        SCOPED_TRACE(c.celsius);
+        Impl::CRHTemp probe(1, 1, Constant(c.celsius), Identity(), 1.0, none, true);
+        Feed(probe, Unit::Volts, 1.0);
+        EXPECT_EQ(probe.IntrinsicGet().size(), c.kept ? 16u : 0u);
+    }
+}
+
 TEST(InputSerialInput, TemperatureUnits)
 {
     Impl::CSerialInput serial(1, 1, CCalibration(), Identity(), 4.0, none, true);

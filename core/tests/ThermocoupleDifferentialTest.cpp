@@ -226,6 +226,18 @@ TEST(ThermocoupleDifferentialCustom, FallbackSentinelStaysTheSentinel)
     EXPECT_EQ(input.Get(Unit::Celsius).first, 50000.0);
 }
 
+TEST(ThermocoupleDifferentialCustom, PolynomialResultIsNeverASentinel)
+{
+    // A junction temperature that equals a sentinel's number, from the
+    // polynomial: still a temperature, so the reference is subtracted.
+    Orvik::Config::Node::CPolynomial polynomial = Linear(0.0, 0.0, 0.0, 0.0);
+    polynomial.second.coefficients = {50000.0};
+    Impl::CDifferentialThermocoupleI input(1, 1, CCalibration(), CCalibration(), 1.0, none, true, polynomial, 16);
+    input.SetFixedRefTemp(25.0, Unit::Celsius);
+    Feed(input, Unit::Millivolts, 1.0);
+    EXPECT_EQ(input.Get(Unit::Celsius).first, 49975.0);
+}
+
 TEST(ThermocoupleDifferentialCustom, WithoutCoefficientsAndItsCopy)
 {
     Impl::CDifferentialThermocoupleI input(1, 1, CCalibration(), Identity(), 1.0, none, true,

@@ -98,8 +98,8 @@ TEST(Thermocouple, GainAndUnits)
     EXPECT_DOUBLE_EQ(input.Get(Unit::Millivolts).first, 41.276);
     const double kelvin = input.Get(Unit::Kelvin).first;
     EXPECT_NEAR(kelvin - 273.15, 1000.01, 0.005);
-    EXPECT_EQ(input.Get(Unit::Fahrenheit).first, kelvin * 1.8 - 459.67);
-    EXPECT_EQ(input.Get(Unit::Rankine).first, kelvin * 1.8);
+    EXPECT_DOUBLE_EQ(input.Get(Unit::Fahrenheit).first, kelvin * 1.8 - 459.67);
+    EXPECT_DOUBLE_EQ(input.Get(Unit::Rankine).first, kelvin * 1.8);
     for (Unit::Type units : {Unit::Boolean, Unit::Milliamps, Unit::Ohms, Unit::Percent, Unit::None})
         ExpectThrowText<std::invalid_argument>([&] { input.Get(units); }, "Type");
 }

@@ -175,6 +175,7 @@ TEST(HalConfig, WriteFailureIsIoError)
     std::ostringstream out;
     out.setstate(std::ios_base::badbit);
     EXPECT_THROW(OneEntry(false).Write(out), xstl::io_error);
+    EXPECT_EQ(out.exceptions(), std::ios_base::goodbit) << "the caller's mask is restored";
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,109 @@ TEST(SyncMutexTest, LocksSerialiseThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(counter, 8000);
+}
+
+// A free mutex is taken without the wait engine, so it can go between a wait
+// for all seeing it free and taking it; that wait must then give back what it
+// took and leave the rest alone.
+TEST(SyncMutexTest, WaitForAllTakesAllOrNoneWhileAnotherThreadLocks)
+{
+    CMutex quiet;
+    CMutex busy;
+    CSignal signal;
+    std::atomic<bool> stop{false};
+    std::thread locker([&] {
+        while (!stop) {
+            CLock lock(busy);
+        }
+    });
+    for (int i = 0; i < 20000; ++i) {
+        const bool holding = i % 2 == 1; // then the quiet mutex is taken again by its owner
+        if (holding) quiet.Poll(0);
+        signal.Set();
+        const int result = ASync::PollObjects({&quiet, &busy, &signal}, 0, true);
+        if (result == 0) {
+            busy.Release();
+            quiet.Release();
+            ASSERT_FALSE(signal.Poll(0)) << "round " << i;
+        } else {
+            ASSERT_EQ(result, -1) << "round " << i;
+            ASSERT_TRUE(signal.Poll(0)) << "round " << i;
+        }
+        if (holding) quiet.Release();
+        ASSERT_THROW(quiet.Release(), Plintho::sync_error) << "round " << i;
+    }
+    stop = true;
+    locker.join();
+}
+
+// Threads that take the mutex by the fast path and threads that sleep in the
+// wait engine for it exclude each other, and no release is lost on a sleeper.
+TEST(SyncMutexTest, LocksAndEngineWaitsShareOneMutex)
+{
+    CMutex mutex;
+    CSignal never;
+    int counter = 0; // guarded by mutex
+    const std::vector<std::function<void()>> takers = {
+        [&] {
+            CLock lock(mutex);
+            ++counter;
+        },
+        [&] {
+            EXPECT_EQ(ASync::PollObjects({&never, &mutex}, -1, false), 1);
+            ++counter;
+            mutex.Release();
+        },
+        [&] {
+            EXPECT_EQ(ASync::PollObjects({&mutex}, -1, true), 0);
+            ++counter;
+            mutex.Release();
+        },
+        [&] {
+            EXPECT_TRUE(mutex.Poll(60000));
+            ++counter;
+            mutex.Release();
+        },
+    };
+    std::vector<std::thread> threads;
+    for (const auto& take : takers)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+                take();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 8000);
+    EXPECT_TRUE(TakenElsewhere(mutex));
+}
+
+TEST(SyncMutexTest, MutexDestroyedWhileOwnedLeavesNothingBehind)
+{
+    // Destroyed by another thread while its owner runs on; the owner ends afterwards.
+    auto mutex = std::make_unique<CMutex>();
+    CSignal taken;
+    CSignal end;
+    std::thread owner([&] {
+        mutex->Poll(-1);
+        taken.Set();
+        end.Poll(-1);
+    });
+    taken.Poll(-1);
+    mutex.reset();
+    end.Set();
+    owner.join();
+
+    // Destroyed by its owner, which then ends.
+    std::thread([] {
+        CMutex own("", true);
+        own.Poll(-1);
+    }).join();
+
+    // Mutexes made afterwards belong to nobody.
+    for (int i = 0; i < 4; ++i) {
+        CMutex fresh;
+        EXPECT_TRUE(TakenElsewhere(fresh));
+    }
 }
 
 } // namespace

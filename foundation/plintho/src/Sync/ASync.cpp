@@ -1,6 +1,9 @@
 #include "Plintho/Sync/ASync.h"
 
+#include <stdexcept>
+
 #include "Sync/WaitCommon.h"
+#include "xstl/exceptions.h"
 
 namespace Plintho::Sync {
 
@@ -13,21 +16,20 @@ ASync& ASync::operator=(const ASync& other) = default;
 bool ASync::Poll(int32_t milliseconds) const
 {
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
-    xstl::uninitialized missing;
-    if (!HintGet()) throw missing;
+    if (!HintGet()) throw xstl::uninitialized();
     return PollObject(*this, milliseconds);
 }
 
 bool ASync::PollObject(const ASync& object, int32_t milliseconds)
 {
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
-    xstl::ThrowInvalidArgumentUnless(object.HintGet() != nullptr, std::invalid_argument("Object"));
-    return Detail::Wait({object.HintGet()}, milliseconds, false, [] {}) == 0;
+    if (!object.HintGet()) throw std::invalid_argument("Object");
+    return Detail::WaitOne(object.HintGet(), milliseconds, [] {}) == 0;
 }
 
 int ASync::PollObjects(const std::vector<const ASync*>& objects, int32_t milliseconds, bool all)
 {
-    xstl::ThrowInvalidArgumentUnless(!objects.empty(), std::invalid_argument("Objects"));
+    if (objects.empty()) throw std::invalid_argument("Objects");
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
     std::vector<std::shared_ptr<KernelObject>> hints;
     hints.reserve(objects.size());

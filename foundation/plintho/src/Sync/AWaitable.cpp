@@ -1,11 +1,13 @@
 #include "Plintho/Sync/AWaitable.h"
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 
 #include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
 #include "Sync/WaitCommon.h"
+#include "xstl/exceptions.h"
 
 namespace Plintho::Sync {
 
@@ -30,21 +32,20 @@ AWaitable::~AWaitable() = default;
 bool AWaitable::Poll(int32_t milliseconds) const
 {
     Detail::MillisecondsCheck(milliseconds, "milliseconds");
-    xstl::uninitialized missing;
-    if (!_hint) throw missing;
+    if (!_hint) throw xstl::uninitialized();
     return PollObject(*this, milliseconds);
 }
 
 bool AWaitable::PollObject(const AWaitable& object, int32_t milliseconds)
 {
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
-    xstl::ThrowInvalidArgumentUnless(object._hint != nullptr, std::invalid_argument("Object"));
-    return Detail::Wait({object._hint}, milliseconds, false, FailedWaitReport) == 0;
+    if (!object._hint) throw std::invalid_argument("Object");
+    return Detail::WaitOne(object._hint, milliseconds, FailedWaitReport) == 0;
 }
 
 int AWaitable::PollObjects(const std::vector<const AWaitable*>& objects, int32_t milliseconds, bool all)
 {
-    xstl::ThrowInvalidArgumentUnless(!objects.empty(), std::invalid_argument("Objects"));
+    if (objects.empty()) throw std::invalid_argument("Objects");
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
     std::vector<std::shared_ptr<KernelObject>> hints;
     hints.reserve(objects.size());

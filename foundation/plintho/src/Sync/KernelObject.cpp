@@ -1,6 +1,7 @@
 #include "Plintho/Sync/KernelObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <map>
@@ -15,22 +16,29 @@ namespace Plintho::Sync {
 
 namespace Engine {
 
-// Guards the state of every kernel object and every thread record. Never
-// destroyed: objects may die during static destruction.
+// Guards the state of every kernel object but the fast-path transitions of
+// a mutex, and the list of mutexes. Never destroyed: objects may die during
+// static destruction.
 std::mutex& Mutex()
 {
     static std::mutex* mutex = new std::mutex;
     return *mutex;
 }
 
+// The newest mutex; the others follow through _nextMutex. Guarded by Mutex().
+KernelObject* mutexes = nullptr;
+
 // One per waiting thread, registered with each object it waits on.
 struct Waiter {
     std::condition_variable changed;
 };
 
-// The mutexes a thread owns.
-struct ThreadRecord {
-    std::vector<KernelObject*> owned; // guarded by Engine::Mutex()
+// A thread as mutex owner; its address is the owner in a mutex's state word.
+struct alignas(4) ThreadRecord {
+    // How many mutexes the thread owns, touched by that thread only; a thread
+    // that ends with none need not look for them. Never below the truth (a
+    // mutex destroyed by another thread while owned leaves it high).
+    uint32_t held = 0;
 };
 
 // Abandons what its thread still owns when the thread ends: any thread (ours,
@@ -41,21 +49,25 @@ struct ExitHook {
 };
 
 // Plain pointers and flags: they stay valid while other thread-local objects
-// are destroyed, and some of those may still take a mutex.
-thread_local ThreadRecord* current = nullptr;
-thread_local bool exited = false;
+// are destroyed, and some of those may still take a mutex. Every lock reads
+// `current`: the initial-exec model makes that one load instead of a call.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadRecord* current = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool exited = false;
 
-ThreadRecord& Self()
+ThreadRecord& SelfCreate()
 {
-    if (!current) {
-        current = new ThreadRecord;
-        if (!exited) {
-            thread_local ExitHook hook;
-            hook.record = current;
-        }
-        // A record made after the hook ran is never abandoned; it lives as long as the process.
+    current = new ThreadRecord;
+    if (!exited) {
+        thread_local ExitHook hook;
+        hook.record = current;
     }
+    // A record made after the hook ran is never abandoned; it lives as long as the process.
     return *current;
+}
+
+inline ThreadRecord& Self()
+{
+    return current ? *current : SelfCreate();
 }
 
 ExitHook::~ExitHook()
@@ -88,7 +100,25 @@ struct KernelObject::ThreadPart {
     bool gone = false; // the thread is past its last use of this record
 };
 
-KernelObject::KernelObject(Kind kind, std::string name) : _kind(kind), _name(std::move(name)) {}
+namespace {
+
+static_assert(alignof(Engine::ThreadRecord) >= 4, "a mutex keeps two flags in the low bits of its owner's address");
+
+uintptr_t Bits(const Engine::ThreadRecord* record)
+{
+    return reinterpret_cast<uintptr_t>(record);
+}
+
+} // namespace
+
+KernelObject::KernelObject(Kind kind, std::string name) : _kind(kind), _name(std::move(name))
+{
+    if (_kind != Kind::Mutex) return;
+    std::lock_guard lock(Engine::Mutex());
+    _nextMutex = Engine::mutexes;
+    if (_nextMutex) _nextMutex->_previousMutex = this;
+    Engine::mutexes = this;
+}
 
 KernelObject::~KernelObject()
 {
@@ -101,7 +131,11 @@ KernelObject::~KernelObject()
     }
     if (_kind == Kind::Mutex) {
         std::lock_guard lock(Engine::Mutex());
-        if (_owner) std::erase(_owner->owned, this);
+        (_previousMutex ? _previousMutex->_nextMutex : Engine::mutexes) = _nextMutex;
+        if (_nextMutex) _nextMutex->_previousMutex = _previousMutex;
+        // Destroyed by its owner: that thread owns one fewer.
+        if (Engine::current && (_state.load(std::memory_order_relaxed) & ~Flags) == Bits(Engine::current))
+            --Engine::current->held;
     }
     if (!_name.empty()) {
         Engine::Names& names = Engine::NameTable();
@@ -135,11 +169,7 @@ std::shared_ptr<KernelObject> KernelObject::MutexCreate(const std::string& name,
 {
     return NamedCreate(name, Kind::Mutex, [&] {
         std::shared_ptr<KernelObject> object(new KernelObject(Kind::Mutex, name));
-        if (initialOwner) {
-            Engine::ThreadRecord* self = &Engine::Self();
-            std::lock_guard lock(Engine::Mutex());
-            object->Consume(self);
-        }
+        if (initialOwner) object->MutexTakeFast(&Engine::Self()); // nobody else knows it yet
         return object;
     });
 }
@@ -223,14 +253,18 @@ std::shared_ptr<KernelObject> KernelObject::Open(const std::string& name, Kind k
 
 bool KernelObject::MutexRelease()
 {
-    Engine::ThreadRecord* self = &Engine::Self();
+    Engine::ThreadRecord* self = Engine::current; // a thread without a record owns nothing
+    if (_kind != Kind::Mutex || !self) return false;
+    // Only this thread puts its own address into the word, so a relaxed look suffices.
+    if ((_state.load(std::memory_order_relaxed) & ~Flags) != Bits(self)) return false;
+    if (--_recursion > 0) return true;
+    --self->held;
+    uintptr_t mine = Bits(self);
+    if (_state.compare_exchange_strong(mine, 0, std::memory_order_release, std::memory_order_relaxed)) return true;
+    // Threads sleep on it (the flag is set and cleared under the engine mutex): free it there and wake them.
     std::lock_guard lock(Engine::Mutex());
-    if (_kind != Kind::Mutex || _owner != self) return false;
-    if (--_recursion == 0) {
-        _owner = nullptr;
-        std::erase(self->owned, this);
-        Notify();
-    }
+    _state.fetch_and(Flags, std::memory_order_release);
+    Notify();
     return true;
 }
 
@@ -269,8 +303,10 @@ int KernelObject::ThreadNiceSet(int nice)
 bool KernelObject::ReadyFor(const Engine::ThreadRecord* self) const
 {
     switch (_kind) {
-    case Kind::Mutex:
-        return _owner == nullptr || (_owner == self && _recursion < UINT32_MAX);
+    case Kind::Mutex: {
+        const uintptr_t owner = _state.load(std::memory_order_acquire) & ~Flags;
+        return owner == 0 || (owner == Bits(self) && _recursion < UINT32_MAX);
+    }
     case Kind::Semaphore:
         return _count > 0;
     case Kind::Event:
@@ -282,30 +318,74 @@ bool KernelObject::ReadyFor(const Engine::ThreadRecord* self) const
     return false;
 }
 
-// Takes a ready object; true when it was an abandoned mutex.
-bool KernelObject::Consume(Engine::ThreadRecord* self)
+// Under the engine mutex: takes the object when it is ready for the caller.
+KernelObject::Take KernelObject::Consume(Engine::ThreadRecord* self)
 {
+    if (_kind == Kind::Mutex) return MutexTake(self);
+    if (!ReadyFor(self)) return Take::None;
     switch (_kind) {
-    case Kind::Mutex:
-        if (_owner == self) {
-            ++_recursion;
-            return false;
-        }
-        _owner = self;
-        _recursion = 1;
-        self->owned.push_back(this);
-        return std::exchange(_abandoned, false);
     case Kind::Semaphore:
         --_count;
         break;
     case Kind::Event:
         if (!_manualReset) _signalled = false;
         break;
+    case Kind::Mutex:
     case Kind::Thread:
     case Kind::Probe:
         break;
     }
-    return false;
+    return Take::Taken;
+}
+
+// Without the engine mutex: adds a hold for the owner, or takes the mutex
+// when it is free (not abandoned, nobody asleep on it). False leaves the
+// decision to the engine.
+inline bool KernelObject::MutexTakeFast(Engine::ThreadRecord* self)
+{
+    // Only this thread puts its own address into the word, so a relaxed look suffices.
+    uintptr_t state = _state.load(std::memory_order_relaxed);
+    if ((state & ~Flags) == Bits(self)) {
+        if (_recursion == UINT32_MAX) return false;
+        ++_recursion;
+        return true;
+    }
+    state = 0;
+    if (!_state.compare_exchange_strong(state, Bits(self), std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    _recursion = 1;
+    ++self->held;
+    return true;
+}
+
+// Under the engine mutex. A free mutex can still be taken by a fast path
+// meanwhile: then the compare-and-swap fails and the mutex is not ready.
+KernelObject::Take KernelObject::MutexTake(Engine::ThreadRecord* self)
+{
+    uintptr_t state = _state.load(std::memory_order_acquire);
+    const uintptr_t owner = state & ~Flags;
+    if (owner == Bits(self)) {
+        if (_recursion == UINT32_MAX) return Take::None;
+        ++_recursion;
+        return Take::Taken;
+    }
+    if (owner != 0) return Take::None;
+    if (!_state.compare_exchange_strong(state, Bits(self) | (state & SleepersFlag), std::memory_order_acquire,
+                                        std::memory_order_relaxed))
+        return Take::None;
+    _recursion = 1;
+    ++self->held;
+    return (state & AbandonedFlag) ? Take::Abandoned : Take::Taken;
+}
+
+// Under the engine mutex: gives back a take of MutexTake, `before` being the
+// state it found. Nobody else changes the word meanwhile: it is not 0, and
+// its flags change only under the engine mutex.
+void KernelObject::MutexUntake(Engine::ThreadRecord* self, uintptr_t before)
+{
+    if (--_recursion > 0) return;
+    --self->held;
+    _state.store(before, std::memory_order_release);
 }
 
 void KernelObject::Notify()
@@ -314,16 +394,34 @@ void KernelObject::Notify()
         waiter->changed.notify_one();
 }
 
+void KernelObject::Register(Engine::Waiter* waiter)
+{
+    _waiters.push_back(waiter);
+    // From now on the owner's release comes through the engine and wakes the waiter.
+    if (_kind == Kind::Mutex) _state.fetch_or(SleepersFlag, std::memory_order_acq_rel);
+}
+
+void KernelObject::Unregister(Engine::Waiter* waiter)
+{
+    // A duplicate in a wait for any registered twice; remove one entry per listing.
+    auto it = std::find(_waiters.begin(), _waiters.end(), waiter);
+    if (it != _waiters.end()) _waiters.erase(it);
+    if (_kind == Kind::Mutex && _waiters.empty()) _state.fetch_and(~SleepersFlag, std::memory_order_acq_rel);
+}
+
 void KernelObject::Abandon(Engine::ThreadRecord* record)
 {
+    if (record->held == 0) return;
     std::lock_guard lock(Engine::Mutex());
-    for (KernelObject* object : record->owned) {
-        object->_owner = nullptr;
+    for (KernelObject* object = Engine::mutexes; object; object = object->_nextMutex) {
+        const uintptr_t state = object->_state.load(std::memory_order_relaxed);
+        if ((state & ~Flags) != Bits(record)) continue;
+        // The owner is the calling thread and the flags change only under the engine mutex.
         object->_recursion = 0;
-        object->_abandoned = true;
+        object->_state.store(AbandonedFlag | (state & SleepersFlag), std::memory_order_release);
         object->Notify();
     }
-    record->owned.clear();
+    record->held = 0;
 }
 
 void KernelObject::OwnedMutexesAbandon()
@@ -341,7 +439,44 @@ int Fail(int error)
 
 } // namespace
 
-int KernelObject::Wait(const std::vector<std::shared_ptr<KernelObject>>& objects, int32_t milliseconds, bool all)
+// Under the engine mutex: one try at the whole wait. Returns the result of
+// Wait, or TimedOut when the wait must go on.
+int KernelObject::Attempt(std::span<const std::shared_ptr<KernelObject>> objects, bool all, Engine::ThreadRecord* self)
+{
+    const std::size_t count = objects.size();
+    if (!all) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Take take = objects[i]->Consume(self);
+            if (take != Take::None) return (take == Take::Abandoned ? Abandoned : 0) + static_cast<int>(i);
+        }
+        return TimedOut;
+    }
+
+    for (const auto& object : objects)
+        if (!object->ReadyFor(self)) return TimedOut;
+    // All are ready, but a fast path may still take one of the mutexes: take
+    // those first and give them back when one is gone, so that all are
+    // consumed or none. Nothing else changes outside the engine mutex.
+    std::array<uintptr_t, MaximumObjects> before;
+    int result = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        KernelObject& object = *objects[i];
+        if (object._kind != Kind::Mutex) continue;
+        before[i] = object._state.load(std::memory_order_relaxed);
+        const Take take = object.MutexTake(self);
+        if (take == Take::None) {
+            while (i-- > 0)
+                if (objects[i]->_kind == Kind::Mutex) objects[i]->MutexUntake(self, before[i]);
+            return TimedOut;
+        }
+        if (take == Take::Abandoned && result == 0) result = Abandoned + static_cast<int>(i);
+    }
+    for (const auto& object : objects)
+        if (object->_kind != Kind::Mutex) object->Consume(self);
+    return result;
+}
+
+int KernelObject::Wait(std::span<const std::shared_ptr<KernelObject>> objects, int32_t milliseconds, bool all)
 {
     const std::size_t count = objects.size();
     if (count == 0 || count > MaximumObjects || milliseconds < -1) return Fail(EINVAL);
@@ -367,43 +502,36 @@ int KernelObject::Wait(const std::vector<std::shared_ptr<KernelObject>>& objects
     Engine::Waiter waiter;
     bool registered = false;
     std::unique_lock lock(Engine::Mutex());
-
-    auto attempt = [&]() -> int {
-        if (all) {
-            for (const auto& object : objects)
-                if (!object->ReadyFor(self)) return TimedOut;
-            int result = 0;
-            for (std::size_t i = 0; i < count; ++i)
-                if (objects[i]->Consume(self) && result == 0) result = Abandoned + static_cast<int>(i);
-            return result;
-        }
-        for (std::size_t i = 0; i < count; ++i)
-            if (objects[i]->ReadyFor(self))
-                return objects[i]->Consume(self) ? Abandoned + static_cast<int>(i) : static_cast<int>(i);
-        return TimedOut;
-    };
-
-    int result = attempt();
+    int result = Attempt(objects, all, self);
     while (result == TimedOut && !(deadline && Clock::now() >= *deadline)) {
         if (!registered) {
             for (const auto& object : objects)
-                object->_waiters.push_back(&waiter);
+                object->Register(&waiter);
             registered = true;
+            // A mutex released by a fast path before its flag was set woke nobody: look again first.
+            result = Attempt(objects, all, self);
+            continue;
         }
         if (deadline)
             waiter.changed.wait_until(lock, *deadline);
         else
             waiter.changed.wait(lock);
-        result = attempt();
+        result = Attempt(objects, all, self);
     }
     if (registered) {
-        for (const auto& object : objects) {
-            // A duplicate in a wait for any registered twice; remove one entry per listing.
-            auto it = std::find(object->_waiters.begin(), object->_waiters.end(), &waiter);
-            if (it != object->_waiters.end()) object->_waiters.erase(it);
-        }
+        for (const auto& object : objects)
+            object->Unregister(&waiter);
     }
     return result;
+}
+
+int KernelObject::WaitOne(const std::shared_ptr<KernelObject>& object, int32_t milliseconds)
+{
+    if (object && object->_kind == Kind::Mutex && milliseconds >= -1 && object->MutexTakeFast(&Engine::Self()))
+        return 0;
+    // The engine's wait holds its own reference: the object outlives a wrapper destroyed meanwhile.
+    const std::shared_ptr<KernelObject> held = object;
+    return Wait(std::span(&held, 1), milliseconds, false);
 }
 
 } // namespace Plintho::Sync

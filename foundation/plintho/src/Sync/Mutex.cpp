@@ -3,6 +3,7 @@
 #include "Plintho/Exceptions.h"
 #include "Plintho/Sync/KernelObject.h"
 #include "Sync/WaitCommon.h"
+#include "xstl/exceptions.h"
 
 namespace Plintho::Sync {
 
@@ -31,8 +32,7 @@ CMutex::~CMutex() = default;
 
 void CMutex::Release() const
 {
-    sync_error failure;
-    if (!HintGet() || !HintGet()->MutexRelease()) throw failure;
+    if (!HintGet() || !HintGet()->MutexRelease()) throw sync_error();
 }
 
 CMutex CMutex::Open(const std::string& name, bool /*inheritable*/)
@@ -50,9 +50,8 @@ bool CMutex::AvailabilityGet(const std::string& name)
 bool CMutex::Acquire(int32_t milliseconds) const
 {
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
-    xstl::uninitialized missing;
-    if (!HintGet()) throw missing;
-    return Detail::Wait({HintGet()}, milliseconds, false, [] {}) != KernelObject::TimedOut;
+    if (!HintGet()) throw xstl::uninitialized();
+    return Detail::WaitOne(HintGet(), milliseconds, [] {}) != KernelObject::TimedOut;
 }
 
 } // namespace Plintho::Sync

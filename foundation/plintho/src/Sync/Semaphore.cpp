@@ -35,8 +35,7 @@ CSemaphore::~CSemaphore() = default;
 
 void CSemaphore::Release(uint32_t count) const
 {
-    sync_error failure;
-    if (!HintGet() || !HintGet()->SemaphoreRelease(count)) throw failure;
+    if (!HintGet() || !HintGet()->SemaphoreRelease(count)) throw sync_error();
 }
 
 CSemaphore CSemaphore::Open(const std::string& name, bool /*inheritable*/)

@@ -33,15 +33,13 @@ CSignal::~CSignal() = default;
 
 void CSignal::Set() const
 {
-    sync_error failure;
-    if (!HintGet()) throw failure;
+    if (!HintGet()) throw sync_error();
     HintGet()->EventSet();
 }
 
 void CSignal::Reset() const
 {
-    sync_error failure;
-    if (!HintGet()) throw failure;
+    if (!HintGet()) throw sync_error();
     HintGet()->EventReset();
 }
 

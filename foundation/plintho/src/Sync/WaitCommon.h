@@ -1,4 +1,6 @@
-// The checks and the wait shared by the static waits of AWaitable and ASync.
+// The checks and the waits shared by the static waits of AWaitable and ASync.
+// Their exceptions are built only when thrown: a lock taken on every reading
+// must not allocate.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +10,12 @@
 
 #include "Plintho/Exceptions.h"
 #include "Plintho/Sync/KernelObject.h"
-#include "xstl/exceptions.h"
 
 namespace Plintho::Sync::Detail {
 
 inline void MillisecondsCheck(int32_t milliseconds, const char* text)
 {
-    xstl::ThrowInvalidArgumentUnless(milliseconds >= -1, std::invalid_argument(text));
+    if (milliseconds < -1) throw std::invalid_argument(text);
 }
 
 /// One wait through the engine; `onFailure` runs before sync_error is thrown.
@@ -22,6 +23,18 @@ template <class OnFailure>
 int Wait(const std::vector<std::shared_ptr<KernelObject>>& hints, int32_t milliseconds, bool all, OnFailure onFailure)
 {
     int result = KernelObject::Wait(hints, milliseconds, all);
+    if (result == KernelObject::Failed) {
+        onFailure();
+        throw sync_error();
+    }
+    return result;
+}
+
+/// As Wait on one object.
+template <class OnFailure>
+int WaitOne(const std::shared_ptr<KernelObject>& hint, int32_t milliseconds, OnFailure onFailure)
+{
+    int result = KernelObject::WaitOne(hint, milliseconds);
     if (result == KernelObject::Failed) {
         onFailure();
         throw sync_error();

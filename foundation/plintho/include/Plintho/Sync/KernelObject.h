@@ -3,14 +3,22 @@
 // wait engine for all of them (a process-wide std::mutex, a condition variable
 // per waiting thread, steady_clock deadlines). Names form one space per
 // process shared by all kinds; nothing is shared between processes.
+//
+// Every point lock of the system is a mutex taken and given back by one thread
+// at a time, so a mutex has a fast path beside the engine: one compare-and-swap
+// takes it when it is free, one gives it back when nobody sleeps on it. All
+// else (sleeping, waking, waits on several objects, abandonment) stays with
+// the engine.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,7 +83,10 @@ public:
     /// plus the index for an abandoned mutex, TimedOut, or Failed with errno
     /// set (null object, none or more than 64, a duplicate in a wait for all,
     /// a probe among several, a probe failure).
-    static int Wait(const std::vector<std::shared_ptr<KernelObject>>& objects, int32_t milliseconds, bool all);
+    static int Wait(std::span<const std::shared_ptr<KernelObject>> objects, int32_t milliseconds, bool all);
+    /// Wait on one object, allocating nothing; a mutex that is free or the
+    /// caller's own is taken without the engine mutex.
+    static int WaitOne(const std::shared_ptr<KernelObject>& object, int32_t milliseconds);
 
     /// Marks every mutex the calling thread owns abandoned. Runs by itself when
     /// any thread ends; a thread of ours runs it before it signals its end.
@@ -84,29 +95,50 @@ public:
 private:
     struct ThreadPart;
 
+    // What taking an object gave.
+    enum class Take { None, Taken, Abandoned };
+
     KernelObject(Kind kind, std::string name);
 
     static std::shared_ptr<KernelObject> NamedCreate(const std::string& name, Kind kind,
                                                      const std::function<std::shared_ptr<KernelObject>()>& make);
     bool ReadyFor(const Engine::ThreadRecord* self) const;
-    bool Consume(Engine::ThreadRecord* self);
+    Take Consume(Engine::ThreadRecord* self);
+    bool MutexTakeFast(Engine::ThreadRecord* self);
+    Take MutexTake(Engine::ThreadRecord* self);
+    void MutexUntake(Engine::ThreadRecord* self, uintptr_t before);
     void Notify();
+    void Register(Engine::Waiter* waiter);
+    void Unregister(Engine::Waiter* waiter);
+    static int Attempt(std::span<const std::shared_ptr<KernelObject>> objects, bool all, Engine::ThreadRecord* self);
     static void Abandon(Engine::ThreadRecord* record);
 
     friend struct Engine::ExitHook;
 
+    // The mutex state word: the owner's ThreadRecord address, 0 when free,
+    // with two flags in the low bits (records are aligned).
+    static constexpr uintptr_t SleepersFlag = 1;  // threads sleep on it: a release goes through the engine
+    static constexpr uintptr_t AbandonedFlag = 2; // free; its last owner ended holding it (told to the next)
+    static constexpr uintptr_t Flags = SleepersFlag | AbandonedFlag;
+
     const Kind _kind;
     const std::string _name; // empty: unnamed
 
+    // Mutex. The state changes without the engine mutex only from 0 to the
+    // caller (taken) and from the caller to 0 (released, no sleepers); every
+    // other change happens under the engine mutex. _recursion belongs to the
+    // owning thread.
+    std::atomic<uintptr_t> _state{0};
+    uint32_t _recursion = 0;                // times the owner holds it
+    KernelObject* _previousMutex = nullptr; // every mutex is listed so that a thread's end finds
+    KernelObject* _nextMutex = nullptr;     // the ones it owns; guarded by the engine mutex
+
     // All state below is guarded by the engine mutex.
-    Engine::ThreadRecord* _owner = nullptr; // mutex: owning thread, null when free
-    uint32_t _recursion = 0;                // mutex: times the owner holds it
-    bool _abandoned = false;                // mutex: its owner ended holding it; told to the next owner
-    uint32_t _count = 0;                    // semaphore
-    uint32_t _maximum = 0;                  // semaphore
-    bool _signalled = false;                // event, thread
-    bool _manualReset = false;              // event (threads stay signalled)
-    std::vector<Engine::Waiter*> _waiters;  // threads sleeping on this object
+    uint32_t _count = 0;                   // semaphore
+    uint32_t _maximum = 0;                 // semaphore
+    bool _signalled = false;               // event, thread
+    bool _manualReset = false;             // event (threads stay signalled)
+    std::vector<Engine::Waiter*> _waiters; // threads sleeping on this object
 
     ProbeFunction _probe;                // probe only; immutable
     std::unique_ptr<ThreadPart> _thread; // thread only
