@@ -174,7 +174,7 @@ std::optional<CAD201Dialog::Notice> CAD201Dialog::SettingsRecalculate(const Fiel
             live.Set(A::Filter, static_cast<std::uint16_t>(_Filter));
             live.Set(A::Averaging, _Averaging);
             live.Set(A::LibraryFlag, static_cast<std::uint16_t>(_LibraryFlag));
-            asked = _Device._Entries.CheckScanTime(&maximum, &minimum) != 0;
+            asked = _Device._ScanTimeCheck(maximum, minimum);
             live = kept;
         }
     }

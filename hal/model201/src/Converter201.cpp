@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <locale>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -37,6 +38,13 @@ constexpr char ConfigFailure[] = "AD201Config () failed.";
 constexpr char NoChannels[] = "No channels selected.";
 constexpr char SignOnFailed[] = "sign on failed.\r\n";
 constexpr char FramingFailure[] = "End scan framing failure.";
+
+// The library exists once per process and holds the blocks of the last
+// SetPtrs. Lock order: a device lock first, then BindingMutex, held only
+// around SetPtrs and CheckScanTime, never across a question or a message.
+std::mutex BindingMutex; // guards BoundConverter and the library's pointers (every SetPtrs goes under it)
+/// The object whose blocks the library holds; null when none (or unknown).
+const CConverter201* BoundConverter = nullptr;
 
 /// "Offset Values" beyond this is taken as this: only the last 8 entries of
 /// a history are ever used.
@@ -83,11 +91,14 @@ CConverter201::~CConverter201()
     _Stop();
     Plintho::Sync::CLock lock(_Lock, -1);
     if (!_Simulation && _Library()) {
+        _LibraryBind();
         _Entries.StopScanning();
         Debug("Putting AD201 to sleep.\n");
         _Entries.GotoSleep();
         _Entries.CloseDevice();
     }
+    // The blocks go with this object.
+    _LibraryUnbind();
     _Entries = Entries();
     _Loader.Free();
 }
@@ -301,13 +312,51 @@ void CConverter201::_CreateDllFunctionMap()
     if (next != LB00201_ENTRY_COUNT) throw std::logic_error("LB00201 entry table");
 }
 
+bool CConverter201::_LibraryBind(bool again)
+{
+    if (!_Library()) return false;
+    std::lock_guard binding(BindingMutex);
+    if (!again && BoundConverter == this) return true;
+    if (_Entries.SetPtrs(_Settings.data(), _ScanBuffer.data()) == 0) return false;
+    BoundConverter = this;
+    return true;
+}
+
+void CConverter201::_LibraryClaim()
+{
+    if (!_LibraryBind()) throw Failure{ConfigFailure};
+}
+
+void CConverter201::_LibraryUnbind()
+{
+    std::lock_guard binding(BindingMutex);
+    if (BoundConverter != this) return;
+    // Without the library (a later load failed) there is nothing to call: the
+    // next object to use it points it at its own blocks first anyway.
+    if (_Library()) _Entries.SetPtrs(nullptr, nullptr);
+    BoundConverter = nullptr;
+}
+
+bool CConverter201::_ScanTimeCheck(double& maximum, double& minimum)
+{
+    if (!_Library()) return false;
+    // Pointed and asked in one go, so another object cannot slip its block in
+    // between.
+    std::lock_guard binding(BindingMutex);
+    if (BoundConverter != this) {
+        if (_Entries.SetPtrs(_Settings.data(), _ScanBuffer.data()) == 0) return false;
+        BoundConverter = this;
+    }
+    return _Entries.CheckScanTime(&maximum, &minimum) != 0;
+}
+
 void CConverter201::_SettingsApply(const std::vector<char>& parameters, const ChannelValues& values,
                                    const ChannelValues& secondValues)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
     try {
         _CreateDllFunctionMap();
-        if (_Entries.SetPtrs(_Settings.data(), _ScanBuffer.data()) == 0) throw Failure{ConfigFailure};
+        if (!_LibraryBind(true)) throw Failure{ConfigFailure};
     } catch (const Failure& failure) {
         Debug(std::string(failure.text) + "\n");
         throw xstl::bad_object();
@@ -373,7 +422,7 @@ void CConverter201::_ScanIntervalUpdate()
     Plintho::Sync::CLock lock(_Lock, -1);
     double maximum = 0.0;
     double minimum = 0.0;
-    _Entries.CheckScanTime(&maximum, &minimum);
+    _ScanTimeCheck(maximum, minimum);
     const double fromSettings = _Settings.Get(A::ScanInterval);
     if (_FileInterval && minimum < fromSettings && fromSettings < maximum) {
         _ScanInterval = fromSettings;
@@ -395,8 +444,13 @@ void CConverter201::_SignOn()
     StatusUpdate(Text("Signing on COM", _Settings.Get(A::ComPort) + 1, " at ", A::BaudRate(_Settings.Get(A::BaudIndex)),
                       " baud ", "at ", Plintho::System::Time::CTime(true).str(), "..."));
     // The block is read afresh on every round: while the question is open the
-    // device lock is let go, and the dialog or LoadSettings may change it.
-    while (_Settings.Get(A::BaudIndex) != A::BaudIndexCount && _Entries.SignOn() == 0) {
+    // device lock is let go, and the dialog or LoadSettings may change it (and
+    // another object may point the library elsewhere).
+    const auto answered = [this] {
+        _LibraryClaim();
+        return _Entries.SignOn() != 0;
+    };
+    while (_Settings.Get(A::BaudIndex) != A::BaudIndexCount && !answered()) {
         StatusUpdate("failed!\r\n");
         const std::string text =
             Text(_ScanCount != 0 ? "Hardware connection was lost" : "Could not connect to hardware", " on COM",
@@ -453,7 +507,7 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
         for (auto& history : _ZeroHistories)
             history = std::vector<double>();
         _HistoriesAllocated = false;
-        if (!_Library()) throw Failure{ConfigFailure};
+        _LibraryClaim();
         if (_ScanCount > 0) _Entries.StopScanning();
         _ScanCount = 0;
 
@@ -504,6 +558,8 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             _SignOn();
             if (_StopRequested()) return;
             if (!_Simulation) {
+                // The sign-on question may have let go of the device lock.
+                _LibraryClaim();
                 StatusUpdate("done\r\n\t * Calibrating System...\r\n");
                 _Entries.SysCal();
                 StatusUpdate("\t * Setting Averaging...\r\n");
@@ -573,6 +629,7 @@ void CConverter201::_ScannedAcquire()
     _ScanTime.Acquire();
     Host::Post(Host::ScanStartMessage{_ScanTime});
     try {
+        if (!_Simulation) _LibraryClaim();
         const bool done = _Simulation || _Entries.GetOneScan() != 0;
         if (!done) {
             Debug("failure!\n");

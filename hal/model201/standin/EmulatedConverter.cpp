@@ -55,7 +55,9 @@ std::uint16_t CEmulatedConverter::SetPtrs(void* settings, void* scanBuffer)
 {
     std::lock_guard lock(_mutex);
     _Log("SetPtrs");
-    if (!settings || !scanBuffer) return 0;
+    // Both null lets go of the caller's areas (it is about to free them):
+    // until the next SetPtrs every entry that needs them refuses.
+    if ((settings == nullptr) != (scanBuffer == nullptr)) return 0;
     _settings = settings;
     _buffer = static_cast<std::uint8_t*>(scanBuffer);
     _signedOn = false;
@@ -167,6 +169,7 @@ std::uint16_t CEmulatedConverter::GetOneScan()
         return 0;
     }
     if (_pacing) {
+        const void* paced = _settings;
         const double interval = _Block()->Get(A::ScanInterval);
         const auto now = std::chrono::steady_clock::now();
         if (std::isfinite(interval) && interval > 0.0 && _lastScan != std::chrono::steady_clock::time_point{}) {
@@ -177,6 +180,9 @@ std::uint16_t CEmulatedConverter::GetOneScan()
                 lock.unlock();
                 std::this_thread::sleep_for(wait);
                 lock.lock();
+                // Pointed elsewhere meanwhile: the areas may belong to
+                // another caller or be gone, so nothing is written.
+                if (_settings != paced) return 0;
                 if (!_signedOn || !_scanning) {
                     _Block()->Set(A::ScanError, A::NotEnoughDataError);
                     return 0;

@@ -3,6 +3,8 @@
 // (6 = full scale, 7 = zero), driven by a scenario instead of a serial line.
 //
 // What it does with the settings block and the scan buffer (AD201Layout.h):
+// - SetPtrs(null, null) lets go of both areas; until the next SetPtrs every
+//   entry that needs them refuses (result 0) and writes nothing.
 // - SignOn answers when the block's baud index equals the scenario's and, if
 //   the scenario names one, its COM port matches; it writes the sign-on status
 //   (0 answered, 1 silent) at offset 84.

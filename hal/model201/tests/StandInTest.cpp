@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -33,6 +34,8 @@ protected:
         block.Set(A::ReferenceMode, A::InternalReferenceMode);
         ASSERT_EQ(lib.SetPtrs(block.data(), buffer), 1);
     }
+    // The areas go with the fixture.
+    void TearDown() override { lib.SetPtrs(nullptr, nullptr); }
 
     std::uint16_t SignOnAndStart()
     {
@@ -182,6 +185,38 @@ TEST_F(StandInTest, ScanErrors)
     lib.StopScanning();
     EXPECT_EQ(lib.GetOneScan(), 0);
     EXPECT_EQ(block.Get(A::ScanError), A::NotEnoughDataError);
+}
+
+TEST_F(StandInTest, LetGoOfAreasAreNeverTouched)
+{
+    block.Set(A::ChannelCode, 0, std::uint16_t{0x00});
+    ASSERT_EQ(SignOnAndStart(), 1);
+    ASSERT_EQ(lib.GetOneScan(), 1);
+    // One area without the other is refused and changes nothing.
+    EXPECT_EQ(lib.SetPtrs(block.data(), nullptr), 0);
+    EXPECT_EQ(lib.SetPtrs(nullptr, buffer), 0);
+    EXPECT_EQ(NextReading(), 0.0) << "the zero reference, still from the areas held";
+
+    EXPECT_EQ(lib.SetPtrs(nullptr, nullptr), 1);
+    const AD201Settings kept = block;
+    std::uint8_t keptBuffer[sizeof buffer];
+    std::memcpy(keptBuffer, buffer, sizeof buffer);
+    double maximum = -1.0;
+    double minimum = -1.0;
+    EXPECT_EQ(lib.SignOn(), 0);
+    EXPECT_EQ(lib.StartScanning(), 0);
+    EXPECT_EQ(lib.SetChanCode(), 0);
+    EXPECT_EQ(lib.GetOneScan(), 0);
+    EXPECT_EQ(lib.Gconv(), 0);
+    EXPECT_EQ(lib.RemFromBuffer(1), 0);
+    EXPECT_EQ(lib.CheckScanTime(&maximum, &minimum), 0);
+    EXPECT_EQ(maximum, -1.0);
+    EXPECT_EQ(std::memcmp(kept.data(), block.data(), AD201Settings::Size), 0);
+    EXPECT_EQ(std::memcmp(keptBuffer, buffer, sizeof buffer), 0);
+
+    ASSERT_EQ(lib.SetPtrs(block.data(), buffer), 1);
+    ASSERT_EQ(SignOnAndStart(), 1);
+    EXPECT_EQ(lib.GetOneScan(), 1);
 }
 
 TEST_F(StandInTest, ReferencesDriftByScan)

@@ -7,6 +7,12 @@
 // When the converter cannot be reached the user may go on in simulation: the
 // values then wander slowly without the converter, but the library is still
 // loaded (it computes the scan interval).
+//
+// The library exists once per process and keeps the block pointers of the
+// last SetPtrs, while every object has blocks of its own (a configuration may
+// hold a simulated and a real converter). So an object points the library at
+// its blocks again before it uses the library whenever another object did so
+// since, and the object it points at lets go of it before it is destroyed.
 #pragma once
 
 #include <array>
@@ -118,6 +124,17 @@ private:
     static constexpr std::size_t RingSize = 8;
 
     void _CreateDllFunctionMap();
+    /// Points the library at this object's blocks unless it holds them
+    /// already (`again` points it anyway); false when no library is loaded or
+    /// it refuses. Device lock held.
+    bool _LibraryBind(bool again = false);
+    /// _LibraryBind, a refusal thrown as "AD201Config () failed.".
+    void _LibraryClaim();
+    /// Lets the library point at nothing when it holds this object's blocks.
+    void _LibraryUnbind();
+    /// The library's scan-time limits for this object's block; false when it
+    /// could not be asked or did not answer. Device lock held.
+    bool _ScanTimeCheck(double& maximum, double& minimum);
     void _ScanIntervalUpdate();
     void _SignOn();
     void _ReadingConvert(const ChannelKey& key);
@@ -128,7 +145,8 @@ private:
     bool _Library() const { return _Loader.IsLoaded(); }
 
     // Everything below is guarded by _Lock; the library reads and writes
-    // _Settings and _ScanBuffer only while a thread holding _Lock calls it.
+    // _Settings and _ScanBuffer only while a thread holding _Lock calls it
+    // (and only while they are the ones it was last pointed at).
     std::string _SettingsPath;
     bool _Simulation;
     ChannelValues _Values;
