@@ -42,6 +42,12 @@ void CMemoryPortLog::RefuseSet(const std::string& reason)
     _refuse = reason;
 }
 
+void CMemoryPortLog::WriteRefuseSet(const std::string& reason)
+{
+    std::lock_guard lock(_mutex);
+    _writeRefuse = reason;
+}
+
 ParallelPortMaker CMemoryPortLog::Maker(std::shared_ptr<CMemoryPortLog> log)
 {
     return [log](std::uint16_t address) -> std::unique_ptr<IParallelPort> {
@@ -63,10 +69,16 @@ bool CMemoryPort::Open(std::string& error)
     return true;
 }
 
-void CMemoryPort::Write(std::uint8_t byte)
+bool CMemoryPort::Write(std::uint8_t byte, std::string& error)
 {
     std::lock_guard lock(_log->_mutex);
-    if (_open) _log->_writes.push_back({_address, byte});
+    if (!_open) return true;
+    if (!_log->_writeRefuse.empty()) {
+        error = _log->_writeRefuse;
+        return false;
+    }
+    _log->_writes.push_back({_address, byte});
+    return true;
 }
 
 void CMemoryPort::Close()

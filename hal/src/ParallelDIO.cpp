@@ -81,15 +81,26 @@ void CParallelDIO::_OutputsWrite(const Bits& bits)
         std::unique_ptr<IParallelPort> port = _Maker(address);
         std::string error;
         if (!port || !port->Open(error)) {
-            // Once per port: most machines have no parallel port, or no
-            // permission for it, and the device goes on without writing.
-            _OpenFailed = true;
-            StatusUpdate(std::string("Parallel port ") + PortName(address) + " unavailable: " + error + "\r\n");
+            // Most machines have no parallel port, or no permission for it.
+            _PortFailed(address, error);
             return;
         }
         _Open = std::move(port);
     }
-    _Open->Write(byte);
+    std::string error;
+    if (!_Open->Write(byte, error)) {
+        // The port went away (an adapter pulled out): let it go.
+        _Open->Close();
+        _Open.reset();
+        _PortFailed(address, error);
+    }
+}
+
+void CParallelDIO::_PortFailed(std::uint16_t address, const std::string& error)
+{
+    // Said once per port; the device goes on without writing.
+    _OpenFailed = true;
+    StatusUpdate(std::string("Parallel port ") + PortName(address) + " unavailable: " + error + "\r\n");
 }
 
 } // namespace Orvik::HAL::Implementation

@@ -64,11 +64,13 @@ bool CPpdevPort::Open(std::string& error)
     return true;
 }
 
-void CPpdevPort::Write(std::uint8_t byte)
+bool CPpdevPort::Write(std::uint8_t byte, std::string& error)
 {
-    if (_fd < 0) return;
+    if (_fd < 0) return true;
     unsigned char data = byte;
-    ::ioctl(_fd, PPWDATA, &data);
+    if (::ioctl(_fd, PPWDATA, &data) == 0) return true;
+    error = _path + ": " + Plintho::SystemMessage(errno);
+    return false;
 }
 
 void CPpdevPort::Close()

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "HAL/Config.h"
 #include "HAL/Implementation/MemoryPort.h"
@@ -71,6 +73,25 @@ double OnFraction(const CProbeDIO::Output& output)
 }
 
 } // namespace
+
+// Collects the "status" lines of a device.
+class CStatusLines : public xstl::unary_cmd<void, const std::string&> {
+public:
+    void operator()(const std::string& text) override
+    {
+        std::lock_guard lock(_mutex);
+        _lines.push_back(text);
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard lock(_mutex);
+        return _lines;
+    }
+
+private:
+    mutable std::mutex _mutex; // guards _lines
+    std::vector<std::string> _lines;
+};
 
 TEST(ParallelDIO, DutyPatterns)
 {
@@ -190,38 +211,40 @@ TEST(ParallelDIO, UnavailablePortIsReportedOnceAndTheDeviceGoesOn)
 {
     auto log = std::make_shared<CMemoryPortLog>();
     log->RefuseSet("Permission denied");
-    std::mutex statusMutex;
-    std::vector<std::string> status;
-    class CStatus : public xstl::unary_cmd<void, const std::string&> {
-    public:
-        CStatus(std::mutex& m, std::vector<std::string>& s) : _m(m), _s(s) {}
-        void operator()(const std::string& text) override
-        {
-            std::lock_guard lock(_m);
-            _s.push_back(text);
-        }
-
-    private:
-        std::mutex& _m;
-        std::vector<std::string>& _s;
-    } observer(statusMutex, status);
+    CStatusLines observer;
 
     CProbeDIO device(CMemoryPortLog::Maker(log));
     device.attach(Device::Aspect::Status, &observer);
     EXPECT_NO_THROW(device.Configure(Block()));
-    ASSERT_TRUE(Eventually([&] {
-        std::lock_guard lock(statusMutex);
-        return !status.empty();
-    }));
+    ASSERT_TRUE(Eventually([&] { return !observer.Lines().empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // several more cycles
     device.SetState(10, true);
-    {
-        std::lock_guard lock(statusMutex);
-        ASSERT_EQ(status.size(), 1u);
-        EXPECT_EQ(status[0], "Parallel port LPT1 unavailable: Permission denied\r\n");
-    }
+    const auto status = observer.Lines();
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], "Parallel port LPT1 unavailable: Permission denied\r\n");
     EXPECT_EQ(log->OpensGet(), 1);
     EXPECT_TRUE(log->Writes().empty());
+    device.detach(Device::Aspect::Status, &observer);
+}
+
+TEST(ParallelDIO, PortThatGoesAwayIsReportedOnceAndReleased)
+{
+    auto log = std::make_shared<CMemoryPortLog>();
+    CStatusLines observer;
+    CProbeDIO device(CMemoryPortLog::Maker(log));
+    device.attach(Device::Aspect::Status, &observer);
+    device.Configure(Block());
+    ASSERT_TRUE(Eventually([&] { return !log->Writes().empty(); }));
+    log->WriteRefuseSet("No such device");
+    ASSERT_TRUE(Eventually([&] { return !observer.Lines().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // several more cycles
+    device.SetState(10, true);
+    const auto status = observer.Lines();
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], "Parallel port LPT1 unavailable: No such device\r\n");
+    EXPECT_EQ(log->OpensGet(), 1) << "not reopened on every tick";
+    EXPECT_EQ(log->ClosesGet(), 1);
+    EXPECT_FALSE(log->ClaimedGet(CParallelDIO::Lpt1));
     device.detach(Device::Aspect::Status, &observer);
 }
 
@@ -231,7 +254,7 @@ TEST(ParallelDIO, PpdevWithoutDeviceFileFailsCleanly)
     std::string error;
     EXPECT_FALSE(port.Open(error));
     EXPECT_NE(error.find("/nonexistent/parport9"), std::string::npos);
-    port.Write(0xFF); // nothing open: nothing happens
+    EXPECT_TRUE(port.Write(0xFF, error)); // nothing open: nothing happens
     EXPECT_EQ(Implementation::CPpdevPort::PathGet(CParallelDIO::Lpt1), "/dev/parport0");
     EXPECT_EQ(Implementation::CPpdevPort::PathGet(CParallelDIO::Lpt2), "/dev/parport1");
 }

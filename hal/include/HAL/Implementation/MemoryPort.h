@@ -1,5 +1,6 @@
 // A parallel port in memory, for tests: records every byte written, per port
-// address, and whether the port is claimed. Can be made to refuse opening.
+// address, and whether the port is claimed. Can be made to refuse opening,
+// or writing as a port that went away does.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     bool ClaimedGet(std::uint16_t address) const;
     /// Later opens fail with this reason (empty: they succeed).
     void RefuseSet(const std::string& reason);
+    /// Later writes to open ports fail with this reason (empty: they succeed).
+    void WriteRefuseSet(const std::string& reason);
     /// A maker of memory ports that write to `log`.
     static ParallelPortMaker Maker(std::shared_ptr<CMemoryPortLog> log);
 
@@ -41,6 +44,7 @@ private:
     int _opens = 0;
     int _closes = 0;
     std::string _refuse;
+    std::string _writeRefuse;
 };
 
 class CMemoryPort : public IParallelPort {
@@ -49,7 +53,7 @@ public:
     ~CMemoryPort() override { Close(); }
 
     bool Open(std::string& error) override;
-    void Write(std::uint8_t byte) override;
+    bool Write(std::uint8_t byte, std::string& error) override;
     void Close() override;
 
 private:

@@ -2,7 +2,8 @@
 // (LPT1 at 0x378 or LPT2 at 0x0FFF). Output 0 drives data line D7, output 7
 // drives D0. The port is opened on the update thread's first write, claimed
 // while open, and released on stop after 0x00 is written. A port that cannot
-// be opened is reported once on "status"; the device goes on without it.
+// be opened, or stops taking writes, is reported once on "status"; the device
+// goes on without it.
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,9 @@ protected:
     void _InputsRead() override {}
 
 private:
+    // Marks the port failed and reports it on "status". Update thread only.
+    void _PortFailed(std::uint16_t address, const std::string& error);
+
     const std::string _SettingsPath;
     // The port address; set under _Lock, read by the update thread.
     std::atomic<std::uint16_t> _Port{Lpt1};

@@ -15,8 +15,9 @@ public:
     virtual ~IParallelPort() = default;
     /// Opens and claims the port; false with a reason in `error` when it cannot.
     virtual bool Open(std::string& error) = 0;
-    /// Writes the eight data lines; nothing when the port is not open.
-    virtual void Write(std::uint8_t byte) = 0;
+    /// Writes the eight data lines; nothing when the port is not open. False
+    /// with a reason in `error` when the open port refuses the write (gone).
+    virtual bool Write(std::uint8_t byte, std::string& error) = 0;
     /// Releases and closes the port.
     virtual void Close() = 0;
 };

@@ -17,7 +17,7 @@ public:
     CPpdevPort& operator=(const CPpdevPort&) = delete;
 
     bool Open(std::string& error) override;
-    void Write(std::uint8_t byte) override;
+    bool Write(std::uint8_t byte, std::string& error) override;
     void Close() override;
 
     const std::string& PathGet() const { return _path; }
