@@ -1,13 +1,16 @@
 #include "Plintho/System/Time/CRelativeTime.h"
 
-#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
+#include "TimeText.h"
+
 namespace Plintho::System::Time {
 
 namespace {
+
+using Detail::AppendNumber;
 
 constexpr std::uint64_t TicksPerMillisecond = 10'000;
 constexpr std::uint64_t TicksPerSecond = 1'000 * TicksPerMillisecond;
@@ -57,27 +60,6 @@ void FromCount(CRelativeTime& duration, double count, double millisecondsPerUnit
         milliseconds = static_cast<std::uint64_t>(std::floor(total + tolerance));
     }
     Distribute(duration, milliseconds * TicksPerMillisecond);
-}
-
-void AppendNumber(std::string& out, std::uint64_t value, std::size_t width)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (length < width) out.append(width - length, '0');
-    out.append(digits, end);
-}
-
-std::uint32_t LoadU32(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-void StoreU32(std::uint8_t* bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // The stored fields in image order, four bytes each.
@@ -238,11 +220,7 @@ std::string CRelativeTime::str(const std::string&) const
     std::string out;
     AppendNumber(out, days, 1);
     out += " days ";
-    AppendNumber(out, hours, 2);
-    out += ':';
-    AppendNumber(out, minutes, 2);
-    out += ':';
-    AppendNumber(out, seconds, 2);
+    Detail::AppendClock(out, hours, minutes, seconds);
     return out;
 }
 
@@ -250,14 +228,14 @@ CRelativeTime::Image CRelativeTime::ImageGet() const
 {
     Image image{};
     for (std::size_t i = 0; i < std::size(ImageFields); ++i)
-        StoreU32(&image[i * FieldSize], this->*ImageFields[i]);
+        Detail::StoreU32(&image[i * FieldSize], this->*ImageFields[i]);
     return image;
 }
 
 void CRelativeTime::ImageSet(std::span<const std::uint8_t, ImageSize> image)
 {
     for (std::size_t i = 0; i < std::size(ImageFields); ++i)
-        this->*ImageFields[i] = LoadU32(&image[i * FieldSize]);
+        this->*ImageFields[i] = Detail::LoadU32(&image[i * FieldSize]);
 }
 
 } // namespace Plintho::System::Time

@@ -1,14 +1,17 @@
 #include "Plintho/System/Time/CTime.h"
 
-#include <charconv>
 #include <ctime>
 #include <iterator>
 #include <locale>
 #include <sstream>
 
+#include "TimeText.h"
+
 namespace Plintho::System::Time {
 
 namespace {
+
+using Detail::AppendNumber;
 
 constexpr std::uint64_t TicksPerMillisecond = 10'000;
 constexpr std::uint64_t MillisecondsPerDay = 86'400'000;
@@ -86,15 +89,6 @@ CTime FromTicks(std::uint64_t ticks)
     time.minute = static_cast<std::int32_t>(milliseconds % 60);
     time.hour = static_cast<std::int32_t>(milliseconds / 60);
     return time;
-}
-
-void AppendNumber(std::string& out, std::int32_t value, std::size_t width)
-{
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    if (length < width) out.append(width - length, '0');
-    out.append(digits, end);
 }
 
 // The stored fields in image order, four bytes each.
@@ -187,11 +181,7 @@ std::string CTime::str(bool withDate) const
         AppendNumber(out, year, 1);
         out += ' ';
     }
-    AppendNumber(out, hour, 2);
-    out += ':';
-    AppendNumber(out, minute, 2);
-    out += ':';
-    AppendNumber(out, second, 2);
+    Detail::AppendClock(out, hour, minute, second);
     return out;
 }
 
@@ -218,22 +208,15 @@ void CTime::Parse(const std::string& text)
 CTime::Image CTime::ImageGet() const
 {
     Image image{};
-    for (std::size_t i = 0; i < std::size(ImageFields); ++i) {
-        const auto value = static_cast<std::uint32_t>(this->*ImageFields[i]);
-        for (std::size_t b = 0; b < FieldSize; ++b)
-            image[i * FieldSize + b] = static_cast<std::uint8_t>(value >> (8 * b));
-    }
+    for (std::size_t i = 0; i < std::size(ImageFields); ++i)
+        Detail::StoreU32(&image[i * FieldSize], static_cast<std::uint32_t>(this->*ImageFields[i]));
     return image;
 }
 
 void CTime::ImageSet(std::span<const std::uint8_t, ImageSize> image)
 {
-    for (std::size_t i = 0; i < std::size(ImageFields); ++i) {
-        std::uint32_t value = 0;
-        for (std::size_t b = 0; b < FieldSize; ++b)
-            value |= static_cast<std::uint32_t>(image[i * FieldSize + b]) << (8 * b);
-        this->*ImageFields[i] = static_cast<std::int32_t>(value);
-    }
+    for (std::size_t i = 0; i < std::size(ImageFields); ++i)
+        this->*ImageFields[i] = static_cast<std::int32_t>(Detail::LoadU32(&image[i * FieldSize]));
 }
 
 CTime operator+(CTime time, const CRelativeTime& duration)
