@@ -7,18 +7,8 @@
 
 namespace Plintho::Sync {
 
-namespace {
-
-AWaitable::Hint Created(AWaitable::Hint hint)
-{
-    if (!hint) throw sync_error();
-    return hint;
-}
-
-} // namespace
-
 CMutex::CMutex(const std::string& name, bool initialOwner, bool /*inheritable*/)
-    : ASync(name, Created(KernelObject::MutexCreate(name, initialOwner)))
+    : ASync(name, Detail::Created(KernelObject::MutexCreate(name, initialOwner)))
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include "Plintho/Exceptions.h"
 #include "Plintho/Sync/KernelObject.h"
+#include "Sync/WaitCommon.h"
 #include "xstl/exceptions.h"
 
 namespace Plintho::Sync {
@@ -13,9 +14,7 @@ namespace {
 AWaitable::Hint Created(const std::string& name, uint32_t maximum, uint32_t initial)
 {
     xstl::ThrowInvalidArgumentUnless(maximum >= initial, std::invalid_argument("Initial"));
-    AWaitable::Hint hint = KernelObject::SemaphoreCreate(name, initial, maximum);
-    if (!hint) throw sync_error();
-    return hint;
+    return Detail::Created(KernelObject::SemaphoreCreate(name, initial, maximum));
 }
 
 } // namespace

@@ -2,24 +2,15 @@
 
 #include "Plintho/Exceptions.h"
 #include "Plintho/Sync/KernelObject.h"
+#include "Sync/WaitCommon.h"
 #include "xstl/exceptions.h"
 
 namespace Plintho::Sync {
 
-namespace {
-
-AWaitable::Hint Created(AWaitable::Hint hint)
-{
-    if (!hint) throw sync_error();
-    return hint;
-}
-
-} // namespace
-
 CSignal::CSignal() : CSignal(std::string(), false, false) {}
 
 CSignal::CSignal(const std::string& name, bool initialState, bool manualReset, bool /*unused*/)
-    : ASync(name, Created(KernelObject::EventCreate(name, manualReset, initialState)))
+    : ASync(name, Detail::Created(KernelObject::EventCreate(name, manualReset, initialState)))
 {
 }
 

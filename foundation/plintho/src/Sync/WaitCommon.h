@@ -1,4 +1,5 @@
-// The checks and the waits shared by the static waits of AWaitable and ASync.
+// The checks and the waits shared by the static waits of AWaitable and ASync,
+// and the creation check shared by the sync objects.
 // Their exceptions are built only when thrown: a lock taken on every reading
 // must not allocate.
 #pragma once
@@ -16,6 +17,13 @@ namespace Plintho::Sync::Detail {
 inline void MillisecondsCheck(int32_t milliseconds, const char* text)
 {
     if (milliseconds < -1) throw std::invalid_argument(text);
+}
+
+/// The hint of a newly created object; none means the engine refused it.
+inline std::shared_ptr<KernelObject> Created(std::shared_ptr<KernelObject> hint)
+{
+    if (!hint) throw sync_error();
+    return hint;
 }
 
 /// One wait through the engine; `onFailure` runs before sync_error is thrown.
