@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectOrder.h"
+
 namespace {
 
 using Plintho::System::Time::CRelativeTime;
+using TestSupport::ExpectOrder;
+using TestSupport::Order;
+using enum TestSupport::Order;
 
 using Fields = std::array<std::uint32_t, 5>;
 
@@ -33,7 +38,6 @@ TEST(CRelativeTime, ConstructorStoresFieldsUnchanged)
 
 TEST(CRelativeTime, ComparisonsGoByTotal)
 {
-    enum Order { Less, Equal, Greater };
     struct Case {
         CRelativeTime a;
         CRelativeTime b;
@@ -50,15 +54,8 @@ TEST(CRelativeTime, ComparisonsGoByTotal)
         // A total beyond 64-bit ticks saturates instead of wrapping to a short one.
         {CRelativeTime(Max32), CRelativeTime(20'000'000), Greater},
     };
-    for (const auto& c : cases) {
-        const std::string what = c.a.str() + " vs " + c.b.str();
-        EXPECT_EQ(c.a == c.b, c.order == Equal) << what;
-        EXPECT_EQ(c.a != c.b, c.order != Equal) << what;
-        EXPECT_EQ(c.a < c.b, c.order == Less) << what;
-        EXPECT_EQ(c.a > c.b, c.order == Greater) << what;
-        EXPECT_EQ(c.a <= c.b, c.order != Greater) << what;
-        EXPECT_EQ(c.a >= c.b, c.order != Less) << what;
-    }
+    for (const auto& c : cases)
+        ExpectOrder(c.a, c.b, c.order);
 }
 
 TEST(CRelativeTime, FieldArithmetic)

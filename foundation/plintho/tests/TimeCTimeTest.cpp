@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "ExpectOrder.h"
+
 namespace {
 
 using Plintho::System::Time::CRelativeTime;
 using Plintho::System::Time::CTime;
+using TestSupport::ExpectOrder;
+using TestSupport::Order;
+using enum TestSupport::Order;
 
 CTime MakeTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0,
                int dayOfWeek = 0)
@@ -116,7 +121,6 @@ TEST(CTime, ImpossibleDatesHaveTickZero)
 
 TEST(CTime, ComparisonsGoByInstantOnly)
 {
-    enum Order { Less, Equal, Greater };
     struct Case {
         CTime a;
         CTime b;
@@ -133,15 +137,8 @@ TEST(CTime, ComparisonsGoByInstantOnly)
         {MakeTime(2014 + 65536, 3, 5), MakeTime(2014, 3, 5), Equal},                       // low 16 bits of each field
         {MakeTime(30827, 12, 31, 23, 59, 59, 999), MakeTime(2014, 3, 5), Greater},
     };
-    for (const auto& c : cases) {
-        const std::string what = c.a.str() + " vs " + c.b.str();
-        EXPECT_EQ(c.a == c.b, c.order == Equal) << what;
-        EXPECT_EQ(c.a != c.b, c.order != Equal) << what;
-        EXPECT_EQ(c.a < c.b, c.order == Less) << what;
-        EXPECT_EQ(c.a > c.b, c.order == Greater) << what;
-        EXPECT_EQ(c.a <= c.b, c.order != Greater) << what;
-        EXPECT_EQ(c.a >= c.b, c.order != Less) << what;
-    }
+    for (const auto& c : cases)
+        ExpectOrder(c.a, c.b, c.order);
 }
 
 TEST(CTime, ArithmeticAcrossMonthYearAndLeapBoundaries)
