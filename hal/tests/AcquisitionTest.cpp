@@ -2,6 +2,8 @@
 // while observers run, failures and the question wait.
 #include <gtest/gtest.h>
 
+#include "qvtest/ThrownText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include "xstl/exceptions.h"
 
 namespace {
+
+using qvtest::ThrownText;
 
 using namespace Orvik::HAL;
 using Implementation::ChannelKey;
@@ -127,16 +131,6 @@ public:
 private:
     std::function<void(A)> _call;
 };
-
-template <class E> std::string ThrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 } // namespace
 

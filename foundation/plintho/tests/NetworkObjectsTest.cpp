@@ -21,10 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include "qvtest/ThrownText.h"
+
 #include "Plintho/Exceptions.h"
 #include "xstl/exceptions.h"
 
 namespace {
+
+using qvtest::ThrownText;
 
 using Plintho::Network::Mode::Blocking;
 using Plintho::Network::Mode::NonBlocking;
@@ -145,18 +149,6 @@ protected:
     CConnection client;
     xstl::handle<CConnection> accepted;
 };
-
-template <class Exception> std::string ThrownText(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("other exception: ") + e.what();
-    }
-    return "nothing thrown";
-}
 
 TEST(NetworkObjects, ArgumentErrors)
 {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qvtest/ThrownText.h"
+
 #include "Plintho/Exceptions.h"
 #include "Plintho/Network/CConnectionInfo.h"
 #include "Plintho/Network/CServer.h"
@@ -24,24 +26,14 @@
 
 namespace {
 
+using qvtest::ThrownText;
+
 using namespace tessel::Network;
 using Plintho::Network::Win32::network_error;
 
 std::string NetworkText(int code)
 {
     return "Network error: " + Plintho::SystemMessage(code);
-}
-
-template <class Exception> std::string ThrownText(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("other exception: ") + e.what();
-    }
-    return "nothing thrown";
 }
 
 struct Case {
