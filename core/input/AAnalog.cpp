@@ -91,6 +91,18 @@ bool AAnalog::_VoltsFrom(Unit::Type units, double raw, double& volts) const
     }
 }
 
+double AAnalog::_DirectOrVoltage(Unit::Type units, double raw, Unit::Type direct, double& volts) const
+{
+    if (units == direct) {
+        volts = 0.0;
+        return raw;
+    }
+    double measured = 0.0;
+    if (!_VoltsFrom(units, raw, measured)) throw std::invalid_argument("Type");
+    volts = measured;
+    return Calibrate(measured);
+}
+
 void AAnalog::_RequireAvailable(const char* text) const
 {
     // Built only on failure: a reading on the normal path allocates nothing.

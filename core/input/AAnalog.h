@@ -61,6 +61,11 @@ protected:
     /// A raw voltage in volts (millivolts × 0.001, volts unchanged), divided
     /// by the gain; false for any other unit.
     bool _VoltsFrom(Unit::Type units, double raw, double& volts) const;
+    /// The ConversionCalibrated value of a class that takes a reading either
+    /// in its own quantity `direct` (unchanged; volts 0.0) or as a voltage
+    /// (the gain, then the conversion calibration); invalid_argument "Type"
+    /// for any other unit, `volts` then untouched.
+    double _DirectOrVoltage(Unit::Type units, double raw, Unit::Type direct, double& volts) const;
 
     /// Throws unavailable with the class's text unless a reading is there.
     void _RequireAvailable(const char* text) const;

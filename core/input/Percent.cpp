@@ -1,7 +1,5 @@
 #include "input/Percent.h"
 
-#include <stdexcept>
-
 namespace Orvik::Input::Implementation {
 
 CPercent::CPercent(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
@@ -18,16 +16,7 @@ void CPercent::_Convert(Unit::Type units, double raw)
 {
     // A percentage from the instrument takes neither gain nor conversion
     // calibration.
-    double conversionCalibrated = raw;
-    if (units == Unit::Percent) {
-        _record.volts = 0.0;
-    } else {
-        double volts = 0.0;
-        if (!_VoltsFrom(units, raw, volts)) throw std::invalid_argument("Type");
-        _record.volts = volts;
-        conversionCalibrated = Calibrate(volts);
-    }
-    _record.percent = _CalibrationChain(conversionCalibrated);
+    _record.percent = _CalibrationChain(_DirectOrVoltage(units, raw, Unit::Percent, _record.volts));
 }
 
 IO::Reading CPercent::_Express(const Record& record, Unit::Type units) const

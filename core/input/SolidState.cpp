@@ -17,17 +17,9 @@ CSolidState::~CSolidState() = default;
 
 void CSolidState::_Convert(Unit::Type units, double raw)
 {
-    double conversionCalibrated = raw;
-    if (units == Unit::Kelvin) {
-        _record.volts = 0.0;
-    } else {
-        double volts = 0.0;
-        if (!_VoltsFrom(units, raw, volts)) throw std::invalid_argument("Type");
-        _record.volts = volts;
-        // The calibration yields kelvin: nothing is added.
-        conversionCalibrated = Calibrate(volts);
-    }
-    _record.kelvin = _CalibrationChain(conversionCalibrated);
+    // A sensor that delivers kelvin skips the conversion calibration; for a
+    // voltage the calibration yields kelvin, nothing is added.
+    _record.kelvin = _CalibrationChain(_DirectOrVoltage(units, raw, Unit::Kelvin, _record.volts));
 }
 
 IO::Reading CSolidState::_Express(const Record& record, Unit::Type units) const
