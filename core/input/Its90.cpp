@@ -585,17 +585,22 @@ constexpr auto TemperatureR = EmfLimited<-226.465188174, 21102.7023479>;
 constexpr auto TemperatureS = EmfLimited<-235.555071493, 18693.541327>;
 constexpr auto TemperatureT = EmfLimited<-6257.50503787, 20871.9700505>;
 
-// The conversion of the types whose range is tested on the total emf.
+// The conversion of every type but K: the total emf (the reference emf plus
+// the measured emf in the tables' unit), its inverse estimate, then the type's
+// last step.
 template <const double* (*Forward)(double, int&), const double* (*Inverse)(double, int&),
-          double (*Temperature)(double, double)>
-double ConvertMicrovolts(double volts, double reference)
+          double (*Temperature)(double, double), double emfPerVolt>
+double ConvertTotal(double volts, double reference)
 {
     int degree = 0;
     const double* f = Forward(reference, degree);
-    const double emf = Polynomial(f, degree, reference) + volts * 1000000.0;
+    const double emf = Polynomial(f, degree, reference) + volts * emfPerVolt;
     const double* g = Inverse(emf, degree);
     return Temperature(emf, Polynomial(g, degree, emf));
 }
+template <const double* (*Forward)(double, int&), const double* (*Inverse)(double, int&),
+          double (*Temperature)(double, double)>
+constexpr auto ConvertMicrovolts = ConvertTotal<Forward, Inverse, Temperature, 1000000.0>;
 
 // ---- J ----
 const double* ForwardJ(double temperature, int& degree)
@@ -616,15 +621,8 @@ double TemperatureJ(double emf, double estimate)
     const double* c = estimate <= 760.0 ? Table(kJReferenceLow, degree) : Table(kJReferenceHigh, degree);
     return TemperatureRefine(c, degree, emf, estimate, 0.05);
 }
-double ConvertJ(double volts, double reference)
-{
-    // The cold junction always uses the low table, whatever its temperature.
-    int degree = 0;
-    const double* f = Table(kJReferenceLow, degree);
-    const double emf = Polynomial(f, degree, reference) + volts * 1000.0;
-    const double* g = InverseJ(emf, degree);
-    return TemperatureJ(emf, Polynomial(g, degree, emf));
-}
+// The cold junction always uses the low table, whatever its temperature.
+constexpr auto ConvertJ = ConvertTotal<SingleTable<kJReferenceLow>, InverseJ, TemperatureJ, 1000.0>;
 
 // ---- K ----
 const double* ForwardK(double, int&)
