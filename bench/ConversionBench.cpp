@@ -7,14 +7,14 @@
 // Every allocation in the process is counted: a conversion should make none
 // ("allocs" counter, per conversion).
 #include <atomic>
-#include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
