@@ -36,7 +36,7 @@ function(qv_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/testing/include)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QV_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    QV_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testing/data"
     QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_ENV}" TIMEOUT 300)

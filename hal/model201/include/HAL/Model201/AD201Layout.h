@@ -12,31 +12,17 @@
 // the last Gconv the end token sits at byte 0.
 #pragma once
 
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
+
+#include "HAL/ByteBlock.h"
 
 namespace Orvik::HAL::Implementation {
 
-static_assert(std::endian::native == std::endian::little, "the layouts are stored little-endian");
-
 namespace AD201 {
 
-/// A field of a byte block: its type and offset.
-template <class T, std::size_t Offset> struct Field {
-    using type = T;
-    static constexpr std::size_t offset = Offset;
-};
-
-/// `Count` consecutive fields of one type.
-template <class T, std::size_t Offset, std::size_t Count> struct ArrayField {
-    using type = T;
-    static constexpr std::size_t offset = Offset;
-    static constexpr std::size_t count = Count;
-};
+using Orvik::HAL::ArrayField;
+using Orvik::HAL::Field;
 
 /// A/D channels of the converter (0-5); 6 and 7 are its references.
 inline constexpr std::size_t ChannelCount = 6;
@@ -135,46 +121,7 @@ inline constexpr std::int32_t CountMinimum = -(1 << 23);
 } // namespace AD201
 
 /// The 180-byte settings block shared with LB00201 (layout above).
-class AD201Settings {
-public:
-    static constexpr std::size_t Size = AD201::SettingsSize;
-
-    template <class T, std::size_t O> T Get(AD201::Field<T, O>) const
-    {
-        static_assert(O + sizeof(T) <= Size);
-        T value;
-        std::memcpy(&value, _bytes.data() + O, sizeof value);
-        return value;
-    }
-    template <class T, std::size_t O> void Set(AD201::Field<T, O>, T value)
-    {
-        static_assert(O + sizeof(T) <= Size);
-        std::memcpy(_bytes.data() + O, &value, sizeof value);
-    }
-    template <class T, std::size_t O, std::size_t N> T Get(AD201::ArrayField<T, O, N>, std::size_t index) const
-    {
-        static_assert(O + N * sizeof(T) <= Size);
-        if (index >= N) throw std::out_of_range("AD201Settings index");
-        T value;
-        std::memcpy(&value, _bytes.data() + O + index * sizeof(T), sizeof value);
-        return value;
-    }
-    template <class T, std::size_t O, std::size_t N> void Set(AD201::ArrayField<T, O, N>, std::size_t index, T value)
-    {
-        static_assert(O + N * sizeof(T) <= Size);
-        if (index >= N) throw std::out_of_range("AD201Settings index");
-        std::memcpy(_bytes.data() + O + index * sizeof(T), &value, sizeof value);
-    }
-
-    std::uint8_t* data() { return _bytes.data(); }
-    const std::uint8_t* data() const { return _bytes.data(); }
-    static constexpr std::size_t size() { return Size; }
-
-    bool operator==(const AD201Settings&) const = default;
-
-private:
-    std::array<std::uint8_t, Size> _bytes{};
-};
+using AD201Settings = Orvik::HAL::ByteBlock<AD201::SettingsSize>;
 
 static_assert(sizeof(AD201Settings) == AD201::SettingsSize);
 static_assert(AD201::ZeroSubchannel.offset + AD201::ChannelCount * sizeof(std::int16_t) == AD201::SettingsSize);
