@@ -1,0 +1,129 @@
+// One connection to a log database file, and its prepared statements.
+//
+// Every connection waits up to 5 s for a lock another program holds.
+// Read-write connections use a write-ahead journal with full synchronisation,
+// so a committed row survives a crash; closing one switches the file back to
+// a rollback journal, so a closed log is a single file that opens read-only
+// anywhere.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LogDb/Error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Orvik::Quorvane::Database {
+
+class CConnection;
+
+/// A prepared statement; parameters and columns count from 0.
+class CStatement {
+public:
+    CStatement() = default;
+    ~CStatement();
+    CStatement(CStatement&& other) noexcept;
+    CStatement& operator=(CStatement&& other) noexcept;
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    int ParameterCount() const;
+    void BindNull(int index);
+    void BindInteger(int index, std::int64_t value);
+    void BindDouble(int index, double value);
+    void BindText(int index, std::string_view text);
+
+    /// Runs the statement one step: true while it yields a row. Throws
+    /// logdb_error with the engine's text on failure (the statement is reset).
+    bool Step();
+    /// Makes the statement ready to run again; bindings stay.
+    void Reset();
+    void ClearBindings();
+
+    int ColumnCount() const;
+    std::string ColumnName(int column) const;
+    bool IsNull(int column) const;
+    std::int64_t Integer(int column) const;
+    double Double(int column) const;
+    /// The cell as text; stored text that is not UTF-8 is read as code page
+    /// 1252 (files written by older programs).
+    std::string Text(int column) const;
+
+    bool IsValid() const { return _statement != nullptr; }
+
+private:
+    friend class CConnection;
+    CStatement(sqlite3* database, sqlite3_stmt* statement) : _database(database), _statement(statement) {}
+    void _Check(int result) const;
+
+    sqlite3* _database = nullptr;
+    sqlite3_stmt* _statement = nullptr;
+};
+
+class CConnection {
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    CConnection() = default;
+    ~CConnection();
+    CConnection(CConnection&& other) noexcept;
+    CConnection& operator=(CConnection&& other) noexcept;
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    /// Creates a new, empty database file and closes it. Refuses a path that
+    /// exists (nothing there is touched); an empty path is invalid_argument
+    /// "Path".
+    static void FileCreate(const std::filesystem::path& path);
+
+    /// Opens an existing file; never creates one. Throws logdb_error when the
+    /// file is missing or is not a database.
+    void Open(const std::filesystem::path& path, Access access);
+    /// Closes the connection (read-write: back to a rollback journal first,
+    /// unless another program holds the file). Never throws.
+    void Close() noexcept;
+    bool IsOpen() const { return _database != nullptr; }
+    /// The file's full path as the engine reports it.
+    std::string NameGet() const;
+
+    void Execute(const std::string& sql);
+    CStatement Prepare(const std::string& sql);
+
+    /// Whether the file holds a table of this name.
+    bool TableExists(std::string_view table);
+    /// The columns of a table in order, and their declared types.
+    struct Column {
+        std::string name;
+        std::string type;
+    };
+    std::vector<Column> Columns(std::string_view table);
+
+    void Begin();
+    void Commit();
+    void Rollback() noexcept;
+    /// Whether a transaction is open. After a failed step the engine may have
+    /// rolled the whole transaction back on its own: ask here, never assume.
+    bool InTransaction() const;
+
+private:
+    sqlite3* _database = nullptr;
+    Access _access = Access::ReadOnly;
+};
+
+/// The identifier in double quotes, inner quotes doubled.
+std::string QuoteIdentifier(std::string_view name);
+
+/// Text stored by another program: UTF-8 as it is; anything else read as code
+/// page 1252 and converted to UTF-8.
+std::string TextFromStored(std::string_view bytes);
+
+/// Characters (not bytes) of a UTF-8 text.
+std::size_t CharacterCount(std::string_view utf8);
+
+} // namespace Orvik::Quorvane::Database

@@ -1,0 +1,137 @@
+// The tables of a log database and the rules that place a log's values in
+// them; the monitor writes and the viewer reads by these rules.
+//
+//   InfoTable  (one row)      Interval DOUBLE (decimal minutes), Mode INTEGER
+//                             (0 timed, 1 direct, 2 remote control), InfoType
+//                             INTEGER (statistics mask)
+//   AliasTable (a row per     ID INTEGER (65535, 65534 for the baths), Alias
+//   bath, then per channel)   VARCHAR(32), Units INTEGER (unit code),
+//                             iDataColumn INTEGER (first value column)
+//   DataTable  (a row per     iReading INTEGER, Time DATETIME (local text
+//   entry)                    "YYYY-MM-DD HH:MM:SS"), "Elapsed (min)" DOUBLE,
+//                             the bath columns, then per channel in ascending
+//                             id order one column per set statistic bit:
+//                             DOUBLE with baths, FLOAT without
+//
+// Index "Primary Key" over DataTable(Time).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LogDb/Connection.h"
+
+namespace Orvik::Quorvane::Database {
+
+inline constexpr std::uint16_t BathId = 65535;
+inline constexpr std::uint16_t SecondBathId = 65534;
+inline constexpr std::int32_t CelsiusUnit = 1;
+inline constexpr std::int32_t FirstValueColumn = 3;
+inline constexpr std::size_t AliasCharacters = 32;
+
+/// Statistic bits of a log's mask, in column order.
+enum StatisticBit : std::uint32_t {
+    Instantaneous = 1,
+    Average = 2,
+    StandardDeviation = 4,
+    Maximum = 8,
+    Minimum = 16,
+    Spread = 32,
+};
+
+/// What a log database records, as stored.
+struct LogLayout {
+    double intervalMinutes = 0.0;
+    std::int32_t mode = 0;
+    bool bath = false;
+    std::uint32_t bathCount = 0;
+    std::map<std::uint16_t, std::int32_t> channels; ///< logged id -> unit code
+    std::uint32_t statisticsMask = 1;
+
+    static constexpr std::int32_t RemoteControlMode = 2;
+
+    bool HasBaths() const { return mode == RemoteControlMode || bath; }
+    /// Bath columns: 0, 1, or 2 when the bath count is above 1.
+    int BathColumns() const { return HasBaths() ? (bathCount > 1 ? 2 : 1) : 0; }
+    /// Set bits of the statistics mask.
+    int StatisticCount() const;
+    /// First value column of the k-th channel in ascending id order.
+    std::int32_t DataColumn(std::size_t k) const
+    {
+        return static_cast<std::int32_t>(k) * StatisticCount() + BathColumns() + FirstValueColumn;
+    }
+};
+
+/// The short symbol of a unit code in column names: "T/F", "°C" … "V";
+/// "<invalid>" for any other code, None (10) included.
+std::string UnitSymbol(std::int32_t unit);
+
+/// Name of the value column of a channel with alias `alias`, unit `unit` and
+/// statistic bit `bit`: "A (°C)", "Avg(A) (°C)" and so on. A bit that names
+/// no statistic keeps the alias unchanged and clears `understood`.
+std::string StatisticColumnName(std::string_view alias, std::int32_t unit, std::uint32_t bit,
+                                bool* understood = nullptr);
+
+/// Writes the three tables and the index into a new database, in one
+/// transaction: on failure nothing is left. `aliases` holds the bath names
+/// first ("Bath", then "Bath2"), then one alias per channel in ascending id
+/// order. Throws invalid_argument "DataTable" when the file already has one,
+/// logdb_error on an alias beyond 32 characters or an engine failure.
+/// `warn` receives texts the user should see (a mask bit with no name).
+void SchemaCreate(CConnection& connection, const LogLayout& layout, const std::vector<std::string>& aliases,
+                  const std::function<void(const std::string&)>& warn = {});
+
+// ---- Readers -------------------------------------------------------------------
+
+/// InfoTable's first row; the channels stay empty.
+LogLayout InfoRead(CConnection& connection);
+
+struct AliasRow {
+    std::uint16_t id = 0;
+    std::string alias;
+    std::int32_t units = 0;
+    std::int32_t dataColumn = 0;
+};
+/// AliasTable in table order.
+std::vector<AliasRow> AliasRowsRead(CConnection& connection);
+/// The alias stored under an id; none when no row has it.
+std::optional<std::string> AliasRead(CConnection& connection, std::uint16_t id);
+
+struct DataSummary {
+    std::string timeZero; ///< earliest Time
+    std::int32_t lastReading = -1;
+};
+/// Earliest time and largest reading number; none for an empty DataTable.
+std::optional<DataSummary> DataSummaryRead(CConnection& connection);
+
+// ---- Row writer ----------------------------------------------------------------
+
+/// Appends rows to DataTable through one prepared statement: one parameter
+/// per column, cells by position, NULL unless set. A FLOAT column receives
+/// its value rounded to single precision.
+class CRowWriter {
+public:
+    explicit CRowWriter(CConnection& connection);
+
+    int ColumnCount() const { return static_cast<int>(_single.size()); }
+    /// Starts a row with every cell NULL.
+    void RowBegin();
+    void IntegerSet(int column, std::int64_t value);
+    void DoubleSet(int column, double value);
+    void TextSet(int column, std::string_view text);
+    /// Inserts the row; logdb_error on failure (the statement is reset).
+    void RowInsert();
+
+private:
+    void _Check(int column) const;
+
+    CStatement _insert;
+    std::vector<bool> _single; // per column: declared single precision
+};
+
+} // namespace Orvik::Quorvane::Database

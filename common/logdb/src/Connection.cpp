@@ -1,0 +1,353 @@
+#include "LogDb/Connection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+namespace Orvik::Quorvane::Database {
+
+namespace {
+
+constexpr int BusyTimeoutMilliseconds = 5000;
+
+std::string EngineText(sqlite3* database, int result)
+{
+    if (database && sqlite3_errcode(database) == result) return sqlite3_errmsg(database);
+    return sqlite3_errstr(result);
+}
+
+[[noreturn]] void Fail(sqlite3* database, int result)
+{
+    throw logdb_error(EngineText(database, result));
+}
+
+// Code page 1252's characters 0x80-0x9F; the rest of the upper half is
+// Latin-1. Unassigned positions become U+FFFD.
+constexpr char16_t Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                     0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t extra;
+        char32_t value;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, value = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, value = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, value = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= bytes.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+        static constexpr char32_t Smallest[4] = {0, 0x80, 0x800, 0x10000};
+        if (value < Smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- CStatement --------------------------------------------------------------
+
+CStatement::~CStatement()
+{
+    sqlite3_finalize(_statement);
+}
+
+CStatement::CStatement(CStatement&& other) noexcept : _database(other._database), _statement(other._statement)
+{
+    other._statement = nullptr;
+}
+
+CStatement& CStatement::operator=(CStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(_statement);
+        _database = other._database;
+        _statement = other._statement;
+        other._statement = nullptr;
+    }
+    return *this;
+}
+
+void CStatement::_Check(int result) const
+{
+    if (result != SQLITE_OK) Fail(_database, result);
+}
+
+int CStatement::ParameterCount() const
+{
+    return sqlite3_bind_parameter_count(_statement);
+}
+void CStatement::BindNull(int index)
+{
+    _Check(sqlite3_bind_null(_statement, index + 1));
+}
+void CStatement::BindInteger(int index, std::int64_t value)
+{
+    _Check(sqlite3_bind_int64(_statement, index + 1, value));
+}
+void CStatement::BindDouble(int index, double value)
+{
+    _Check(sqlite3_bind_double(_statement, index + 1, value));
+}
+void CStatement::BindText(int index, std::string_view text)
+{
+    _Check(sqlite3_bind_text64(_statement, index + 1, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+bool CStatement::Step()
+{
+    const int result = sqlite3_step(_statement);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    const std::string text = EngineText(_database, result);
+    sqlite3_reset(_statement);
+    throw logdb_error(text);
+}
+
+void CStatement::Reset()
+{
+    sqlite3_reset(_statement);
+}
+void CStatement::ClearBindings()
+{
+    sqlite3_clear_bindings(_statement);
+}
+int CStatement::ColumnCount() const
+{
+    return sqlite3_column_count(_statement);
+}
+std::string CStatement::ColumnName(int column) const
+{
+    const char* name = sqlite3_column_name(_statement, column);
+    return name ? TextFromStored(name) : std::string();
+}
+bool CStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(_statement, column) == SQLITE_NULL;
+}
+std::int64_t CStatement::Integer(int column) const
+{
+    return sqlite3_column_int64(_statement, column);
+}
+double CStatement::Double(int column) const
+{
+    return sqlite3_column_double(_statement, column);
+}
+std::string CStatement::Text(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+    if (!text) return {};
+    return TextFromStored(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column))));
+}
+
+// ---- CConnection -------------------------------------------------------------
+
+CConnection::~CConnection()
+{
+    Close();
+}
+
+CConnection::CConnection(CConnection&& other) noexcept : _database(other._database), _access(other._access)
+{
+    other._database = nullptr;
+}
+
+CConnection& CConnection::operator=(CConnection&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        _database = other._database;
+        _access = other._access;
+        other._database = nullptr;
+    }
+    return *this;
+}
+
+void CConnection::FileCreate(const std::filesystem::path& path)
+{
+    if (path.empty()) throw std::invalid_argument("Path");
+    // O_EXCL: an existing file, even one made a moment ago, is never touched.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) throw logdb_error("Could not create " + path.string() + ": " + std::strerror(errno));
+    ::close(descriptor);
+    try {
+        // An empty file is an empty database; writing the header makes it one
+        // that every reader recognises.
+        CConnection connection;
+        connection.Open(path, Access::ReadWrite);
+        connection.Execute("PRAGMA user_version = 0; VACUUM;");
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw;
+    }
+}
+
+void CConnection::Open(const std::filesystem::path& path, Access access)
+{
+    Close();
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    sqlite3* database = nullptr;
+    const int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+    if (result != SQLITE_OK) {
+        const std::string text = database ? sqlite3_errmsg(database) : sqlite3_errstr(result);
+        sqlite3_close(database);
+        throw logdb_error(text + ": " + path.string());
+    }
+    _database = database;
+    _access = access;
+    sqlite3_busy_timeout(_database, BusyTimeoutMilliseconds);
+    try {
+        // Reading the schema proves the file is a database at all.
+        Execute("SELECT count(*) FROM sqlite_master;");
+        if (access == Access::ReadWrite) Execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    } catch (...) {
+        sqlite3_close(_database);
+        _database = nullptr;
+        throw;
+    }
+}
+
+void CConnection::Close() noexcept
+{
+    if (!_database) return;
+    if (_access == Access::ReadWrite) {
+        if (InTransaction()) sqlite3_exec(_database, "ROLLBACK;", nullptr, nullptr, nullptr);
+        // Fails with "locked" while another program has the file open: it
+        // stays in WAL mode until the last one closes it.
+        sqlite3_exec(_database, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(_database);
+    _database = nullptr;
+}
+
+std::string CConnection::NameGet() const
+{
+    const char* name = _database ? sqlite3_db_filename(_database, "main") : nullptr;
+    return name ? name : std::string();
+}
+
+void CConnection::Execute(const std::string& sql)
+{
+    char* message = nullptr;
+    const int result = sqlite3_exec(_database, sql.c_str(), nullptr, nullptr, &message);
+    if (result != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errstr(result);
+        sqlite3_free(message);
+        throw logdb_error(text);
+    }
+}
+
+CStatement CConnection::Prepare(const std::string& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int result =
+        sqlite3_prepare_v2(_database, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr);
+    if (result != SQLITE_OK) Fail(_database, result);
+    return CStatement(_database, statement);
+}
+
+bool CConnection::TableExists(std::string_view table)
+{
+    CStatement query = Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?;");
+    query.BindText(0, table);
+    return query.Step();
+}
+
+std::vector<CConnection::Column> CConnection::Columns(std::string_view table)
+{
+    CStatement query = Prepare("SELECT name, type FROM pragma_table_info(?) ORDER BY cid;");
+    query.BindText(0, table);
+    std::vector<Column> columns;
+    while (query.Step())
+        columns.push_back({query.Text(0), query.Text(1)});
+    return columns;
+}
+
+void CConnection::Begin()
+{
+    Execute("BEGIN;");
+}
+void CConnection::Commit()
+{
+    Execute("COMMIT;");
+}
+void CConnection::Rollback() noexcept
+{
+    if (InTransaction()) sqlite3_exec(_database, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+bool CConnection::InTransaction() const
+{
+    return _database && sqlite3_get_autocommit(_database) == 0;
+}
+
+// ---- Texts -------------------------------------------------------------------
+
+std::string QuoteIdentifier(std::string_view name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string TextFromStored(std::string_view bytes)
+{
+    if (IsUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? char32_t(Cp1252High[c - 0x80]) : char32_t(c));
+    }
+    return out;
+}
+
+std::size_t CharacterCount(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+} // namespace Orvik::Quorvane::Database

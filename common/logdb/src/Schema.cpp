@@ -1,0 +1,247 @@
+#include "LogDb/Schema.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace Orvik::Quorvane::Database {
+
+namespace {
+
+constexpr std::string_view LongType = "INTEGER";
+constexpr std::string_view DoubleType = "DOUBLE";
+constexpr std::string_view SingleType = "FLOAT";
+constexpr std::string_view AliasType = "VARCHAR(32)";
+constexpr std::string_view TimeType = "DATETIME NOT NULL";
+
+std::string Decimal(std::int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+std::string ColumnDefinition(std::string_view name, std::string_view type)
+{
+    return QuoteIdentifier(name) + ' ' + std::string(type);
+}
+
+// A double rounded to single precision; beyond its range, infinity of that
+// sign (a plain conversion is undefined there).
+double SingleRounded(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        return std::copysign(std::numeric_limits<double>::infinity(), value);
+    return static_cast<double>(static_cast<float>(value));
+}
+
+void TableCreate(CConnection& connection, std::string_view table, const std::vector<std::string>& columns)
+{
+    std::string sql = "CREATE TABLE " + QuoteIdentifier(table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + columns[i];
+    connection.Execute(sql + ");");
+}
+
+} // namespace
+
+int LogLayout::StatisticCount() const
+{
+    return std::popcount(statisticsMask);
+}
+
+std::string UnitSymbol(std::int32_t unit)
+{
+    static constexpr std::string_view Symbols[] = {"T/F", "°C", "°F", "°K", "mA", "mV", "Ohms", "%", "°R", "V"};
+    if (unit < 0 || unit >= static_cast<std::int32_t>(std::size(Symbols))) return "<invalid>";
+    return std::string(Symbols[unit]);
+}
+
+std::string StatisticColumnName(std::string_view alias, std::int32_t unit, std::uint32_t bit, bool* understood)
+{
+    const std::string a(alias);
+    std::string prefix;
+    bool known = true;
+    switch (bit) {
+    case Instantaneous:
+        prefix = a;
+        break;
+    case Average:
+        prefix = "Avg(" + a + ")";
+        break;
+    case StandardDeviation:
+        prefix = "Stdev(" + a + ")";
+        break;
+    case Maximum:
+        prefix = "Max(" + a + ")";
+        break;
+    case Minimum:
+        prefix = "Min(" + a + ")";
+        break;
+    case Spread:
+        prefix = "Spread(" + a + ")";
+        break;
+    default:
+        prefix = a;
+        known = false;
+    }
+    if (understood) *understood = known;
+    return prefix + " (" + UnitSymbol(unit) + ")";
+}
+
+void SchemaCreate(CConnection& connection, const LogLayout& layout, const std::vector<std::string>& aliases,
+                  const std::function<void(const std::string&)>& warn)
+{
+    if (connection.TableExists("DataTable")) throw std::invalid_argument("DataTable");
+    const int baths = layout.BathColumns();
+    if (aliases.size() != layout.channels.size() + static_cast<std::size_t>(baths))
+        throw std::invalid_argument("aliases");
+    for (const std::string& alias : aliases)
+        if (CharacterCount(alias) > AliasCharacters)
+            throw logdb_error("The alias \"" + alias + "\" is longer than 32 characters.");
+
+    connection.Begin();
+    try {
+        TableCreate(connection, "InfoTable",
+                    {ColumnDefinition("Interval", DoubleType), ColumnDefinition("Mode", LongType),
+                     ColumnDefinition("InfoType", LongType)});
+        CStatement info = connection.Prepare("INSERT INTO InfoTable VALUES (?, ?, ?);");
+        info.BindDouble(0, layout.intervalMinutes);
+        info.BindInteger(1, layout.mode);
+        info.BindInteger(2, static_cast<std::int32_t>(layout.statisticsMask));
+        info.Step();
+
+        TableCreate(connection, "AliasTable",
+                    {ColumnDefinition("ID", LongType), ColumnDefinition("Alias", AliasType),
+                     ColumnDefinition("Units", LongType), ColumnDefinition("iDataColumn", LongType)});
+        CStatement alias = connection.Prepare("INSERT INTO AliasTable VALUES (?, ?, ?, ?);");
+        const auto aliasInsert = [&](std::uint16_t id, const std::string& name, std::int32_t units,
+                                     std::int32_t column) {
+            alias.BindInteger(0, id);
+            alias.BindText(1, name);
+            alias.BindInteger(2, units);
+            alias.BindInteger(3, column);
+            alias.Step();
+            alias.Reset();
+        };
+        if (baths > 0) aliasInsert(BathId, aliases[0], CelsiusUnit, FirstValueColumn);
+        if (baths > 1) aliasInsert(SecondBathId, aliases[1], CelsiusUnit, FirstValueColumn + 1);
+        std::size_t k = 0;
+        for (const auto& [id, units] : layout.channels) {
+            aliasInsert(id, aliases[k + baths], units, layout.DataColumn(k));
+            ++k;
+        }
+
+        std::vector<std::string> columns = {ColumnDefinition("iReading", LongType), ColumnDefinition("Time", TimeType),
+                                            ColumnDefinition("Elapsed (min)", DoubleType)};
+        for (int b = 0; b < baths; ++b)
+            columns.push_back(ColumnDefinition(aliases[b] + " (" + UnitSymbol(CelsiusUnit) + ")", DoubleType));
+        const std::string_view valueType = baths > 0 ? DoubleType : SingleType;
+        k = 0;
+        for (const auto& [id, units] : layout.channels) {
+            for (std::uint32_t bit = 1; bit != 0 && bit <= layout.statisticsMask; bit <<= 1) {
+                if (!(layout.statisticsMask & bit)) continue;
+                bool understood = true;
+                const std::string name = StatisticColumnName(aliases[k + baths], units, bit, &understood);
+                if (!understood && warn) warn("infoType not understood, couldn't create column name");
+                columns.push_back(ColumnDefinition(name, valueType));
+            }
+            ++k;
+        }
+        TableCreate(connection, "DataTable", columns);
+        connection.Execute("CREATE INDEX \"Primary Key\" ON DataTable(Time);");
+        connection.Commit();
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+}
+
+LogLayout InfoRead(CConnection& connection)
+{
+    CStatement query = connection.Prepare("SELECT Interval, Mode, InfoType FROM InfoTable ORDER BY rowid LIMIT 1;");
+    if (!query.Step()) throw logdb_error("No current record.");
+    LogLayout layout;
+    layout.intervalMinutes = query.Double(0);
+    layout.mode = static_cast<std::int32_t>(query.Integer(1));
+    layout.statisticsMask = static_cast<std::uint32_t>(query.Integer(2));
+    return layout;
+}
+
+std::vector<AliasRow> AliasRowsRead(CConnection& connection)
+{
+    CStatement query = connection.Prepare("SELECT ID, Alias, Units, iDataColumn FROM AliasTable ORDER BY rowid;");
+    std::vector<AliasRow> rows;
+    while (query.Step())
+        rows.push_back({static_cast<std::uint16_t>(query.Integer(0)), query.Text(1),
+                        static_cast<std::int32_t>(query.Integer(2)), static_cast<std::int32_t>(query.Integer(3))});
+    return rows;
+}
+
+std::optional<std::string> AliasRead(CConnection& connection, std::uint16_t id)
+{
+    CStatement query = connection.Prepare("SELECT Alias FROM AliasTable WHERE ID = ? ORDER BY rowid LIMIT 1;");
+    query.BindInteger(0, id);
+    if (!query.Step()) return std::nullopt;
+    return query.Text(0);
+}
+
+std::optional<DataSummary> DataSummaryRead(CConnection& connection)
+{
+    CStatement any = connection.Prepare("SELECT EXISTS (SELECT 1 FROM DataTable);");
+    if (!any.Step() || any.Integer(0) == 0) return std::nullopt;
+    CStatement query = connection.Prepare("SELECT Min(Time) AS TimeZero, Max(iReading) AS LastReading FROM DataTable;");
+    query.Step();
+    return DataSummary{query.Text(0), static_cast<std::int32_t>(query.Integer(1))};
+}
+
+CRowWriter::CRowWriter(CConnection& connection)
+{
+    const auto columns = connection.Columns("DataTable");
+    if (columns.empty()) throw logdb_error("DataTable");
+    std::string sql = "INSERT INTO DataTable VALUES (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += i ? ", ?" : "?";
+        _single.push_back(columns[i].type == SingleType);
+    }
+    _insert = connection.Prepare(sql + ");");
+}
+
+void CRowWriter::_Check(int column) const
+{
+    if (column < 0 || column >= ColumnCount()) throw std::out_of_range("DataTable has no column " + Decimal(column));
+}
+
+void CRowWriter::RowBegin()
+{
+    _insert.Reset();
+    _insert.ClearBindings();
+}
+
+void CRowWriter::IntegerSet(int column, std::int64_t value)
+{
+    _Check(column);
+    _insert.BindInteger(column, value);
+}
+
+void CRowWriter::DoubleSet(int column, double value)
+{
+    _Check(column);
+    _insert.BindDouble(column, _single[column] ? SingleRounded(value) : value);
+}
+
+void CRowWriter::TextSet(int column, std::string_view text)
+{
+    _Check(column);
+    _insert.BindText(column, text);
+}
+
+void CRowWriter::RowInsert()
+{
+    _insert.Step();
+    _insert.Reset();
+}
+
+} // namespace Orvik::Quorvane::Database

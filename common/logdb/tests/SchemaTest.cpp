@@ -1,0 +1,284 @@
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "LogDb/Schema.h"
+#include "LogDbFixture.h"
+#include "qvtest/ThrownText.h"
+
+using namespace Orvik::Quorvane::Database;
+
+namespace {
+
+using Columns = std::vector<std::pair<std::string, std::string>>;
+
+Columns TableInfo(CConnection& connection, const std::string& table)
+{
+    Columns columns;
+    for (const auto& column : connection.Columns(table))
+        columns.emplace_back(column.name, column.type);
+    return columns;
+}
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SchemaTest : public LogDbFixture {
+protected:
+    // Creates a log file with `layout` and opens it read-write.
+    CConnection Created(const LogLayout& layout, const std::vector<std::string>& aliases,
+                        const std::string& name = "log.qvd")
+    {
+        CConnection::FileCreate(File(name));
+        CConnection connection;
+        connection.Open(File(name), CConnection::Access::ReadWrite);
+        SchemaCreate(connection, layout, aliases);
+        return connection;
+    }
+};
+
+TEST_F(SchemaTest, TwoChannelsWithoutBathsGetSingleColumnsInIdOrder)
+{
+    LogLayout layout;
+    layout.intervalMinutes = 0.5;
+    layout.channels = {{7, 1}, {3, 1}};
+    layout.statisticsMask = Instantaneous | Average;
+    CConnection db = Created(layout, {"A", "B"});
+
+    EXPECT_EQ(TableInfo(db, "DataTable"), (Columns{{"iReading", "INTEGER"},
+                                                   {"Time", "DATETIME"},
+                                                   {"Elapsed (min)", "DOUBLE"},
+                                                   {"A (°C)", "FLOAT"},
+                                                   {"Avg(A) (°C)", "FLOAT"},
+                                                   {"B (°C)", "FLOAT"},
+                                                   {"Avg(B) (°C)", "FLOAT"}}));
+    const auto rows = AliasRowsRead(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 3);
+    EXPECT_EQ(rows[0].dataColumn, 3);
+    EXPECT_EQ(rows[1].id, 7);
+    EXPECT_EQ(rows[1].dataColumn, 5);
+    EXPECT_EQ(TableInfo(db, "AliasTable"),
+              (Columns{{"ID", "INTEGER"}, {"Alias", "VARCHAR(32)"}, {"Units", "INTEGER"}, {"iDataColumn", "INTEGER"}}));
+    const LogLayout info = InfoRead(db);
+    EXPECT_EQ(info.intervalMinutes, 0.5);
+    EXPECT_EQ(info.mode, 0);
+    EXPECT_EQ(info.statisticsMask, 3u);
+
+    CStatement index = db.Prepare("SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index';");
+    ASSERT_TRUE(index.Step());
+    EXPECT_EQ(index.Text(0), "DataTable");
+    EXPECT_EQ(index.Text(1), "CREATE INDEX \"Primary Key\" ON DataTable(Time)");
+    EXPECT_FALSE(index.Step());
+    EXPECT_FALSE(DataSummaryRead(db).has_value());
+}
+
+TEST_F(SchemaTest, RemoteControlWithTwoBathsPutsTheBathsFirstInDoubleColumns)
+{
+    LogLayout layout;
+    layout.mode = LogLayout::RemoteControlMode;
+    layout.bathCount = 2;
+    layout.channels = {{4, 5}};
+    CConnection db = Created(layout, {"Bath", "Bath2", "Probe 1"});
+
+    const auto rows = AliasRowsRead(db);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::make_tuple(rows[0].id, rows[0].alias, rows[0].units, rows[0].dataColumn),
+              std::make_tuple(std::uint16_t(65535), std::string("Bath"), 1, 3));
+    EXPECT_EQ(std::make_tuple(rows[1].id, rows[1].alias, rows[1].units, rows[1].dataColumn),
+              std::make_tuple(std::uint16_t(65534), std::string("Bath2"), 1, 4));
+    EXPECT_EQ(rows[2].dataColumn, 5);
+    const auto columns = TableInfo(db, "DataTable");
+    ASSERT_EQ(columns.size(), 6u);
+    EXPECT_EQ(columns[3], (std::pair<std::string, std::string>{"Bath (°C)", "DOUBLE"}));
+    EXPECT_EQ(columns[4], (std::pair<std::string, std::string>{"Bath2 (°C)", "DOUBLE"}));
+    EXPECT_EQ(columns[5], (std::pair<std::string, std::string>{"Probe 1 (mV)", "DOUBLE"}));
+}
+
+TEST(ColumnNames, StatisticNamesAndUnitSymbols)
+{
+    struct Case {
+        std::string alias;
+        std::int32_t unit;
+        std::uint32_t bit;
+        std::string name;
+        bool understood;
+    };
+    const Case cases[] = {
+        {"Probe 1", 1, Instantaneous, "Probe 1 (°C)", true},
+        {"Probe 1", 1, Average, "Avg(Probe 1) (°C)", true},
+        {"A", 2, StandardDeviation, "Stdev(A) (°F)", true},
+        {"A", 3, Maximum, "Max(A) (°K)", true},
+        {"A", 8, Minimum, "Min(A) (°R)", true},
+        {"Flow", 4, Spread, "Spread(Flow) (mA)", true},
+        {"S", 0, Instantaneous, "S (T/F)", true},
+        {"S", 6, Instantaneous, "S (Ohms)", true},
+        {"S", 7, Instantaneous, "S (%)", true},
+        {"S", 9, Instantaneous, "S (V)", true},
+        {"S", 10, Instantaneous, "S (<invalid>)", true},
+        {"S", -1, Instantaneous, "S (<invalid>)", true},
+        {"S", 1, 64, "S (°C)", false},
+    };
+    for (const Case& c : cases) {
+        bool understood = !c.understood;
+        EXPECT_EQ(StatisticColumnName(c.alias, c.unit, c.bit, &understood), c.name);
+        EXPECT_EQ(understood, c.understood) << c.name;
+    }
+}
+
+TEST_F(SchemaTest, UnknownMaskBitWarnsAndKeepsTheAlias)
+{
+    LogLayout layout;
+    layout.channels = {{1, 1}};
+    layout.statisticsMask = Instantaneous | 64;
+    CConnection::FileCreate(File("log.qvd"));
+    CConnection db;
+    db.Open(File("log.qvd"), CConnection::Access::ReadWrite);
+    std::vector<std::string> warnings;
+    // Both columns would be "A (°C)": the engine refuses the duplicate and
+    // nothing is left behind.
+    EXPECT_THROW(SchemaCreate(db, layout, {"A"}, [&](const std::string& text) { warnings.push_back(text); }),
+                 logdb_error);
+    EXPECT_EQ(warnings, std::vector<std::string>{"infoType not understood, couldn't create column name"});
+    EXPECT_FALSE(db.TableExists("InfoTable"));
+}
+
+TEST_F(SchemaTest, RefusalsLeaveNothingBehind)
+{
+    LogLayout layout;
+    layout.channels = {{1, 1}};
+    // 32 characters pass (the degree sign is one character, two bytes) ...
+    CConnection db = Created(layout, {std::string(31, 'x') + "°"});
+    EXPECT_EQ(AliasRowsRead(db).at(0).alias, std::string(31, 'x') + "°");
+    // ... 33 do not, and no table is written.
+    CConnection::FileCreate(File("long.qvd"));
+    CConnection longer;
+    longer.Open(File("long.qvd"), CConnection::Access::ReadWrite);
+    EXPECT_THROW(SchemaCreate(longer, layout, {std::string(33, 'y')}), logdb_error);
+    EXPECT_FALSE(longer.TableExists("InfoTable"));
+    EXPECT_FALSE(longer.TableExists("AliasTable"));
+    // A file that already has a DataTable is refused before anything is written.
+    EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([&] { SchemaCreate(db, layout, {"B"}); }), "DataTable");
+    EXPECT_EQ(AliasRowsRead(db).size(), 1u);
+}
+
+TEST_F(SchemaTest, FileCreateAndOpenRefuseWhatTheyMustNotTouch)
+{
+    EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([] { CConnection::FileCreate(""); }), "Path");
+
+    // An existing file is refused and stays as it was.
+    const auto existing = File("existing.qvd");
+    std::ofstream(existing, std::ios::binary) << "keep me";
+    EXPECT_THROW(CConnection::FileCreate(existing), logdb_error);
+    EXPECT_EQ(FileBytes(existing), "keep me");
+
+    // Open never creates.
+    CConnection connection;
+    EXPECT_THROW(connection.Open(File("missing.qvd"), CConnection::Access::ReadWrite), logdb_error);
+    EXPECT_FALSE(std::filesystem::exists(File("missing.qvd")));
+    EXPECT_FALSE(connection.IsOpen());
+
+    // Random bytes are not a database: refused, unchanged.
+    const auto noise = File("noise.qvd");
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += char((i * 7919 + 13) & 0xFF);
+    std::ofstream(noise, std::ios::binary) << bytes;
+    EXPECT_THROW(connection.Open(noise, CConnection::Access::ReadWrite), logdb_error);
+    EXPECT_EQ(FileBytes(noise), bytes);
+
+    // A new file is a database every reader opens, and names itself.
+    CConnection::FileCreate(File("new.qvd"));
+    EXPECT_GT(std::filesystem::file_size(File("new.qvd")), 0u);
+    connection.Open(File("new.qvd"), CConnection::Access::ReadOnly);
+    EXPECT_EQ(connection.NameGet(), std::filesystem::canonical(File("new.qvd")).string());
+    EXPECT_FALSE(connection.TableExists("DataTable"));
+}
+
+TEST_F(SchemaTest, RowsAreWrittenByPositionAndSingleColumnsHoldSinglePrecision)
+{
+    LogLayout layout;
+    layout.channels = {{3, 1}};
+    layout.statisticsMask = Instantaneous | Average;
+    CConnection db = Created(layout, {"A"});
+    CRowWriter writer(db);
+    ASSERT_EQ(writer.ColumnCount(), 5);
+    writer.RowBegin();
+    writer.IntegerSet(0, 0);
+    writer.TextSet(1, "2026-12-17 06:50:01");
+    writer.DoubleSet(2, 0.0);
+    writer.DoubleSet(3, 20.0);
+    writer.RowInsert();
+    writer.RowBegin();
+    writer.IntegerSet(0, 1);
+    writer.TextSet(1, "2026-12-17 06:50:00");
+    writer.DoubleSet(2, 0.1);
+    writer.DoubleSet(3, 0.1);
+    writer.DoubleSet(4, 1e300);
+    writer.RowInsert();
+    EXPECT_THROW(writer.DoubleSet(5, 1.0), std::out_of_range);
+    // A row without a time is refused, and the writer goes on.
+    writer.RowBegin();
+    writer.IntegerSet(0, 2);
+    EXPECT_THROW(writer.RowInsert(), logdb_error);
+
+    CStatement rows = db.Prepare("SELECT typeof(\"A (°C)\"), \"A (°C)\", \"Avg(A) (°C)\", \"Elapsed (min)\" "
+                                 "FROM DataTable ORDER BY rowid;");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.Text(0), "real");
+    EXPECT_TRUE(rows.IsNull(2));
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.Double(1), double(0.1f));
+    EXPECT_EQ(rows.Double(2), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(rows.Double(3), 0.1);
+
+    const auto summary = DataSummaryRead(db);
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->timeZero, "2026-12-17 06:50:00");
+    EXPECT_EQ(summary->lastReading, 1);
+    EXPECT_EQ(AliasRead(db, 3), std::optional<std::string>("A"));
+    EXPECT_EQ(AliasRead(db, 4), std::nullopt);
+}
+
+TEST_F(SchemaTest, AClosedLogIsOneFileInRollbackJournalMode)
+{
+    LogLayout layout;
+    layout.channels = {{3, 1}};
+    {
+        CConnection db = Created(layout, {"A"});
+        CStatement mode = db.Prepare("PRAGMA journal_mode;");
+        ASSERT_TRUE(mode.Step());
+        EXPECT_EQ(mode.Text(0), "wal");
+        mode.Reset();
+        db.Begin();
+        EXPECT_TRUE(db.InTransaction());
+        db.Commit();
+        EXPECT_FALSE(db.InTransaction());
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("log.qvd-wal")));
+    CConnection reader;
+    reader.Open(File("log.qvd"), CConnection::Access::ReadOnly);
+    CStatement mode = reader.Prepare("PRAGMA journal_mode;");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Text(0), "delete");
+}
+
+TEST_F(SchemaTest, AnAliasStoredInCodePage1252IsReadAsUtf8)
+{
+    LogLayout layout;
+    layout.channels = {{3, 1}};
+    CConnection db = Created(layout, {"A"});
+    // Another program stored "Temp°" with the degree sign as the single byte
+    // 0xB0, and a euro sign as 0x80.
+    CStatement update = db.Prepare("UPDATE AliasTable SET Alias = CAST(X'54656D70B080' AS TEXT);");
+    update.Step();
+    EXPECT_EQ(AliasRowsRead(db).at(0).alias, "Temp°€");
+    EXPECT_EQ(TextFromStored("plain"), "plain");
+    EXPECT_EQ(TextFromStored("\xC3\xA9t\xC3\xA9"), "été");
+    EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+}
+
+} // namespace
