@@ -1,0 +1,122 @@
+// One log database (.qvd) as a log writes it: creation with the log's
+// schema, validation of an existing file, one row per log interval (timed
+// and remote-control modes) or per cycle of input updates (direct mode),
+// with the statistics of the readings in between.
+//
+// Rows commit at once when the last commit is at least 250 ms old, else with
+// the first row after that: durable at logging rates, batched under load.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LogDb/ChannelStatistics.h"
+#include "LogDb/Connection.h"
+#include "LogDb/Schema.h"
+#include "Plintho/System/Time/CRelativeTime.h"
+#include "Plintho/System/Time/CTime.h"
+#include "xstl/exceptions.h"
+
+namespace Orvik::Quorvane::Database {
+
+/// A failure of a log database, with the engine's description or the text
+/// of what is wrong with the file.
+struct database_error : public xstl::io_error {
+    explicit database_error(const std::string& text) : xstl::io_error(text) {}
+};
+
+class CQuorvaneDb {
+public:
+    using CTime = Plintho::System::Time::CTime;
+    using CRelativeTime = Plintho::System::Time::CRelativeTime;
+
+    /// The logging parameters of a log.
+    struct Info {
+        CRelativeTime interval;
+        std::int32_t mode = 0;
+        std::uint8_t bath = 0;
+        std::uint32_t bathCount = 0;
+        std::map<std::uint16_t, std::int32_t> channels; ///< id -> unit code of the stored values
+        std::uint32_t statisticsMask = 1;
+    };
+
+    /// Where the aliases of the logged inputs come from when a database is
+    /// created: the alias of an input of the current configuration, none
+    /// for an id it lacks. Set by the program (the device engine's inputs).
+    using InputAliasSource = std::function<std::optional<std::string>(std::uint16_t id)>;
+    static void InputAliasSourceSet(InputAliasSource source);
+
+    /// Creates a new log database with the schema of `info`.
+    static void Create(const std::string& path, const Info& info);
+    /// Creates the empty database file; refuses an existing path.
+    static void FileCreate(const std::string& path);
+
+    /// Opens `path`; with `validate`, an invalid file shows "Not a valid QVM
+    /// database …" and throws database_error with the same text.
+    CQuorvaneDb(const std::string& path, bool validate);
+    ~CQuorvaneDb();
+    CQuorvaneDb(const CQuorvaneDb&) = delete;
+    CQuorvaneDb& operator=(const CQuorvaneDb&) = delete;
+
+    void Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    std::string NameGet() const;
+
+    void SchemaCreate();
+    bool Validate();
+
+    void InfoGet(Info& info) const;
+    std::vector<std::string> AliasesGet();
+    std::string AliasGet(std::uint16_t id);
+
+    void AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values);
+    void AddDirectEntry(const CTime& time, std::uint16_t id, double value);
+    void NextEntryTimeReset();
+    std::int32_t LastReadingGet() const;
+    /// The reading number of the last row known to be on disk; -1 before any.
+    std::int32_t LastCommittedReadingGet() const;
+    /// Commits the rows written so far.
+    void Commit();
+
+    static constexpr const char* InvalidText =
+        "Not a valid QVM database or the database doesn't match the current hardware configuration.";
+
+private:
+    struct PendingEntry {
+        CTime time;
+        double value = 0.0;
+    };
+
+    void _RequireOpen() const;
+    void _AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values);
+    void _RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values);
+    void _CommitIfDue();
+    void _CommitNow();
+    LogLayout _Layout() const;
+
+    // Guards every member below and the connection: the user-interface calls
+    // never overlap the writer. Innermost: nothing is called under it that
+    // takes another lock.
+    mutable std::mutex _lock;
+    CConnection _database;
+    Info _info;
+    std::vector<std::string> _aliases;
+    std::map<std::uint16_t, std::int32_t> _columns;
+    CChannelStatistics _statistics;
+    CTime _nextEntryTime;
+    std::map<std::uint16_t, PendingEntry> _pending;
+    CTime _timeZero;
+    std::int32_t _reading = -1;
+    std::int32_t _committedReading = -1;
+    std::optional<CRowWriter> _writer;
+    std::chrono::steady_clock::time_point _lastCommit;
+};
+
+} // namespace Orvik::Quorvane::Database

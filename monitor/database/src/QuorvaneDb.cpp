@@ -1,0 +1,418 @@
+#include "Database/QuorvaneDb.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "Database/UserNotice.h"
+#include "LogDb/TimeText.h"
+#include "Plintho/Debug.h"
+
+namespace Orvik::Quorvane::Database {
+
+namespace {
+
+constexpr auto CommitSpacing = std::chrono::milliseconds(250);
+
+std::mutex aliasSourceLock; // guards aliasSource
+CQuorvaneDb::InputAliasSource aliasSource;
+
+std::string Decimal(std::int64_t value)
+{
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+LogTime ToLogTime(const Plintho::System::Time::CTime& time)
+{
+    return {time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
+// Day of the week of a Gregorian date, 0 for Sunday.
+int DayOfWeek(int year, int month, int day)
+{
+    static constexpr int Offsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3) year -= 1;
+    return (year + year / 4 - year / 100 + year / 400 + Offsets[month - 1] + day) % 7;
+}
+
+bool IsBath(std::uint16_t id)
+{
+    return id == BathId || id == SecondBathId;
+}
+
+} // namespace
+
+void CQuorvaneDb::InputAliasSourceSet(InputAliasSource source)
+{
+    std::lock_guard lock(aliasSourceLock);
+    aliasSource = std::move(source);
+}
+
+void CQuorvaneDb::FileCreate(const std::string& path)
+{
+    try {
+        CConnection::FileCreate(path);
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+}
+
+void CQuorvaneDb::Create(const std::string& path, const Info& info)
+{
+    FileCreate(path);
+    CQuorvaneDb database(path, false);
+    database._info = info;
+    database.SchemaCreate();
+}
+
+CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
+{
+    Open(path);
+    if (validate && !Validate()) {
+        UserNoticeGet()->MessagePost(InvalidText);
+        throw database_error(InvalidText);
+    }
+}
+
+CQuorvaneDb::~CQuorvaneDb()
+{
+    try {
+        std::lock_guard lock(_lock);
+        _CommitNow();
+    } catch (...) {
+    }
+    _writer.reset();
+    _database.Close();
+}
+
+void CQuorvaneDb::_RequireOpen() const
+{
+    xstl::ThrowBadCastUnless(_database.IsOpen());
+}
+
+void CQuorvaneDb::Open(const std::string& path)
+{
+    std::lock_guard lock(_lock);
+    _writer.reset();
+    try {
+        _database.Open(path, CConnection::Access::ReadWrite);
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+    _lastCommit = {};
+}
+
+void CQuorvaneDb::Close()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    std::string failure;
+    try {
+        _CommitNow();
+    } catch (const database_error& e) {
+        failure = e.what();
+    }
+    _writer.reset();
+    _database.Close();
+    if (!failure.empty()) throw database_error(failure);
+}
+
+bool CQuorvaneDb::IsOpen() const
+{
+    std::lock_guard lock(_lock);
+    return _database.IsOpen();
+}
+
+std::string CQuorvaneDb::NameGet() const
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    return _database.NameGet();
+}
+
+LogLayout CQuorvaneDb::_Layout() const
+{
+    LogLayout layout;
+    layout.intervalMinutes = _info.interval.DecimalMinutes();
+    layout.mode = _info.mode;
+    layout.bath = _info.bath != 0;
+    layout.bathCount = _info.bathCount;
+    layout.statisticsMask = _info.statisticsMask;
+    for (const auto& [id, units] : _info.channels)
+        if (!IsBath(id)) layout.channels.emplace(id, units);
+    return layout;
+}
+
+void CQuorvaneDb::SchemaCreate()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    const LogLayout layout = _Layout();
+    InputAliasSource source;
+    {
+        std::lock_guard sourceLock(aliasSourceLock);
+        source = aliasSource;
+    }
+    _aliases.clear();
+    _aliases.reserve(layout.channels.size() + 2);
+    if (layout.BathColumns() > 0) _aliases.push_back("Bath");
+    if (layout.BathColumns() > 1) _aliases.push_back("Bath2");
+    for (const auto& [id, units] : layout.channels) {
+        std::optional<std::string> alias = source ? source(id) : std::nullopt;
+        // A channel the configuration no longer has keeps its place in the
+        // list under a name of its own.
+        _aliases.push_back(alias ? *alias : "Input " + Decimal(id));
+    }
+    try {
+        Database::SchemaCreate(_database, layout, _aliases,
+                               [](const std::string& text) { UserNoticeGet()->MessagePost(text); });
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+}
+
+bool CQuorvaneDb::Validate()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    try {
+        for (const char* table : {"DataTable", "InfoTable", "AliasTable"})
+            if (!_database.TableExists(table)) return false;
+        const LogLayout stored = InfoRead(_database);
+        _info.mode = stored.mode;
+        _info.statisticsMask = stored.statisticsMask;
+        _info.interval.FromDecimalMinutes(stored.intervalMinutes);
+
+        _aliases.clear();
+        _info.channels.clear();
+        _columns.clear();
+        const int columnCount = static_cast<int>(_database.Columns("DataTable").size());
+        const int statistics = stored.StatisticCount();
+        for (const AliasRow& row : AliasRowsRead(_database)) {
+            _info.channels[row.id] = row.units;
+            _columns[row.id] = row.dataColumn;
+            // Every cell the writer would fill must be a column of DataTable.
+            const int cells = IsBath(row.id) ? 1 : statistics;
+            if (row.dataColumn < FirstValueColumn || row.dataColumn > columnCount - cells) {
+                Plintho::Debug::Output("\nAliasTable places input " + Decimal(row.id) + " at column " +
+                                       Decimal(row.dataColumn) + ", outside DataTable\n");
+                return false;
+            }
+        }
+
+        const std::optional<DataSummary> summary = DataSummaryRead(_database);
+        _timeZero = CTime();
+        _reading = -1;
+        if (summary) {
+            const std::optional<LogTime> zero = TimeTextParse(summary->timeZero);
+            if (!zero) {
+                Plintho::Debug::Output("\nDataTable holds a time that is not one: " + summary->timeZero + "\n");
+                return false;
+            }
+            _timeZero.year = zero->year;
+            _timeZero.month = zero->month;
+            _timeZero.day = zero->day;
+            _timeZero.dayOfWeek = DayOfWeek(zero->year, zero->month, zero->day);
+            _timeZero.hour = zero->hour;
+            _timeZero.minute = zero->minute;
+            _timeZero.second = zero->second;
+            _timeZero.millisecond = 0;
+            _reading = summary->lastReading;
+        }
+        _committedReading = _reading;
+        return true;
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+}
+
+void CQuorvaneDb::InfoGet(Info& info) const
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    info = _info;
+    info.channels.erase(BathId);
+    if (info.channels.erase(SecondBathId)) {
+        info.bathCount = 2;
+        info.bath = 1;
+    }
+}
+
+std::vector<std::string> CQuorvaneDb::AliasesGet()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    if (_aliases.empty()) {
+        try {
+            for (const AliasRow& row : AliasRowsRead(_database)) {
+                Plintho::Debug::Output(row.alias + "\n");
+                _aliases.push_back(row.alias);
+            }
+        } catch (const logdb_error& e) {
+            _aliases.clear();
+            throw database_error(e.what());
+        }
+    }
+    return _aliases;
+}
+
+std::string CQuorvaneDb::AliasGet(std::uint16_t id)
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    try {
+        const std::string alias = AliasRead(_database, id).value_or(std::string());
+        Plintho::Debug::Output(alias + "\n");
+        return alias;
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+}
+
+void CQuorvaneDb::AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values)
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    _AddTimedEntry(time, values);
+}
+
+void CQuorvaneDb::_AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values)
+{
+    _CommitIfDue();
+    if (_timeZero.year == 0 && _timeZero.day == 0) _timeZero = time;
+    if (_info.statisticsMask != Instantaneous) {
+        for (const auto& [id, units] : _info.channels) {
+            const auto value = values.find(id);
+            if (value != values.end()) _statistics.Add(id, value->second);
+        }
+    }
+    // A clock that stepped (daylight saving, a correction, a machine that
+    // slept) restarts the schedule from the reading instead of writing no row
+    // for the step's length, or a burst of rows.
+    if (time + _info.interval < _nextEntryTime || time > _nextEntryTime + _info.interval) _nextEntryTime = time;
+    if (_nextEntryTime > time) return;
+    _nextEntryTime += _info.interval;
+    _RowWrite(time, values);
+}
+
+void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values)
+{
+    const std::int32_t reading = ++_reading;
+    try {
+        if (!_writer) _writer.emplace(_database);
+        if (!_database.InTransaction()) _database.Begin();
+        CRowWriter& row = *_writer;
+        row.RowBegin();
+        row.IntegerSet(0, reading);
+        row.TextSet(1, TimeTextFormat(ToLogTime(time)));
+        CRelativeTime elapsed = time - _timeZero;
+        elapsed.Scale();
+        row.DoubleSet(2, elapsed.DecimalMinutes());
+        for (const auto& [id, units] : _info.channels) {
+            const auto column = _columns.find(id);
+            if (column == _columns.end()) continue;
+            int cell = column->second;
+            const auto value = values.find(id);
+            if (IsBath(id)) {
+                if (value != values.end()) row.DoubleSet(cell, value->second);
+                continue;
+            }
+            const bool any = _statistics.Count(id) > 0;
+            double statistic[6] = {};
+            if (any) _statistics.Get(id, &statistic[1], &statistic[2], &statistic[3], &statistic[4], &statistic[5]);
+            for (int bit = 0; bit < 6; ++bit) {
+                if (!(_info.statisticsMask & (1u << bit))) continue;
+                if (bit == 0) {
+                    if (value != values.end()) row.DoubleSet(cell, value->second);
+                } else if (any) {
+                    row.DoubleSet(cell, statistic[bit]);
+                }
+                ++cell;
+            }
+        }
+        row.RowInsert();
+    } catch (const std::exception& e) {
+        _statistics.Clear();
+        if (!_database.InTransaction() && _committedReading < reading - 1) {
+            // The engine rolled the open transaction back with the row.
+            Plintho::Debug::Output("\nReadings " + Decimal(_committedReading + 1) + " to " + Decimal(reading) +
+                                   " were lost: " + e.what() + "\n");
+        } else {
+            Plintho::Debug::Output("\nReading " + Decimal(reading) + " was lost: " + e.what() + "\n");
+        }
+        throw database_error(e.what());
+    }
+    _statistics.Clear();
+    _CommitIfDue();
+}
+
+void CQuorvaneDb::_CommitIfDue()
+{
+    if (_database.InTransaction() && std::chrono::steady_clock::now() - _lastCommit >= CommitSpacing) _CommitNow();
+}
+
+void CQuorvaneDb::_CommitNow()
+{
+    if (!_database.IsOpen() || !_database.InTransaction()) return;
+    try {
+        _database.Commit();
+    } catch (const logdb_error& e) {
+        if (!_database.InTransaction())
+            Plintho::Debug::Output("\nReadings " + Decimal(_committedReading + 1) + " to " + Decimal(_reading) +
+                                   " were lost: " + e.what() + "\n");
+        throw database_error(e.what());
+    }
+    _committedReading = _reading;
+    _lastCommit = std::chrono::steady_clock::now();
+}
+
+void CQuorvaneDb::AddDirectEntry(const CTime& time, std::uint16_t id, double value)
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    if (_info.mode != 1) throw database_error("Bad experiment mode in AddDirectEntry()");
+    const auto pending = _pending.find(id);
+    if (pending == _pending.end()) {
+        _pending[id] = {time, value};
+        return;
+    }
+    // A new cycle begins: one row (when due) with the latest value of every
+    // input that reported in the cycle, at the time of the lowest id's.
+    std::map<std::uint16_t, double> values;
+    const CTime rowTime = _pending.begin()->second.time;
+    for (const auto& [channel, units] : _info.channels) {
+        const auto entry = _pending.find(channel);
+        if (entry != _pending.end()) values[channel] = entry->second.value;
+    }
+    _pending.clear();
+    _pending[id] = {time, value};
+    _AddTimedEntry(rowTime, values);
+}
+
+void CQuorvaneDb::NextEntryTimeReset()
+{
+    std::lock_guard lock(_lock);
+    _CommitNow();
+    _nextEntryTime.Acquire();
+}
+
+std::int32_t CQuorvaneDb::LastReadingGet() const
+{
+    std::lock_guard lock(_lock);
+    return _reading;
+}
+
+std::int32_t CQuorvaneDb::LastCommittedReadingGet() const
+{
+    std::lock_guard lock(_lock);
+    return _committedReading;
+}
+
+void CQuorvaneDb::Commit()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    _CommitNow();
+}
+
+} // namespace Orvik::Quorvane::Database

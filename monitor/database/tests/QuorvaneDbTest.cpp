@@ -1,0 +1,277 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "Database/QuorvaneDb.h"
+#include "Database/UserNotice.h"
+#include "qvtest/ThrownText.h"
+
+using namespace Orvik::Quorvane::Database;
+using Plintho::System::Time::CRelativeTime;
+using Plintho::System::Time::CTime;
+
+namespace {
+
+class CRecordingNotice : public IUserNotice {
+public:
+    void MessagePost(const std::string& text) override { messages.push_back(text); }
+    void QuestionPost(const std::string& text, const std::string& question, std::function<void(bool)>) override
+    {
+        messages.push_back(text + " / " + question);
+    }
+    std::vector<std::string> messages;
+};
+
+CTime At(int hour, int minute, int second, int millisecond = 0, int day = 17)
+{
+    CTime time;
+    time.year = 2026;
+    time.month = 12;
+    time.day = day;
+    time.hour = hour;
+    time.minute = minute;
+    time.second = second;
+    time.millisecond = millisecond;
+    return time;
+}
+
+struct Row {
+    std::int64_t reading;
+    std::string time;
+    double elapsed;
+    std::vector<std::optional<double>> cells;
+};
+
+class QuorvaneDbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvdatabase-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        notice = std::make_shared<CRecordingNotice>();
+        UserNoticeSet(notice);
+        CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) -> std::optional<std::string> {
+            if (id == 3) return "A";
+            if (id == 7) return "B";
+            return std::nullopt;
+        });
+    }
+    void TearDown() override
+    {
+        UserNoticeSet(nullptr);
+        CQuorvaneDb::InputAliasSourceSet({});
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string Path(const std::string& name = "log.qvd") const { return (folder / name).string(); }
+
+    static CQuorvaneDb::Info TwoChannels(std::int32_t mode = 0, std::uint32_t mask = 1)
+    {
+        CQuorvaneDb::Info info;
+        info.interval = CRelativeTime(0, 0, 1); // one minute
+        info.mode = mode;
+        info.channels = {{3, 1}, {7, 1}};
+        info.statisticsMask = mask;
+        return info;
+    }
+
+    // Every row of DataTable, read through a connection of its own.
+    std::vector<Row> Rows(const std::string& path) const
+    {
+        CConnection reader;
+        reader.Open(path, CConnection::Access::ReadOnly);
+        CStatement query = reader.Prepare("SELECT * FROM DataTable ORDER BY rowid;");
+        std::vector<Row> rows;
+        while (query.Step()) {
+            Row row{query.Integer(0), query.Text(1), query.Double(2), {}};
+            for (int c = 3; c < query.ColumnCount(); ++c)
+                row.cells.push_back(query.IsNull(c) ? std::nullopt : std::optional<double>(query.Double(c)));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<CRecordingNotice> notice;
+};
+
+TEST_F(QuorvaneDbTest, TimedRowsCarryValuesAndStatisticsAndContinueAfterReopening)
+{
+    CQuorvaneDb::Create(Path(), TwoChannels(0, 1 | 2 | 8));
+    {
+        CQuorvaneDb db(Path(), true);
+        db.AddTimedEntry(At(10, 0, 0, 400), {{3, 1.0}, {7, 2.0}}); // row 0
+        db.AddTimedEntry(At(10, 0, 30), {{3, 3.0}});               // early: statistics only
+        db.AddTimedEntry(At(10, 1, 0, 400), {{3, 5.0}});           // row 1: 7 missing, no reading of 7
+        db.AddTimedEntry(At(10, 2, 0, 400), {{3, 6.0}, {7, 4.0}}); // row 2
+        EXPECT_EQ(db.LastReadingGet(), 2);
+        db.Close();
+    }
+    const auto rows = Rows(Path());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].reading, 0);
+    EXPECT_EQ(rows[0].time, "2026-12-17 10:00:00");
+    EXPECT_EQ(rows[0].elapsed, 0.0);
+    using C = std::vector<std::optional<double>>;
+    EXPECT_EQ(rows[0].cells, (C{1.0, 1.0, 1.0, 2.0, 2.0, 2.0}));
+    EXPECT_EQ(rows[1].cells, (C{5.0, 4.0, 5.0, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(rows[1].elapsed, 1.0);
+    EXPECT_EQ(rows[2].cells, (C{6.0, 6.0, 6.0, 4.0, 4.0, 4.0}));
+
+    // Reopened: numbers go on, elapsed minutes from the first stored time
+    // (whole seconds).
+    CQuorvaneDb db(Path(), true);
+    db.AddTimedEntry(At(10, 5, 0), {{3, 7.0}, {7, 8.0}});
+    db.Commit();
+    const auto more = Rows(Path());
+    ASSERT_EQ(more.size(), 4u);
+    EXPECT_EQ(more[3].reading, 3);
+    EXPECT_EQ(more[3].elapsed, 5.0);
+    CQuorvaneDb::Info info;
+    db.InfoGet(info);
+    EXPECT_EQ(info.statisticsMask, 11u);
+    EXPECT_EQ(info.interval, CRelativeTime(0, 0, 1));
+    EXPECT_EQ(info.channels, (std::map<std::uint16_t, std::int32_t>{{3, 1}, {7, 1}}));
+    EXPECT_EQ(db.AliasesGet(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(db.AliasGet(7), "B");
+    EXPECT_EQ(db.AliasGet(9), "");
+}
+
+TEST_F(QuorvaneDbTest, ClockStepsRestartTheScheduleWithoutGapOrBurst)
+{
+    CQuorvaneDb::Create(Path(), TwoChannels());
+    CQuorvaneDb db(Path(), true);
+    db.AddTimedEntry(At(2, 58, 0), {{3, 1.0}}); // row, next 2:59
+    db.AddTimedEntry(At(2, 59, 0), {{3, 1.0}}); // row, next 3:00
+    db.AddTimedEntry(At(2, 0, 0), {{3, 2.0}});  // clock back an hour: row at once
+    db.AddTimedEntry(At(2, 0, 30), {{3, 2.0}}); // not due
+    db.AddTimedEntry(At(2, 1, 0), {{3, 2.0}});  // due
+    db.AddTimedEntry(At(3, 1, 0), {{3, 3.0}});  // an hour ahead: one row ...
+    db.AddTimedEntry(At(3, 1, 20), {{3, 3.0}}); // ... and no burst
+    db.AddTimedEntry(At(3, 2, 0), {{3, 3.0}});  // due
+    db.Commit();
+    std::vector<std::string> times;
+    for (const Row& row : Rows(Path()))
+        times.push_back(row.time);
+    EXPECT_EQ(times, (std::vector<std::string>{"2026-12-17 02:58:00", "2026-12-17 02:59:00", "2026-12-17 02:00:00",
+                                               "2026-12-17 02:01:00", "2026-12-17 03:01:00", "2026-12-17 03:02:00"}));
+}
+
+TEST_F(QuorvaneDbTest, DirectModeWritesOneRowPerCycle)
+{
+    auto info = TwoChannels(1);
+    info.interval = CRelativeTime();
+    CQuorvaneDb::Create(Path(), info);
+    CQuorvaneDb db(Path(), true);
+    db.AddDirectEntry(At(9, 0, 1), 3, 1.0);
+    db.AddDirectEntry(At(9, 0, 2), 7, 2.0);
+    db.AddDirectEntry(At(9, 0, 3), 3, 3.0); // a new cycle: row (1.0, 2.0) at 9:00:01
+    db.AddDirectEntry(At(9, 0, 4), 3, 5.0); // another: row (3.0, -)
+    db.Commit();
+    const auto rows = Rows(Path());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].time, "2026-12-17 09:00:01");
+    EXPECT_EQ(rows[0].cells, (std::vector<std::optional<double>>{1.0, 2.0}));
+    EXPECT_EQ(rows[1].cells, (std::vector<std::optional<double>>{3.0, std::nullopt}));
+
+    CQuorvaneDb::Create(Path("timed.qvd"), TwoChannels(0));
+    CQuorvaneDb timed(Path("timed.qvd"), true);
+    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { timed.AddDirectEntry(At(9, 0, 0), 3, 1.0); }),
+              "Bad experiment mode in AddDirectEntry()");
+}
+
+TEST_F(QuorvaneDbTest, BathsAndUnknownInputsKeepTheirPlaces)
+{
+    CQuorvaneDb::Info info;
+    info.interval = CRelativeTime(0, 0, 1);
+    info.mode = 2;
+    info.bathCount = 2;
+    info.channels = {{3, 1}, {12, 5}};
+    CQuorvaneDb::Create(Path(), info);
+    CQuorvaneDb db(Path(), true);
+    EXPECT_EQ(db.AliasesGet(), (std::vector<std::string>{"Bath", "Bath2", "A", "Input 12"}));
+    CQuorvaneDb::Info read;
+    db.InfoGet(read);
+    EXPECT_EQ(read.bathCount, 2u);
+    EXPECT_EQ(read.bath, 1);
+    EXPECT_EQ(read.channels, (std::map<std::uint16_t, std::int32_t>{{3, 1}, {12, 5}}));
+    db.AddTimedEntry(At(8, 0, 0), {{3, 1.5}, {12, 2.5}});
+    db.Commit();
+    const auto rows = Rows(Path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cells, (std::vector<std::optional<double>>{std::nullopt, std::nullopt, 1.5, 2.5}));
+}
+
+TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
+{
+    EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([&] { CQuorvaneDb::Create("", TwoChannels()); }), "Path");
+
+    // An existing file is refused and left as it was.
+    {
+        std::ofstream(Path("keep.qvd")) << "keep";
+    }
+    EXPECT_THROW(CQuorvaneDb::Create(Path("keep.qvd"), TwoChannels()), database_error);
+    std::ifstream kept(Path("keep.qvd"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+
+    // A missing file: an error, and nothing created.
+    EXPECT_THROW(CQuorvaneDb(Path("missing.qvd"), true), database_error);
+    EXPECT_FALSE(std::filesystem::exists(Path("missing.qvd")));
+
+    // A database without AliasTable: the box, then the same text thrown.
+    CQuorvaneDb::FileCreate(Path("bare.qvd"));
+    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("bare.qvd"), true); }),
+              CQuorvaneDb::InvalidText);
+    EXPECT_EQ(notice->messages, std::vector<std::string>{CQuorvaneDb::InvalidText});
+
+    // AliasTable placing a channel beyond DataTable's columns is refused too.
+    CQuorvaneDb::Create(Path("shifted.qvd"), TwoChannels());
+    {
+        CConnection writer;
+        writer.Open(Path("shifted.qvd"), CConnection::Access::ReadWrite);
+        writer.Execute("UPDATE AliasTable SET iDataColumn = 5 WHERE ID = 7;");
+    }
+    EXPECT_THROW(CQuorvaneDb(Path("shifted.qvd"), true), database_error);
+
+    // SchemaCreate on a file that has a DataTable.
+    CQuorvaneDb::Create(Path("log.qvd"), TwoChannels());
+    CQuorvaneDb db(Path("log.qvd"), true);
+    EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([&] { db.SchemaCreate(); }), "DataTable");
+
+    // A closed wrapper.
+    db.Close();
+    EXPECT_EQ(qvtest::ThrownText<std::bad_cast>([&] { db.AliasGet(3); }), "bad cast");
+    EXPECT_EQ(qvtest::ThrownText<std::bad_cast>([&] { db.AddTimedEntry(At(1, 0, 0), {}); }), "bad cast");
+
+    // A 33-character alias: an error and no table left behind.
+    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t) { return std::string(33, 'x'); });
+    EXPECT_THROW(CQuorvaneDb::Create(Path("long.qvd"), TwoChannels()), database_error);
+    CConnection check;
+    check.Open(Path("long.qvd"), CConnection::Access::ReadOnly);
+    EXPECT_FALSE(check.TableExists("InfoTable"));
+    EXPECT_FALSE(check.TableExists("DataTable"));
+}
+
+TEST_F(QuorvaneDbTest, TheCommittedReadingIsWhatAnotherReaderSees)
+{
+    CQuorvaneDb::Create(Path(), TwoChannels());
+    CQuorvaneDb db(Path(), true);
+    EXPECT_EQ(db.LastCommittedReadingGet(), -1);
+    for (int minute = 0; minute < 5; ++minute) {
+        db.AddTimedEntry(At(11, minute, 0), {{3, double(minute)}});
+        // Rows wait in the open transaction for at most 250 ms; what is
+        // reported committed is on disk, whatever the pace.
+        EXPECT_EQ(static_cast<std::int32_t>(Rows(Path()).size()), db.LastCommittedReadingGet() + 1);
+    }
+    EXPECT_GE(db.LastCommittedReadingGet(), 0); // the first row commits at once
+    db.NextEntryTimeReset();
+    EXPECT_EQ(db.LastCommittedReadingGet(), 4);
+    EXPECT_EQ(Rows(Path()).size(), 5u);
+}
+
+} // namespace
