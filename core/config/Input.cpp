@@ -31,13 +31,15 @@ short CInput::getSecondaryImplementation(short code)
 
 short CInput::StoredCodeGet() const
 {
-    const auto splitsBack = [this](int code) {
+    const bool primaryAlone = implementation != _madeImplementation && secondaryImplementation == _madeSecondary;
+    const short secondary = primaryAlone ? getSecondaryImplementation(implementation) : secondaryImplementation;
+    const auto splitsBack = [this, secondary](int code) {
         return code >= INT16_MIN && code <= INT16_MAX &&
                getImplementation(static_cast<short>(code)) == implementation &&
-               getSecondaryImplementation(static_cast<short>(code)) == secondaryImplementation;
+               getSecondaryImplementation(static_cast<short>(code)) == secondary;
     };
     if (splitsBack(implementation)) return implementation;
-    const int combined = implementation * Combined + secondaryImplementation;
+    const int combined = implementation * Combined + secondary;
     if (splitsBack(combined)) return static_cast<short>(combined);
     throw xstl::io_error("Input record: implementation codes have no stored form");
 }
@@ -76,6 +78,8 @@ unsigned CInput::Read(std::istream& stream)
     fresh.implementation = getImplementation(code);
     fresh.secondaryImplementation = getSecondaryImplementation(code);
     fresh.needsPolynomials = NeedsPolynomials(fresh.implementation);
+    fresh._madeImplementation = fresh.implementation;
+    fresh._madeSecondary = fresh.secondaryImplementation;
     *this = std::move(fresh);
     return moved;
 }

@@ -5,7 +5,9 @@
 // reference, u32 parameter, f64 gain. Length 25 + name + both calibrations.
 //
 // The stored code is plain (0..100) or combined (primary * 100 + secondary,
-// above 100); 22 alone stands for 22 with secondary 1.
+// above 100); 22 alone stands for 22 with secondary 1. A primary code set
+// without its secondary one (as the configuration editor does) is stored
+// alone: the secondary code left from the record's former type is dropped.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +48,11 @@ public:
     static short getSecondaryImplementation(short code);
     /// The stored code that reads back as (implementation,
     /// secondaryImplementation): the primary alone when that splits back to
-    /// both, else primary * 100 + secondary. Throws io_error when no stored
-    /// code gives the pair back.
+    /// both, else primary * 100 + secondary. When the primary code changed
+    /// since the record was made or read and the secondary did not, the
+    /// secondary is a leftover of the former type: the code is stored as the
+    /// primary alone would be. Throws io_error when no stored code gives the
+    /// pair back.
     short StoredCodeGet() const;
     /// Whether a primary code takes the thermocouple polynomial table.
     static bool NeedsPolynomials(short primary) { return primary == 22 || primary == 25; }
@@ -69,6 +74,12 @@ public:
     IO::CCalibration systemCalibration;
     /// Derived by Read: the primary code is 22 or 25.
     bool needsPolynomials = false;
+
+private:
+    // The codes as made or last read: tell a secondary code that belongs to
+    // the primary from one left over when only the primary was changed.
+    std::int16_t _madeImplementation = 0;
+    std::int16_t _madeSecondary = 0;
 };
 
 } // namespace Orvik::Config::Node

@@ -227,7 +227,7 @@ void CManager::Write(const std::string& path) const
 bool CManager::CheckForThermocouplePolynomials(const std::vector<Node::CInput>& inputs)
 {
     for (const Node::CInput& input : inputs)
-        if (input.needsPolynomials) return true;
+        if (Node::CInput::NeedsPolynomials(input.implementation)) return true;
     return false;
 }
 

@@ -50,7 +50,9 @@ public:
     /// later failure.
     void Write(const std::string& path) const;
 
-    /// True when any of the records has needsPolynomials set.
+    /// True when any of the records needs the polynomial table by its primary
+    /// code: what needsPolynomials says after Read, and also right for
+    /// records made or changed in memory.
     static bool CheckForThermocouplePolynomials(const std::vector<Node::CInput>& inputs);
 
     std::vector<Node::COutput> outputs;

@@ -273,8 +273,13 @@ TEST(ConfigDocument, CheckForThermocouplePolynomials)
     EXPECT_FALSE(CManager::CheckForThermocouplePolynomials(inputs));
     inputs.push_back(ConfigSamples::Input(3, 22, 1));
     EXPECT_TRUE(CManager::CheckForThermocouplePolynomials(inputs));
+    // Records made or changed in memory answer by their primary code, not by
+    // the flag that only Read sets.
     inputs.back().needsPolynomials = false;
-    EXPECT_FALSE(CManager::CheckForThermocouplePolynomials(inputs)) << "reads the flag only";
+    EXPECT_TRUE(CManager::CheckForThermocouplePolynomials(inputs));
+    inputs.back().implementation = 9;
+    inputs.back().needsPolynomials = true;
+    EXPECT_FALSE(CManager::CheckForThermocouplePolynomials(inputs));
 }
 
 TEST(ConfigDocument, WriteFailureIsIoError)

@@ -79,8 +79,15 @@ TEST(ConfigRecords, ImplementationCodesRoundTrip)
         short stored;
     };
     const Case cases[] = {
-        {7, 7, 7},     {22, 1, 22},    {25, 25, 25},    {25, 7, 2507},
-        {22, 8, 2208}, {22, 22, 2222}, {100, 100, 100}, {7, 0, 700},
+        {7, 7, 7},
+        {22, 1, 22},
+        {25, 25, 25},
+        {25, 7, 2507},
+        {22, 8, 2208},
+        {22, 22, 2222},
+        {100, 100, 100},
+        // A new record's secondary 0 is no code of its own: 7 stands alone.
+        {7, 0, 7},
     };
     for (const Case& c : cases) {
         Node::CInput input;
@@ -96,6 +103,54 @@ TEST(ConfigRecords, ImplementationCodesRoundTrip)
     std::ostringstream out;
     EXPECT_THROW(impossible.Write(out), xstl::io_error);
     EXPECT_TRUE(out.str().empty());
+}
+
+TEST(ConfigRecords, PrimaryCodeSetAloneIsStoredAsThatCode)
+{
+    // The configuration editor sets the primary code only, on a new record or
+    // on one read with other codes; the secondary code of the former type
+    // must not be stored with the new one.
+    const int formerCodes[] = {-1 /* a new record */, 7, 22, 2208, 2222, 2507};
+    for (int former : formerCodes) {
+        const Node::CInput made =
+            former < 0 ? Node::CInput() : ReadBack<Node::CInput>(InputWithCode(static_cast<std::uint16_t>(former)));
+        for (short code = 0; code <= 26; ++code) {
+            SCOPED_TRACE("former " + std::to_string(former) + ", code " + std::to_string(code));
+            Node::CInput input = made;
+            input.implementation = code;
+            const bool unchanged = code == made.implementation;
+
+            EXPECT_EQ(CManager::CheckForThermocouplePolynomials({input}), Node::CInput::NeedsPolynomials(code));
+            const std::string bytes = Written(input);
+            const auto stored = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[6]) |
+                                                           static_cast<std::uint8_t>(bytes[7]) << 8);
+            if (!unchanged) {
+                EXPECT_EQ(stored, code);
+            }
+            const auto back = ReadBack<Node::CInput>(bytes);
+            EXPECT_EQ(back.implementation, code);
+            EXPECT_EQ(back.secondaryImplementation,
+                      unchanged ? made.secondaryImplementation : Node::CInput::getSecondaryImplementation(code));
+            EXPECT_EQ(back.needsPolynomials, Node::CInput::NeedsPolynomials(code));
+
+            // The whole document is written and carries the table exactly when needed.
+            CManager doc;
+            doc.inputs.push_back(input);
+            std::ostringstream body;
+            ASSERT_NO_THROW(doc.Write(body));
+            CManager read;
+            std::istringstream in(body.str());
+            ASSERT_NO_THROW(read.Read(in));
+            EXPECT_EQ(read.thermocouplePolynomials, Node::CInput::NeedsPolynomials(code));
+            EXPECT_EQ(read.inputs.at(0), back);
+        }
+    }
+
+    // A secondary code set together with the primary one is kept.
+    Node::CInput custom = ReadBack<Node::CInput>(InputWithCode(7));
+    custom.implementation = 22;
+    custom.secondaryImplementation = 8;
+    EXPECT_EQ(custom.StoredCodeGet(), 2208);
 }
 
 TEST(ConfigRecords, HardwareKindCarriesTheExtendedFlag)
