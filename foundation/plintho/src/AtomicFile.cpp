@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
 
 namespace Plintho::File {
@@ -38,6 +39,11 @@ std::string NameOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void FolderFlushNote(const std::string& path, int code)
+{
+    Debug::Output("\tWARNING: " + Failure(path, "flushing the folder", code) + "; the file is saved.\n");
 }
 
 // The file a symbolic link stands for, so that saving keeps the link.
@@ -137,13 +143,18 @@ void CAtomicFile::Commit()
     }
     _committed = true;
 
-    // The rename is durable only once the folder is flushed too.
+    // The rename is durable only once the folder is flushed too. The new file
+    // is in place all the same, so a folder that cannot be flushed (one we may
+    // not read) does not turn the save into a failure.
     const int folder = ::open(FolderOf(_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) throw xstl::io_error(Failure(_target, "flushing the folder", errno));
+    if (folder < 0) {
+        FolderFlushNote(_target, errno);
+        return;
+    }
     const bool flushed = ::fsync(folder) == 0 || errno == EINVAL; // EINVAL: not supported there
     const int code = errno;
     ::close(folder);
-    if (!flushed) throw xstl::io_error(Failure(_target, "flushing the folder", code));
+    if (!flushed) FolderFlushNote(_target, code);
 }
 
 void CAtomicFile::Save(const std::string& path, std::string_view bytes)

@@ -34,7 +34,9 @@ public:
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     /// Flushes to disk, applies the permissions and renames over the target;
-    /// io_error on failure, after which the old file is still in place.
+    /// io_error on failure, after which the old file is still in place. Once
+    /// the rename is done the save has succeeded: a folder that cannot be
+    /// flushed afterwards is written to the debug output only.
     void Commit();
 
     /// Creates or replaces `path` with `bytes` in one go.
