@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,73 @@ TEST(ThreadTest, TheOwnerDeletesTheCommandOnce)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     delete kept;
+}
+
+TEST(ThreadTest, ACopyThatOutlivesTheOriginalRunsALiveCommand)
+{
+    std::atomic<int> deleted{0};
+    auto* command = new CParked(&deleted);
+    auto original = std::make_unique<CThread>(command, true);
+    {
+        CThread copy(*original);
+        original.reset();
+        ASSERT_EQ(deleted, 0) << "the copy still holds the command";
+        command->go.Set();
+        copy.Activate();
+        copy.WaitForCompletion();
+        EXPECT_EQ(command->runs, 1);
+
+        // Assigned over, a copy lets go of its command as the destructor does.
+        CThread other(new CParked(&deleted));
+        other = copy;
+        EXPECT_EQ(deleted, 1) << "the command other owned before";
+        EXPECT_EQ(other.CommandGet(), command);
+    }
+    EXPECT_EQ(deleted, 2) << "deleted once, by the last copy";
+}
+
+TEST(ThreadTest, OtherThreadsPollWhileTheOwnerReplacesTheThread)
+{
+    // The owner starts, restarts and drops the native thread while watchers
+    // poll it (ThreadSanitizer checks the handle is never read as it changes).
+    std::atomic<int> deleted{0};
+    auto* command = new CParked(&deleted);
+    command->go.Set();
+    CThread thread(command);
+    std::atomic<bool> done{false};
+    std::atomic<int> polls{0};
+    auto watch = [&] {
+        CSignal never;
+        while (!done) {
+            thread.ActivityGet();
+            thread.Poll(0);
+            try {
+                ASync::PollObjects({&never, &thread}, 0, false);
+            } catch (const Plintho::sync_error&) {
+                // The owner has just dropped the thread: no native object to wait on.
+            }
+            ++polls;
+        }
+    };
+    std::thread first(watch);
+    std::thread second(watch);
+    const CThread idle(new CParked, true);
+    int rounds = 0;
+    for (; rounds < 200 || polls < 200; ++rounds) {
+        thread.Activate();
+        thread.WaitForCompletion();
+        if (rounds % 10 == 0) {
+            const CThread keep(thread);
+            thread = idle; // drops the native thread: idle never ran
+            thread = keep;
+        }
+    }
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(command->runs, rounds);
+    EXPECT_EQ(thread.CommandGet(), command);
+    EXPECT_EQ(deleted, 0);
 }
 
 TEST(ThreadTest, JoinsTogetherWithSignals)

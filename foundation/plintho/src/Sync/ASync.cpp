@@ -23,8 +23,9 @@ bool ASync::Poll(int32_t milliseconds) const
 bool ASync::PollObject(const ASync& object, int32_t milliseconds)
 {
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
-    if (!object.HintGet()) throw std::invalid_argument("Object");
-    return Detail::WaitOne(object.HintGet(), milliseconds, [] {}) == 0;
+    const Hint hint = object.HintCopy();
+    if (!hint) throw std::invalid_argument("Object");
+    return Detail::WaitOne(hint, milliseconds, [] {}) == 0;
 }
 
 int ASync::PollObjects(const std::vector<const ASync*>& objects, int32_t milliseconds, bool all)
@@ -34,7 +35,7 @@ int ASync::PollObjects(const std::vector<const ASync*>& objects, int32_t millise
     std::vector<std::shared_ptr<KernelObject>> hints;
     hints.reserve(objects.size());
     for (const ASync* object : objects)
-        hints.push_back(object ? object->HintGet() : nullptr);
+        hints.push_back(object ? object->HintCopy() : nullptr);
     return Detail::Wait(hints, milliseconds, all, [] {});
 }
 

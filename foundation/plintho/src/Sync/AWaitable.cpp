@@ -39,8 +39,9 @@ bool AWaitable::Poll(int32_t milliseconds) const
 bool AWaitable::PollObject(const AWaitable& object, int32_t milliseconds)
 {
     Detail::MillisecondsCheck(milliseconds, "Milliseconds");
-    if (!object._hint) throw std::invalid_argument("Object");
-    return Detail::WaitOne(object._hint, milliseconds, FailedWaitReport) == 0;
+    const Hint hint = object.HintCopy();
+    if (!hint) throw std::invalid_argument("Object");
+    return Detail::WaitOne(hint, milliseconds, FailedWaitReport) == 0;
 }
 
 int AWaitable::PollObjects(const std::vector<const AWaitable*>& objects, int32_t milliseconds, bool all)
@@ -50,7 +51,7 @@ int AWaitable::PollObjects(const std::vector<const AWaitable*>& objects, int32_t
     std::vector<std::shared_ptr<KernelObject>> hints;
     hints.reserve(objects.size());
     for (const AWaitable* object : objects)
-        hints.push_back(object ? object->_hint : nullptr);
+        hints.push_back(object ? object->HintCopy() : nullptr);
     return Detail::Wait(hints, milliseconds, all, [] {});
 }
 

@@ -15,6 +15,7 @@
 #include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
 #include "Plintho/Sync/KernelObject.h"
+#include "Sync/WaitCommon.h"
 #include "xstl/exceptions.h"
 
 namespace Plintho::Thread {
@@ -48,24 +49,39 @@ int NiceOf(Priority::Type priority)
 
 } // namespace
 
+// The command and whether it is deleted with the last thread object holding it.
+struct CThread::Command {
+    Command(xstl::nonary_cmd<void>* command, bool owned) : pointer(command), owns(owned) {}
+    ~Command()
+    {
+        if (owns) delete pointer;
+    }
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    xstl::nonary_cmd<void>* const pointer;
+    bool owns;
+};
+
 CThread::CThread(xstl::nonary_cmd<void>* command, bool owns, Priority::Type priority, const std::string& alias)
-    : ASync(alias, nullptr), _priority(priority), _command(command), _owns(owns)
+    : ASync(alias, nullptr), _priority(priority), _command(std::make_shared<Command>(command, owns))
 {
 }
 
-CThread::CThread(const CThread& other)
-    : ASync(other), _priority(other._priority), _command(other._command), _owns(false)
-{
-}
+CThread::CThread(const CThread& other) : ASync(other), _priority(other._priority), _command(other._command) {}
 
 CThread& CThread::operator=(const CThread& other)
 {
     if (this == &other) return *this;
     Dispose();
-    ASync::operator=(other);
+    Hint hint = other.HintCopy();
+    {
+        std::lock_guard lock(_hintLock);
+        ASync::operator=(other);
+        HintSet(std::move(hint));
+    }
     _priority = other._priority;
     _command = other._command;
-    _owns = false;
     return *this;
 }
 
@@ -76,33 +92,52 @@ CThread::~CThread()
 
 void CThread::Dispose()
 {
-    if (HintGet()) {
+    if (HintCopy()) {
         try {
-            PollObject(*this, -1);
+            WaitForCompletion();
         } catch (...) {
             // Nothing to do but go on: the destructor must not throw.
         }
-        HintSet(nullptr);
+        HintReplace(nullptr);
     }
-    if (_owns) delete _command;
-    _command = nullptr;
+    // Deletes an owned command unless a copy still holds it.
+    _command.reset();
+}
+
+void CThread::HintReplace(Hint hint)
+{
+    {
+        std::lock_guard lock(_hintLock);
+        Hint old = HintGet();
+        HintSet(std::move(hint));
+        hint = std::move(old);
+    }
+    // The old thread object goes outside the lock: its release may join its thread.
+}
+
+CThread::Hint CThread::HintCopy() const
+{
+    std::lock_guard lock(_hintLock);
+    return HintGet();
 }
 
 bool CThread::Poll(int32_t milliseconds) const
 {
     xstl::ThrowInvalidArgumentUnless(milliseconds >= -1, std::invalid_argument("Milliseconds"));
-    if (!HintGet()) return true;
-    return PollObject(*this, milliseconds);
+    // One copy for the test and the wait: the owner may replace it meanwhile.
+    const Hint thread = HintCopy();
+    if (!thread) return true;
+    return Sync::Detail::WaitOne(thread, milliseconds, [] {}) == 0;
 }
 
 void CThread::Activate()
 {
     thread_error failure;
-    if (!_command) throw failure;
+    xstl::nonary_cmd<void>* command = CommandGet();
+    if (!command) throw failure;
     // A second thread would leave the first one running unwatched.
-    if (HintGet() && !PollObject(*this, 0)) throw failure;
+    if (!Poll(0)) throw failure;
 
-    xstl::nonary_cmd<void>* command = _command;
     Hint hint;
     try {
         hint = Sync::KernelObject::ThreadCreate([command] {
@@ -114,23 +149,24 @@ void CThread::Activate()
     } catch (const std::system_error&) {
         throw failure;
     }
-    HintSet(std::move(hint));
+    HintReplace(std::move(hint));
     PrioritySet(_priority);
 }
 
 void CThread::PrioritySet(Priority::Type priority)
 {
-    if (!HintGet()) {
+    const Hint thread = HintCopy();
+    if (!thread) {
         _priority = priority;
         return;
     }
     xstl::ThrowInvalidArgumentUnless(priority >= Priority::Lowest && priority <= Priority::TimeCritical,
                                      std::invalid_argument("Priority"));
-    const int error = HintGet()->ThreadNiceSet(NiceOf(priority));
+    const int error = thread->ThreadNiceSet(NiceOf(priority));
     if (error == EACCES || error == EPERM) {
         // An unprivileged user may not raise a thread: keep running rather than lose the thread.
         Debug::Output("\tWARNING: priority " + std::to_string(priority) + " refused for thread " +
-                      AddressText(_command) + " (" + SystemMessage(error) + "); it keeps its priority.\n");
+                      AddressText(CommandGet()) + " (" + SystemMessage(error) + "); it keeps its priority.\n");
         return;
     }
     if (error != 0) throw thread_error();
@@ -139,7 +175,14 @@ void CThread::PrioritySet(Priority::Type priority)
 void CThread::CommandSet(xstl::nonary_cmd<void>* command)
 {
     xstl::ThrowInvalidArgumentUnless(command != nullptr, std::invalid_argument("Command"));
-    _command = command;
+    auto replacement = std::make_shared<Command>(command, _command->owns);
+    _command->owns = false; // the command held before is left to whoever made it
+    _command = std::move(replacement);
+}
+
+xstl::nonary_cmd<void>* CThread::CommandGet() const
+{
+    return _command ? _command->pointer : nullptr;
 }
 
 bool CThread::ActivityGet() const

@@ -41,6 +41,10 @@ protected:
 
     void HintSet(Hint hint) { _hint = std::move(hint); }
     const Hint& HintGet() const { return _hint; }
+    /// The native object for a wait from any thread. An object whose native
+    /// object its owner replaces while others wait on it hands out a copy
+    /// taken under its own lock.
+    virtual Hint HintCopy() const { return _hint; }
 
 private:
     std::string _alias;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "Plintho/Sync/ASync.h"
@@ -16,10 +18,13 @@ public:
     /// Stores the arguments; no thread exists until Activate.
     explicit CThread(xstl::nonary_cmd<void>* command = nullptr, bool owns = true,
                      Priority::Type priority = Priority::BelowNormal, const std::string& alias = std::string());
-    /// A copy shares the thread but never owns the command: only the original deletes it.
+    /// A copy shares the thread and the command; an owned command is deleted
+    /// once, by the last of the copies to go, so a copy that outlives the
+    /// original can still run it. Copies are made by the owner's thread.
     CThread(const CThread& other);
     CThread& operator=(const CThread& other);
-    /// Waits for a started thread to end, then deletes an owned command.
+    /// Waits for a started thread to end, then deletes an owned command
+    /// unless a copy still holds it.
     ~CThread() override;
 
     /// True when no thread was started or it ended within the time-out.
@@ -38,19 +43,30 @@ public:
     void PrioritySet(Priority::Type priority);
     Priority::Type PriorityGet() const { return _priority; }
 
-    /// invalid_argument "Command" for null; the command held before is not deleted.
+    /// invalid_argument "Command" for null; the command held before is not
+    /// deleted (neither by this object nor by its copies); the new one is
+    /// owned when the old one was.
     void CommandSet(xstl::nonary_cmd<void>* command);
-    xstl::nonary_cmd<void>* CommandGet() const { return _command; }
+    xstl::nonary_cmd<void>* CommandGet() const;
 
+    /// May be called from any thread, as Poll and WaitForCompletion.
     bool ActivityGet() const;
     void WaitForCompletion() const;
 
+protected:
+    Hint HintCopy() const override;
+
 private:
+    struct Command;
+
     void Dispose();
+    void HintReplace(Hint hint);
 
     Priority::Type _priority;
-    xstl::nonary_cmd<void>* _command;
-    bool _owns;
+    std::shared_ptr<Command> _command; // shared by the copies
+    // Guards the native thread object, which the owner replaces (Activate)
+    // and drops (destructor, assignment) while other threads may poll it.
+    mutable std::mutex _hintLock;
 };
 
 } // namespace Plintho::Thread
