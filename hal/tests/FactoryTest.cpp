@@ -8,7 +8,10 @@
 #include "HAL/Implementation/ParallelDIO.h"
 #include "HAL/Implementation/Simulator.h"
 #include "HAL/Input.h"
+#include "HAL/Model201/Converter201.h"
 #include "HAL/Output.h"
+#include "HAL/Serial/SerialPort.h"
+#include "HAL/Serial/TarveloSerial.h"
 #include "HAL/Specifications.h"
 
 namespace {
@@ -48,6 +51,35 @@ TEST(Factory, OutputAndHybridCodes)
     }
 }
 
+TEST(Factory, InputCodes)
+{
+    using Implementation::CConverter201;
+    using Implementation::CSerialInstrument;
+    using Implementation::CTarveloSerial;
+    struct Case {
+        short code;
+        bool (*expected)(Device::IInput*);
+    };
+    const Case cases[] = {
+        {IID::Simulator,
+         [](Device::IInput* d) {
+             return dynamic_cast<CConverter201*>(d) && dynamic_cast<CConverter201*>(d)->SimulationGet();
+         }},
+        {IID::Converter201,
+         [](Device::IInput* d) {
+             return dynamic_cast<CConverter201*>(d) && !dynamic_cast<CConverter201*>(d)->SimulationGet();
+         }},
+        {IID::ParallelDIO, [](Device::IInput* d) { return dynamic_cast<CParallelDIO*>(d) != nullptr; }},
+        {IID::SerialInstrument,
+         [](Device::IInput* d) { return dynamic_cast<CSerialInstrument*>(d) && !dynamic_cast<CTarveloSerial*>(d); }},
+        {IID::TarveloSerial, [](Device::IInput* d) { return dynamic_cast<CTarveloSerial*>(d) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(c.expected(Device::IInput::Create(c.code, 3, "x").get()));
+    }
+}
+
 TEST(Factory, CreatedDevicesIgnoreIdAndSettings)
 {
     auto simulator = Device::IHybrid::Create(IID::Simulator, 5, "settings.qvh");
@@ -66,6 +98,8 @@ TEST(Factory, CreatedDevicesIgnoreIdAndSettings)
 // runs and stops cleanly.
 TEST(Factory, EveryKnownDeviceRunsAndStops)
 {
+    // The serial instruments find no port instead of a real COM1.
+    Implementation::CSerialPort::PathSet(1, "/nonexistent/ttyQV");
     const Config::CManager empty;
     for (short code = -1; code <= 7; ++code) {
         SCOPED_TRACE(code);

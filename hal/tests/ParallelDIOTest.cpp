@@ -14,6 +14,7 @@
 #include "HAL/Implementation/MemoryPort.h"
 #include "HAL/Implementation/PpdevPort.h"
 #include "HAL/Property.h"
+#include "qvtest/StatusLines.h"
 
 namespace {
 
@@ -74,24 +75,7 @@ double OnFraction(const CProbeDIO::Output& output)
 
 } // namespace
 
-// Collects the "status" lines of a device.
-class CStatusLines : public xstl::unary_cmd<void, const std::string&> {
-public:
-    void operator()(const std::string& text) override
-    {
-        std::lock_guard lock(_mutex);
-        _lines.push_back(text);
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard lock(_mutex);
-        return _lines;
-    }
-
-private:
-    mutable std::mutex _mutex; // guards _lines
-    std::vector<std::string> _lines;
-};
+using qvtest::CStatusLines;
 
 TEST(ParallelDIO, DutyPatterns)
 {

@@ -20,6 +20,7 @@
 #include "HAL/RecordingHost.h"
 #include "Plintho/Debug.h"
 #include "StandIn.h"
+#include "qvtest/StatusLines.h"
 
 namespace Model201Test {
 
@@ -58,44 +59,7 @@ inline Orvik::HAL::Config::CManager Block(std::initializer_list<std::pair<std::u
     return block;
 }
 
-/// Collects "status" lines.
-class CStatusLines : public xstl::unary_cmd<void, const std::string&> {
-public:
-    void operator()(const std::string& text) override
-    {
-        std::lock_guard lock(_mutex);
-        _lines.push_back(text);
-        _changed.notify_all();
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard lock(_mutex);
-        return _lines;
-    }
-    /// Waits until a line holding `text` was seen `times` times.
-    bool WaitFor(const std::string& text, std::size_t times = 1) const
-    {
-        std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, Patience, [&] { return CountLocked(text) >= times; });
-    }
-    std::size_t Count(const std::string& text) const
-    {
-        std::lock_guard lock(_mutex);
-        return CountLocked(text);
-    }
-
-private:
-    std::size_t CountLocked(const std::string& text) const
-    {
-        std::size_t n = 0;
-        for (const auto& line : _lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-    mutable std::mutex _mutex; // guards _lines
-    mutable std::condition_variable _changed;
-    std::vector<std::string> _lines;
-};
+using qvtest::CStatusLines;
 
 /// Counts "update" passes and runs an optional action in each (on the
 /// acquisition thread, after the pass, without the device lock).

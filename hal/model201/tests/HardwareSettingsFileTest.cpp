@@ -12,6 +12,7 @@
 #include <string>
 
 #include "HAL/Model201/HardwareSettingsFile.h"
+#include "qvtest/CommaLocale.h"
 #include "TempPath.h"
 
 namespace {
@@ -37,44 +38,7 @@ HardwareSettings ReadText(const std::string& text, std::size_t* count = nullptr,
     return start;
 }
 
-// A locale whose decimal point is a comma, as many users have.
-struct CommaPunct : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-// Makes a decimal-comma locale the program's locale for one test: the
-// system's German locale where it is installed (it switches the C library
-// too), else the facet above for the C++ streams.
-class CommaLocaleScope {
-public:
-    CommaLocaleScope()
-    {
-        const char* c = std::setlocale(LC_ALL, nullptr);
-        _cPrevious = c ? c : "C";
-        std::locale comma;
-        try {
-            comma = std::locale("de_DE.UTF-8");
-            system = true;
-        } catch (const std::runtime_error&) {
-            comma = std::locale(std::locale::classic(), new CommaPunct);
-        }
-        _previous = std::locale::global(comma);
-        if (system) std::setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-    ~CommaLocaleScope()
-    {
-        std::locale::global(_previous);
-        std::setlocale(LC_ALL, _cPrevious.c_str());
-    }
-
-    bool system = false;
-
-private:
-    std::locale _previous;
-    std::string _cPrevious;
-};
+using qvtest::CommaLocaleScope;
 
 TEST(HardwareSettingsFileTest, WriterProducesTheExactBytes)
 {

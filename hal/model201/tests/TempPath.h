@@ -1,18 +1,10 @@
-// Names for the files a test writes: in the test folder, with the process id
-// in them, so copies of the tests running side by side never share a file.
+// The model 201 tests name their files as every test executable does.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <string>
+#include "qvtest/TempPath.h"
 
 namespace Model201Test {
 
-inline std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "m201_" + std::to_string(::getpid()) + "_" + name;
-}
+using qvtest::TempPath;
 
 } // namespace Model201Test

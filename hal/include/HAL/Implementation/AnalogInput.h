@@ -11,6 +11,8 @@
 
 namespace Orvik::HAL::Implementation {
 
+class CSerialPort;
+
 class AAnalogInput : public AInput {
 public:
     /// Under the device lock: refuses with bad_object while the thread runs
@@ -28,6 +30,9 @@ public:
                   Plintho::System::Time::CTime& time) override;
 
 protected:
+    /// A serial port hands its owner every received byte (_SerialAcquire).
+    friend class CSerialPort;
+
     explicit AAnalogInput(std::set<Orvik::Unit::Type> units);
 
     /// Under the device lock: _PolledAcquire when polled, else _ScannedAcquire.
