@@ -187,6 +187,18 @@ TEST_F(SerialInstrumentTest, PortThatCannotBeHadShowsSerialPortError)
     }
 }
 
+// A stored index may hold anything: past 13 the formula gives no baud rate.
+TEST_F(SerialInstrumentTest, BaudIndexWithoutSpeedWarnsAndStillListens)
+{
+    Started(Settings(14));
+    EXPECT_EQ(status.Count("Signing on COM1 at 0 baud at "), 1u);
+    EXPECT_TRUE(BoxShown("BuildCommDCB()"));
+    EXPECT_FALSE(BoxShown("Serial port error"));
+    pty.Write(std::string("S/N=1\r\nT1=20.5\r\n") + Sentinel);
+    ASSERT_TRUE(Scans(2));
+    EXPECT_EQ(Reading(1), 20.5);
+}
+
 TEST_F(SerialInstrumentTest, SecondSignOnTakesTheNewBaudRate)
 {
     Started(Settings(1));

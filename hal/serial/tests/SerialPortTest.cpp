@@ -163,6 +163,7 @@ TEST(SerialPortPaths, ComPortsMapToDeviceFiles)
     CSerialPort::PathSet(12, "/dev/ttyUSB0");
     EXPECT_EQ(CSerialPort::PathGet(12), "/dev/ttyUSB0");
     EXPECT_EQ(CSerialPort::PathGet(11), "/dev/ttyS10");
+    CSerialPort::PathSet(12, "/dev/ttyS11");
 }
 
 } // namespace
