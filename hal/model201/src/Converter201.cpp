@@ -222,12 +222,8 @@ void CConverter201::LoadSettings(const std::string& path)
         _ReconfigureRequest();
         return;
     }
-    std::ifstream file(path);
-    if (!file) {
-        Host::MessageShow(
-            {"Warning, could not load qvh file.", "", Host::Buttons::Ok, Host::Icon::Warning, Host::Answer::Ok});
-        return;
-    }
+    std::ifstream file;
+    if (!CHardwareSettingsFile::Open(path, file)) return;
     HardwareSettings read;
     const std::size_t count = CHardwareSettingsFile::Read(file, read);
     {

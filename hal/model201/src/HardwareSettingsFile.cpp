@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "HAL/HostServices.h"
 #include "HAL/Model201/AD201Layout.h"
 #include "Plintho/File/AtomicFile.h"
 
@@ -156,6 +157,15 @@ bool CHardwareSettingsFile::FloatRead(float& value)
     }
     value = read;
     return true;
+}
+
+bool CHardwareSettingsFile::Open(const std::string& path, std::ifstream& file)
+{
+    file.open(path);
+    if (file) return true;
+    Host::MessageShow(
+        {"Warning, could not load qvh file.", "", Host::Buttons::Ok, Host::Icon::Warning, Host::Answer::Ok});
+    return false;
 }
 
 std::size_t CHardwareSettingsFile::Read(std::istream& in, HardwareSettings& settings)

@@ -67,12 +67,8 @@ void CSerialInstrument::LoadSettings(const std::string& path)
         _ReconfigureRequest();
         return;
     }
-    std::ifstream file(path);
-    if (!file) {
-        Host::MessageShow(
-            {"Warning, could not load qvh file.", "", Host::Buttons::Ok, Host::Icon::None, Host::Answer::Ok});
-        return;
-    }
+    std::ifstream file;
+    if (!CHardwareSettingsFile::Open(path, file)) return;
     // Only the first value (the baud index) concerns an instrument.
     CHardwareSettingsFile reader(file);
     std::int32_t baudIndex = 0;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ public:
     /// The next value as a 32-bit float, unlimited.
     bool FloatRead(float& value);
 
+    /// Opens the file at `path` for reading into `file`; when it cannot be
+    /// opened, tells the user "Warning, could not load qvh file." and returns
+    /// false.
+    static bool Open(const std::string& path, std::ifstream& file);
     /// Reads the five values in order into `settings`; returns how many were
     /// read. The scan interval is set when read and cleared otherwise.
     static std::size_t Read(std::istream& in, HardwareSettings& settings);
