@@ -165,6 +165,26 @@ TEST_F(SerialInstrumentTest, OverLongLineIsDroppedAndSaidOnce)
     EXPECT_EQ(status.Count("Line longer than 1024 characters dropped."), 1u);
 }
 
+// The monitor thread is ended before the device goes, while it is still
+// busy with the lines (the sanitizers see any late access).
+TEST_F(SerialInstrumentTest, DestroyedWhileLinesArrive)
+{
+    for (bool tarvelo : {false, true}) {
+        SCOPED_TRACE(tarvelo ? "Tarvelo" : "generic");
+        host->Clear();
+        if (tarvelo)
+            Started<CTarveloSerial>();
+        else
+            Started();
+        std::string lines;
+        while (lines.size() < 3000)
+            lines += "S/N=1\r\nT1=20.5\r\n";
+        pty.Write(lines);
+        ASSERT_TRUE(Scans(1));
+        device.reset();
+    }
+}
+
 TEST_F(SerialInstrumentTest, PortThatCannotBeHadShowsSerialPortError)
 {
     CSerialPort::PathSet(2, "/nonexistent/ttyQV");
