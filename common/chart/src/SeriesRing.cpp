@@ -177,43 +177,48 @@ void CSeriesRing::Rebuild_(std::int64_t first, std::int64_t end)
     }
 }
 
-Range CSeriesRing::Node_(int level, std::int64_t index) const
+void CSeriesRing::MergeRun_(int level, std::int64_t first, std::int64_t end, Range& range) const
 {
+    // The run lies inside one group of 16 nodes, so inside one block below
+    // the block level.
     switch (level) {
     case 0: {
-        const Block* block = _blocks[static_cast<std::size_t>(index >> kBlockBits)].get();
-        Range range;
-        if (block && block->values[index & (kBlockPoints - 1)] != kNoValue)
-            range.Add(block->values[index & (kBlockPoints - 1)]);
-        return range;
+        const Block* block = _blocks[static_cast<std::size_t>(first >> kBlockBits)].get();
+        if (!block) return;
+        const double* values = block->values + (first & (kBlockPoints - 1));
+        for (std::int64_t i = 0; i < end - first; ++i)
+            if (values[i] != kNoValue) range.Add(values[i]);
+        return;
     }
     case 1: {
-        const Block* block = _blocks[static_cast<std::size_t>(index >> (kBlockBits - kFanBits))].get();
-        return block ? block->level1[index & (kLevel1PerBlock - 1)] : Range{};
+        const Block* block = _blocks[static_cast<std::size_t>(first >> (kBlockBits - kFanBits))].get();
+        if (block) range.Merge(Combine(block->level1 + (first & (kLevel1PerBlock - 1)), end - first));
+        return;
     }
     case 2: {
-        const Block* block = _blocks[static_cast<std::size_t>(index >> (kBlockBits - 2 * kFanBits))].get();
-        return block ? block->level2[index & (kLevel2PerBlock - 1)] : Range{};
+        const Block* block = _blocks[static_cast<std::size_t>(first >> (kBlockBits - 2 * kFanBits))].get();
+        if (block) range.Merge(Combine(block->level2 + (first & (kLevel2PerBlock - 1)), end - first));
+        return;
     }
     default:
-        return _upper[static_cast<std::size_t>(level - 3)][static_cast<std::size_t>(index)];
+        range.Merge(Combine(_upper[static_cast<std::size_t>(level - 3)].data() + first, end - first));
     }
 }
 
 Range CSeriesRing::RangePhysical_(std::int64_t first, std::int64_t end) const
 {
-    // Bottom up: the partial nodes at each edge of a level, then one level up
-    // for the nodes the run covers whole.
+    // Bottom up: the partial groups at either edge of a level, then one level
+    // up for the nodes the run covers whole.
     Range range;
-    int level = 0;
-    while (first < end) {
-        while (first < end && (first & (kFan - 1)))
-            range.Merge(Node_(level, first++));
-        while (first < end && (end & (kFan - 1)))
-            range.Merge(Node_(level, --end));
+    for (int level = 0; first < end; ++level) {
+        const std::int64_t leftEnd = std::min(end, (first + kFan - 1) & ~(kFan - 1));
+        if (first < leftEnd) MergeRun_(level, first, leftEnd, range);
+        first = leftEnd;
+        const std::int64_t rightStart = std::max(first, end & ~(kFan - 1));
+        if (rightStart < end) MergeRun_(level, rightStart, end, range);
+        end = rightStart;
         first >>= kFanBits;
         end >>= kFanBits;
-        ++level;
     }
     return range;
 }

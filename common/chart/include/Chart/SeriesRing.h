@@ -82,7 +82,7 @@ private:
     struct Block;
     std::int64_t Physical_(std::int64_t point) const;
     Block& BlockFor_(std::int64_t physical);
-    Range Node_(int level, std::int64_t index) const;
+    void MergeRun_(int level, std::int64_t first, std::int64_t end, Range& range) const;
     Range RangePhysical_(std::int64_t first, std::int64_t end) const;
     void Rebuild_(std::int64_t first, std::int64_t end);
     void TransformBlocks_(double (*convert)(double, const void*), const void* context);

@@ -375,13 +375,13 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
     // Series: one vertical stroke a column from its minimum to its maximum,
     // reaching over to the previous column so the line stays joined; with
     // fewer points than columns, lines from point to point. Gaps break both.
-    painter.save();
-    painter.setClipRect(plot);
     for (const auto& series : frame.series) {
         const CValueScale scale(frame.axes[series.axis == 1 ? 1 : 0], plot);
-        QPen pen(ColorFrom(series.colour));
+        const QColor colour = ColorFrom(series.colour);
+        QPen pen(colour);
         pen.setCosmetic(true);
         painter.setPen(pen);
+        painter.setClipping(false);
         if (!series.columns.empty()) {
             const double width = static_cast<double>(plot.width()) / static_cast<double>(series.columns.size());
             const Range* previous = nullptr;
@@ -394,15 +394,22 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
                 double low = column.min, high = column.max;
                 if (previous && previous->max < low) low = previous->max;
                 if (previous && previous->min > high) high = previous->min;
-                const double x = plot.left() + (static_cast<double>(c) + 0.5) * width;
-                const double top = scale.Y(high), bottom = scale.Y(low);
-                if (bottom - top < 1.0)
-                    painter.drawPoint(QPointF(x, top));
-                else
-                    painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+                // A one pixel wide bar: the raster engine fills it far faster
+                // than it strokes a line.
+                const int x = plot.left() + static_cast<int>(static_cast<double>(c) * width);
+                // Clipped here: a clip region makes the raster engine fill
+                // pixel by pixel.
+                const int top = std::max(plot.top(), static_cast<int>(std::floor(scale.Y(high))));
+                const int bottom = std::min(plot.bottom(), static_cast<int>(std::floor(scale.Y(low))));
+                if (bottom < top) {
+                    previous = &column;
+                    continue;
+                }
+                painter.fillRect(QRect(x, top, std::max(1, static_cast<int>(width)), bottom - top + 1), colour);
                 previous = &column;
             }
         } else {
+            painter.setClipRect(plot);
             const double width = static_cast<double>(plot.width()) / std::max(1.0, count);
             QPainterPath path;
             bool open = false;
@@ -426,7 +433,7 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
             painter.drawPath(path);
         }
     }
-    painter.restore();
+    painter.setClipping(false);
 
     // Legend: a line in the series' colour, then its text.
     if (geometry.legend.isValid()) {
