@@ -9,6 +9,7 @@
 // about 13 % to the memory of the values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
