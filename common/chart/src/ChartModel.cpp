@@ -37,7 +37,7 @@ std::string NumberText(double value, int decimals)
     return out;
 }
 
-std::vector<double> ValueTicks(double low, double high, int most)
+std::vector<double> ValueTicks(double low, double high, int most, int decimals)
 {
     std::vector<double> ticks;
     if (!std::isfinite(low) || !std::isfinite(high) || most < 1) return ticks;
@@ -47,7 +47,7 @@ std::vector<double> ValueTicks(double low, double high, int most)
         ticks.push_back(low);
         return ticks;
     }
-    const double step = RoundStep(span / most);
+    const double step = std::max(RoundStep(span / most), std::pow(10.0, -std::clamp(decimals, 0, 15)));
     const double slack = step * 1e-9;
     for (double k = std::ceil((low - slack) / step);; ++k) {
         const double value = k * step;

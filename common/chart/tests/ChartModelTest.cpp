@@ -179,10 +179,11 @@ TEST(ChartModel, TicksAndNumbers)
     EXPECT_EQ(NumberText(-0.001, 2), "0.00");
     EXPECT_EQ(NumberText(1234567.0, 0), "1234567");
     EXPECT_EQ(NumberText(2.5, -3), "2"); // below 0 decimals: none
-    EXPECT_EQ(ValueTicks(0, 20, 5), (std::vector<double>{0, 5, 10, 15, 20}));
-    EXPECT_EQ(ValueTicks(12.1, 15.9, 8), (std::vector<double>{12.5, 13, 13.5, 14, 14.5, 15, 15.5}));
-    EXPECT_EQ(ValueTicks(-1, 1, 4), (std::vector<double>{-1, -0.5, 0, 0.5, 1}));
-    EXPECT_EQ(ValueTicks(5, 5, 5), (std::vector<double>{5}));
+    EXPECT_EQ(ValueTicks(0, 20, 5, 0), (std::vector<double>{0, 5, 10, 15, 20}));
+    EXPECT_EQ(ValueTicks(12.1, 15.9, 8, 2), (std::vector<double>{12.5, 13, 13.5, 14, 14.5, 15, 15.5}));
+    EXPECT_EQ(ValueTicks(-1, 1, 4, 1), (std::vector<double>{-1, -0.5, 0, 0.5, 1}));
+    EXPECT_EQ(ValueTicks(-1, 1, 4, 0), (std::vector<double>{-1, 0, 1})); // "0.5" would show as "0"
+    EXPECT_EQ(ValueTicks(5, 5, 5, 0), (std::vector<double>{5}));
 
     // Time ticks: the axis' step in points, labelled point x time per point
     // or with the point's label; thinned when they would crowd.

@@ -46,8 +46,9 @@ struct Axis {
 std::string NumberText(double value, int decimals);
 
 /// Round tick values (1, 2 or 5 times a power of ten apart) inside
-/// [low, high], at most `most` of them.
-std::vector<double> ValueTicks(double low, double high, int most);
+/// [low, high], at most `most` intervals apart and no closer than labels with
+/// `decimals` digits tell apart.
+std::vector<double> ValueTicks(double low, double high, int most, int decimals);
 
 class CChartModel {
 public:

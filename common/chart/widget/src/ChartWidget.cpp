@@ -270,11 +270,13 @@ CChartWidget::Geometry CChartWidget::GeometryGet_(const CChartModel::Frame& fram
     const Axis& time = frame.axes[static_cast<int>(AxisId::Time)];
     const int most = std::max(1, inner.height() / kValueTickPixels);
     if (value.shown) {
-        geometry.valueWidth = WidestText(metrics, ValueTicks(value.minimum, value.maximum, most), value.decimals);
+        geometry.valueWidth =
+            WidestText(metrics, ValueTicks(value.minimum, value.maximum, most, value.decimals), value.decimals);
         inner.setLeft(inner.left() + geometry.valueWidth + kGap + (value.title.empty() ? 0 : line + kGap));
     }
     if (second.shown) {
-        geometry.secondWidth = WidestText(metrics, ValueTicks(second.minimum, second.maximum, most), second.decimals);
+        geometry.secondWidth =
+            WidestText(metrics, ValueTicks(second.minimum, second.maximum, most, second.decimals), second.decimals);
         inner.setRight(inner.right() - geometry.secondWidth - kGap - (second.title.empty() ? 0 : line + kGap));
     }
     if (time.shown) inner.setBottom(inner.bottom() - line - kGap - (time.title.empty() ? 0 : line + kGap));
@@ -328,7 +330,7 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
     auto valueAxis = [&](const Axis& axis, bool right, int labelWidth) {
         if (!axis.shown) return;
         const CValueScale scale(axis, plot);
-        for (const double tick : ValueTicks(axis.minimum, axis.maximum, most)) {
+        for (const double tick : ValueTicks(axis.minimum, axis.maximum, most, axis.decimals)) {
             const int y = static_cast<int>(std::lround(scale.Y(tick)));
             if (!right) {
                 painter.setPen(QColor(0xE0, 0xE0, 0xE0));
