@@ -59,7 +59,8 @@ public:
     }
     double Y(double value) const
     {
-        const double y = _plot.bottom() + 1 - (value - _low) / _span * _plot.height();
+        // The minimum on the plot's bottom row, the maximum on its top row.
+        const double y = _plot.bottom() - (value - _low) / _span * (_plot.height() - 1);
         return std::clamp(y, _plot.top() - kFarOutside, _plot.bottom() + kFarOutside);
     }
 
@@ -374,9 +375,10 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
     painter.setPen(Qt::gray);
     painter.drawRect(plot.adjusted(-1, -1, 0, 0));
 
-    // Series: one vertical stroke a column from its minimum to its maximum,
-    // reaching over to the previous column so the line stays joined; with
-    // fewer points than columns, lines from point to point. Gaps break both.
+    // Series: one bar a column from its minimum to its maximum, reaching over
+    // to the previous column so the line stays joined; with fewer points than
+    // columns, lines from point to point. Gaps break both.
+    painter.setBrush(Qt::NoBrush);
     for (const auto& series : frame.series) {
         const CValueScale scale(frame.axes[series.axis == 1 ? 1 : 0], plot);
         const QColor colour = ColorFrom(series.colour);
@@ -401,8 +403,8 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
                 const int x = plot.left() + static_cast<int>(static_cast<double>(c) * width);
                 // Clipped here: a clip region makes the raster engine fill
                 // pixel by pixel.
-                const int top = std::max(plot.top(), static_cast<int>(std::floor(scale.Y(high))));
-                const int bottom = std::min(plot.bottom(), static_cast<int>(std::floor(scale.Y(low))));
+                const int top = std::max(plot.top(), static_cast<int>(std::lround(scale.Y(high))));
+                const int bottom = std::min(plot.bottom(), static_cast<int>(std::lround(scale.Y(low))));
                 if (bottom < top) {
                     previous = &column;
                     continue;

@@ -125,6 +125,15 @@ TEST_F(ChartWidget, RendersSeriesGapsAndLegend)
     model().LegendShownSet(false);
     EXPECT_GT(widget->PlotWidthGet(), withLegend);
 
+    // Values on the axis' bounds lie on the plot's edge rows, inside it.
+    model().SeriesValuesSet(1, 0, std::vector<double>(100, 0.0));
+    model().SeriesValuesSet(0, 0, std::vector<double>(100, 30.0));
+    const QImage edges = Rendered(*widget);
+    const QRect edgePlot = widget->PlotRectGet();
+    EXPECT_EQ(edges.pixelColor(edgePlot.center().x(), edgePlot.bottom()), green);
+    EXPECT_EQ(edges.pixelColor(edgePlot.center().x(), edgePlot.top()), red);
+
+    model().SeriesValuesSet(1, 0, std::vector<double>(100, 20.0));
     model().AxisModify(AxisId::Value, [](auto& axis) { axis.minimum = axis.maximum = 20; });
     const QImage flat = Rendered(*widget);
     const QRect flatPlot = widget->PlotRectGet();
