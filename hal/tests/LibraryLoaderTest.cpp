@@ -42,7 +42,10 @@ class LibraryLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::path(::testing::TempDir()) / ("loader_test_" + std::to_string(::getpid()));
+        // A folder of its own per test: a library once loaded from a path
+        // stays loaded, whatever later lies at that path.
+        folder = fs::path(::testing::TempDir()) / ("loader_test_" + std::to_string(::getpid()) + "_" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
