@@ -47,8 +47,8 @@ std::mutex BindingMutex; // guards BoundConverter, the library's pointers and ev
 /// The object whose blocks the library holds; null when none (or unknown).
 const CConverter201* BoundConverter = nullptr;
 
-/// The longest wait for a scan: a day (the library allows an hour).
-constexpr double ScanWaitMaximumSeconds = 86400.0;
+/// The longest wait for a scan: what a time-out in milliseconds can express.
+constexpr double ScanWaitMaximumSeconds = INT32_MAX / 1000.0;
 
 /// "Offset Values" beyond this is taken as this: only the last 8 entries of
 /// a history are ever used.
@@ -587,7 +587,7 @@ void CConverter201::_Acquire(const Channels& channels)
             seconds = std::chrono::duration<double>(_ScanDue - std::chrono::steady_clock::now()).count();
     }
     if (seconds > 0.0) {
-        const double milliseconds = std::ceil(std::min(seconds, ScanWaitMaximumSeconds) * 1000.0);
+        const double milliseconds = std::min(std::ceil(seconds * 1000.0), static_cast<double>(INT32_MAX));
         if (_StopWait(static_cast<std::int32_t>(milliseconds))) return;
     }
     AAnalogInput::_Acquire(channels);
