@@ -118,6 +118,7 @@ std::uint16_t CEmulatedConverter::StartScanning()
     for (std::size_t channel = 0; channel < A::ChannelCount; ++channel)
         c.programmedCodes[channel] = block.Get(A::ChannelCode, channel);
     c.programmedSingle = {block.Get(A::SingleChannel), block.Get(A::SingleSubchannel)};
+    c.programmedInterval = block.Get(A::ScanInterval);
     c.scanning = true;
     c.lastScan = std::chrono::steady_clock::time_point{};
     return 1;
@@ -174,7 +175,7 @@ std::uint16_t CEmulatedConverter::GetOneScan()
     }
     if (_pacing) {
         const void* paced = _settings;
-        const double interval = _Block()->Get(A::ScanInterval);
+        const double interval = _current->programmedInterval;
         const auto now = std::chrono::steady_clock::now();
         const auto last = _current->lastScan;
         if (std::isfinite(interval) && interval > 0.0 && last != std::chrono::steady_clock::time_point{}) {

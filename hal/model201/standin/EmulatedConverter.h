@@ -25,9 +25,10 @@
 //   move by the scenario's drift.
 // - Scan errors: 2 when not signed on or not scanning, 3 when the block's
 //   buffer size cannot hold the scan, and whatever the scenario queues.
-// - With pacing on, GetOneScan waits until the block's scan interval has
-//   passed since the previous scan, but never longer than 2 s per call, so a
-//   device being stopped never waits long for its last scan.
+// - With pacing on, GetOneScan waits until the scan interval the block held
+//   at StartScanning has passed since the previous scan, but never longer
+//   than 2 s per call, so a device being stopped never waits long for its
+//   last scan.
 //
 // CheckScanTime (seconds), from the block, each value brought into its range
 // (rate 10-1027 Hz, averaging 1-32768, filter 0-2, baud index 0-5):
@@ -119,6 +120,7 @@ private:
         std::int16_t programmedMode = 0;
         std::uint16_t programmedCodes[Implementation::AD201::ChannelCount] = {};
         Key programmedSingle{0, 0};
+        double programmedInterval = 0.0;
         std::size_t readingsLeft = 0;
         std::size_t bytesValid = 0;
         std::chrono::steady_clock::time_point lastScan{};
