@@ -188,8 +188,10 @@ void AInput::_AcquireThread()
     bool failureSaid = false;
     try {
         for (;;) {
-            const int result =
-                Plintho::Sync::ASync::PollObjects(waits, retry ? _RetryMilliseconds() : PassWaitMilliseconds, false);
+            // A stop whose signal a wait of the pass consumed ends the loop too.
+            const int result = _StopFlag ? 0
+                                         : Plintho::Sync::ASync::PollObjects(
+                                               waits, retry ? _RetryMilliseconds() : PassWaitMilliseconds, false);
             if (result == 0 || _StopFlag) {
                 Plintho::Debug::Output("*** Shutting down HAL::AInput::_AcquireThread ().\n");
                 return;
