@@ -1,6 +1,8 @@
-# Configures and builds the fuzz project with clang, then runs its cases.
+# Configures and builds the fuzz project with clang, then runs each target
+# over its cases.
 # -DSOURCE=<fuzz folder> -DBINARY=<build folder> -DCLANGXX=<clang++>
-# -DGENERATOR=<generator> -DCASES=<case folders joined by "|">
+# -DGENERATOR=<generator> -DCASES=<case folders joined by "|"> (configuration
+# reader) -DSETTINGS_CASES=<the same for the settings file reader>
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G "${GENERATOR}"
                         -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=Debug
                 RESULT_VARIABLE rc)
@@ -11,9 +13,16 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j 2 RESULT_VARIABLE 
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building the fuzz project failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -DFUZZER=${BINARY}/config_reader_fuzzer -DWORK=${BINARY}
-                        "-DCASES=${CASES}" -P ${SOURCE}/RunCases.cmake
-                RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the fuzz cases failed")
-endif()
+foreach(run IN ITEMS "config_reader_fuzzer=${BINARY}=${CASES}"
+                     "settings_file_fuzzer=${BINARY}/settings=${SETTINGS_CASES}")
+  string(REPLACE "=" ";" run "${run}")
+  list(GET run 0 fuzzer)
+  list(GET run 1 work)
+  list(GET run 2 cases)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFUZZER=${BINARY}/${fuzzer} -DWORK=${work}
+                          "-DCASES=${cases}" -P ${SOURCE}/RunCases.cmake
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the cases of ${fuzzer} failed")
+  endif()
+endforeach()

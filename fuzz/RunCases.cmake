@@ -1,6 +1,7 @@
 # Runs the fuzzer over every stored case once, then a short, seeded mutation
 # run from the corpus into a scratch folder (never into the source tree).
 # -DFUZZER=<binary> -DWORK=<scratch folder> -DCASES=<case folders joined by "|">
+file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" CASES "${CASES}")
 set(files)
 foreach(dir IN LISTS CASES)

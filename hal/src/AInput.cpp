@@ -1,5 +1,7 @@
 #include "HAL/Implementation/Input.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <utility>
 
@@ -16,10 +18,14 @@ namespace Orvik::HAL::Implementation {
 namespace {
 
 constexpr std::int32_t PassWaitMilliseconds = 20;
+/// A failed reconfiguration is retried no sooner than this (or a scan
+/// interval, if longer).
+constexpr std::int32_t RetryMilliseconds = 1000;
 
 } // namespace
 
-AInput::AInput() = default;
+// The units are value-initialised: a const member has no default initialiser.
+AInput::AInput() : _Units() {}
 
 AInput::AInput(std::set<Orvik::Unit::Type> units) : _Units(std::move(units)) {}
 
@@ -110,6 +116,25 @@ void AInput::_ReconfigureRequest()
     _ReconfigureSignal.Set();
 }
 
+void AInput::_ReconfigureFailed(const std::string& reason)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    _ReconfigureFailure = reason;
+}
+
+std::optional<std::string> AInput::_ReconfigureFailureTake()
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    return std::exchange(_ReconfigureFailure, std::nullopt);
+}
+
+std::int32_t AInput::_RetryMilliseconds()
+{
+    const double interval = GetScanInterval() * 1000.0;
+    if (!(interval > RetryMilliseconds)) return RetryMilliseconds;
+    return static_cast<std::int32_t>(std::min(interval, static_cast<double>(INT32_MAX - 1)));
+}
+
 bool AInput::_StopWait(std::int32_t milliseconds)
 {
     if (_StopFlag) return true;
@@ -157,9 +182,16 @@ void AInput::_AcquireThread()
     Plintho::Debug::Output("\t*** Starting HAL::AInput::_AcquireThread ().\n");
     const std::vector<const Plintho::Sync::ASync*> waits{&_StopSignal, &_ReconfigureSignal};
     std::string failure;
+    // After a failed reconfiguration: the retry waits (only a stop or a new
+    // request ends that wait early), and the failure is said once.
+    bool retry = false;
+    bool failureSaid = false;
     try {
         for (;;) {
-            const int result = Plintho::Sync::ASync::PollObjects(waits, PassWaitMilliseconds, false);
+            // A stop whose signal a wait of the pass consumed ends the loop too.
+            const int result = _StopFlag ? 0
+                                         : Plintho::Sync::ASync::PollObjects(
+                                               waits, retry ? _RetryMilliseconds() : PassWaitMilliseconds, false);
             if (result == 0 || _StopFlag) {
                 Plintho::Debug::Output("*** Shutting down HAL::AInput::_AcquireThread ().\n");
                 return;
@@ -170,7 +202,23 @@ void AInput::_AcquireThread()
                 Plintho::Sync::CLock lock(_Lock, -1);
                 channels = _Channels;
             }
-            if (result == 1) _ConfigRecalculate(channels);
+            if (result == 1 || retry) {
+                _ReconfigureFailureTake();
+                _ConfigRecalculate(channels);
+                if (_StopFlag) continue;
+                if (auto reason = _ReconfigureFailureTake()) {
+                    retry = true;
+                    if (!failureSaid) {
+                        failureSaid = true;
+                        while (reason->ends_with('\n') || reason->ends_with('\r'))
+                            reason->pop_back();
+                        StatusUpdate("\tConfiguration error: " + *reason + "\r\n");
+                    }
+                    continue;
+                }
+                retry = false;
+                failureSaid = false;
+            }
             _Acquire(channels);
             notify(Device::Aspect::Update, *this);
         }

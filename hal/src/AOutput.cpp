@@ -7,7 +7,8 @@
 
 namespace Orvik::HAL::Implementation {
 
-AOutput::AOutput() = default;
+// The units are value-initialised: a const member has no default initialiser.
+AOutput::AOutput() : _Units() {}
 
 AOutput::AOutput(std::set<Orvik::Unit::Type> units) : _Units(std::move(units)) {}
 

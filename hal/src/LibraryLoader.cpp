@@ -82,7 +82,10 @@ bool CLibraryLoader::Load(std::string_view windowsName)
         if (path.back() != '/') path += '/';
         path += file;
         if (::access(path.c_str(), F_OK) != 0) continue;
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Never unloaded: a vendor library keeps static state that threads of
+        // other devices may still touch, and unloading it would destroy that
+        // state on whichever thread happened to let go last.
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) {
             const char* why = ::dlerror();
             Free();

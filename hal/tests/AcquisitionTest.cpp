@@ -39,6 +39,7 @@ public:
 
     void EditSettings() override {}
     const std::string& GetSettingsFile() override { return _path; }
+    double GetScanInterval() override { return scanInterval; }
 
     std::vector<std::string> Calls() const
     {
@@ -53,11 +54,13 @@ public:
 
     std::function<void()> onAcquire;
     std::function<void()> onRecalculate;
+    std::atomic<double> scanInterval{-1.0};
     std::vector<char> applied;
     ChannelValues appliedValues;
     ChannelValues appliedSecondValues;
 
     using AInput::_QuestionAsk;
+    using AInput::_ReconfigureFailed;
     using AInput::_ReconfigureRequest;
     using AInput::_StopWait;
     const Plintho::Sync::CMutex& LockGet() const { return _Lock; }
@@ -419,4 +422,71 @@ TEST(Acquisition, StopEndsAnOpenQuestion)
         ASSERT_TRUE(host->QuestionWaitOpen(30000));
     } // the destructor stops the device
     EXPECT_EQ(answered.get_future().get(), Host::Answer::None);
+}
+
+// A reconfiguration that keeps failing must not spin: the frame retries it a
+// second apart (or a scan interval, when longer), says it once on "status",
+// runs no pass meanwhile, and still stops at once.
+TEST(Acquisition, FailedReconfigurationIsRetriedPacedAndSaidOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Clock::time_point> attempts; // guarded by mutex
+    std::vector<std::string> status;         // guarded by mutex
+    CObserver<const std::string&> statusObserver([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        status.push_back(text);
+        changed.notify_all();
+    });
+    const auto statusLines = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, Generous, [&] { return status.size() >= count; });
+        return status;
+    };
+    std::atomic<bool> failing{true};
+    auto device = std::make_unique<CTestInput>();
+    CTestInput* raw = device.get();
+    device->attach(Device::Aspect::Status, &statusObserver);
+    device->onRecalculate = [&, raw] {
+        if (failing) raw->_ReconfigureFailed("nothing to scan.\r\n");
+        std::lock_guard lock(mutex);
+        attempts.push_back(Clock::now());
+        changed.notify_all();
+    };
+    device->Configure(Block());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, Generous, [&] { return attempts.size() >= 3; }));
+        for (std::size_t i = 1; i < attempts.size(); ++i)
+            EXPECT_GE(attempts[i] - attempts[i - 1], std::chrono::milliseconds(950)) << i;
+    }
+    EXPECT_EQ(statusLines(1), std::vector<std::string>{"\tConfiguration error: nothing to scan.\r\n"});
+    const auto count = [&](const char* call) {
+        const auto calls = device->Calls();
+        return std::count(calls.begin(), calls.end(), call);
+    };
+    EXPECT_EQ(count("acquire"), 0) << "no pass while it fails";
+
+    // A request does not wait for the retry; once it succeeds the passes run,
+    // and the next failure is said again.
+    device->scanInterval = 4000000.0;
+    failing = false;
+    device->_ReconfigureRequest();
+    for (int i = 0; i < 3000 && count("acquire") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(count("acquire"), 0);
+    failing = true;
+    const auto before = count("recalculate");
+    device->_ReconfigureRequest();
+    EXPECT_EQ(statusLines(2).size(), 2u);
+
+    // The retry now waits for the long scan interval, not a second; a stop
+    // ends that wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(count("recalculate"), before + 1);
+    EXPECT_EQ(device->Calls().back(), "recalculate");
+    device->detach(Device::Aspect::Status, &statusObserver);
+    auto stopped = std::async(std::launch::async, [&] { device.reset(); });
+    EXPECT_EQ(stopped.wait_for(Generous), std::future_status::ready);
 }

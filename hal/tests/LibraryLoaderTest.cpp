@@ -2,6 +2,7 @@
 // folder of QV_VENDOR_LIB_DIR first, then the program's), and failures.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -41,7 +42,10 @@ class LibraryLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::path(::testing::TempDir()) / ("loader_test_" + std::to_string(::getpid()));
+        // A folder of its own per test: a library once loaded from a path
+        // stays loaded, whatever later lies at that path.
+        folder = fs::path(::testing::TempDir()) / ("loader_test_" + std::to_string(::getpid()) + "_" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -105,6 +109,23 @@ TEST_F(LibraryLoaderTest, FailuresLeaveNothingLoaded)
     EXPECT_FALSE(loader.Load("LB00201.DLL"));
     EXPECT_FALSE(loader.IsLoaded());
     EXPECT_FALSE(loader.ErrorGet().empty());
+}
+
+TEST_F(LibraryLoaderTest, ALoadedLibraryStaysForTheLifeOfTheProcess)
+{
+    // A copy no other test has loaded: only this loader holds it.
+    fs::copy_file(ProgramFolder() / "libLB00201.so", folder / "libLB00201.so");
+    FolderVariableScope scope(folder.string());
+    const std::string path = (folder / "libLB00201.so").string();
+    {
+        CLibraryLoader loader;
+        ASSERT_TRUE(loader.Load("LB00201.DLL")) << loader.ErrorGet();
+        ASSERT_EQ(loader.PathGet(), path);
+        loader.Free();
+    }
+    void* still = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr) << "unloaded when its last handle went";
+    if (still) ::dlclose(still);
 }
 
 TEST_F(LibraryLoaderTest, MovesAndFrees)

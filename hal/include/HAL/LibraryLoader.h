@@ -3,6 +3,8 @@
 // the folder named by the environment variable QV_VENDOR_LIB_DIR, then in the
 // folder of the running program; the first folder holding the file is used,
 // and a file there that does not load is a failure, not a reason to look on.
+// A library that has loaded stays in the process until it ends: Free only
+// lets go of the handle.
 #pragma once
 
 #include <string>
@@ -33,6 +35,7 @@ public:
     /// loaded (so one loaded twice is never unloaded in between) or when the
     /// load fails. False on failure, with the reason in ErrorGet().
     bool Load(std::string_view windowsName);
+    /// Lets go of the handle; the library itself stays loaded.
     void Free();
     bool IsLoaded() const { return _handle != nullptr; }
 

@@ -252,8 +252,8 @@ std::optional<CAD201Dialog::Notice> CAD201Dialog::_SettingsFileWrite()
 std::optional<CAD201Dialog::Notice> CAD201Dialog::OnLoadSettings(const std::string& path)
 {
     _SettingsPath = path;
-    std::ifstream file(path);
-    if (!file) return Notice{None, "Warning, could not load file."};
+    std::ifstream file;
+    if (!CHardwareSettingsFile::RegularOpen(path, file)) return Notice{None, "Warning, could not load file."};
     _ComPort =
         static_cast<std::int16_t>(Host::ProfileIntegerGet(Host::Profile::ComPort, Host::Profile::ComPortDefault) + 1);
     HardwareSettings read{_Fields.baudPosition, _Averaging, _Filter, _ScanRate, std::nullopt};

@@ -40,11 +40,15 @@ constexpr char SignOnFailed[] = "sign on failed.\r\n";
 constexpr char FramingFailure[] = "End scan framing failure.";
 
 // The library exists once per process and holds the blocks of the last
-// SetPtrs. Lock order: a device lock first, then BindingMutex, held only
-// around SetPtrs and CheckScanTime, never across a question or a message.
-std::mutex BindingMutex; // guards BoundConverter and the library's pointers (every SetPtrs goes under it)
+// SetPtrs. Lock order: a device lock first, then BindingMutex, held around
+// every run of library calls that works on the blocks, never across a
+// question, a message or a notification.
+std::mutex BindingMutex; // guards BoundConverter, the library's pointers and every library call on the blocks
 /// The object whose blocks the library holds; null when none (or unknown).
 const CConverter201* BoundConverter = nullptr;
+
+/// The longest wait for a scan: what a time-out in milliseconds can express.
+constexpr double ScanWaitMaximumSeconds = INT32_MAX / 1000.0;
 
 /// "Offset Values" beyond this is taken as this: only the last 8 entries of
 /// a history are ever used.
@@ -90,15 +94,22 @@ CConverter201::~CConverter201()
 {
     _Stop();
     Plintho::Sync::CLock lock(_Lock, -1);
-    if (!_Simulation && _Library()) {
-        _LibraryBind();
-        _Entries.StopScanning();
-        Debug("Putting AD201 to sleep.\n");
-        _Entries.GotoSleep();
-        _Entries.CloseDevice();
+    {
+        std::lock_guard binding(BindingMutex);
+        if (!_Simulation && _LibraryBindLocked(false)) {
+            _Entries.StopScanning();
+            Debug("Putting AD201 to sleep.\n");
+            _Entries.GotoSleep();
+            _Entries.CloseDevice();
+        }
+        // The blocks go with this object. Without the library (a later load
+        // failed) there is nothing to call: the next object to use it points
+        // it at its own blocks first anyway.
+        if (BoundConverter == this) {
+            if (_Library()) _Entries.SetPtrs(nullptr, nullptr);
+            BoundConverter = nullptr;
+        }
     }
-    // The blocks go with this object.
-    _LibraryUnbind();
     _Entries = Entries();
     _Loader.Free();
 }
@@ -308,42 +319,26 @@ void CConverter201::_CreateDllFunctionMap()
     if (next != LB00201_ENTRY_COUNT) throw std::logic_error("LB00201 entry table");
 }
 
-bool CConverter201::_LibraryBind(bool again)
+bool CConverter201::_LibraryBindLocked(bool again)
 {
     if (!_Library()) return false;
-    std::lock_guard binding(BindingMutex);
     if (!again && BoundConverter == this) return true;
     if (_Entries.SetPtrs(_Settings.data(), _ScanBuffer.data()) == 0) return false;
     BoundConverter = this;
     return true;
 }
 
-void CConverter201::_LibraryClaim()
-{
-    if (!_LibraryBind()) throw Failure{ConfigFailure};
-}
-
-void CConverter201::_LibraryUnbind()
+template <class Calls> auto CConverter201::_LibraryUse(Calls&& calls)
 {
     std::lock_guard binding(BindingMutex);
-    if (BoundConverter != this) return;
-    // Without the library (a later load failed) there is nothing to call: the
-    // next object to use it points it at its own blocks first anyway.
-    if (_Library()) _Entries.SetPtrs(nullptr, nullptr);
-    BoundConverter = nullptr;
+    if (!_LibraryBindLocked(false)) throw Failure{ConfigFailure};
+    return calls();
 }
 
 bool CConverter201::_ScanTimeCheck(double& maximum, double& minimum)
 {
-    if (!_Library()) return false;
-    // Pointed and asked in one go, so another object cannot slip its block in
-    // between.
     std::lock_guard binding(BindingMutex);
-    if (BoundConverter != this) {
-        if (_Entries.SetPtrs(_Settings.data(), _ScanBuffer.data()) == 0) return false;
-        BoundConverter = this;
-    }
-    return _Entries.CheckScanTime(&maximum, &minimum) != 0;
+    return _LibraryBindLocked(false) && _Entries.CheckScanTime(&maximum, &minimum) != 0;
 }
 
 void CConverter201::_SettingsApply(const std::vector<char>& parameters, const ChannelValues& values,
@@ -352,7 +347,8 @@ void CConverter201::_SettingsApply(const std::vector<char>& parameters, const Ch
     Plintho::Sync::CLock lock(_Lock, -1);
     try {
         _CreateDllFunctionMap();
-        if (!_LibraryBind(true)) throw Failure{ConfigFailure};
+        std::lock_guard binding(BindingMutex);
+        if (!_LibraryBindLocked(true)) throw Failure{ConfigFailure};
     } catch (const Failure& failure) {
         Debug(std::string(failure.text) + "\n");
         throw xstl::bad_object();
@@ -442,10 +438,7 @@ void CConverter201::_SignOn()
     // The block is read afresh on every round: while the question is open the
     // device lock is let go, and the dialog or LoadSettings may change it (and
     // another object may point the library elsewhere).
-    const auto answered = [this] {
-        _LibraryClaim();
-        return _Entries.SignOn() != 0;
-    };
+    const auto answered = [this] { return _LibraryUse([this] { return _Entries.SignOn() != 0; }); };
     while (_Settings.Get(A::BaudIndex) != A::BaudIndexCount && !answered()) {
         StatusUpdate("failed!\r\n");
         const std::string text =
@@ -503,9 +496,11 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
         for (auto& history : _ZeroHistories)
             history = std::vector<double>();
         _HistoriesAllocated = false;
-        _LibraryClaim();
-        if (_ScanCount > 0) _Entries.StopScanning();
+        _LibraryUse([this] {
+            if (_ScanCount > 0) _Entries.StopScanning();
+        });
         _ScanCount = 0;
+        _ScanDue = {};
 
         _Settings.Set(A::ScanChannelCount, std::uint16_t{0});
         for (std::size_t c = 0; c < A::ChannelCount; ++c)
@@ -554,20 +549,21 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             _SignOn();
             if (_StopRequested()) return;
             if (!_Simulation) {
-                // The sign-on question may have let go of the device lock.
-                _LibraryClaim();
                 StatusUpdate("done\r\n\t * Calibrating System...\r\n");
-                _Entries.SysCal();
+                _LibraryUse([this] { _Entries.SysCal(); });
                 StatusUpdate("\t * Setting Averaging...\r\n");
-                _Entries.RemoteAvg();
-                if (_Settings.Get(A::ReferenceMode) == A::SingleReadingMode) _Entries.SetChanCode();
-                Debug("Initializing Scan...\n");
-                if (!_Polled) _Entries.StartScanning();
+                _LibraryUse([this] {
+                    _Entries.RemoteAvg();
+                    if (_Settings.Get(A::ReferenceMode) == A::SingleReadingMode) _Entries.SetChanCode();
+                    Debug("Initializing Scan...\n");
+                    if (!_Polled) _Entries.StartScanning();
+                });
             }
         }
     } catch (const Failure& failure) {
         Debug(std::string("Orvik::HAL::Imp::AAnalogInput::_ConfigRecalculate (). Exception: ") + failure.text + "\n");
-        _ReconfigureRequest();
+        // The frame retries, paced.
+        _ReconfigureFailed(failure.text);
     } catch (const std::invalid_argument&) {
         throw xstl::bad_object();
     }
@@ -578,15 +574,20 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
 void CConverter201::_Acquire(const Channels& channels)
 {
     if (_StopRequested()) return;
-    double interval = 0.0;
+    // A scan takes the scan interval: the simulated one from pass to pass, the
+    // converter's from one scan to the next. Waited for here, without the
+    // device lock and before the library is called, so that the device stays
+    // usable and a stop ends the wait.
+    double seconds = 0.0;
     {
         Plintho::Sync::CLock lock(_Lock, -1);
-        if (_Simulation) interval = _ScanInterval;
+        if (_Simulation)
+            seconds = _ScanInterval;
+        else if (_ScanDue != std::chrono::steady_clock::time_point{})
+            seconds = std::chrono::duration<double>(_ScanDue - std::chrono::steady_clock::now()).count();
     }
-    // The simulated scan takes the scan interval; waited for here, without
-    // the device lock, so that the device stays usable and a stop ends it.
-    if (interval > 0.0) {
-        const double milliseconds = std::min(interval * 1000.0, static_cast<double>(INT32_MAX));
+    if (seconds > 0.0) {
+        const double milliseconds = std::min(std::ceil(seconds * 1000.0), static_cast<double>(INT32_MAX));
         if (_StopWait(static_cast<std::int32_t>(milliseconds))) return;
     }
     AAnalogInput::_Acquire(channels);
@@ -625,74 +626,28 @@ void CConverter201::_ScannedAcquire()
     _ScanTime.Acquire();
     Host::Post(Host::ScanStartMessage{_ScanTime});
     try {
-        if (!_Simulation) _LibraryClaim();
-        const bool done = _Simulation || _Entries.GetOneScan() != 0;
-        if (!done) {
-            Debug("failure!\n");
-            StatusUpdate("failure!\r\n");
-            _ScanErrorReport(_Settings.Get(A::ScanError));
-            _ReconfigureRequest();
-            return;
-        }
-        Debug("\tdone.\n\tConverting...");
-        try {
-            const std::int16_t mode = _Settings.Get(A::ReferenceMode);
-            if (mode == A::SingleReadingMode) {
-                const ChannelKey key{_Settings.Get(A::SingleChannel), _Settings.Get(A::SingleSubchannel)};
-                _ReadingConvert(key);
-                _ValueStore(key, _Settings.Get(A::Conversion), _ScanTime);
+        if (_Simulation) {
+            _ScanConvert();
+        } else {
+            // From the scan to its last reading the library works on this
+            // object's buffer: no other object may point it elsewhere.
+            const bool done = _LibraryUse([this] {
+                if (_Entries.GetOneScan() == 0) return false;
+                const double interval = std::min(_ScanInterval, ScanWaitMaximumSeconds);
+                _ScanDue = std::chrono::steady_clock::now();
+                if (interval > 0.0)
+                    _ScanDue += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(interval));
+                _ScanConvert();
+                return true;
+            });
+            if (!done) {
+                Debug("failure!\n");
+                StatusUpdate("failure!\r\n");
+                _ScanErrorReport(_Settings.Get(A::ScanError));
+                _ReconfigureRequest();
                 return;
             }
-            if (mode == A::InternalReferenceMode) {
-                _ReadingConvert({A::ZeroChannel, 0});
-                _DriftUpdate(_Settings.Get(A::Conversion), ReferenceCount - 1);
-                _ReadingConvert({A::FullScaleChannel, 0});
-                _FullScaleUpdate(_Settings.Get(A::Conversion));
-            }
-            // The order the library fills the buffer in.
-            for (std::uint16_t c = 0; c < A::ChannelCount; ++c) {
-                const std::uint16_t code = _Settings.Get(A::ChannelCode, c);
-                const unsigned first = code >> 4 & 0x0F;
-                const unsigned last = code & 0x0F;
-                const std::int16_t zero = _Settings.Get(A::ZeroSubchannel, c);
-                for (unsigned s = first; s <= last; ++s) {
-                    _ReadingConvert({c, static_cast<std::uint16_t>(s)});
-                    if (static_cast<int>(s) == zero) _DriftUpdate(_Settings.Get(A::Conversion), c);
-                }
-            }
-            if (mode != A::InternalReferenceMode) {
-                const auto valueOf = [this](std::int16_t channel, std::int16_t subchannel) {
-                    auto found =
-                        _Values.find({static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(subchannel)});
-                    return found != _Values.end() ? found->second : 0.0;
-                };
-                if (_Settings.Get(A::ZeroReferenceChannel) != -1)
-                    _DriftUpdate(
-                        valueOf(_Settings.Get(A::ZeroReferenceChannel), _Settings.Get(A::ZeroReferenceSubchannel)),
-                        ReferenceCount - 1);
-                if (_Settings.Get(A::FullScaleReferenceChannel) != -1)
-                    _FullScaleUpdate(valueOf(_Settings.Get(A::FullScaleReferenceChannel),
-                                             _Settings.Get(A::FullScaleReferenceSubchannel)));
-            }
-            // A reference that read 0 while the initial full scale was taken
-            // would make every later reading infinite.
-            const double scale =
-                _FullScaleNow != 0.0 && _FullScaleInitial != 0.0 ? _FullScaleNow / _FullScaleInitial : 1.0;
-            for (const auto& [key, raw] : _Values) {
-                auto second = _SecondValues.find(key);
-                const double corrected = (raw - (second != _SecondValues.end() ? second->second : 0.0)) * scale;
-                Debug(Text("  Raw reading on channel (", key.channel, ",", key.subchannel, ") is ", raw, ".\n"));
-                Debug(Text("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected,
-                           ".\n"));
-                _ValueStore(key, corrected, _ScanTime);
-            }
-        } catch (...) {
-            Debug("failure!\n");
-            throw;
-        }
-        if (!_Simulation) {
-            if (_ScanBuffer[0] != A::EndToken) throw Failure{FramingFailure};
-            _Entries.RemFromBuffer(1);
         }
     } catch (const Failure& failure) {
         Debug(std::string("\tAcquisition error: ") + failure.text + "\n");
@@ -702,6 +657,68 @@ void CConverter201::_ScannedAcquire()
     }
     Debug("done\n");
     Debug("ScannedAcquire complete at " + std::to_string(TickMilliseconds()) + " ms.\n");
+}
+
+void CConverter201::_ScanConvert()
+{
+    Debug("\tdone.\n\tConverting...");
+    try {
+        const std::int16_t mode = _Settings.Get(A::ReferenceMode);
+        if (mode == A::SingleReadingMode) {
+            const ChannelKey key{_Settings.Get(A::SingleChannel), _Settings.Get(A::SingleSubchannel)};
+            _ReadingConvert(key);
+            _ValueStore(key, _Settings.Get(A::Conversion), _ScanTime);
+            return;
+        }
+        if (mode == A::InternalReferenceMode) {
+            _ReadingConvert({A::ZeroChannel, 0});
+            _DriftUpdate(_Settings.Get(A::Conversion), ReferenceCount - 1);
+            _ReadingConvert({A::FullScaleChannel, 0});
+            _FullScaleUpdate(_Settings.Get(A::Conversion));
+        }
+        // The order the library fills the buffer in.
+        for (std::uint16_t c = 0; c < A::ChannelCount; ++c) {
+            const std::uint16_t code = _Settings.Get(A::ChannelCode, c);
+            const unsigned first = code >> 4 & 0x0F;
+            const unsigned last = code & 0x0F;
+            const std::int16_t zero = _Settings.Get(A::ZeroSubchannel, c);
+            for (unsigned s = first; s <= last; ++s) {
+                _ReadingConvert({c, static_cast<std::uint16_t>(s)});
+                if (static_cast<int>(s) == zero) _DriftUpdate(_Settings.Get(A::Conversion), c);
+            }
+        }
+        if (mode != A::InternalReferenceMode) {
+            const auto valueOf = [this](std::int16_t channel, std::int16_t subchannel) {
+                auto found =
+                    _Values.find({static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(subchannel)});
+                return found != _Values.end() ? found->second : 0.0;
+            };
+            if (_Settings.Get(A::ZeroReferenceChannel) != -1)
+                _DriftUpdate(valueOf(_Settings.Get(A::ZeroReferenceChannel), _Settings.Get(A::ZeroReferenceSubchannel)),
+                             ReferenceCount - 1);
+            if (_Settings.Get(A::FullScaleReferenceChannel) != -1)
+                _FullScaleUpdate(valueOf(_Settings.Get(A::FullScaleReferenceChannel),
+                                         _Settings.Get(A::FullScaleReferenceSubchannel)));
+        }
+        // A reference that read 0 while the initial full scale was taken
+        // would make every later reading infinite.
+        const double scale = _FullScaleNow != 0.0 && _FullScaleInitial != 0.0 ? _FullScaleNow / _FullScaleInitial : 1.0;
+        for (const auto& [key, raw] : _Values) {
+            auto second = _SecondValues.find(key);
+            const double corrected = (raw - (second != _SecondValues.end() ? second->second : 0.0)) * scale;
+            Debug(Text("  Raw reading on channel (", key.channel, ",", key.subchannel, ") is ", raw, ".\n"));
+            Debug(
+                Text("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected, ".\n"));
+            _ValueStore(key, corrected, _ScanTime);
+        }
+    } catch (...) {
+        Debug("failure!\n");
+        throw;
+    }
+    if (!_Simulation) {
+        if (_ScanBuffer[0] != A::EndToken) throw Failure{FramingFailure};
+        _Entries.RemFromBuffer(1);
+    }
 }
 
 void CConverter201::_ReadingConvert(const ChannelKey& key)

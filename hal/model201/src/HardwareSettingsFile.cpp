@@ -1,6 +1,9 @@
 #include "HAL/Model201/HardwareSettingsFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <locale>
 #include <ostream>
@@ -33,6 +36,48 @@ template <class T> T Clamp(T value, T low, T high)
 
 enum class Parsed { Number, TooLarge, TooSmall, NotANumber };
 
+// Whether a number token (sign, digits, fraction, exponent as _Token takes
+// them) is at least 1 in size: the place of its first non-zero digit plus its
+// exponent. A token of zeros is below 1.
+bool AtLeastOne(std::string_view text)
+{
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    // Decimal order of the first non-zero digit before the exponent.
+    std::int64_t order = 0;
+    bool found = false;
+    std::int64_t integerDigits = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at, ++integerDigits)
+        if (!found && text[at] != '0') {
+            found = true;
+            order = -integerDigits; // completed below once the digits are counted
+        }
+    if (found) order += integerDigits - 1;
+    if (at < text.size() && text[at] == '.') {
+        std::int64_t place = 0;
+        for (++at; at < text.size() && IsDigit(text[at]); ++at) {
+            --place;
+            if (!found && text[at] != '0') {
+                found = true;
+                order = place;
+            }
+        }
+    }
+    if (!found) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        // Saturated: far beyond any digit count a file can hold.
+        constexpr std::int64_t Saturation = std::int64_t{1} << 40;
+        std::int64_t exponent = 0;
+        for (; at < text.size() && IsDigit(text[at]); ++at)
+            exponent = std::min(exponent * 10 + (text[at] - '0'), Saturation);
+        order += negative ? -exponent : exponent;
+    }
+    return order >= 0;
+}
+
 // A whole token as a float. Beyond the float's range the sign comes back in
 // `value` (+1 or -1) with TooLarge; below its smallest magnitude, TooSmall.
 Parsed FloatParse(std::string_view text, float& value)
@@ -42,17 +87,10 @@ Parsed FloatParse(std::string_view text, float& value)
     const auto [end, error] = std::from_chars(text.data(), last, value);
     if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) return Parsed::NotANumber;
     if (error == std::errc()) return Parsed::Number;
-    double wide = 0.0;
-    const auto [wideEnd, wideError] = std::from_chars(text.data(), last, wide);
-    const bool negative = text[0] == '-';
-    value = negative ? -1.0f : 1.0f;
-    if (wideError == std::errc() && wideEnd == last && wide > -1.0 && wide < 1.0) return Parsed::TooSmall;
-    if (wideError == std::errc::result_out_of_range) {
-        // Also beyond a double: the exponent says which way.
-        const auto e = text.find_first_of("eE");
-        if (e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-') return Parsed::TooSmall;
-    }
-    return Parsed::TooLarge;
+    // Out of range: a number of at least 1 overflowed, a smaller one
+    // underflowed, whatever its digits and exponent look like.
+    value = text[0] == '-' ? -1.0f : 1.0f;
+    return AtLeastOne(text) ? Parsed::TooLarge : Parsed::TooSmall;
 }
 
 } // namespace
@@ -147,6 +185,14 @@ bool CHardwareSettingsFile::FloatRead(float& value, float low, float high)
     return true;
 }
 
+bool CHardwareSettingsFile::RegularOpen(const std::string& path, std::ifstream& file)
+{
+    std::error_code ignored;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ignored)) return false;
+    file.open(path);
+    return file.is_open();
+}
+
 bool CHardwareSettingsFile::FloatRead(float& value)
 {
     if (!_SkipToValue()) return false;
@@ -161,8 +207,7 @@ bool CHardwareSettingsFile::FloatRead(float& value)
 
 bool CHardwareSettingsFile::Open(const std::string& path, std::ifstream& file)
 {
-    file.open(path);
-    if (file) return true;
+    if (RegularOpen(path, file)) return true;
     Host::MessageShow(
         {"Warning, could not load qvh file.", "", Host::Buttons::Ok, Host::Icon::Warning, Host::Answer::Ok});
     return false;

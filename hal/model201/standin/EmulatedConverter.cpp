@@ -55,15 +55,18 @@ std::uint16_t CEmulatedConverter::SetPtrs(void* settings, void* scanBuffer)
 {
     std::lock_guard lock(_mutex);
     _Log("SetPtrs");
-    // Both null lets go of the caller's areas (it is about to free them):
-    // until the next SetPtrs every entry that needs them refuses.
     if ((settings == nullptr) != (scanBuffer == nullptr)) return 0;
+    if (!settings) {
+        // The caller is about to free its areas: its converter goes with them,
+        // and until the next SetPtrs every entry that needs them refuses.
+        if (_settings) _connections.erase(_settings);
+        _settings = nullptr;
+        _current = nullptr;
+        return 1;
+    }
     _settings = settings;
-    _buffer = static_cast<std::uint8_t*>(scanBuffer);
-    _signedOn = false;
-    _scanning = false;
-    _readingsLeft = 0;
-    _bytesValid = 0;
+    _current = &_connections[settings];
+    _current->buffer = static_cast<std::uint8_t*>(scanBuffer);
     return 1;
 }
 
@@ -76,8 +79,8 @@ std::uint16_t CEmulatedConverter::SignOn()
     const bool answers = _signOnBaud >= 0 && block.Get(A::BaudIndex) == _signOnBaud &&
                          (_signOnPort < 0 || block.Get(A::ComPort) == _signOnPort);
     block.Set(A::SignOnStatus, answers ? 0 : 1);
-    _signedOn = answers;
-    _scanning = false;
+    _current->signedOn = answers;
+    _current->scanning = false;
     return answers ? 1 : 0;
 }
 
@@ -85,22 +88,22 @@ std::uint16_t CEmulatedConverter::Calibrate(const char* entry)
 {
     std::lock_guard lock(_mutex);
     _Log(entry);
-    return _signedOn ? 1 : 0;
+    return _current && _current->signedOn ? 1 : 0;
 }
 
 std::uint16_t CEmulatedConverter::RemoteAvg()
 {
     std::lock_guard lock(_mutex);
     _Log("RemoteAvg");
-    return _signedOn ? 1 : 0;
+    return _current && _current->signedOn ? 1 : 0;
 }
 
 std::uint16_t CEmulatedConverter::SetChanCode()
 {
     std::lock_guard lock(_mutex);
     _Log("SetChanCode");
-    if (!_signedOn) return 0;
-    _programmedSingle = {_Block()->Get(A::SingleChannel), _Block()->Get(A::SingleSubchannel)};
+    if (!_current || !_current->signedOn) return 0;
+    _current->programmedSingle = {_Block()->Get(A::SingleChannel), _Block()->Get(A::SingleSubchannel)};
     return 1;
 }
 
@@ -108,14 +111,16 @@ std::uint16_t CEmulatedConverter::StartScanning()
 {
     std::lock_guard lock(_mutex);
     _Log("StartScanning");
-    if (!_signedOn) return 0;
+    if (!_current || !_current->signedOn) return 0;
     const AD201Settings& block = *_Block();
-    _programmedMode = block.Get(A::ReferenceMode);
-    for (std::size_t c = 0; c < A::ChannelCount; ++c)
-        _programmedCodes[c] = block.Get(A::ChannelCode, c);
-    _programmedSingle = {block.Get(A::SingleChannel), block.Get(A::SingleSubchannel)};
-    _scanning = true;
-    _lastScan = std::chrono::steady_clock::time_point{};
+    Connection& c = *_current;
+    c.programmedMode = block.Get(A::ReferenceMode);
+    for (std::size_t channel = 0; channel < A::ChannelCount; ++channel)
+        c.programmedCodes[channel] = block.Get(A::ChannelCode, channel);
+    c.programmedSingle = {block.Get(A::SingleChannel), block.Get(A::SingleSubchannel)};
+    c.programmedInterval = block.Get(A::ScanInterval);
+    c.scanning = true;
+    c.lastScan = std::chrono::steady_clock::time_point{};
     return 1;
 }
 
@@ -123,24 +128,24 @@ std::uint16_t CEmulatedConverter::StopScanning()
 {
     std::lock_guard lock(_mutex);
     _Log("StopScanning");
-    _scanning = false;
+    if (_current) _current->scanning = false;
     return 1;
 }
 
-std::vector<CEmulatedConverter::Key> CEmulatedConverter::_ScanOrder() const
+std::vector<CEmulatedConverter::Key> CEmulatedConverter::_ScanOrder(const Connection& connection) const
 {
     std::vector<Key> order;
-    if (_programmedMode == A::SingleReadingMode) {
-        order.push_back(_programmedSingle);
+    if (connection.programmedMode == A::SingleReadingMode) {
+        order.push_back(connection.programmedSingle);
         return order;
     }
-    if (_programmedMode == A::InternalReferenceMode) {
+    if (connection.programmedMode == A::InternalReferenceMode) {
         order.emplace_back(A::ZeroChannel, 0);
         order.emplace_back(A::FullScaleChannel, 0);
     }
     for (std::uint16_t c = 0; c < A::ChannelCount; ++c) {
-        const unsigned first = _programmedCodes[c] >> 4 & 0x0F;
-        const unsigned last = _programmedCodes[c] & 0x0F;
+        const unsigned first = connection.programmedCodes[c] >> 4 & 0x0F;
+        const unsigned last = connection.programmedCodes[c] & 0x0F;
         for (unsigned s = first; s <= last; ++s)
             order.emplace_back(c, static_cast<std::uint16_t>(s));
     }
@@ -164,17 +169,18 @@ std::uint16_t CEmulatedConverter::GetOneScan()
     std::unique_lock lock(_mutex);
     _Log("GetOneScan");
     if (!_settings) return 0;
-    if (!_signedOn || !_scanning) {
+    if (!_current->signedOn || !_current->scanning) {
         _Block()->Set(A::ScanError, A::NotEnoughDataError);
         return 0;
     }
     if (_pacing) {
         const void* paced = _settings;
-        const double interval = _Block()->Get(A::ScanInterval);
+        const double interval = _current->programmedInterval;
         const auto now = std::chrono::steady_clock::now();
-        if (std::isfinite(interval) && interval > 0.0 && _lastScan != std::chrono::steady_clock::time_point{}) {
-            const auto due = _lastScan + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                             std::chrono::duration<double>(std::min(interval, 3600.0)));
+        const auto last = _current->lastScan;
+        if (std::isfinite(interval) && interval > 0.0 && last != std::chrono::steady_clock::time_point{}) {
+            const auto due = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(std::min(interval, 3600.0)));
             if (due > now) {
                 const auto wait = std::min<std::chrono::steady_clock::duration>(due - now, PacingLimit);
                 lock.unlock();
@@ -183,20 +189,21 @@ std::uint16_t CEmulatedConverter::GetOneScan()
                 // Pointed elsewhere meanwhile: the areas may belong to
                 // another caller or be gone, so nothing is written.
                 if (_settings != paced) return 0;
-                if (!_signedOn || !_scanning) {
+                if (!_current->signedOn || !_current->scanning) {
                     _Block()->Set(A::ScanError, A::NotEnoughDataError);
                     return 0;
                 }
             }
         }
     }
+    Connection& connection = *_current;
     AD201Settings& block = *_Block();
     if (_errorCount > 0) {
         --_errorCount;
         block.Set(A::ScanError, _errorCode);
         return 0;
     }
-    const std::vector<Key> order = _ScanOrder();
+    const std::vector<Key> order = _ScanOrder(connection);
     const std::size_t needed = order.size() * A::ReadingSize + 1;
     const std::int32_t blockLimit = block.Get(A::BufferSize);
     const std::size_t limit = blockLimit > 0 ? std::min<std::size_t>(blockLimit, A::ScanBufferSize) : 0;
@@ -204,7 +211,7 @@ std::uint16_t CEmulatedConverter::GetOneScan()
         block.Set(A::ScanError, A::ComOverflowError);
         return 0;
     }
-    std::uint8_t* out = _buffer;
+    std::uint8_t* out = connection.buffer;
     for (const Key& key : order) {
         const double scaled = _AdcMillivolts(key) * A::CountsPerMillivolt;
         const std::int32_t counts =
@@ -222,11 +229,11 @@ std::uint16_t CEmulatedConverter::GetOneScan()
     } else {
         *out++ = A::EndToken;
     }
-    _bytesValid = needed;
-    _readingsLeft = order.size();
+    connection.bytesValid = needed;
+    connection.readingsLeft = order.size();
     _fullScale += _fullScaleDrift;
     _zero += _zeroDrift;
-    _lastScan = std::chrono::steady_clock::now();
+    connection.lastScan = std::chrono::steady_clock::now();
     block.Set(A::ScanError, 0);
     return 1;
 }
@@ -234,15 +241,16 @@ std::uint16_t CEmulatedConverter::GetOneScan()
 std::uint16_t CEmulatedConverter::Gconv()
 {
     std::lock_guard lock(_mutex);
-    if (!_settings || _readingsLeft == 0) return 0;
+    if (!_settings || _current->readingsLeft == 0) return 0;
+    Connection& c = *_current;
     std::uint32_t bits =
-        _buffer[0] | static_cast<std::uint32_t>(_buffer[1]) << 8 | static_cast<std::uint32_t>(_buffer[2]) << 16;
+        c.buffer[0] | static_cast<std::uint32_t>(c.buffer[1]) << 8 | static_cast<std::uint32_t>(c.buffer[2]) << 16;
     if (bits & 0x800000) bits |= 0xFF000000u;
     const auto counts = static_cast<std::int32_t>(bits);
     _Block()->Set(A::Conversion, counts / A::CountsPerMillivolt);
-    std::memmove(_buffer, _buffer + A::ReadingSize, _bytesValid - A::ReadingSize);
-    _bytesValid -= A::ReadingSize;
-    --_readingsLeft;
+    std::memmove(c.buffer, c.buffer + A::ReadingSize, c.bytesValid - A::ReadingSize);
+    c.bytesValid -= A::ReadingSize;
+    --c.readingsLeft;
     return 1;
 }
 
@@ -250,10 +258,11 @@ std::uint16_t CEmulatedConverter::RemFromBuffer(std::uint16_t count)
 {
     std::lock_guard lock(_mutex);
     _Log("RemFromBuffer");
-    if (!_buffer) return 0;
-    const std::size_t n = std::min<std::size_t>(count, _bytesValid);
-    std::memmove(_buffer, _buffer + n, _bytesValid - n);
-    _bytesValid -= n;
+    if (!_current) return 0;
+    Connection& c = *_current;
+    const std::size_t n = std::min<std::size_t>(count, c.bytesValid);
+    std::memmove(c.buffer, c.buffer + n, c.bytesValid - n);
+    c.bytesValid -= n;
     return 1;
 }
 
@@ -279,7 +288,7 @@ std::uint16_t CEmulatedConverter::GotoSleep()
 {
     std::lock_guard lock(_mutex);
     _Log("GotoSleep");
-    _scanning = false;
+    if (_current) _current->scanning = false;
     return 1;
 }
 
@@ -287,8 +296,7 @@ std::uint16_t CEmulatedConverter::CloseDevice()
 {
     std::lock_guard lock(_mutex);
     _Log("CloseDevice");
-    _scanning = false;
-    _signedOn = false;
+    if (_current) _current->scanning = _current->signedOn = false;
     return 1;
 }
 

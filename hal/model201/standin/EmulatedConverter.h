@@ -2,9 +2,16 @@
 // channels of sixteen sub-channels each and its two internal references
 // (6 = full scale, 7 = zero), driven by a scenario instead of a serial line.
 //
+// Every settings block it is pointed at is a converter of its own, with its
+// own connection: SetPtrs only chooses which one the next entries talk to, so
+// pointing the library at another caller's blocks and back never disturbs a
+// converter that is signed on and scanning. The scenario (inputs, references,
+// errors) is shared by all of them.
+//
 // What it does with the settings block and the scan buffer (AD201Layout.h):
-// - SetPtrs(null, null) lets go of both areas; until the next SetPtrs every
-//   entry that needs them refuses (result 0) and writes nothing.
+// - SetPtrs(null, null) lets go of both areas and closes the connection of
+//   the block held; until the next SetPtrs every entry that needs them
+//   refuses (result 0) and writes nothing.
 // - SignOn answers when the block's baud index equals the scenario's and, if
 //   the scenario names one, its COM port matches; it writes the sign-on status
 //   (0 answered, 1 silent) at offset 84.
@@ -18,9 +25,10 @@
 //   move by the scenario's drift.
 // - Scan errors: 2 when not signed on or not scanning, 3 when the block's
 //   buffer size cannot hold the scan, and whatever the scenario queues.
-// - With pacing on, GetOneScan waits until the block's scan interval has
-//   passed since the previous scan, but never longer than 2 s per call, so a
-//   device being stopped never waits long for its last scan.
+// - With pacing on, GetOneScan waits until the scan interval the block held
+//   at StartScanning has passed since the previous scan, but never longer
+//   than 2 s per call, so a device being stopped never waits long for its
+//   last scan.
 //
 // CheckScanTime (seconds), from the block, each value brought into its range
 // (rate 10-1027 Hz, averaging 1-32768, filter 0-2, baud index 0-5):
@@ -100,21 +108,31 @@ private:
     void _Log(const char* entry);
     Implementation::AD201Settings* _Block() const { return static_cast<Implementation::AD201Settings*>(_settings); }
     double _AdcMillivolts(const Key& key) const;
-    std::vector<Key> _ScanOrder() const;
 
     mutable std::mutex
         _mutex; // guards every member: entries come from the acquisition and dialog threads, the scenario from tests
 
+    /// One converter: what it was told and what its scan buffer holds.
+    struct Connection {
+        std::uint8_t* buffer = nullptr;
+        bool signedOn = false;
+        bool scanning = false;
+        std::int16_t programmedMode = 0;
+        std::uint16_t programmedCodes[Implementation::AD201::ChannelCount] = {};
+        Key programmedSingle{0, 0};
+        double programmedInterval = 0.0;
+        std::size_t readingsLeft = 0;
+        std::size_t bytesValid = 0;
+        std::chrono::steady_clock::time_point lastScan{};
+    };
+
+    std::vector<Key> _ScanOrder(const Connection& connection) const;
+
+    /// Every converter the library was pointed at, by settings block.
+    std::map<void*, Connection> _connections;
+    /// The block the library points at, and its converter (null with it).
     void* _settings = nullptr;
-    std::uint8_t* _buffer = nullptr;
-    bool _signedOn = false;
-    bool _scanning = false;
-    std::int16_t _programmedMode = 0;
-    std::uint16_t _programmedCodes[Implementation::AD201::ChannelCount] = {};
-    Key _programmedSingle{0, 0};
-    std::size_t _readingsLeft = 0;
-    std::size_t _bytesValid = 0;
-    std::chrono::steady_clock::time_point _lastScan{};
+    Connection* _current = nullptr;
 
     int _signOnBaud = 0;
     int _signOnPort = -1;

@@ -273,9 +273,14 @@ TEST_F(AD201DialogTest, LoadFillsTheDialogOnly)
     dialog->OnLoadSettings((folder / "four.qvh").string());
     EXPECT_FALSE(device->FileIntervalGet());
 
-    const auto missing = dialog->OnLoadSettings((folder / "none.qvh").string());
-    ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->text, "Warning, could not load file.");
+    // Neither a missing file nor a folder is loaded: the fields stay.
+    fs::create_directory(folder / "folder.qvh");
+    for (const char* name : {"none.qvh", "folder.qvh"}) {
+        const auto refused = dialog->OnLoadSettings((folder / name).string());
+        ASSERT_TRUE(refused) << name;
+        EXPECT_EQ(refused->text, "Warning, could not load file.");
+        EXPECT_EQ(Fields().averagingShown, "2") << name;
+    }
 }
 
 TEST_F(AD201DialogTest, CutKeepsFiveDecimals)

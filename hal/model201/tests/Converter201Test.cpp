@@ -167,16 +167,37 @@ TEST_F(Converter201Test, ChannelCodesCoverTheActivePositionsAndTheZeroSubchannel
     EXPECT_NE(debug.Text().find("Channel 2, subchannel 16 cannot be scanned.\n"), std::string::npos);
 }
 
-TEST_F(Converter201Test, NoActiveAdChannelIsRetriedOnEveryPass)
+TEST_F(Converter201Test, NothingToScanIsRetriedAboutOnceASecondAndSaidOnce)
 {
-    CConverter201& converter = Make(true);
-    converter.Configure(Block({{6, 0}, {7, 0}}));
-    ASSERT_TRUE(passes.WaitFor(3));
-    const std::string text = debug.Text();
+    // An empty record (a new one in the configuration editor) simulated, and
+    // a real converter whose only channels are the references.
     const std::string line = "Orvik::HAL::Imp::AAnalogInput::_ConfigRecalculate (). Exception: No channels selected.\n";
-    const auto first = text.find(line);
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_NE(text.find(line, first + 1), std::string::npos) << "reconfigured again on the next pass";
+    for (const bool simulation : {true, false}) {
+        {
+            CConverter201& converter = Make(simulation);
+            converter.Configure(simulation ? Block({}) : Block({{6, 0}, {7, 0}}));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const auto stopping = std::chrono::steady_clock::now();
+            Destroy();
+            EXPECT_LT(std::chrono::steady_clock::now() - stopping, Patience);
+
+            std::size_t retries = 0;
+            const std::string text = debug.Text();
+            for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+                ++retries;
+            EXPECT_GE(retries, 1u) << simulation;
+            EXPECT_LE(retries, 4u) << simulation;
+            EXPECT_EQ(status.Lines(), std::vector<std::string>{"\tConfiguration error: No channels selected.\r\n"})
+                << simulation;
+            EXPECT_EQ(passes.Count(), 0) << "nothing scanned";
+            EXPECT_EQ(lib.CallLog().find("GetOneScan"), std::string::npos);
+
+            debug.Clear();
+            passes.Reset();
+            status.Clear();
+            lib.CallLogClear();
+        }
+    }
 }
 
 TEST_F(Converter201Test, SignOnRetryWalksDownTo150BaudThenStartsAgain)

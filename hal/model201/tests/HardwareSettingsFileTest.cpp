@@ -84,6 +84,35 @@ TEST(HardwareSettingsFileTest, ValuesAreClampedToTheirRanges)
         EXPECT_EQ(ReadText(c.text), c.expected) << c.text;
 }
 
+TEST(HardwareSettingsFileTest, RatesBeyondADoubleGoToTheBoundTheirSizeIsNearer)
+{
+    // The digits decide, not the sign of the exponent.
+    const std::string digits(400, '7');
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string rate;
+        float expected;
+    };
+    const Case cases[] = {
+        {digits + "e-5", 1027.0f},
+        {digits, 1027.0f},
+        {"-" + digits + "e-5", 10.0f},
+        {"1e400", 1027.0f},
+        {"0." + zeros + "1", 10.0f},
+        {"0." + zeros + "1e50", 10.0f},
+        {"0." + zeros + "1e500", 1027.0f}, // 1e99: float overflow only
+        {"0." + zeros + "1e99999999999999999999999", 1027.0f},
+        {"1e-400", 10.0f},
+        {"0e99999", 10.0f},
+    };
+    for (const Case& c : cases) {
+        std::size_t count = 0;
+        const HardwareSettings read = ReadText("1 2 1 " + c.rate + " 3", &count);
+        EXPECT_EQ(read.scanRate, c.expected) << c.rate.substr(0, 20) << "... (" << c.rate.size() << " characters)";
+        EXPECT_EQ(count, 5u) << c.rate.substr(0, 20);
+    }
+}
+
 TEST(HardwareSettingsFileTest, IntervalIsReadAsAFloatAndWidened)
 {
     const HardwareSettings read = ReadText("0 8 2 10 0.1");

@@ -3,8 +3,14 @@
 // the empty path restoring what the configuration applied.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "ConverterFixture.h"
@@ -87,17 +93,34 @@ TEST_F(LoadSettingsTest, FileIntervalIsWidenedFromAFloatBeforeTheComparison)
     EXPECT_EQ(device->GetScanInterval(), widened > minimum ? widened : minimum);
 }
 
-TEST_F(LoadSettingsTest, MissingFileChangesNothing)
+TEST_F(LoadSettingsTest, PathsThatNameNoFileChangeNothing)
 {
+    const std::string folder = path + ".folder";
+    const std::string pipe = path + ".pipe";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const AD201Settings before = device->SettingsGet();
-    device->LoadSettings(path + ".missing");
+    for (const std::string& named : {path + ".missing", folder, pipe}) {
+        auto loading = std::async(std::launch::async, [&] { device->LoadSettings(named); });
+        if (loading.wait_for(Patience) != std::future_status::ready) {
+            // Blocked opening the pipe: a writer lets it go.
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+            loading.wait();
+            ADD_FAILURE() << "opened " << named;
+        }
+    }
     const auto boxes = host->Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Warning, could not load qvh file.");
-    EXPECT_EQ(boxes[0].buttons, Host::Buttons::Ok);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, "Warning, could not load qvh file.");
+        EXPECT_EQ(box.buttons, Host::Buttons::Ok);
+    }
     EXPECT_TRUE(host->Sent().empty());
     EXPECT_EQ(device->GetSettingsFile(), "");
+    EXPECT_FALSE(device->FileIntervalGet());
     EXPECT_EQ(device->SettingsGet().Get(A::Averaging), before.Get(A::Averaging));
+    std::filesystem::remove(folder);
+    std::filesystem::remove(pipe);
 }
 
 TEST_F(LoadSettingsTest, EmptyPathRestoresTheConfiguredSettings)

@@ -36,6 +36,11 @@ public:
         std::lock_guard lock(_mutex);
         return CountLocked(text);
     }
+    void Clear()
+    {
+        std::lock_guard lock(_mutex);
+        _lines.clear();
+    }
 
 private:
     std::size_t CountLocked(const std::string& text) const

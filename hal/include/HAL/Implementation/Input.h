@@ -2,12 +2,18 @@
 // taken from the configuration block and runs the acquisition thread: wait up
 // to 20 ms for a stop or reconfigure request, reconfigure when asked, run one
 // acquisition pass, notify "update" (without the device lock held).
+//
+// A reconfiguration that failed (nothing to scan, no converter) is retried
+// by the frame, no sooner than a second later (or a scan interval, if that is
+// longer) or at the next reconfigure request, and said once on "status" until
+// one succeeds; meanwhile no pass runs, and a stop ends the wait at once.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,13 +54,17 @@ protected:
     /// lock taken by the thread.
     virtual void _Acquire(const Channels& channels) = 0;
     /// Brings the hardware in line with the configuration and the active
-    /// flags, on the acquisition thread, without the device lock.
+    /// flags, on the acquisition thread, without the device lock. A failure
+    /// is reported with _ReconfigureFailed.
     virtual void _ConfigRecalculate(const Channels& channels) = 0;
 
     /// Ends the acquisition thread and waits for it.
     void _Stop() override;
     /// The reconfigure request: the thread reconfigures on its next pass.
     void _ReconfigureRequest();
+    /// From _ConfigRecalculate: the reconfiguration failed for `reason` (a
+    /// sentence); the frame retries it, paced.
+    void _ReconfigureFailed(const std::string& reason);
     /// True once the thread is asked to stop.
     bool _StopRequested() const { return _StopFlag.load(); }
     /// Sleeps up to `milliseconds` on the acquisition thread, waking early on
@@ -80,6 +90,10 @@ protected:
 
 private:
     void _AcquireThread();
+    /// The reason the reconfiguration just run failed, if it did; cleared.
+    std::optional<std::string> _ReconfigureFailureTake();
+    /// How long a failed reconfiguration waits for its retry.
+    std::int32_t _RetryMilliseconds();
 
     // Started by Configure, stopped by _Stop (the destructor's too); a new one
     // per Configure, so a thread that ended can be started again.
@@ -89,6 +103,9 @@ private:
     // Set by _Stop, cleared by Configure: a pass that consumed the stop
     // signal in a wait of its own still ends the loop.
     std::atomic<bool> _StopFlag{false};
+    // Set by _ReconfigureFailed, taken by the thread after _ConfigRecalculate;
+    // guarded by _Lock.
+    std::optional<std::string> _ReconfigureFailure;
 };
 
 } // namespace Orvik::HAL::Implementation

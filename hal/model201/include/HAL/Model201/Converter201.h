@@ -10,12 +10,16 @@
 //
 // The library exists once per process and keeps the block pointers of the
 // last SetPtrs, while every object has blocks of its own (a configuration may
-// hold a simulated and a real converter). So an object points the library at
-// its blocks again before it uses the library whenever another object did so
-// since, and the object it points at lets go of it before it is destroyed.
+// hold a simulated and a real converter, or several real ones). So every run
+// of library calls that works on the blocks (a scan from GetOneScan to its
+// last Gconv, a sign-on, a calibration) happens under one process-wide
+// binding lock, with the library pointed at the caller's blocks first
+// whenever another object pointed it elsewhere since; the object it points at
+// lets go of it before it is destroyed.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -70,8 +74,9 @@ public:
     static bool DivisorsUnusable(const AD201Settings& settings);
 
 protected:
-    /// In simulation the wait between scans, before the device lock and woken
-    /// by a stop request; then the pass under the lock.
+    /// The wait until the next scan is due (in simulation the scan interval),
+    /// before the device lock and woken by a stop request; then the pass under
+    /// the lock.
     void _Acquire(const Channels& channels) override;
     void _ConfigRecalculate(const Channels& channels) override;
     void _SerialAcquire(char character) override;
@@ -126,17 +131,21 @@ private:
     void _CreateDllFunctionMap();
     /// Points the library at this object's blocks unless it holds them
     /// already (`again` points it anyway); false when no library is loaded or
-    /// it refuses. Device lock held.
-    bool _LibraryBind(bool again = false);
-    /// _LibraryBind, a refusal thrown as "AD201Config () failed.".
-    void _LibraryClaim();
-    /// Lets the library point at nothing when it holds this object's blocks.
-    void _LibraryUnbind();
+    /// it refuses. Device lock and binding lock held.
+    bool _LibraryBindLocked(bool again);
+    /// Runs `calls` under the binding lock with the library pointed at this
+    /// object's blocks; "AD201Config () failed." when it cannot be. Device
+    /// lock held; `calls` neither asks the user nor notifies.
+    template <class Calls> auto _LibraryUse(Calls&& calls);
     /// The library's scan-time limits for this object's block; false when it
     /// could not be asked or did not answer. Device lock held.
     bool _ScanTimeCheck(double& maximum, double& minimum);
     void _ScanIntervalUpdate();
     void _SignOn();
+    /// Steps 4-11 of a scan that is done: the readings converted and stored,
+    /// the end token checked. Device lock held; for the converter also the
+    /// binding lock.
+    void _ScanConvert();
     void _ReadingConvert(const ChannelKey& key);
     void _DriftUpdate(double value, std::size_t index);
     void _FullScaleUpdate(double value);
@@ -168,6 +177,9 @@ private:
     CRandom _Random;
     /// When the last scan started; messages carry a copy.
     Plintho::System::Time::CTime _ScanTime;
+    /// When the converter's next scan is due; the epoch (at once) until a
+    /// scan arrived after the converter started scanning.
+    std::chrono::steady_clock::time_point _ScanDue{};
 };
 
 } // namespace Orvik::HAL::Implementation

@@ -63,9 +63,12 @@ public:
     /// The next value as a 32-bit float, unlimited.
     bool FloatRead(float& value);
 
-    /// Opens the file at `path` for reading into `file`; when it cannot be
-    /// opened, tells the user "Warning, could not load qvh file." and returns
-    /// false.
+    /// Opens the file at `path` for reading into `file`; false, without
+    /// opening anything, when the path names no regular file (a folder would
+    /// read as an empty file, a pipe would block the opening thread).
+    static bool RegularOpen(const std::string& path, std::ifstream& file);
+    /// RegularOpen; when the file cannot be opened, tells the user "Warning,
+    /// could not load qvh file." and returns false.
     static bool Open(const std::string& path, std::ifstream& file);
     /// Reads the five values in order into `settings`; returns how many were
     /// read. The scan interval is set when read and cleared otherwise.
