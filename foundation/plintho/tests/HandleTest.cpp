@@ -83,6 +83,54 @@ TEST(Handle, CopiesOnManyThreadsCountExactly)
     EXPECT_EQ(deletions, 1);
 }
 
+// A device held as input, output and device at once: three views of one
+// object through virtual bases, as the device engine holds a hybrid device.
+struct Device {
+    explicit Device(int* deletions) : deletions(deletions) {}
+    virtual ~Device() { ++*deletions; }
+    int* deletions;
+};
+struct InputSide : virtual Device {
+    InputSide() : Device(nullptr) {}
+    int input = 1;
+};
+struct OutputSide : virtual Device {
+    OutputSide() : Device(nullptr) {}
+    int output = 2;
+};
+struct Both final : InputSide, OutputSide {
+    explicit Both(int* deletions) : Device(deletions) {}
+};
+
+TEST(Handle, BaseHandlesShareTheCountAndDeleteOnce)
+{
+    int deletions = 0;
+    auto both = std::make_unique<xstl::handle<Both>>(new Both(&deletions));
+    auto input = std::make_unique<xstl::handle<InputSide>>(*both);
+    auto output = std::make_unique<xstl::handle<OutputSide>>(*both);
+    auto device = std::make_unique<xstl::handle<Device>>(*input);
+    EXPECT_EQ(both->use_count(), 4);
+    EXPECT_EQ(device->use_count(), 4);
+    EXPECT_EQ((*input)->input, 1);
+    EXPECT_EQ((*output)->output, 2);
+    EXPECT_EQ(device->get(), static_cast<Device*>(both->get()));
+
+    xstl::handle<Device> assigned;
+    assigned = *output;
+    EXPECT_EQ(assigned.use_count(), 5);
+
+    // Released in an order that leaves a base view last: the object goes
+    // once, through the type it was made as.
+    both.reset();
+    input.reset();
+    output.reset();
+    assigned = xstl::handle<Device>();
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(device->use_count(), 1);
+    device.reset();
+    EXPECT_EQ(deletions, 1);
+}
+
 TEST(Memento, TypedReadChecksTheSize)
 {
     struct Record {
