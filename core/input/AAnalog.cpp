@@ -30,7 +30,7 @@ void AAnalog::RawValueProcess()
 {
     CLock lock(_MutexGet());
     if (!_pending) return;
-    _Convert(_raw.units, _raw.value);
+    _ConvertOrKeep(_raw.units, _raw.value);
     _pending = false;
     ValueSet(_raw.value, _raw.units, _raw.time, true);
 }

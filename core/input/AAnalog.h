@@ -26,7 +26,7 @@ public:
     unsigned short GetReferenceID() const override;
     /// Converts the pending raw reading and notifies "value"; nothing when no
     /// reading is pending. When the conversion throws, the reading stays
-    /// pending and nothing is notified.
+    /// pending, nothing is stored and nothing is notified.
     void RawValueProcess() override;
     /// Replaces the reference; the previous share is released.
     void ReferenceSet(const xstl::handle<IO::AInput>& reference) override;
@@ -48,6 +48,8 @@ protected:
     /// Computes the state record from a raw reading; called by
     /// `RawValueProcess` with the point's lock held.
     virtual void _Convert(Unit::Type units, double raw) = 0;
+    /// `_Convert`, leaving the state record as it was when that throws.
+    virtual void _ConvertOrKeep(Unit::Type units, double raw) { _Convert(units, raw); }
 
     // The helpers below serve `_Convert` and expect the point's lock held.
 

@@ -71,6 +71,19 @@ protected:
     /// The record in the units, with the time of the last update; the class
     /// decides what a unit it does not answer gives. The point's lock is held.
     virtual IO::Reading _Express(const Record& record, Unit::Type units) const = 0;
+    /// A conversion that fails half-way (its reference not readable after the
+    /// emf was taken) leaves the record as it was.
+    void _ConvertOrKeep(Unit::Type units, double raw) override
+    {
+        const Record kept = _record;
+        try {
+            this->_Convert(units, raw);
+        } catch (...) {
+            _record = kept;
+            throw;
+        }
+    }
+
     /// Whether a snapshot keeps the record (the classes' plausibility ranges).
     virtual bool _SnapshotKept(const Record&) const { return true; }
 

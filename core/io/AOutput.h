@@ -4,6 +4,10 @@
 
 #include "io/AIO.h"
 
+namespace Orvik::Device {
+class COutput;
+}
+
 namespace Orvik::IO {
 
 class AOutput : public AIO {
@@ -34,6 +38,10 @@ protected:
     AOutput(unsigned short id, unsigned short connection, Unit::Type defaultUnits, std::set<Unit::Type> unitsSupported);
 
 private:
+    // The output engine sends a new setting to the device whose id is the
+    // point's connection number.
+    friend class Orvik::Device::COutput;
+
     /// The current setting in the default units.
     double _DataGet() const;
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigSamples.h"
+#include "qvtest/ConfigSamples.h"
 #include "Plintho/File/AtomicFile.h"
 #include "xstl/exceptions.h"
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigSamples.h"
+#include "qvtest/ConfigSamples.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigSamples.h"
+#include "qvtest/ConfigSamples.h"
 #include "xstl/exceptions.h"
 
 namespace {

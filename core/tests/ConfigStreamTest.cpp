@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigSamples.h"
+#include "qvtest/ConfigSamples.h"
 
 namespace {
 

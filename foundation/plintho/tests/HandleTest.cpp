@@ -76,7 +76,8 @@ TEST(Handle, CopiesOnManyThreadsCountExactly)
                     other = copy;
                 }
             });
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
         EXPECT_EQ(shared.use_count(), 1);
         EXPECT_EQ(deletions, 0);
     }

@@ -19,7 +19,7 @@
 #include "HAL/Model201/Converter201.h"
 #include "HAL/RecordingHost.h"
 #include "Plintho/Debug.h"
-#include "StandIn.h"
+#include "qvtest/StandIn.h"
 #include "qvtest/StatusLines.h"
 
 namespace Model201Test {
@@ -30,22 +30,9 @@ using Orvik::HAL::Implementation::CConverter201;
 
 constexpr auto Patience = std::chrono::seconds(30);
 
-/// Settings that scan fast: the library's minimum interval stays in the
-/// milliseconds.
-inline AD201Settings FastSettings()
-{
-    AD201Settings settings;
-    CConverter201::DefaultsWrite(settings);
-    settings.Set(A::ScanRate, 1027.0f);
-    settings.Set(A::Averaging, 1);
-    return settings;
-}
+using qvtest::FastSettings;
 
-inline std::vector<char> Image(const AD201Settings& settings)
-{
-    const auto* bytes = reinterpret_cast<const char*>(settings.data());
-    return std::vector<char>(bytes, bytes + AD201Settings::Size);
-}
+using qvtest::Image;
 
 /// A block listing the positions as analog inputs with keys 1, 2, ...
 inline Orvik::HAL::Config::CManager Block(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> positions,
@@ -132,7 +119,7 @@ protected:
         return found;
     }
 
-    CStandIn lib;
+    qvtest::CStandIn lib;
     Plintho::Debug::Capture debug;
     std::shared_ptr<Orvik::HAL::Host::CRecordingHost> host;
     Orvik::HAL::Host::CHostScope scope;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "HAL/Model201/AD201Layout.h"
-#include "StandIn.h"
+#include "qvtest/StandIn.h"
 #include "TempPath.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         return block.Get(A::Conversion);
     }
 
-    Model201Test::CStandIn lib;
+    qvtest::CStandIn lib;
     AD201Settings block;
     std::uint8_t buffer[A::ScanBufferSize] = {};
 };

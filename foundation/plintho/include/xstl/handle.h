@@ -30,8 +30,7 @@ struct handle_count {
 
 } // namespace detail
 
-template <class T>
-class handle {
+template <class T> class handle {
 public:
     handle() : _count(new Count(nullptr, &Delete<T>)), _object(nullptr) {}
     explicit handle(T* object) : _count(new Count(object, &Delete<T>)), _object(object) {}
@@ -66,10 +65,7 @@ private:
 
     using Count = detail::handle_count;
 
-    template <class U> static void Delete(const void* object)
-    {
-        delete static_cast<U*>(const_cast<void*>(object));
-    }
+    template <class U> static void Delete(const void* object) { delete static_cast<U*>(const_cast<void*>(object)); }
 
     template <class U> void Take(Count* count, U* object)
     {

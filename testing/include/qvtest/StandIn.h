@@ -1,15 +1,37 @@
 // Test access to the LB00201 stand-in: loads the same library the converter
 // class loads (so both share the emulated converter) and resolves its entries
-// and scenario functions.
+// and scenario functions. Used by the model 201 tests and by the device
+// engine's, which drive model 201 devices through their scenarios.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "HAL/LibraryLoader.h"
+#include "HAL/Model201/Converter201.h"
 #include "HAL/Model201/LB00201.h"
 
-namespace Model201Test {
+namespace qvtest {
+
+/// Model 201 settings that scan fast: the library's minimum interval stays in
+/// the milliseconds.
+inline Orvik::HAL::Implementation::AD201Settings FastSettings()
+{
+    namespace A = Orvik::HAL::Implementation::AD201;
+    Orvik::HAL::Implementation::AD201Settings settings;
+    Orvik::HAL::Implementation::CConverter201::DefaultsWrite(settings);
+    settings.Set(A::ScanRate, 1027.0f);
+    settings.Set(A::Averaging, 1);
+    return settings;
+}
+
+/// The settings as the parameter image of a configuration block.
+inline std::vector<char> Image(const Orvik::HAL::Implementation::AD201Settings& settings)
+{
+    const auto* bytes = reinterpret_cast<const char*>(settings.data());
+    return std::vector<char>(bytes, bytes + Orvik::HAL::Implementation::AD201Settings::Size);
+}
 
 class CStandIn {
 public:
@@ -91,4 +113,4 @@ private:
     LB00201_TestCallLog_t _callLog;
 };
 
-} // namespace Model201Test
+} // namespace qvtest

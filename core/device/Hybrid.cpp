@@ -1,0 +1,134 @@
+#include "device/Hybrid.h"
+
+#include <stdexcept>
+
+#include "HAL/Hybrid.h"
+#include "Plintho/Sync/Lock.h"
+#include "config/Manager.h"
+#include "device/Connections.h"
+#include "xstl/exceptions.h"
+
+namespace Orvik::Device {
+
+using Plintho::Sync::CLock;
+
+CHybrid::CHybrid() = default;
+
+CHybrid::~CHybrid()
+{
+    try {
+        Destroy();
+    } catch (...) {
+    }
+}
+
+void CHybrid::Initialize(const std::string& path)
+{
+    CLock lock(_mutex);
+    if (_initialized) throw xstl::already_init();
+    const Config::CManager document(path);
+    try {
+        for (const auto& record : document.hardware) {
+            _hardwareText = record.block.text;
+            _Connect(record, path);
+        }
+        OutputsAdd(document.outputs);
+        if (document.thermocouplePolynomials)
+            InputsAdd(document.inputs, document.polynomials);
+        else
+            InputsAdd(document.inputs);
+        std::vector<xstl::handle<IO::AInput>> inputs;
+        CInput::NodeEnumerate(inputs);
+        for (const auto& point : inputs)
+            _points[point->tessel::Property::id<IO::AIO, unsigned short>::get()] = point;
+        std::vector<xstl::handle<IO::AOutput>> outputs;
+        COutput::NodeEnumerate(outputs);
+        for (const auto& point : outputs)
+            _points[point->tessel::Property::id<IO::AIO, unsigned short>::get()] = point;
+        InitializeThread();
+    } catch (...) {
+        _Reset();
+        throw;
+    }
+    _initialized = true;
+}
+
+void CHybrid::_Connect(const Config::Node::CHardware& record, const std::string& path)
+{
+    Detail::Translated(path, false, [&] {
+        if (record.kind == 2) {
+            const xstl::handle<HAL::Device::IHybrid> device = HAL::Device::IHybrid::Create(2, 0, "");
+            device->Configure(record.block);
+            CInput::ConnectionAdd(device);
+            COutput::ConnectionAdd(device);
+            _connections.push_back({record.kind, device});
+        } else if (record.kind <= 6) {
+            const xstl::handle<HAL::Device::IInput> device =
+                HAL::Device::IInput::Create(static_cast<short>(record.kind), 0, "");
+            device->Configure(record.block);
+            CInput::ConnectionAdd(device);
+            _connections.push_back({record.kind, device});
+        } else {
+            throw xstl::io_error(path);
+        }
+    });
+}
+
+void CHybrid::_Reset()
+{
+    std::vector<Connection> connections;
+    std::map<unsigned short, xstl::handle<IO::AIO>> points;
+    connections.swap(_connections);
+    points.swap(_points);
+    _OutputsReset();
+    _InputsReset();
+}
+
+void CHybrid::Store(const std::string& path)
+{
+    CLock lock(_mutex);
+    Config::CManager document(path);
+    std::vector<Detail::Made> made;
+    for (const auto& connection : _connections)
+        made.push_back({connection.kind, connection.device->IdProperty::get(), connection.device.get()});
+    Detail::SettingsExport(made, document.hardware);
+    document.Write(path);
+}
+
+const std::vector<xstl::handle<HAL::Device::IDevice>> CHybrid::ConnectionEnumerate() const
+{
+    CLock lock(_mutex);
+    std::vector<xstl::handle<HAL::Device::IDevice>> devices;
+    for (const auto& connection : _connections)
+        devices.push_back(connection.device);
+    return devices;
+}
+
+void CHybrid::NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& out) const
+{
+    CLock lock(_mutex);
+    for (const auto& [id, point] : _points)
+        out.push_back(point);
+}
+
+void CHybrid::NodeGet(unsigned short id, xstl::handle<IO::AIO>& out) const
+{
+    CLock lock(_mutex);
+    const auto found = _points.find(id);
+    if (found == _points.end()) throw std::invalid_argument("ID");
+    out = found->second;
+}
+
+std::string CHybrid::HardwareTextGet() const
+{
+    CLock lock(_mutex);
+    return _hardwareText;
+}
+
+void CHybrid::HardwareTextSet(const std::string& text)
+{
+    CLock lock(_mutex);
+    _hardwareText = text;
+}
+
+} // namespace Orvik::Device

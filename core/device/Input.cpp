@@ -1,0 +1,336 @@
+#include "device/Input.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <unistd.h>
+#include <utility>
+
+#include "HAL/HostServices.h"
+#include "Plintho/Debug.h"
+#include "Plintho/Sync/ASync.h"
+#include "Plintho/Sync/Lock.h"
+#include "config/Manager.h"
+#include "device/Connections.h"
+#include "input/AAnalog.h"
+#include "io/Aspects.h"
+#include "xstl/exceptions.h"
+
+namespace Orvik::Device {
+
+using Plintho::Debug::Output;
+using Plintho::Sync::CLock;
+
+namespace {
+
+constexpr char ShuttingDown[] = "\t[CORE] *** shutting down Device::CInput::_InputThread ().\n";
+
+void Show(const std::string& text)
+{
+    HAL::Host::Box box;
+    box.text = text;
+    box.caption = "Exception:";
+    box.buttons = HAL::Host::Buttons::Ok;
+    HAL::Host::MessageShow(box);
+}
+
+unsigned short IdOf(const IO::AIO& point)
+{
+    return static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(point).get();
+}
+
+} // namespace
+
+void CInput::CAnnouncements::operator()(HAL::Device::IDevice& device)
+{
+    const unsigned short id = device.IdProperty::get();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _ids.insert(id);
+    }
+    _signal.Set();
+}
+
+std::set<unsigned short> CInput::CAnnouncements::Take()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::exchange(_ids, {});
+}
+
+CInput::CInput()
+    : _thread(new xstl::mem_cmd_ref_t<void, CInput>(*this, &CInput::_InputThread), true,
+              Plintho::Thread::Priority::BelowNormal),
+      _announcements(_update)
+{
+}
+
+CInput::~CInput()
+{
+    try {
+        Destroy();
+    } catch (...) {
+    }
+}
+
+void CInput::Initialize(const std::string& path)
+{
+    CLock lock(_mutex);
+    if (_initialized || _thread.ActivityGet()) throw xstl::already_init();
+    try {
+        Detail::Translated(path, true, [&] {
+            const Config::CManager document(path);
+            for (const auto& record : document.hardware) {
+                if (record.kind > 6) continue;
+                xstl::handle<HAL::Device::IInput> device =
+                    HAL::Device::IInput::Create(static_cast<short>(record.kind), 0, "");
+                device->Configure(record.block);
+                ConnectionAdd(device);
+                _kinds[device->IdProperty::get()] = record.kind;
+            }
+            if (document.thermocouplePolynomials)
+                InputsAdd(document.inputs, document.polynomials);
+            else
+                InputsAdd(document.inputs);
+            InitializeThread();
+        });
+    } catch (...) {
+        _InputsReset();
+        throw;
+    }
+    _initialized = true;
+}
+
+void CInput::Store(const std::string& path)
+{
+    CLock lock(_mutex);
+    Config::CManager document(path);
+    std::vector<Detail::Made> made;
+    for (const auto& [id, device] : _connections) {
+        const auto kind = _kinds.find(id);
+        if (kind != _kinds.end()) made.push_back({kind->second, id, device.get()});
+    }
+    Detail::SettingsExport(made, document.hardware);
+    document.Write(path);
+}
+
+const std::vector<xstl::handle<HAL::Device::IDevice>> CInput::ConnectionEnumerate() const
+{
+    CLock lock(_mutex);
+    std::vector<xstl::handle<HAL::Device::IDevice>> devices;
+    for (const auto& [id, device] : _connections)
+        devices.emplace_back(device);
+    return devices;
+}
+
+void CInput::NodeEnumerate(std::vector<xstl::handle<IO::AInput>>& out) const
+{
+    CLock lock(_mutex);
+    for (const auto& [id, point] : _points)
+        out.push_back(point);
+}
+
+void CInput::NodeGet(unsigned short id, xstl::handle<IO::AInput>& out) const
+{
+    CLock lock(_mutex);
+    const auto found = _points.find(id);
+    if (found == _points.end()) throw std::invalid_argument("ID");
+    out = found->second;
+}
+
+bool CInput::Active() const
+{
+    return _thread.ActivityGet();
+}
+
+void CInput::ConnectionAdd(const xstl::handle<HAL::Device::IInput>& device)
+{
+    CLock lock(_mutex);
+    if (!device) throw std::invalid_argument("Connection");
+    _connections[device->IdProperty::get()] = device;
+    try {
+        device->attach(HAL::Device::Aspect::Update, &_announcements);
+    } catch (const std::invalid_argument&) {
+        throw xstl::bad_object();
+    }
+    _attached.push_back(device);
+}
+
+void CInput::InitializeThread()
+{
+    try {
+        _thread.Activate();
+    } catch (const xstl::uninitialized&) {
+        throw xstl::bad_object();
+    }
+}
+
+void CInput::Destroy()
+{
+    // The thread takes the engine's lock in every pass: it is joined before
+    // the lock is taken here.
+    if (_thread.ActivityGet()) {
+        _stop.Set();
+        _thread.WaitForCompletion();
+    }
+    std::vector<xstl::handle<HAL::Device::IInput>> attached;
+    {
+        CLock lock(_mutex);
+        attached.swap(_attached);
+    }
+    // Also when the thread had ended already, and for devices replaced under
+    // a duplicate id: a device that outlives the engine must not call it.
+    for (const auto& device : attached) {
+        try {
+            device->detach(HAL::Device::Aspect::Update, &_announcements);
+        } catch (const std::invalid_argument&) {
+        }
+    }
+}
+
+void CInput::_InputsReset()
+{
+    Destroy();
+    std::map<unsigned short, xstl::handle<IO::AInput>> points;
+    std::map<unsigned short, xstl::handle<HAL::Device::IInput>> connections;
+    {
+        CLock lock(_mutex);
+        points.swap(_points);
+        connections.swap(_connections);
+        _kinds.clear();
+        _readOnce.clear();
+        _failedPoints.clear();
+        _failedDevices.clear();
+        _announcements.Take();
+        _stop.Reset();
+        _update.Reset();
+    }
+}
+
+void CInput::_InputThread()
+{
+    Output("\t[CORE] *** starting Device::CInput::_InputThread ().\n");
+    Output("InputThread ID is " + std::to_string(::gettid()) + "\n");
+    const std::vector<const Plintho::Sync::ASync*> objects{&_stop, &_update};
+    try {
+        for (;;) {
+            const int signalled = Plintho::Sync::ASync::PollObjects(objects, -1, false);
+            if (signalled == 0) {
+                Output(ShuttingDown);
+                return;
+            }
+            if (signalled == 1) {
+                Output("\t[CORE] *** running Case Update in _InputThread() \n");
+                _Acquire();
+            }
+        }
+    } catch (const std::exception& e) {
+        const std::string text = std::string("Orvik::Device::CInput::_InputThread (). Exception: ") + e.what() + "\n";
+        Output(text);
+        Show(text);
+        Output(ShuttingDown);
+    }
+}
+
+void CInput::_Acquire()
+{
+    CLock lock(_mutex);
+    try {
+        std::vector<xstl::handle<IO::AInput>> read;
+        for (const unsigned short id : _announcements.Take()) {
+            const auto found = _connections.find(id);
+            if (found == _connections.end()) continue;
+            // A copy: an observer may look the engine up, never replace it,
+            // but the device must outlive its own pass in any case.
+            const xstl::handle<HAL::Device::IInput> device = found->second;
+            _Read(id, *device, read);
+        }
+        _Convert(read);
+    } catch (const std::exception& e) {
+        Show(e.what());
+        throw;
+    }
+}
+
+void CInput::_Read(unsigned short id, HAL::Device::IInput& device, std::vector<xstl::handle<IO::AInput>>& read)
+{
+    std::vector<unsigned short> channels;
+    try {
+        channels = device.EnumerateChannels(true);
+    } catch (const std::exception& e) {
+        _Failed(_failedDevices, "Device ", id, e);
+        return;
+    }
+    _failedDevices.erase(id);
+    _readOnce.insert(id);
+    for (const unsigned short key : channels) {
+        const auto found = _points.find(key);
+        if (found == _points.end()) continue;
+        IO::AInput& point = *found->second;
+        try {
+            const Unit::Type units = *Unit::UnitsCompatible(device, point).begin();
+            double value = 0.0;
+            Plintho::System::Time::CTime time;
+            device.GetValue(key, units, value, time);
+            point.RawValueSet(units, value, time);
+            read.push_back(found->second);
+        } catch (const std::exception& e) {
+            _Failed(_failedPoints, "Input ", key, e);
+        }
+    }
+}
+
+void CInput::_Convert(const std::vector<xstl::handle<IO::AInput>>& read)
+{
+    // References first: a depth-first walk along the reference ids. A ring
+    // (a reference changed at run time) is cut where the walk meets a point
+    // it has not finished.
+    std::map<unsigned short, IO::AInput*> byId;
+    for (const auto& point : read)
+        byId.emplace(IdOf(*point), point.get());
+    enum class Mark { Walking, Done };
+    std::map<unsigned short, Mark> marks;
+    std::vector<IO::AInput*> order;
+    const std::function<void(unsigned short, IO::AInput&)> visit = [&](unsigned short id, IO::AInput& point) {
+        if (!marks.emplace(id, Mark::Walking).second) return;
+        const unsigned short reference = point.GetReferenceID();
+        if (const auto found = byId.find(reference); reference != 0 && found != byId.end())
+            visit(reference, *found->second);
+        marks[id] = Mark::Done;
+        order.push_back(&point);
+    };
+    for (const auto& point : read)
+        visit(IdOf(*point), *point);
+
+    const bool everyDeviceRead = std::all_of(_connections.begin(), _connections.end(),
+                                             [&](const auto& entry) { return _readOnce.count(entry.first) != 0; });
+    for (IO::AInput* point : order) {
+        const unsigned short id = IdOf(*point);
+        try {
+            if (_ReferenceAwaited(*point, everyDeviceRead)) continue;
+            point->RawValueProcess();
+            _failedPoints.erase(id);
+        } catch (const std::exception& e) {
+            _Failed(_failedPoints, "Input ", id, e);
+        }
+    }
+}
+
+bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const
+{
+    if (everyDeviceRead || point.GetReferenceID() == 0) return false;
+    const auto* analog = dynamic_cast<const Input::Implementation::AAnalog*>(&point);
+    if (!analog) return false;
+    const xstl::handle<IO::AInput> reference = analog->ReferenceGet();
+    return reference && !reference->Available();
+}
+
+void CInput::_Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e)
+{
+    if (!reported.insert(id).second) return;
+    const std::string text = what + std::to_string(id) + ": " + e.what();
+    Output(text + "\n");
+    Show(text);
+}
+
+} // namespace Orvik::Device

@@ -1,0 +1,137 @@
+// The input engine: joins the hardware devices to the input points. It reads
+// the configuration document, creates one device per hardware record and one
+// point per input record, and carries every finished scan of a device into
+// the points on a thread of its own.
+//
+// The thread sleeps until a device announces a scan on its "update" aspect.
+// On waking it reads every device that announced since the last wake-up, in
+// two phases: first each active channel's reading goes into the point of the
+// same id (no notification), then those points convert, references before
+// the inputs that use them, each notifying "value".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HAL/Input.h"
+#include "Plintho/Sync/Mutex.h"
+#include "Plintho/Sync/Signal.h"
+#include "Plintho/Thread/Thread.h"
+#include "config/Input.h"
+#include "config/Polynomial.h"
+#include "device/Device.h"
+#include "io/AInput.h"
+#include "xstl/command.h"
+#include "xstl/handle.h"
+
+namespace Orvik::Device {
+
+class CInput : public virtual IDevice {
+public:
+    CInput();
+    /// Stops the thread and detaches from every device, then releases the
+    /// points and devices.
+    ~CInput() override;
+
+    /// Reads the document, creates and configures one device per hardware
+    /// record of kind 0..6 (others are skipped), creates the points, starts
+    /// the thread. already_init after a success, before anything is made.
+    /// invalid_argument becomes "file", bad_checksum and io_error carry the
+    /// path; a failure leaves nothing running and every table empty.
+    void Initialize(const std::string& path) override;
+    /// Each device writes its settings into its hardware record, saved back
+    /// atomically; the reader's and writer's failures pass unchanged.
+    void Store(const std::string& path) override;
+    /// The devices in ascending id.
+    const std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const override;
+
+    /// Appends every point in ascending id; `out` is not cleared.
+    void NodeEnumerate(std::vector<xstl::handle<IO::AInput>>& out) const;
+    /// The point of that id; invalid_argument "ID" (out untouched) when none.
+    void NodeGet(unsigned short id, xstl::handle<IO::AInput>& out) const;
+    /// The acquisition thread runs.
+    bool Active() const;
+
+protected:
+    /// The point factory: one point per record (a later record of one id
+    /// replaces the earlier point), then the references. A ring of
+    /// references is refused with io_error "Reference cycle: inputs ..."
+    /// before any reference is set.
+    void InputsAdd(const std::vector<Config::Node::CInput>& inputs);
+    /// The same for documents with the thermocouple polynomial table.
+    void InputsAdd(const std::vector<Config::Node::CInput>& inputs,
+                   const std::vector<Config::Node::CPolynomial>& polynomials);
+    /// Stores the device under its id (replacing one of the same id in the
+    /// table) and observes its "update"; invalid_argument "Connection" for
+    /// an empty handle, bad_object when the observer cannot attach.
+    void ConnectionAdd(const xstl::handle<HAL::Device::IInput>& device);
+    /// Starts the thread; uninitialized becomes bad_object.
+    void InitializeThread();
+    /// Stops the thread and detaches from every device ever attached.
+    void Destroy();
+    /// After a failed initialisation: stops and detaches as Destroy does and
+    /// empties every table, releasing devices and points.
+    void _InputsReset();
+
+private:
+    // The observer of every device's "update": keeps the ids of all devices
+    // that announced since the thread last woke, and wakes it.
+    class CAnnouncements : public xstl::unary_cmd<void, HAL::Device::IDevice&> {
+    public:
+        explicit CAnnouncements(const Plintho::Sync::CSignal& signal) : _signal(signal) {}
+        void operator()(HAL::Device::IDevice& device) override;
+        /// The ids announced so far, leaving none.
+        std::set<unsigned short> Take();
+
+    private:
+        const Plintho::Sync::CSignal& _signal;
+        std::mutex _mutex; // guards _ids; taken on the devices' threads
+        std::set<unsigned short> _ids;
+    };
+
+    void _InputsAdd(const std::vector<Config::Node::CInput>& inputs,
+                    const std::vector<Config::Node::CPolynomial>* polynomials);
+    void _ReferencesSet(const std::vector<Config::Node::CInput>& inputs);
+    /// One wake-up: reads every announced device.
+    void _Acquire();
+    /// Phase one for one device: the readings of its active channels go
+    /// into their points, which are appended to `read`.
+    void _Read(unsigned short id, HAL::Device::IInput& device, std::vector<xstl::handle<IO::AInput>>& read);
+    /// Phase two: the points convert, references first.
+    void _Convert(const std::vector<xstl::handle<IO::AInput>>& read);
+    /// Whether the point waits for its reference, which has no reading yet
+    /// while not every device has been read once.
+    bool _ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const;
+    /// Reports a failure once, until the same source succeeds again.
+    void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
+    virtual void _InputThread();
+
+    Plintho::Thread::CThread _thread;
+    // The update signal must exist before the observer that sets it.
+    Plintho::Sync::CSignal _stop;
+    Plintho::Sync::CSignal _update;
+    CAnnouncements _announcements;
+    // The engine's lock: guards every field below. Held by Initialize,
+    // Store, the lookups and every acquisition pass. Lock order: this, then
+    // a point's lock and its subject's, then what their observers take.
+    Plintho::Sync::CMutex _mutex;
+    std::map<unsigned short, xstl::handle<IO::AInput>> _points;
+    std::map<unsigned short, xstl::handle<HAL::Device::IInput>> _connections;
+    // Every device the observer was attached to, replaced ones included.
+    std::vector<xstl::handle<HAL::Device::IInput>> _attached;
+    // The hardware kind of each device Initialize made, by device id.
+    std::map<unsigned short, std::uint16_t> _kinds;
+    // Devices read at least once since the thread started.
+    std::set<unsigned short> _readOnce;
+    // Points and devices whose failure was reported and that have not
+    // succeeded since.
+    std::set<unsigned short> _failedPoints;
+    std::set<unsigned short> _failedDevices;
+    bool _initialized = false;
+};
+
+} // namespace Orvik::Device
