@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 #include <utility>
@@ -33,11 +32,6 @@ void Show(const std::string& text)
     box.caption = "Exception:";
     box.buttons = HAL::Host::Buttons::Ok;
     HAL::Host::MessageShow(box);
-}
-
-unsigned short IdOf(const IO::AIO& point)
-{
-    return static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(point).get();
 }
 
 } // namespace
@@ -236,27 +230,26 @@ void CInput::_Acquire()
 {
     CLock lock(_mutex);
     try {
-        std::vector<xstl::handle<IO::AInput>> read;
+        _read.clear();
         for (const unsigned short id : _announcements.Take()) {
             const auto found = _connections.find(id);
             if (found == _connections.end()) continue;
-            // A copy: an observer may look the engine up, never replace it,
-            // but the device must outlive its own pass in any case.
-            const xstl::handle<HAL::Device::IInput> device = found->second;
-            _Read(id, *device, read);
+            _Read(id, *found->second);
         }
-        _Convert(read);
+        _Convert();
     } catch (const std::exception& e) {
         Show(e.what());
         throw;
     }
 }
 
-void CInput::_Read(unsigned short id, HAL::Device::IInput& device, std::vector<xstl::handle<IO::AInput>>& read)
+void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
 {
     std::vector<unsigned short> channels;
+    std::set<Unit::Type> units;
     try {
         channels = device.EnumerateChannels(true);
+        units = device.GetUnits();
     } catch (const std::exception& e) {
         _Failed(_failedDevices, "Device ", id, e);
         return;
@@ -268,52 +261,58 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device, std::vector<x
         if (found == _points.end()) continue;
         IO::AInput& point = *found->second;
         try {
-            const Unit::Type units = *Unit::UnitsCompatible(device, point).begin();
+            // The lowest unit both deliver.
+            const auto& supported = point.UnitsSupported();
+            const auto common = std::find_if(supported.begin(), supported.end(),
+                                             [&](Unit::Type unit) { return units.count(unit) != 0; });
+            if (common == supported.end()) throw xstl::unavailable("compatible units not available");
             double value = 0.0;
             Plintho::System::Time::CTime time;
-            device.GetValue(key, units, value, time);
-            point.RawValueSet(units, value, time);
-            read.push_back(found->second);
+            device.GetValue(key, *common, value, time);
+            point.RawValueSet(*common, value, time);
+            _read.push_back({key, &point});
         } catch (const std::exception& e) {
             _Failed(_failedPoints, "Input ", key, e);
         }
     }
 }
 
-void CInput::_Convert(const std::vector<xstl::handle<IO::AInput>>& read)
+void CInput::_Convert()
 {
     // References first: a depth-first walk along the reference ids. A ring
     // (a reference changed at run time) is cut where the walk meets a point
-    // it has not finished.
-    std::map<unsigned short, IO::AInput*> byId;
-    for (const auto& point : read)
-        byId.emplace(IdOf(*point), point.get());
-    enum class Mark { Walking, Done };
-    std::map<unsigned short, Mark> marks;
-    std::vector<IO::AInput*> order;
-    const std::function<void(unsigned short, IO::AInput&)> visit = [&](unsigned short id, IO::AInput& point) {
-        if (!marks.emplace(id, Mark::Walking).second) return;
-        const unsigned short reference = point.GetReferenceID();
-        if (const auto found = byId.find(reference); reference != 0 && found != byId.end())
-            visit(reference, *found->second);
-        marks[id] = Mark::Done;
-        order.push_back(&point);
-    };
-    for (const auto& point : read)
-        visit(IdOf(*point), *point);
+    // it has not finished. A point read twice (two devices) converts once.
+    std::sort(_read.begin(), _read.end(), [](const Read& a, const Read& b) { return a.id < b.id; });
+    _read.erase(std::unique(_read.begin(), _read.end(), [](const Read& a, const Read& b) { return a.id == b.id; }),
+                _read.end());
+    _order.clear();
+    for (Read& read : _read)
+        _Visit(read);
 
     const bool everyDeviceRead = std::all_of(_connections.begin(), _connections.end(),
                                              [&](const auto& entry) { return _readOnce.count(entry.first) != 0; });
-    for (IO::AInput* point : order) {
-        const unsigned short id = IdOf(*point);
+    for (const Read* read : _order) {
         try {
-            if (_ReferenceAwaited(*point, everyDeviceRead)) continue;
-            point->RawValueProcess();
-            _failedPoints.erase(id);
+            if (_ReferenceAwaited(*read->point, everyDeviceRead)) continue;
+            read->point->RawValueProcess();
+            if (!_failedPoints.empty()) _failedPoints.erase(read->id);
         } catch (const std::exception& e) {
-            _Failed(_failedPoints, "Input ", id, e);
+            _Failed(_failedPoints, "Input ", read->id, e);
         }
     }
+}
+
+void CInput::_Visit(Read& read)
+{
+    if (read.mark != Read::Unvisited) return;
+    read.mark = Read::Walking;
+    if (const unsigned short reference = read.point->GetReferenceID(); reference != 0) {
+        const auto found = std::lower_bound(_read.begin(), _read.end(), reference,
+                                            [](const Read& r, unsigned short id) { return r.id < id; });
+        if (found != _read.end() && found->id == reference) _Visit(*found);
+    }
+    read.mark = Read::Done;
+    _order.push_back(&read);
 }
 
 bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const

@@ -96,13 +96,22 @@ private:
     void _InputsAdd(const std::vector<Config::Node::CInput>& inputs,
                     const std::vector<Config::Node::CPolynomial>* polynomials);
     void _ReferencesSet(const std::vector<Config::Node::CInput>& inputs);
+    // A point that took a raw reading in this wake-up.
+    struct Read {
+        unsigned short id;
+        IO::AInput* point; // held by _points while the pass holds the lock
+        enum : unsigned char { Unvisited, Walking, Done } mark = Unvisited;
+    };
+
     /// One wake-up: reads every announced device.
     void _Acquire();
     /// Phase one for one device: the readings of its active channels go
-    /// into their points, which are appended to `read`.
-    void _Read(unsigned short id, HAL::Device::IInput& device, std::vector<xstl::handle<IO::AInput>>& read);
-    /// Phase two: the points convert, references first.
-    void _Convert(const std::vector<xstl::handle<IO::AInput>>& read);
+    /// into their points, which are noted in _read.
+    void _Read(unsigned short id, HAL::Device::IInput& device);
+    /// Phase two: the points of _read convert, references first.
+    void _Convert();
+    /// Puts the point into _order after its reference (when that was read).
+    void _Visit(Read& read);
     /// Whether the point waits for its reference, which has no reading yet
     /// while not every device has been read once.
     bool _ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const;
@@ -131,6 +140,10 @@ private:
     // succeeded since.
     std::set<unsigned short> _failedPoints;
     std::set<unsigned short> _failedDevices;
+    // The current pass's points and their conversion order; kept between
+    // passes so that a pass allocates nothing for them.
+    std::vector<Read> _read;
+    std::vector<const Read*> _order;
     bool _initialized = false;
 };
 
