@@ -18,13 +18,13 @@
 #include <benchmark/benchmark.h>
 
 #include "HAL/Input.h"
-#include "HAL/Property.h"
 #include "Plintho/System/Time/CRelativeTime.h"
 #include "buffer/Buffer.h"
 #include "config/Input.h"
 #include "device/Hybrid.h"
 #include "input/Its90.h"
 #include "io/Aspects.h"
+#include "qvtest/InertDevice.h"
 
 namespace {
 
@@ -49,23 +49,15 @@ unsigned short IdOf(const AIO& point)
 }
 
 /// A device without a thread: the benchmark announces its scans.
-class CSynthetic : public Orvik::HAL::Device::IInput {
+class CSynthetic : public qvtest::CInertDevice<Orvik::HAL::Device::IInput> {
 public:
-    CSynthetic()
+    CSynthetic() : CInertDevice(1)
     {
-        IdProperty::set(1);
         for (unsigned short id = ColdJunction; id <= ColdJunction + Points; ++id)
             _channels.push_back(id);
     }
     void Announce() { notify(Orvik::HAL::Device::Aspect::Update, *this); }
 
-    void Configure(const Orvik::HAL::Config::CManager&) override {}
-    void ExportSettings(Orvik::HAL::Config::CManager&) override {}
-    Orvik::HAL::Property::CProperty& GetProperty(const std::string&) override { throw std::invalid_argument("Type"); }
-    std::vector<Orvik::HAL::Property::CProperty> GetProperties() override { return {}; }
-    void EditSettings() override {}
-    const std::string& GetSettingsFile() override { return _path; }
-    bool ChangeProperty(const std::string&, unsigned short) override { return false; }
     bool GetState(unsigned short) override { return false; }
     void GetValue(unsigned short id, Unit::Type, double& value, Plintho::System::Time::CTime& time) override
     {
@@ -77,7 +69,6 @@ public:
     std::set<Unit::Type> GetUnits() override { return {Unit::Millivolts, Unit::Volts}; }
 
 private:
-    std::string _path;
     std::vector<unsigned short> _channels;
     Plintho::System::Time::CTime _time{true};
 };

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "HAL/Device.h"
 #include "config/Hardware.h"
+#include "xstl/handle.h"
 
 namespace Orvik::Device::Detail {
 
@@ -19,6 +22,40 @@ struct Made {
     unsigned short id;
     HAL::Device::IDevice* device;
 };
+
+/// The made devices of a table keyed by device id, in ascending id, with the
+/// kinds they were made as; devices the engine did not make are left out.
+template <class Device>
+std::vector<Made> MadeOf(const std::map<unsigned short, xstl::handle<Device>>& connections,
+                         const std::map<unsigned short, std::uint16_t>& kinds)
+{
+    std::vector<Made> made;
+    for (const auto& [id, device] : connections) {
+        const auto kind = kinds.find(id);
+        if (kind != kinds.end()) made.push_back({kind->second, id, device.get()});
+    }
+    return made;
+}
+
+/// Every handle of a table, in key order, as handles of `Out`.
+template <class Out, class In>
+std::vector<xstl::handle<Out>> HandlesOf(const std::map<unsigned short, xstl::handle<In>>& table)
+{
+    std::vector<xstl::handle<Out>> handles;
+    for (const auto& entry : table)
+        handles.emplace_back(entry.second);
+    return handles;
+}
+
+/// Assigns the entry of `id` to `out`; invalid_argument "ID" (out
+/// untouched) when there is none.
+template <class Out, class In>
+void Lookup(const std::map<unsigned short, xstl::handle<In>>& table, unsigned short id, xstl::handle<Out>& out)
+{
+    const auto found = table.find(id);
+    if (found == table.end()) throw std::invalid_argument("ID");
+    out = found->second;
+}
 
 /// Lets every device write its settings into the record it came from: the
 /// k-th device takes the k-th record when that record has its id and kind,

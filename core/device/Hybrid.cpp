@@ -107,16 +107,14 @@ const std::vector<xstl::handle<HAL::Device::IDevice>> CHybrid::ConnectionEnumera
 void CHybrid::NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& out) const
 {
     CLock lock(_mutex);
-    for (const auto& [id, point] : _points)
-        out.push_back(point);
+    const auto points = Detail::HandlesOf<IO::AIO>(_points);
+    out.insert(out.end(), points.begin(), points.end());
 }
 
 void CHybrid::NodeGet(unsigned short id, xstl::handle<IO::AIO>& out) const
 {
     CLock lock(_mutex);
-    const auto found = _points.find(id);
-    if (found == _points.end()) throw std::invalid_argument("ID");
-    out = found->second;
+    Detail::Lookup(_points, id, out);
 }
 
 std::string CHybrid::HardwareTextGet() const

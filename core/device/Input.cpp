@@ -99,37 +99,27 @@ void CInput::Store(const std::string& path)
 {
     CLock lock(_mutex);
     Config::CManager document(path);
-    std::vector<Detail::Made> made;
-    for (const auto& [id, device] : _connections) {
-        const auto kind = _kinds.find(id);
-        if (kind != _kinds.end()) made.push_back({kind->second, id, device.get()});
-    }
-    Detail::SettingsExport(made, document.hardware);
+    Detail::SettingsExport(Detail::MadeOf(_connections, _kinds), document.hardware);
     document.Write(path);
 }
 
 const std::vector<xstl::handle<HAL::Device::IDevice>> CInput::ConnectionEnumerate() const
 {
     CLock lock(_mutex);
-    std::vector<xstl::handle<HAL::Device::IDevice>> devices;
-    for (const auto& [id, device] : _connections)
-        devices.emplace_back(device);
-    return devices;
+    return Detail::HandlesOf<HAL::Device::IDevice>(_connections);
 }
 
 void CInput::NodeEnumerate(std::vector<xstl::handle<IO::AInput>>& out) const
 {
     CLock lock(_mutex);
-    for (const auto& [id, point] : _points)
-        out.push_back(point);
+    const auto points = Detail::HandlesOf<IO::AInput>(_points);
+    out.insert(out.end(), points.begin(), points.end());
 }
 
 void CInput::NodeGet(unsigned short id, xstl::handle<IO::AInput>& out) const
 {
     CLock lock(_mutex);
-    const auto found = _points.find(id);
-    if (found == _points.end()) throw std::invalid_argument("ID");
-    out = found->second;
+    Detail::Lookup(_points, id, out);
 }
 
 bool CInput::Active() const

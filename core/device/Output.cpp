@@ -47,14 +47,9 @@ void COutput::Initialize(const std::string& path)
 void COutput::Store(const std::string& path)
 {
     Config::CManager document(path);
-    std::vector<Detail::Made> made;
     {
         CLock lock(_mutex);
-        for (const auto& [id, device] : _connections) {
-            const auto kind = _kinds.find(id);
-            if (kind != _kinds.end()) made.push_back({kind->second, id, device.get()});
-        }
-        Detail::SettingsExport(made, document.hardware);
+        Detail::SettingsExport(Detail::MadeOf(_connections, _kinds), document.hardware);
     }
     document.Write(path);
 }
@@ -62,25 +57,20 @@ void COutput::Store(const std::string& path)
 const std::vector<xstl::handle<HAL::Device::IDevice>> COutput::ConnectionEnumerate() const
 {
     CLock lock(_mutex);
-    std::vector<xstl::handle<HAL::Device::IDevice>> devices;
-    for (const auto& [id, device] : _connections)
-        devices.emplace_back(device);
-    return devices;
+    return Detail::HandlesOf<HAL::Device::IDevice>(_connections);
 }
 
 void COutput::NodeEnumerate(std::vector<xstl::handle<IO::AOutput>>& out) const
 {
     CLock lock(_mutex);
-    for (const auto& [id, point] : _points)
-        out.push_back(point);
+    const auto points = Detail::HandlesOf<IO::AOutput>(_points);
+    out.insert(out.end(), points.begin(), points.end());
 }
 
 void COutput::NodeGet(unsigned short id, xstl::handle<IO::AOutput>& out) const
 {
     CLock lock(_mutex);
-    const auto found = _points.find(id);
-    if (found == _points.end()) throw std::invalid_argument("ID");
-    out = found->second;
+    Detail::Lookup(_points, id, out);
 }
 
 void COutput::ConnectionAdd(const xstl::handle<HAL::Device::IOutput>& device)

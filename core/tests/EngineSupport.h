@@ -17,11 +17,11 @@
 #include "HAL/Config.h"
 #include "HAL/Implementation/AnalogInput.h"
 #include "HAL/Output.h"
-#include "HAL/Property.h"
 #include "Plintho/System/Time/CTime.h"
 #include "device/Hybrid.h"
 #include "io/AIO.h"
 #include "io/Aspects.h"
+#include "qvtest/InertDevice.h"
 #include "xstl/command.h"
 
 namespace EngineTest {
@@ -111,21 +111,14 @@ inline Orvik::HAL::Config::CManager Block(unsigned short id, const std::vector<u
 }
 
 /// An output device that records what it is sent.
-class CRecordingOutput : public Orvik::HAL::Device::IOutput {
+class CRecordingOutput : public qvtest::CInertDevice<Orvik::HAL::Device::IOutput> {
 public:
     struct Sent {
         unsigned short channel;
         Unit::Type units;
         double value;
     };
-    explicit CRecordingOutput(unsigned short id) { IdProperty::set(id); }
-    void Configure(const Orvik::HAL::Config::CManager&) override {}
-    void ExportSettings(Orvik::HAL::Config::CManager&) override {}
-    Orvik::HAL::Property::CProperty& GetProperty(const std::string&) override { throw std::invalid_argument("Type"); }
-    std::vector<Orvik::HAL::Property::CProperty> GetProperties() override { return {}; }
-    void EditSettings() override {}
-    const std::string& GetSettingsFile() override { return _path; }
-    bool ChangeProperty(const std::string&, unsigned short) override { return false; }
+    explicit CRecordingOutput(unsigned short id) : CInertDevice(id) {}
     void SetState(unsigned short, bool) override {}
     void SetValue(unsigned short channel, Unit::Type units, double value) override
     {
@@ -141,7 +134,6 @@ public:
     }
 
 private:
-    std::string _path;
     mutable std::mutex _mutex; // guards _sent
     std::vector<Sent> _sent;
 };
