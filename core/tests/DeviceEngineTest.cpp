@@ -342,6 +342,29 @@ TEST_F(Engine, EveryDeviceThatAnnouncedIsRead)
     EXPECT_EQ(Input(engine, 5)->Get(Unit::Volts).first, 0.002);
 }
 
+TEST_F(Engine, DevicesOutliveTheEngineWithoutCallingIt)
+{
+    CPasses passes;
+    const xstl::handle<Orvik::HAL::Device::IInput> replaced(new CScripted(Unit::Millivolts, 1.0));
+    const xstl::handle<Orvik::HAL::Device::IInput> later(new CScripted(Unit::Millivolts, 2.0));
+    replaced->Configure(Block(1, {3}));
+    later->Configure(Block(1, {3}));
+    {
+        CTestEngine engine;
+        engine.ConnectionAdd(replaced);
+        engine.ConnectionAdd(later);
+        engine.InputsAdd({Record(3, 0)});
+        engine.InitializeThread();
+        const auto devices = engine.CInput::ConnectionEnumerate();
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].get(), static_cast<Orvik::HAL::Device::IDevice*>(later.get()));
+    }
+    // Both devices go on announcing to whoever still observes them.
+    replaced->attach(Orvik::HAL::Device::Aspect::Update, &passes);
+    EXPECT_TRUE(passes.WaitFor(5, Patience()));
+    replaced->detach(Orvik::HAL::Device::Aspect::Update, &passes);
+}
+
 // ---- Configuration -------------------------------------------------------------
 
 TEST_F(Engine, ReferenceRingsAreRefusedAtConfiguration)
@@ -472,6 +495,12 @@ TEST_F(Engine, FailedInitialisationLeavesNothingAndMayBeRetried)
     }
     EXPECT_EQ(ThrownText<xstl::bad_checksum>([&] { engine.Initialize(PathOf("length.qvc")); }), "Stream");
     EXPECT_EQ(ThrownText<xstl::io_error>([&] { engine.Initialize(kind7Path); }), kind7Path);
+    CManager unknownCode = kind7;
+    unknownCode.hardware.pop_back();
+    unknownCode.inputs = {Record(3, 99)};
+    EXPECT_EQ(ThrownText<std::invalid_argument>([&] { engine.Initialize(Save(unknownCode, "code99.qvc")); }),
+              "Implementation")
+        << "the hybrid passes the factory's text on";
     EXPECT_TRUE(engine.ConnectionEnumerate().empty());
     EXPECT_TRUE(engine.CInput::ConnectionEnumerate().empty()) << "the device made before is released";
     EXPECT_FALSE(engine.Active());
