@@ -147,6 +147,7 @@ void CInput::InitializeThread()
     } catch (const xstl::uninitialized&) {
         throw xstl::bad_object();
     }
+    Plintho::Sync::ASync::PollObject(_running, -1);
 }
 
 void CInput::Destroy()
@@ -193,6 +194,7 @@ void CInput::_InputsReset()
 
 void CInput::_InputThread()
 {
+    _running.Set();
     Output("\t[CORE] *** starting Device::CInput::_InputThread ().\n");
     Output("InputThread ID is " + std::to_string(::gettid()) + "\n");
     const std::vector<const Plintho::Sync::ASync*> objects{&_stop, &_update};

@@ -123,6 +123,9 @@ private:
     // The update signal must exist before the observer that sets it.
     Plintho::Sync::CSignal _stop;
     Plintho::Sync::CSignal _update;
+    // Set by the thread once it runs: its body is reached through the
+    // virtual slot, which must be read before a destructor can change it.
+    Plintho::Sync::CSignal _running;
     CAnnouncements _announcements;
     // The engine's lock: guards every field below. Held by Initialize,
     // Store, the lookups and every acquisition pass. Lock order: this, then
