@@ -9,6 +9,7 @@
 #include <map>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -98,7 +99,17 @@ std::vector<Orvik::Config::Node::CInput> Records()
     return records;
 }
 
-/// Counts the conversions of the last point of a pass.
+/// The CPU time of the calling thread, in nanoseconds.
+double ThreadCpuNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e9 + now.tv_nsec;
+}
+
+/// Counts the conversions of the last point of a pass, and notes the engine
+/// thread's CPU time then: the difference between two passes is what one
+/// pass costs that thread, however busy the machine is.
 class CPassEnd : public xstl::unary_cmd<void, AIO&> {
 public:
     void operator()(AIO&) override
@@ -106,8 +117,14 @@ public:
         {
             std::lock_guard lock(_mutex);
             ++_passes;
+            _cpu = ThreadCpuNanoseconds();
         }
         _ended.notify_one();
+    }
+    double CpuGet()
+    {
+        std::lock_guard lock(_mutex);
+        return _cpu;
     }
     void WaitFor(long passes)
     {
@@ -116,9 +133,10 @@ public:
     }
 
 private:
-    std::mutex _mutex; // guards _passes
+    std::mutex _mutex; // guards _passes and _cpu
     std::condition_variable _ended;
     long _passes = 0;
+    double _cpu = 0.0;
 };
 
 void EnginePass(benchmark::State& state)
@@ -135,11 +153,16 @@ void EnginePass(benchmark::State& state)
         buffer.Watch(point);
     points.back()->attach(Orvik::IO::Aspect::Value, &end);
     engine.InitializeThread();
-    long passes = 0;
+    device->Announce(); // a first pass, so the CPU count has a start
+    long passes = 1;
+    end.WaitFor(passes);
+    const double cpuBefore = end.CpuGet();
     for (auto _ : state) {
         device->Announce();
         end.WaitFor(++passes);
     }
+    // ns of the engine thread's CPU per pass, beside the wall-clock time.
+    state.counters["engine_cpu_ns"] = (end.CpuGet() - cpuBefore) / static_cast<double>(state.iterations());
     points.back()->detach(Orvik::IO::Aspect::Value, &end);
     for (const auto& point : points)
         buffer.Remove(point);
@@ -192,8 +215,11 @@ public:
         ConsoleReporter::ReportRuns(runs);
         // Single runs, or the medians of repeated ones.
         for (const Run& run : runs)
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median") {
                 _times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (const auto cpu = run.counters.find("engine_cpu_ns"); cpu != run.counters.end())
+                    _engineCpu = cpu->second.value;
+            }
     }
     void Finalize() override
     {
@@ -201,11 +227,13 @@ public:
         const double bare = _times["BareConversions"];
         if (bare <= 0.0) return;
         std::printf("points alone / bare: %.2f\n", _times["PointsAlone"] / bare);
-        std::printf("engine pass / bare:  %.2f (goal: at most 5)\n", _times["EnginePass"] / bare);
+        std::printf("engine pass / bare:  %.2f wall clock, %.2f in the engine thread's CPU time (goal: at most 5)\n",
+                    _times["EnginePass"] / bare, _engineCpu / bare);
     }
 
 private:
     std::map<std::string, double> _times;
+    double _engineCpu = 0.0;
 };
 
 } // namespace

@@ -248,16 +248,20 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
     }
     _failedDevices.erase(id);
     _readOnce.insert(id);
+    // Channels come in ascending order, as the points do: the table is
+    // walked alongside them rather than searched for each.
+    auto found = _points.begin();
     for (const unsigned short key : channels) {
-        const auto found = _points.find(key);
-        if (found == _points.end()) continue;
+        if (found == _points.end() || found->first > key) found = _points.lower_bound(key);
+        while (found != _points.end() && found->first < key)
+            ++found;
+        if (found == _points.end() || found->first != key) continue;
         IO::AInput& point = *found->second;
         try {
-            // The lowest unit both deliver.
-            const auto& supported = point.UnitsSupported();
-            const auto common = std::find_if(supported.begin(), supported.end(),
-                                             [&](Unit::Type unit) { return units.count(unit) != 0; });
-            if (common == supported.end()) throw xstl::unavailable("compatible units not available");
+            // The lowest unit both deliver (the device's set is the short one).
+            const auto common =
+                std::find_if(units.begin(), units.end(), [&](Unit::Type unit) { return point.UnitSupported(unit); });
+            if (common == units.end()) throw xstl::unavailable("compatible units not available");
             double value = 0.0;
             Plintho::System::Time::CTime time;
             device.GetValue(key, *common, value, time);
@@ -274,7 +278,9 @@ void CInput::_Convert()
     // References first: a depth-first walk along the reference ids. A ring
     // (a reference changed at run time) is cut where the walk meets a point
     // it has not finished. A point read twice (two devices) converts once.
-    std::sort(_read.begin(), _read.end(), [](const Read& a, const Read& b) { return a.id < b.id; });
+    const auto byId = [](const Read& a, const Read& b) { return a.id < b.id; };
+    // Channels come in ascending order from one device: sorted already.
+    if (!std::is_sorted(_read.begin(), _read.end(), byId)) std::sort(_read.begin(), _read.end(), byId);
     _read.erase(std::unique(_read.begin(), _read.end(), [](const Read& a, const Read& b) { return a.id == b.id; }),
                 _read.end());
     _order.clear();
