@@ -10,6 +10,8 @@
 
 // ---- Converter headers: one line per converter folder. ----
 #include "HAL/Model201/Converter201.h"
+#include "HAL/Model301/Converter301.h"
+#include "HAL/Model401/Converter401.h"
 #include "HAL/Serial/SerialInstrument.h"
 #include "HAL/Serial/TarveloSerial.h"
 // ---- end of converter headers ----
@@ -33,6 +35,8 @@ const Row<IInput> InputRows[] = {
     // ---- Converter rows: one line per converter folder. ----
     {IID::Simulator, []() -> IInput* { return new Implementation::CConverter201(true); }},
     {IID::Converter201, []() -> IInput* { return new Implementation::CConverter201(false); }},
+    {IID::Converter301, []() -> IInput* { return new Implementation::CConverter301(false); }},
+    {IID::Converter401, []() -> IInput* { return new Implementation::CConverter401(false); }},
     {IID::SerialInstrument, []() -> IInput* { return new Implementation::CSerialInstrument; }},
     {IID::TarveloSerial, []() -> IInput* { return new Implementation::CTarveloSerial; }},
     // ---- end of converter rows ----

@@ -1,5 +1,8 @@
 #include "HAL/LibraryLoader.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -115,6 +118,22 @@ void* CLibraryLoader::SymbolGet(const char* name) const
 {
     if (!_handle || !name) return nullptr;
     return ::dlsym(_handle, name);
+}
+
+bool CLibraryLoader::EntriesResolve(std::span<const char* const> names, std::span<void*> entries,
+                                    const std::function<void(std::size_t)>& resolved)
+{
+    if (names.size() != entries.size()) throw std::logic_error("entry table");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries[i] = SymbolGet(names[i]);
+        if (entries[i] == nullptr) {
+            std::fill(entries.begin(), entries.end(), nullptr);
+            Free();
+            return false;
+        }
+        if (resolved) resolved(i);
+    }
+    return true;
 }
 
 } // namespace Orvik::HAL

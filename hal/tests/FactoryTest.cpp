@@ -9,6 +9,8 @@
 #include "HAL/Implementation/Simulator.h"
 #include "HAL/Input.h"
 #include "HAL/Model201/Converter201.h"
+#include "HAL/Model301/Converter301.h"
+#include "HAL/Model401/Converter401.h"
 #include "HAL/Output.h"
 #include "HAL/Serial/SerialPort.h"
 #include "HAL/Serial/TarveloSerial.h"
@@ -54,6 +56,8 @@ TEST(Factory, OutputAndHybridCodes)
 TEST(Factory, InputCodes)
 {
     using Implementation::CConverter201;
+    using Implementation::CConverter301;
+    using Implementation::CConverter401;
     using Implementation::CSerialInstrument;
     using Implementation::CTarveloSerial;
     struct Case {
@@ -70,6 +74,8 @@ TEST(Factory, InputCodes)
              return dynamic_cast<CConverter201*>(d) && !dynamic_cast<CConverter201*>(d)->SimulationGet();
          }},
         {IID::ParallelDIO, [](Device::IInput* d) { return dynamic_cast<CParallelDIO*>(d) != nullptr; }},
+        {IID::Converter301, [](Device::IInput* d) { return dynamic_cast<CConverter301*>(d) != nullptr; }},
+        {IID::Converter401, [](Device::IInput* d) { return dynamic_cast<CConverter401*>(d) != nullptr; }},
         {IID::SerialInstrument,
          [](Device::IInput* d) { return dynamic_cast<CSerialInstrument*>(d) && !dynamic_cast<CTarveloSerial*>(d); }},
         {IID::TarveloSerial, [](Device::IInput* d) { return dynamic_cast<CTarveloSerial*>(d) != nullptr; }},

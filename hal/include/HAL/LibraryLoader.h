@@ -7,6 +7,9 @@
 // lets go of the handle.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +46,11 @@ public:
     /// is loaded.
     void* SymbolGet(const char* name) const;
     template <class F> F EntryGet(const char* name) const { return reinterpret_cast<F>(SymbolGet(name)); }
+    /// Resolves `names` one after the other into `entries` (same length),
+    /// running `resolved(i)` as soon as entry i is found. The first one
+    /// missing frees the library, clears `entries` and gives false.
+    bool EntriesResolve(std::span<const char* const> names, std::span<void*> entries,
+                        const std::function<void(std::size_t)>& resolved = {});
 
     /// Path of the loaded file (empty when none).
     const std::string& PathGet() const { return _path; }

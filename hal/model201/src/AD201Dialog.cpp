@@ -6,6 +6,7 @@
 #include <fstream>
 #include <type_traits>
 
+#include "HAL/Implementation/FieldText.h"
 #include "HAL/Model201/AD201Layout.h"
 #include "HAL/Model201/Converter201.h"
 #include "Plintho/Sync/Lock.h"
@@ -21,33 +22,6 @@ std::string Format(double value, std::chars_format format, int precision)
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, format, precision);
     return std::string(text, result.ptr);
-}
-
-// As the dialog shows a double: 15 significant digits.
-std::string Shown(double value)
-{
-    return Format(value, std::chars_format::general, 15);
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-template <class T> bool Parse(std::string_view text, T& value)
-{
-    text = Trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if constexpr (std::is_floating_point_v<T>) return std::isfinite(value);
-    return true;
 }
 
 } // namespace
@@ -90,12 +64,12 @@ std::int32_t CAD201Dialog::AveragingPosition(std::int32_t averaging)
 void CAD201Dialog::_FieldsShow()
 {
     _Fields.comPort = std::to_string(_ComPort);
-    _Fields.scanInterval = Shown(_ScanInterval);
+    _Fields.scanInterval = FieldShown(_ScanInterval);
     _Fields.scanRate = _ScanRateText;
     _Fields.averagingShown = std::to_string(_AveragingShown);
     _Fields.filterShown = std::to_string(_FilterShown);
-    _Fields.minimum = Shown(_Minimum);
-    _Fields.maximum = Shown(_MaximumValue);
+    _Fields.minimum = FieldShown(_Minimum);
+    _Fields.maximum = FieldShown(_MaximumValue);
 }
 
 std::optional<CAD201Dialog::Notice> CAD201Dialog::Init()
@@ -118,14 +92,14 @@ std::optional<CAD201Dialog::Notice> CAD201Dialog::Init()
 std::optional<CAD201Dialog::Notice> CAD201Dialog::FieldsTake(const Fields& fields)
 {
     std::int32_t port = 0;
-    if (!Parse(fields.comPort, port)) return Notice{ComPort, "Please enter an integer."};
+    if (!FieldParse(fields.comPort, port)) return Notice{ComPort, "Please enter an integer."};
     if (port < ComPortMinimum || port > ComPortMaximum)
         return Notice{ComPort, "Please enter an integer between 1 and 100."};
     double interval = 0.0;
-    if (!Parse(fields.scanInterval, interval)) return Notice{ScanInterval, "Please enter a number."};
+    if (!FieldParse(fields.scanInterval, interval)) return Notice{ScanInterval, "Please enter a number."};
     if (interval < _Minimum || interval > _MaximumValue)
-        return Notice{ScanInterval,
-                      "Please enter a number between " + Shown(_Minimum) + " and " + Shown(_MaximumValue) + "."};
+        return Notice{ScanInterval, "Please enter a number between " + FieldShown(_Minimum) + " and " +
+                                        FieldShown(_MaximumValue) + "."};
     _ComPort = static_cast<std::int16_t>(port);
     _ScanInterval = interval;
     _ScanRateText = fields.scanRate;
@@ -149,7 +123,7 @@ std::optional<CAD201Dialog::Notice> CAD201Dialog::SettingsRecalculate(const Fiel
         return refused;
     }
     float rate = 0.0f;
-    if (!Parse(_ScanRateText, rate) || rate < RateMinimum || rate > RateMaximum) {
+    if (!FieldParse(_ScanRateText, rate) || rate < RateMinimum || rate > RateMaximum) {
         fail();
         return std::nullopt;
     }

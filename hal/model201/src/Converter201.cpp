@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <locale>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
 
 #include "HAL/HostServices.h"
+#include "HAL/Implementation/DriftRings.h"
+#include "HAL/Implementation/Text.h"
 #include "HAL/Model201/AD201Dialog.h"
 #include "HAL/Model201/HardwareSettingsFile.h"
 #include "Plintho/Debug.h"
@@ -53,23 +53,6 @@ constexpr double ScanWaitMaximumSeconds = INT32_MAX / 1000.0;
 /// "Offset Values" beyond this is taken as this: only the last 8 entries of
 /// a history are ever used.
 constexpr std::int32_t OffsetValuesMaximum = 1024;
-
-/// Text in the C locale, as a default-formatted stream writes it.
-template <class... T> std::string Text(const T&... parts)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    (text << ... << parts);
-    return text.str();
-}
-
-std::string Hex(unsigned value)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::hex << value;
-    return text.str();
-}
 
 void Debug(std::string_view text)
 {
@@ -118,25 +101,7 @@ CConverter201::~CConverter201()
 
 double CConverter201::RobustMean(const double* values, std::size_t count)
 {
-    if (count == 0) return 0.0;
-    if (count == 1) return values[0];
-    double sum = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += values[i];
-    const double mean = sum / static_cast<double>(count);
-    double squares = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        squares += (values[i] - mean) * (values[i] - mean);
-    const double deviation = std::sqrt(squares / static_cast<double>(count - 1));
-    double kept = 0.0;
-    std::size_t keptCount = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::fabs(mean - values[i]) <= 3.0 * deviation) {
-            kept += values[i];
-            ++keptCount;
-        }
-    }
-    return keptCount ? kept / static_cast<double>(keptCount) : values[0];
+    return Implementation::RobustMean(values, count);
 }
 
 void CConverter201::DefaultsWrite(AD201Settings& settings)

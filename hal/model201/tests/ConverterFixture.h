@@ -19,6 +19,7 @@
 #include "HAL/Model201/Converter201.h"
 #include "HAL/RecordingHost.h"
 #include "Plintho/Debug.h"
+#include "qvtest/Passes.h"
 #include "qvtest/StandIn.h"
 #include "qvtest/StatusLines.h"
 
@@ -28,7 +29,7 @@ namespace A = Orvik::HAL::Implementation::AD201;
 using Orvik::HAL::Implementation::AD201Settings;
 using Orvik::HAL::Implementation::CConverter201;
 
-constexpr auto Patience = std::chrono::seconds(30);
+using qvtest::Patience;
 
 using qvtest::FastSettings;
 
@@ -46,53 +47,8 @@ inline Orvik::HAL::Config::CManager Block(std::initializer_list<std::pair<std::u
     return block;
 }
 
+using qvtest::CPasses;
 using qvtest::CStatusLines;
-
-/// Counts "update" passes and runs an optional action in each (on the
-/// acquisition thread, after the pass, without the device lock).
-class CPasses : public xstl::unary_cmd<void, Orvik::HAL::Device::IDevice&> {
-public:
-    void operator()(Orvik::HAL::Device::IDevice& device) override
-    {
-        std::function<void(int, Orvik::HAL::Device::IDevice&)> action;
-        int pass;
-        {
-            std::lock_guard lock(_mutex);
-            pass = ++_count;
-            action = _action;
-        }
-        if (action) action(pass, device);
-        _changed.notify_all();
-    }
-    void ActionSet(std::function<void(int, Orvik::HAL::Device::IDevice&)> action)
-    {
-        std::lock_guard lock(_mutex);
-        _action = std::move(action);
-    }
-    int Count() const
-    {
-        std::lock_guard lock(_mutex);
-        return _count;
-    }
-    /// Counts from 0 again (for the next device).
-    void Reset()
-    {
-        std::lock_guard lock(_mutex);
-        _count = 0;
-        _action = nullptr;
-    }
-    bool WaitFor(int count) const
-    {
-        std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, Patience, [&] { return _count >= count; });
-    }
-
-private:
-    mutable std::mutex _mutex; // guards _count and _action
-    mutable std::condition_variable _changed;
-    int _count = 0;
-    std::function<void(int, Orvik::HAL::Device::IDevice&)> _action;
-};
 
 class ConverterFixture : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "HAL/UI/DialogRun.h"
 
 #include "HAL/UI/Model201DialogWidget.h"
+#include "HAL/UI/ScanSettingsDialogWidget.h"
 #include "HAL/UI/SimulatorDialogWidget.h"
 
 namespace Orvik::HAL::UI {
@@ -25,6 +26,8 @@ const Row Rows[] = {
     {Host::Dialog::Simulator, &SimulatorRun},
     // ---- Converter dialogs: one line per converter folder. ----
     {Host::Dialog::Converter201, &CModel201DialogWidget::Run},
+    {Host::Dialog::Converter301, &CScanSettingsDialogWidget::Run},
+    {Host::Dialog::Converter401, &CScanSettingsDialogWidget::Run},
     // ---- end of converter dialogs ----
 };
 

@@ -9,29 +9,20 @@
 #include <QLineEdit>
 
 #include "HAL/UI/DialogRun.h"
+#include "qvtest/OffscreenApplication.h"
 
 namespace {
 
 using Orvik::HAL::Implementation::CSimulatorDialog;
 using Orvik::HAL::Implementation::SimulatorSettings;
 
-// An application for the test unless one runs already; off screen unless the
-// environment names a platform, so the test also runs without a display.
-std::unique_ptr<QApplication> Application()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "orvikhal_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return nullptr;
-    return std::make_unique<QApplication>(argc, argv);
-}
+using qvtest::OffscreenApplication;
 
 } // namespace
 
 TEST(SimulatorDialogWidget, ShowsTheSettingsAndTakesThemBackOnOk)
 {
-    const auto application = Application();
+    const auto application = OffscreenApplication();
     CSimulatorDialog dialog;
     dialog.SettingsSet({280.0, 340.0, true, 400});
     Orvik::HAL::UI::CSimulatorDialogWidget widget(dialog);
@@ -60,7 +51,7 @@ TEST(SimulatorDialogWidget, ShowsTheSettingsAndTakesThemBackOnOk)
 
 TEST(SimulatorDialogWidget, UnknownTemplateRunsNothing)
 {
-    const auto application = Application();
+    const auto application = OffscreenApplication();
     class COther : public Orvik::HAL::Host::ISettingsDialog {
     public:
         std::int32_t TemplateGet() const override { return 9999; }
