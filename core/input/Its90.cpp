@@ -70,6 +70,24 @@ constexpr double kEReference[] = {
     -0.143880417820E-20,
     0.359608994810E-24,
 };
+// ITS-90 type E reference function, -270 to 0 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3):
+// solved for the temperature below -200 °C, where the inverse functions end.
+constexpr double kEReferenceNegative[] = {
+    0.0,
+    0.586655087080E+02,
+    0.454109771240E-01,
+    -0.779980486860E-03,
+    -0.258001608430E-04,
+    -0.594525830570E-06,
+    -0.932140586670E-08,
+    -0.102876055340E-09,
+    -0.803701236210E-12,
+    -0.439794973910E-14,
+    -0.164147763550E-16,
+    -0.396736195160E-19,
+    -0.558273287210E-22,
+    -0.346578420130E-25,
+};
 // ITS-90 type E inverse function, -200 to 0 °C, E in µV (NIST SRD 60; d_i × 10^(-3i)).
 constexpr double kEInverseMinus200To0[] = {
     0.0,
@@ -230,6 +248,19 @@ constexpr double kNReference[] = {
     -0.608632456070E-18,
     0.208492293390E-21,
     -0.306821961510E-25,
+};
+// ITS-90 type N reference function, -270 to 0 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3):
+// solved for the temperature below -200 °C.
+constexpr double kNReferenceNegative[] = {
+    0.0,
+    0.261591059620E+02,
+    0.109574842280E-01,
+    -0.938411115540E-04,
+    -0.464120397590E-07,
+    -0.263033577160E-08,
+    -0.226534380030E-10,
+    -0.760893007910E-13,
+    -0.934196678350E-16,
 };
 // ITS-90 type N inverse function, -200 to 0 °C, E in µV (NIST SRD 60; d_i × 10^(-3i)).
 constexpr double kNInverseMinus200To0[] = {
@@ -400,6 +431,25 @@ constexpr double kTReference[] = {
     0.454791352900E-13,
     -0.275129016730E-16,
 };
+// ITS-90 type T reference function, -270 to 0 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3):
+// solved for the temperature below -200 °C.
+constexpr double kTReferenceNegative[] = {
+    0.0,
+    0.387481063640E+02,
+    0.441944343470E-01,
+    0.118443231050E-03,
+    0.200329735540E-04,
+    0.901380195590E-06,
+    0.226511565930E-07,
+    0.360711542050E-09,
+    0.384939398830E-11,
+    0.282135219250E-13,
+    0.142515947790E-15,
+    0.487686622860E-18,
+    0.107955392700E-20,
+    0.139450270620E-23,
+    0.797951539270E-27,
+};
 // ITS-90 type T inverse function, -200 to 0 °C, E in µV (NIST SRD 60; d_i × 10^(-3i)).
 constexpr double kTInverseMinus200To0[] = {
     0.0,
@@ -479,6 +529,58 @@ double SentinelOr(double emf, double low, double high, double estimate)
     return estimate;
 }
 
+// The temperature in [low, high] at which an increasing function meets `emf`;
+// `eval` gives the function and its derivative. Newton steps from the
+// estimate, bisection whenever a step would leave the bracket; the bracket
+// shrinks at every pass, so flat stretches (the emf curves flatten towards
+// -270 °C) cannot stall it. An emf beyond the function's values at the ends
+// reads as the end.
+template <class Eval> double SolveIncreasing(Eval eval, double emf, double low, double high, double estimate)
+{
+    constexpr double tolerance = 1e-7; // °C
+    double p = 0.0;
+    double slope = 0.0;
+    eval(low, p, slope);
+    if (p >= emf) return low;
+    eval(high, p, slope);
+    if (p <= emf) return high;
+    double x = estimate > low && estimate < high ? estimate : (low + high) / 2.0;
+    for (int pass = 0; pass < 100 && high - low > tolerance; ++pass) {
+        eval(x, p, slope);
+        const double f = p - emf;
+        if (f == 0.0) return x;
+        if (f < 0.0)
+            low = x;
+        else
+            high = x;
+        double next = x - f / slope;
+        if (!(next > low && next < high)) next = (low + high) / 2.0; // also for a zero slope
+        if (std::fabs(next - x) < tolerance) return next;
+        x = next;
+    }
+    return x;
+}
+
+// The same for one polynomial table, its derivative by Horner's rule.
+double SolveTable(const double* c, int degree, double emf, double low, double high, double estimate)
+{
+    return SolveIncreasing(
+        [&](double x, double& p, double& slope) {
+            p = c[degree];
+            slope = 0.0;
+            for (int i = degree - 1; i >= 0; --i) {
+                slope = slope * x + p;
+                p = p * x + c[i];
+            }
+        },
+        emf, low, high, estimate);
+}
+template <std::size_t Size>
+double SolveTable(const double (&table)[Size], double emf, double low, double high, double estimate)
+{
+    return SolveTable(table, static_cast<int>(Size) - 1, emf, low, high, estimate);
+}
+
 // Safeguarded Newton iteration; `eval` gives f(x) = P(x) − E and the slope.
 template <class Eval> double Refine(Eval eval, double estimate, double halfWidth, double tolerance)
 {
@@ -530,6 +632,17 @@ template <double low, double high> double EmfLimited(double emf, double estimate
 {
     return SentinelOr(emf, low, high, estimate);
 }
+// E, N, T: the inverse functions end at -200 °C, the reference function at
+// -270 °C; below `inverseEnd` (the emf at -200 °C, rounded down so that -200 °C
+// itself stays with the inverse) the -270 to 0 °C reference function is solved.
+template <const auto& below, double low, double high, double inverseEnd>
+double EmfLimitedBelow(double emf, double estimate)
+{
+    if (emf < low) return LowSentinel;
+    if (emf > high) return HighSentinel;
+    if (emf < inverseEnd) return SolveTable(below, emf, -270.0, -200.0, estimate);
+    return estimate;
+}
 
 // Inverse tables, chosen by the total emf in µV.
 const double* InverseB(double emf, int& degree)
@@ -570,20 +683,32 @@ const double* InverseT(double emf, int& degree)
 }
 
 // Emf limits: the reference-function values at the ends of each type's range
-// (B: 1820 °C; E, N, T: -270 °C and the top; R, S: -50 and 1768.1 °C); B's
-// lower limit is 0 µV.
+// (B: 1820 °C; E, N, T: -270 °C and the top; R, S: -50 and 1768.1 °C), the
+// upper ones rounded up so that the top of the range itself converts.
 constexpr auto ForwardB = SingleTable<kBReference>;
 constexpr auto ForwardE = SingleTable<kEReference>;
 constexpr auto ForwardN = SingleTable<kNReference>;
 constexpr auto ForwardR = SingleTable<kRReference>;
 constexpr auto ForwardS = SingleTable<kSReference>;
 constexpr auto ForwardT = SingleTable<kTReference>;
-constexpr auto TemperatureB = EmfLimited<0.0, 13820.2792151>;
-constexpr auto TemperatureE = EmfLimited<-9834.9508562, 76372.826454>;
-constexpr auto TemperatureN = EmfLimited<-4345.13544718, 47512.7721808>;
+constexpr auto TemperatureE = EmfLimitedBelow<kEReferenceNegative, -9834.9508562, 76372.826454, -8824.58105185>;
+constexpr auto TemperatureN = EmfLimitedBelow<kNReferenceNegative, -4345.13544718, 47512.7721809, -3990.37607928>;
 constexpr auto TemperatureR = EmfLimited<-226.465188174, 21102.7023479>;
 constexpr auto TemperatureS = EmfLimited<-235.555071493, 18693.541327>;
-constexpr auto TemperatureT = EmfLimited<-6257.50503787, 20871.9700505>;
+constexpr auto TemperatureT = EmfLimitedBelow<kTReferenceNegative, -6257.50503787, 20871.9700506, -5602.96069957>;
+
+// B: the inverse functions start at 250 °C, where the emf is 291.2795406 µV;
+// from 50 °C (2.2782450 µV) up to there the reference function is solved.
+// Below 50 °C the emf hardly changes and is not monotonic (zero at 0 °C and
+// near 41 °C, -2.6 µV near 21 °C): it does not tell the temperature, so the
+// reading is the low sentinel.
+double TemperatureB(double emf, double estimate)
+{
+    if (emf < 2.27824498) return LowSentinel;
+    if (emf > 13820.2792152) return HighSentinel;
+    if (emf < 291.27954063) return SolveTable(kBReference, emf, 50.0, 250.0, estimate);
+    return estimate;
+}
 
 // The conversion of every type but K: the total emf (the reference emf plus
 // the measured emf in the tables' unit), its inverse estimate, then the type's
@@ -652,7 +777,12 @@ double ConvertK(double volts, double reference)
     const double* g = InverseTableK(emf, degree);
     const double estimate = Polynomial(g, degree, emf);
     if (emf < -6.458) return LowSentinel;
-    if (emf > 54.886) return HighSentinel;
+    if (emf > 54.8863641) return HighSentinel; // the emf at 1372 °C, rounded up
+    // Below -200 °C (-5.8914036 mV, rounded down so that -200 °C itself stays
+    // with the refinement) the fit K-X only starts the solution of the -270 to
+    // 0 °C reference function: the bracket of a refinement around it can miss
+    // the root near -270 °C, where the curve is flat.
+    if (emf < -5.8914036) return SolveTable(kKReferenceNegative, emf, -270.0, -200.0, estimate);
     return TemperatureRefineK(emf, estimate, emf > -5.891 ? 0.06 : 2.43);
 }
 // K's last step is its whole conversion (measured emf in volts, reference °C).

@@ -3,6 +3,7 @@
 // each file, parsed here.
 #include "input/Its90.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -130,6 +131,28 @@ double Evaluate(const std::vector<std::string>& printed, double x)
     return r;
 }
 
+// Type K's exponential term of the positive range, mV.
+double KExponential(double t)
+{
+    return 0.1185976 * std::exp(-0.0001183432 * (t - 126.9686) * (t - 126.9686));
+}
+
+// The printed reference block that covers a temperature.
+std::size_t BlockOf(const NistTable& nist, double t)
+{
+    std::size_t block = 0;
+    while (block + 1 < nist.reference.size() && t > nist.reference[block].high)
+        ++block;
+    return block;
+}
+
+// NIST's reference function at a temperature, mV, from the printed blocks.
+double ExactMillivolts(const NistTable& nist, char type, double t)
+{
+    const std::size_t block = BlockOf(nist, t);
+    return Evaluate(nist.reference[block].coefficients, t) + (type == 'K' && block == 1 ? KExponential(t) : 0.0);
+}
+
 const Its90::Type& TypeOf(char letter)
 {
     switch (letter) {
@@ -226,7 +249,7 @@ TEST(Its90Coefficients, TypeKReferenceFunctionAsPrinted)
     ASSERT_EQ(nist.reference.size(), 2u);
     for (double t = -270.0; t <= 1372.0; t += 7.25) {
         double expected = Evaluate(nist.reference[t < 0.0 ? 0 : 1].coefficients, t);
-        if (t >= 0.0) expected += 0.1185976 * std::exp(-0.0001183432 * (t - 126.9686) * (t - 126.9686));
+        if (t >= 0.0) expected += KExponential(t);
         EXPECT_NEAR(Its90::ReferenceK(t), expected, 1e-12) << t;
     }
 }
@@ -279,11 +302,15 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, Its90Reference,
 // ---------------------------------------------------------------------------
 // Inverse functions against the printed points, with the reference junction
 // at 0 °C. Where NIST's inverse covers the point the result lies within the
-// error NIST states for the polynomial chosen by emf, plus the print rounding
-// of the emf (0.0005 mV over the local slope) and 0.001 °C for NIST's rounded
-// ranges; the system's own type T fits within 0.02 °C. Elsewhere the result
-// is what the system specifies: a sentinel beyond the emf limits, otherwise
-// the chosen polynomial's own value.
+// error NIST states for the polynomial chosen by emf, plus 0.002 °C for NIST's
+// rounded ranges; the system's own type T fits within 0.02 °C. Elsewhere in
+// the reference function's range (E, K, N, T below -200 °C, B from 50 to
+// 250 °C) the reference function is solved: within 0.01 °C. Type B below
+// 50 °C, where the emf does not tell the temperature, reads the low sentinel.
+// Fed with the printed emf, the print rounding (0.0005 mV over the local
+// slope) widens every bound; fed with the exact emf, nothing does.
+
+constexpr double kInf = INFINITY;
 
 struct Branch {
     double below; // the branch applies to emfs below this (table units)
@@ -301,12 +328,31 @@ struct InverseCase {
     std::vector<Branch> branches;
 };
 
+// Below this temperature (°C) the emf does not determine the temperature.
+double Undetermined(char type)
+{
+    return type == 'B' ? 50.0 : -kInf;
+}
+
+// The bounds of the error (°C) of a conversion whose true temperature is `t`,
+// with the emf in table units.
+std::pair<double, double> ErrorBounds(const InverseCase& c, int t, double emf)
+{
+    const Branch* branch = &c.branches.back();
+    for (const Branch& b : c.branches)
+        if (emf < b.below) {
+            branch = &b;
+            break;
+        }
+    if (t < branch->tLow || t > branch->tHigh) return {-0.01, 0.01}; // solved
+    // NIST states the errors to 0.01 °C mostly; allow for their rounding.
+    return {branch->errLow - 0.002, branch->errHigh + 0.002};
+}
+
 void PrintTo(const InverseCase& c, std::ostream* os)
 {
     *os << c.type;
 }
-
-constexpr double kInf = INFINITY;
 
 class Its90Inverse : public ::testing::TestWithParam<InverseCase> {};
 
@@ -328,7 +374,7 @@ TEST_P(Its90Inverse, MatchesPrintedPoints)
         }
         const std::string where = std::string(1, c.type) + " at " + std::to_string(t) + " °C";
         if (emf == c.emfLow || emf == c.emfHigh) continue; // on a limit: either side is right
-        if (emf < c.emfLow) {
+        if (emf < c.emfLow || t < Undetermined(c.type)) {
             EXPECT_EQ(result, Its90::LowSentinel) << where;
             continue;
         }
@@ -336,31 +382,51 @@ TEST_P(Its90Inverse, MatchesPrintedPoints)
             EXPECT_EQ(result, Its90::HighSentinel) << where;
             continue;
         }
-        const Branch* branch = &c.branches.back();
-        for (const Branch& b : c.branches)
-            if (emf < b.below) {
-                branch = &b;
-                break;
-            }
-        if (t < branch->tLow || t > branch->tHigh) {
-            // Outside NIST's range: the polynomial's own value.
-            ASSERT_GE(branch->nist, 0);
-            const double x = Microvolt(c.type) ? emf / 1000.0 : emf;
-            EXPECT_NEAR(result, Evaluate(nist.inverse.at(branch->nist), x), 1e-9) << where;
-            continue;
-        }
-        const auto before = nist.points.find(t - 5);
-        const auto after = nist.points.find(t + 5);
-        const int lowT = before == nist.points.end() ? t : before->first;
-        const int highT = after == nist.points.end() ? t : after->first;
-        const double slope = std::fabs(nist.points.at(highT) - nist.points.at(lowT)) / (highT - lowT); // µV/°C
-        const double slack = 0.5 / slope + 0.001;
+        // The printed emf is off by up to 0.5 µV: over the flattest slope
+        // (µV/°C) of the reference function within a degree of the point.
+        double slope = kInf;
+        for (double x = std::max<double>(t - 1, nist.reference.front().low);
+             x <= std::min<double>(t + 1, nist.reference.back().high); x += 0.25)
+            slope = std::min(slope, std::fabs(ExactMillivolts(nist, c.type, x + 0.01) -
+                                              ExactMillivolts(nist, c.type, x - 0.01)) /
+                                        0.02 * 1000.0);
+        const double slack = 0.5 / slope;
+        const auto [low, high] = ErrorBounds(c, t, emf);
         const double error = result - t;
-        EXPECT_GE(error, branch->errLow - slack) << where;
-        EXPECT_LE(error, branch->errHigh + slack) << where;
+        EXPECT_GE(error, low - slack) << where;
+        EXPECT_LE(error, high + slack) << where;
         ++compared;
     }
     EXPECT_GT(compared, 100);
+}
+
+// Every printed point of the reference function's whole range, fed with the
+// exact emf of NIST's reference function (the printed coefficients evaluated
+// here) through the complete conversion.
+TEST_P(Its90Inverse, ExactEmfAtEveryPrintedPoint)
+{
+    const InverseCase& c = GetParam();
+    const NistTable& nist = Load(c.type);
+    const Its90::Type& type = TypeOf(c.type);
+    const double low = nist.reference.front().low;
+    const double high = nist.reference.back().high;
+    int checked = 0;
+    for (const auto& [t, printed] : nist.points) {
+        if (t < low || t > high) continue;
+        const double millivolts = ExactMillivolts(nist, c.type, t);
+        const double result = type.Convert(millivolts / 1000.0, 0.0);
+        const std::string where = std::string(1, c.type) + " at " + std::to_string(t) + " °C";
+        ++checked;
+        if (t < Undetermined(c.type)) {
+            EXPECT_EQ(result, Its90::LowSentinel) << where;
+            continue;
+        }
+        const auto [lowError, highError] = ErrorBounds(c, t, Microvolt(c.type) ? millivolts * 1000.0 : millivolts);
+        EXPECT_GE(result - t, lowError) << where;
+        EXPECT_LE(result - t, highError) << where;
+    }
+    // Every integer degree from the range's start to its end is printed.
+    EXPECT_EQ(checked, static_cast<int>(std::floor(high)) - static_cast<int>(low) + 1);
 }
 
 // Fits T-A and T-B: -20 to 20 °C and 20 to 120 °C.
@@ -370,11 +436,11 @@ const Branch kFitB{5228.44883, -1, 20, 120, -0.02, 0.02};
 INSTANTIATE_TEST_SUITE_P(
     AllTypes, Its90Inverse,
     ::testing::Values(
-        InverseCase{'B', 0.0, 13820.2792151, {{2431, 0, 250, 700, -0.02, 0.03}, {kInf, 1, 700, 1820, -0.01, 0.02}}},
+        InverseCase{'B', 2.27824498, 13820.2792152, {{2431, 0, 250, 700, -0.02, 0.03}, {kInf, 1, 700, 1820, -0.01, 0.02}}},
         InverseCase{'E', -9834.9508562, 76372.826454, {{0, 0, -200, 0, -0.01, 0.03}, {kInf, 1, 0, 1000, -0.02, 0.02}}},
         InverseCase{'N',
                     -4345.13544718,
-                    47512.7721808,
+                    47512.7721809,
                     {{0, 0, -200, 0, -0.02, 0.03}, {20613, 1, 0, 600, -0.02, 0.03}, {kInf, 2, 600, 1300, -0.04, 0.02}}},
         InverseCase{'R',
                     -226.465188174,
@@ -392,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kInf, 3, 1664.5, 1768.1, -0.002, 0.002}}},
         InverseCase{'T',
                     -6257.50503787,
-                    20871.9700505,
+                    20871.9700506,
                     {{-756.837614, 0, -200, 0, -0.02, 0.04}, kFitA, kFitB, {kInf, 1, 0, 400, -0.03, 0.03}}},
         // J and K are refined against the reference function: NIST's errors
         // bound them too. K's limits are on the emf; J's on the estimate, which
@@ -404,10 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
             {{0, 0, -210, 0, -0.05, 0.03}, {42.919, 1, 0, 760, -0.04, 0.04}, {kInf, 2, 760, 1200, -0.04, 0.03}}},
         InverseCase{'K',
                     -6.458,
-                    54.886,
-                    // Below -200 °C the fit K-X is a coarse estimate that
-                    // the refinement cannot fully mend near -270 °C.
-                    {{-5.891, -1, -270, -200, -0.25, 0.25},
+                    54.8863641,
+                    // Below -200 °C the reference function is solved.
+                    {{-5.891, -1, -270, -200, -0.01, 0.01},
                      {0, 0, -200, 0, -0.02, 0.04},
                      {20.644, 1, 0, 500, -0.05, 0.04},
                      {kInf, 2, 500, 1372, -0.05, 0.06}}}),
@@ -421,7 +486,7 @@ TEST(Its90Conversion, WorkedExamples)
     EXPECT_NEAR(Its90::K.Convert(41.276e-3, 0.0), 1000.01, 0.005);
     EXPECT_NEAR(Its90::K.Convert(0.0, 25.0), 25.0, 0.001);
     EXPECT_NEAR(Its90::R.Convert(1000e-6, 0.0), 145.00, 0.005);
-    EXPECT_NEAR(Its90::K.Convert(-6.2e-3, 0.0), -223.79, 0.005);
+    EXPECT_NEAR(Its90::K.Convert(-6.2e-3, 0.0), -223.79, 0.01);
 
     // Type B at 25 °C and 0 V: the reference emf alone, about -2.49 µV.
     int degree = 0;
@@ -436,18 +501,59 @@ TEST(Its90Conversion, WorkedExamples)
 
 TEST(Its90Conversion, SentinelsAreExact)
 {
-    EXPECT_EQ(Its90::K.Convert(54.8861e-3, 0.0), 50000.0);
+    EXPECT_EQ(Its90::K.Convert(54.8864e-3, 0.0), 50000.0);
     EXPECT_EQ(Its90::K.Convert(-6.4581e-3, 0.0), -274.15);
     EXPECT_EQ(Its90::E.Convert(-9900e-6, 0.0), -274.15);
     EXPECT_EQ(Its90::T.Convert(21000e-6, 0.0), 50000.0);
-    // Strict comparisons on the emf: the limits themselves convert.
-    EXPECT_NE(Its90::B.Temperature(0.0, 250.0), -274.15);
+    // Strict comparisons on the emf: the limits themselves convert. The upper
+    // limits lie just above the emf of the range's top, which converts too.
+    EXPECT_NEAR(Its90::B.Temperature(2.27824498, 250.0), 50.0, 0.01);
+    EXPECT_NEAR(Its90::B.Temperature(13820.2792152, 1820.0), 1820.0, 0.01);
     EXPECT_NE(Its90::E.Temperature(76372.826454, 1000.0), 50000.0);
-    EXPECT_NE(Its90::K.Convert(-6.458e-3, 0.0), -274.15);
+    EXPECT_NEAR(Its90::K.Convert(54.88636e-3, 0.0), 1372.0, 0.01);
+    EXPECT_NEAR(Its90::N.Convert(47512.7721809e-6, 0.0), 1300.0, 0.04);
+    EXPECT_NEAR(Its90::T.Convert(20871.9700506e-6, 0.0), 400.0, 0.03);
+    EXPECT_NEAR(Its90::K.Convert(-6.458e-3, 0.0), -270.0, 0.01);
+    EXPECT_EQ(Its90::B.Temperature(2.27824497, 250.0), -274.15);
+    // Type B below 50 °C: 0 V against a 0 °C junction is 0 °C or about 41 °C;
+    // either way not a temperature the emf can tell.
+    EXPECT_EQ(Its90::B.Convert(0.0, 0.0), -274.15);
+    EXPECT_EQ(Its90::B.Convert(0.74812166e-6, 0.0), -274.15); // 45 °C
     // J tests its estimate, equality included.
     EXPECT_EQ(Its90::J.Temperature(-8.0, -210.0), -274.15);
     EXPECT_EQ(Its90::J.Temperature(69.0, 1200.0), 50000.0);
     EXPECT_NE(Its90::J.Temperature(-8.0, -209.999), -274.15);
+}
+
+// Inside the ranges of the published inverse polynomials the conversions give
+// the very bits they gave before the ranges' ends were extended (results
+// captured then, emf exact from NIST's reference functions).
+TEST(Its90Conversion, InsideThePublishedRangesUnchanged)
+{
+    const auto hex = [](std::string text) {
+        const bool negative = text[0] == '-';
+        text = text.substr(negative ? 3 : 2); // "0x" or "-0x"
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::hex);
+        EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+        return negative ? -value : value;
+    };
+    const std::string path = std::string(QV_TESTDATA_DIR) + "/conversions/its90_inside_ranges.txt";
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::map<char, int> compared;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string letter, volts, result;
+        double reference = 0.0;
+        ASSERT_TRUE(in >> letter >> volts >> reference >> result) << line;
+        EXPECT_EQ(TypeOf(letter[0]).Convert(hex(volts), reference), hex(result)) << line;
+        ++compared[letter[0]];
+    }
+    EXPECT_EQ(compared.size(), 8u);
+    for (const auto& [letter, count] : compared)
+        EXPECT_GT(count, 60) << letter;
 }
 
 TEST(Its90Conversion, TableChoiceAtThresholds)

@@ -178,6 +178,49 @@ TEST(Thermocouple, UnknownRawUnitKeepsTheEmf)
     EXPECT_NEAR(input.Get(Unit::Celsius).first, Its90::K.Convert(4.0e-3, 0.0), 1e-9);
 }
 
+// Where the inverse polynomials end before the reference function does: the
+// input classes read the true temperature (exact emf of NIST's reference
+// function, reference junction at 0 °C). Type B below 50 °C reads the low
+// sentinel: there the emf does not tell the temperature.
+struct RangeEndCase {
+    std::string name;
+    Factory make;
+    double millivolts;
+    double expected; // °C
+};
+
+void PrintTo(const RangeEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ThermocoupleRangeEnds : public ::testing::TestWithParam<RangeEndCase> {};
+
+TEST_P(ThermocoupleRangeEnds, ReadTheTrueTemperature)
+{
+    const RangeEndCase& c = GetParam();
+    auto input = c.make(CCalibration(), Identity(), 1.0, Probe(9, 0.0));
+    Feed(*input, Unit::Millivolts, c.millivolts);
+    const double celsius = input->Get(Unit::Celsius).first;
+    if (c.expected == Its90::LowSentinel)
+        EXPECT_NEAR(celsius, c.expected, 1e-9);
+    else
+        EXPECT_NEAR(celsius, c.expected, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ThermocoupleRangeEnds,
+    ::testing::Values(RangeEndCase{"T265", Make<Impl::CThermocoupleT>(), -6.248197485785, -265.0},
+                      RangeEndCase{"T250", Make<Impl::CThermocoupleT>(), -6.180433123952, -250.0},
+                      RangeEndCase{"E268", Make<Impl::CThermocoupleE>(), -9.830834807909, -268.0},
+                      RangeEndCase{"N269", Make<Impl::CThermocoupleN>(), -4.344739910813, -269.0},
+                      RangeEndCase{"K270", Make<Impl::CThermocoupleK>(), -6.457737952738, -270.0},
+                      RangeEndCase{"K269", Make<Impl::CThermocoupleK>(), -6.457349244184, -269.5},
+                      RangeEndCase{"B100", Make<Impl::CThermocoupleB>(), 0.033204177955, 100.0},
+                      RangeEndCase{"B150", Make<Impl::CThermocoupleB>(), 0.092061877941, 150.0},
+                      RangeEndCase{"B0", Make<Impl::CThermocoupleB>(), 0.0, Its90::LowSentinel}),
+    [](const auto& info) { return info.param.name; });
+
 // ---------------------------------------------------------------------------
 // Custom type: a linear characteristic of 40 µV/°C.
 
@@ -283,6 +326,19 @@ TEST(ThermocoupleCustom, CalibrationsApplyOnBothPaths)
     Feed(*input, Unit::Millivolts, 19.0, 2);
     EXPECT_TRUE(input->OutOfRangeGet());
     EXPECT_NEAR(input->Get(Unit::Celsius).first, Its90::T.Convert(19.0e-3, 25.0) + 2.0, 1e-9);
+}
+
+TEST(ThermocoupleCustom, FallbackReadsTheRangeEndsToo)
+{
+    // The fallback's own steps (reference table, inverse, last step) reach
+    // the solved range ends as the standard input does.
+    const auto polynomial = Linear(-50.0, -20.0, -50.0, 500.0); // the reference (0 °C) is outside
+    auto t = Custom(polynomial, 1, 0.0);
+    Feed(*t, Unit::Millivolts, -6.248197485785);
+    EXPECT_NEAR(t->Get(Unit::Celsius).first, -265.0, 0.01);
+    auto b = Custom(polynomial, 11, 0.0);
+    Feed(*b, Unit::Millivolts, 0.033204177955);
+    EXPECT_NEAR(b->Get(Unit::Celsius).first, 100.0, 0.01);
 }
 
 } // namespace
