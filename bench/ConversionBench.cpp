@@ -2,7 +2,8 @@
 // (raw reading stored, then converted against the reference probe's reading,
 // calibrations applied, "value" notified) beside a bare evaluation of the
 // inverse polynomial the same conversion uses. The ratio of the two per type
-// is the cost of the input machinery.
+// is the cost of the input machinery; it is printed from the medians of five
+// repetitions (the goal: at most 10 for every type, in a release build).
 //
 // Every allocation in the process is counted: a conversion should make none
 // ("allocs" counter, per conversion).
@@ -148,19 +149,23 @@ const Case Cases[] = {
     {"J", &Its90::J, Make<Impl::CThermocoupleJ>}, {"K", &Its90::K, Make<Impl::CThermocoupleK>},
 };
 
-// The console report, then per type the ratio of conversion to polynomial.
+// The console report, then per type the ratio of conversion to polynomial,
+// each the median of the repetitions (a single run's time without them).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (median || single) _times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nconversion / bare inverse polynomial (latency, throughput):\n");
+        std::printf("\nconversion / bare inverse polynomial (latency, throughput), medians:\n");
         for (const Case& c : Cases) {
             const double convert = TimeOf("Convert/", c.name);
             const double bare = TimeOf("Bare/", c.name);
@@ -194,6 +199,16 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("BareThroughput/") + c.name).c_str(),
                                      [&type](benchmark::State& state) { BareThroughput(state, type); });
     }
+    // Medians of five repetitions unless the command line asks otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given) arguments.push_back(repetitions.data());
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

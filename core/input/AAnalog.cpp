@@ -32,7 +32,7 @@ void AAnalog::RawValueProcess()
     if (!_pending) return;
     _ConvertOrKeep(_raw.units, _raw.value);
     _pending = false;
-    ValueSet(_raw.value, _raw.units, _raw.time, true);
+    _ReadingStore(_raw.value, _raw.units, _raw.time, true);
 }
 
 void AAnalog::ReferenceSet(const xstl::handle<IO::AInput>& reference)
@@ -52,7 +52,7 @@ void AAnalog::RawValueSet(Unit::Type units, double value, CTime time)
     CLock lock(_MutexGet());
     _pending = true;
     _raw = {units, value, time};
-    ValueSet(value, units, time, false);
+    _ReadingStore(value, units, time, false);
 }
 
 std::pair<bool, CTime> AAnalog::DigitalGet()
@@ -106,7 +106,7 @@ double AAnalog::_DirectOrVoltage(Unit::Type units, double raw, Unit::Type direct
 void AAnalog::_RequireAvailable(const char* text) const
 {
     // Built only on failure: a reading on the normal path allocates nothing.
-    if (!Available()) throw xstl::unavailable(text);
+    if (!_AvailableHeld()) throw xstl::unavailable(text);
 }
 
 double AAnalog::_CalibrationChain(double conversionCalibrated)

@@ -69,7 +69,8 @@ protected:
     /// for any other unit, `volts` then untouched.
     double _DirectOrVoltage(Unit::Type units, double raw, Unit::Type direct, double& volts) const;
 
-    /// Throws unavailable with the class's text unless a reading is there.
+    /// Throws unavailable with the class's text unless a reading is there;
+    /// the caller holds the point's lock.
     void _RequireAvailable(const char* text) const;
 
     /// The calibration chain of the calibrated classes from the

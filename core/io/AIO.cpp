@@ -107,19 +107,16 @@ unsigned short AIO::_ConnectionGet() const
 
 double AIO::Calibrate(double value) const
 {
-    CLock lock(_mutex);
     return _calibration.Calibrate(value);
 }
 
 double AIO::UserCalibrate(double value) const
 {
-    CLock lock(_mutex);
     return _userCalibration.Calibrate(value);
 }
 
 double AIO::SystemCalibrate(double value) const
 {
-    CLock lock(_mutex);
     return _systemCalibration.Calibrate(value);
 }
 
@@ -137,7 +134,6 @@ Unit::Type AIO::UnitsGet() const
 
 Reading AIO::RecentValue(double value) const
 {
-    CLock lock(_mutex);
     return {value, _value.second};
 }
 
@@ -150,6 +146,11 @@ void AIO::ValueSet(double value)
 void AIO::ValueSet(double value, Unit::Type units, const CTime& time, bool notify)
 {
     CLock lock(_mutex);
+    _ValueStore(value, units, time, notify);
+}
+
+void AIO::_ValueStore(double value, Unit::Type units, const CTime& time, bool notify)
+{
     _value = {value, time};
     _units = units;
     if (notify) this->notify(Aspect::Value, *this);

@@ -77,12 +77,16 @@ protected:
     const Plintho::Sync::CMutex& _MutexGet() const { return _mutex; }
 
     unsigned short _ConnectionGet() const;
+    // The three calibrations and RecentValue serve conversions and `Get`,
+    // which hold the point's lock already: the caller holds it (taking the
+    // recursive lock again on every reading would cost more than the
+    // arithmetic).
     double Calibrate(double value) const;
     double UserCalibrate(double value) const;
     double SystemCalibrate(double value) const;
     Reading ValueGet() const;
     Unit::Type UnitsGet() const;
-    /// The value with the time of the stored value.
+    /// The value with the time of the stored value; the caller holds the lock.
     Reading RecentValue(double value) const;
 
     /// Stores the value alone: units and time stay, nobody is notified.
@@ -90,6 +94,8 @@ protected:
     /// Stores value, units and time; with notify, tells the observers of
     /// "value" before returning, the lock still held.
     virtual void ValueSet(double value, Unit::Type units, const Plintho::System::Time::CTime& time, bool notify);
+    /// What `ValueSet` does, for an override that holds the lock already.
+    void _ValueStore(double value, Unit::Type units, const Plintho::System::Time::CTime& time, bool notify);
 
 private:
     // Guards every field below (and those of AInput, AOutput); recursive so

@@ -50,8 +50,13 @@ unsigned short AInput::GetReferenceID() const
 void AInput::ValueSet(double value, Unit::Type units, const Plintho::System::Time::CTime& time, bool notify)
 {
     CLock lock(_MutexGet());
+    _ReadingStore(value, units, time, notify);
+}
+
+void AInput::_ReadingStore(double value, Unit::Type units, const Plintho::System::Time::CTime& time, bool notify)
+{
     _available = true;
-    AIO::ValueSet(value, units, time, notify);
+    _ValueStore(value, units, time, notify);
 }
 
 void AInput::AvailabilitySet(bool available)

@@ -36,6 +36,11 @@ protected:
 
     /// Sets the flag and notifies "available", also when it did not change.
     void AvailabilitySet(bool available);
+    /// `Available` for a caller that holds the point's lock already.
+    bool _AvailableHeld() const { return _available; }
+    /// What `ValueSet` with units, time and notify flag does, for a caller
+    /// that holds the point's lock already.
+    void _ReadingStore(double value, Unit::Type units, const Plintho::System::Time::CTime& time, bool notify);
 
 private:
     // Guarded by the point's lock.

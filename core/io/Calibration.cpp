@@ -23,9 +23,12 @@ double CCalibration::Calibrate(double x) const
     if (segments.empty()) return x;
     const Coefficients& c = segments.front().second;
     const double b = logarithmic ? std::log(x) : x;
+    // The powers by the library's power function, whose results every stored
+    // reading was computed with; b^0 and b^1 are exact there (1 and b), so
+    // they need no call: a straight line, the usual calibration, makes none.
     double sum = 0.0;
     for (std::size_t i = 0; i < c.size(); ++i)
-        sum += c[i] * std::pow(b, static_cast<double>(i));
+        sum += c[i] * (i == 0 ? 1.0 : i == 1 ? b : std::pow(b, static_cast<double>(i)));
     return sum;
 }
 

@@ -53,6 +53,20 @@ TEST(Calibration, Calibrate)
             EXPECT_NEAR(got, c.expected, 1e-12) << c.what;
     }
 
+    // Bit for bit the sum of c(i) · b^i by the library's power function, in
+    // that order: stored readings were computed so.
+    const CCalibration cubic({{0.0, {0.1, -1.3, 0.7, 2.9}}});
+    for (double x : {0.3, -1.7, 3.0e-3, 1234.5678, nan}) {
+        double sum = 0.0;
+        for (int i = 0; i < 4; ++i)
+            sum += cubic.segments[0].second[i] * std::pow(x, static_cast<double>(i));
+        if (std::isnan(x))
+            EXPECT_TRUE(std::isnan(cubic.Calibrate(x)));
+        else
+            EXPECT_EQ(cubic.Calibrate(x), sum) << x;
+    }
+    EXPECT_EQ(CCalibration({{0.0, {4.0}}}).Calibrate(nan), 4.0); // b^0 is 1, also for NaN
+
     // Logarithmic at 0 and below: not finite, and no exception.
     const CCalibration logarithmic({{0.0, {1.0, 1.0}}}, true);
     EXPECT_FALSE(std::isfinite(logarithmic.Calibrate(0.0)));
