@@ -1,6 +1,9 @@
 #include "input/AAnalog.h"
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "xstl/exceptions.h"
 
@@ -9,11 +12,28 @@ namespace Orvik::Input::Implementation {
 using Plintho::Sync::CLock;
 using Plintho::System::Time::CTime;
 
+namespace {
+
+// An input that takes a voltage divides it by its gain: a gain of 0, NaN or
+// infinity would turn every reading into infinity, NaN or a sentinel.
+// Inputs that take no voltage (the serial instruments) never use theirs.
+double UsableGain(unsigned short id, const std::set<Unit::Type>& unitsSupported, double gain)
+{
+    const bool divides = unitsSupported.count(Unit::Millivolts) != 0 || unitsSupported.count(Unit::Volts) != 0;
+    if (!divides || (std::isfinite(gain) && gain != 0.0)) return gain;
+    char number[32];
+    const auto written = std::to_chars(number, number + sizeof number, gain);
+    throw std::invalid_argument("Input " + std::to_string(id) + ": the gain " + std::string(number, written.ptr) +
+                                " cannot divide its voltage; it must be a finite number other than 0.");
+}
+
+} // namespace
+
 AAnalog::AAnalog(unsigned short id, unsigned short connection, Unit::Type defaultUnits,
                  std::set<Unit::Type> unitsSupported, const IO::CCalibration& conversion, const IO::CCalibration& user,
                  double gain, const xstl::handle<IO::AInput>& reference, bool userVisible)
-    : IO::AInput(id, connection, defaultUnits, std::move(unitsSupported), conversion, user, userVisible), _gain(gain),
-      _reference(reference)
+    : IO::AInput(id, connection, defaultUnits, std::move(unitsSupported), conversion, user, userVisible),
+      _gain(UsableGain(id, UnitsSupported(), gain)), _reference(reference)
 {
 }
 

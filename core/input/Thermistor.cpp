@@ -1,8 +1,19 @@
 #include "input/Thermistor.h"
 
+#include <cmath>
 #include <stdexcept>
 
+#include "input/Its90.h"
+
 namespace Orvik::Input::Implementation {
+
+namespace {
+
+// A reading without a usable resistance: the thermocouples' low sentinel
+// (-274.15 °C), which no snapshot keeps.
+constexpr double OutOfRange = Its90::LowSentinel + 273.15;
+
+} // namespace
 
 CThermistor::CThermistor(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
                          const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
@@ -27,15 +38,21 @@ void CThermistor::_Convert(Unit::Type units, double raw)
         double volts = 0.0;
         if (!_VoltsFrom(units, raw, volts)) throw std::invalid_argument("Type");
         _record.volts = volts;
+        bool usable = true;
         if (_HasReference()) {
             const double milliamps = _ReferenceReadingGet(Unit::Milliamps);
-            _record.ohms = volts / (milliamps * 0.001);
-            x = Calibrate(_record.ohms);
+            const double ohms = volts / (milliamps * 0.001);
+            // No excitation current (0 mA) or a resistance that is not
+            // positive tells no temperature; the reading is out of range.
+            usable = std::isfinite(ohms) && ohms > 0.0;
+            _record.ohms = std::isfinite(ohms) ? ohms : 0.0;
+            if (usable) x = Calibrate(ohms);
         } else {
             x = Calibrate(volts);
         }
         // The calibration gives the reciprocal of the temperature.
         x = x == 0.0 ? 0.0 : 1.0 / x;
+        if (!usable || !std::isfinite(x)) x = OutOfRange;
     }
     _record.kelvin = _CalibrationChain(x);
 }

@@ -1,6 +1,8 @@
 // The contract every converting input keeps: two-phase update, reference,
 // snapshots, the texts and answers that differ from class to class.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +86,41 @@ std::vector<ClassCase> Classes()
          },
          Unit::Millivolts, 4.0, 5.0, Unit::Millivolts, 4.0, "no reading is available.", 16, false},
     };
+}
+
+// A gain of 0, NaN or infinity would turn every reading into infinity, NaN or
+// a sentinel: every input that divides a voltage by it refuses it when it is
+// created, naming the input. The serial inputs take no voltage and ignore
+// their gain.
+TEST(InputAnalogGain, UnusableGainIsRefusedWhenTheInputIsCreated)
+{
+    using Make = std::function<void(double gain)>;
+    const xstl::handle<AInput> none;
+    const CCalibration c;
+    const std::vector<std::pair<std::string, Make>> dividing = {
+        {"VoltMeter", [&](double g) { Impl::CVoltMeter(7, 1, c, Identity(), g, none, true); }},
+        {"Resistor", [&](double g) { Impl::CResistor(7, 1, c, Identity(), g, none, true); }},
+        {"Thermistor", [&](double g) { Impl::CThermistor(7, 1, c, Identity(), g, none, true); }},
+        {"SolidState", [&](double g) { Impl::CSolidState(7, 1, c, Identity(), g, none, true); }},
+        {"Percent", [&](double g) { Impl::CPercent(7, 1, c, Identity(), g, none, true); }},
+        {"RHTemp", [&](double g) { Impl::CRHTemp(7, 1, c, Identity(), g, none, true); }},
+        {"ThermocoupleK", [&](double g) { Impl::CThermocoupleK(7, 1, c, Identity(), g, none, true); }},
+        {"DifferentialT", [&](double g) { Impl::CDifferentialThermocoupleT(7, 1, c, Identity(), g, none, true); }},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, std::string>> gains = {
+        {0.0, "0"}, {-0.0, "-0"}, {std::numeric_limits<double>::quiet_NaN(), "nan"}, {inf, "inf"}, {-inf, "-inf"}};
+    for (const auto& [name, make] : dividing) {
+        for (const auto& [gain, text] : gains)
+            ExpectThrowText<std::invalid_argument>(
+                [&] { make(gain); },
+                "Input 7: the gain " + text + " cannot divide its voltage; it must be a finite number other than 0.");
+        // Any other finite gain, negative and tiny ones included, is taken.
+        for (double gain : {-2.5, 1e-300, 1e300})
+            EXPECT_NO_THROW(make(gain)) << name << " " << gain;
+    }
+    EXPECT_NO_THROW(Impl::CSerialInput(7, 1, c, Identity(), 0.0, none, true));
+    EXPECT_NO_THROW(Impl::CSerialInputRes(7, 1, c, Identity(), std::nan(""), none, true));
 }
 
 class InputAnalogContract : public ::testing::TestWithParam<ClassCase> {};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "InputTestSupport.h"
+#include "input/Its90.h"
 #include "input/Percent.h"
 #include "input/RHTemp.h"
 #include "input/Resistor.h"
@@ -104,6 +105,46 @@ TEST(InputThermistor, ReferenceWithoutReadingFailsTheConversion)
     thermistor.RawValueProcess();
     EXPECT_EQ(counter.count, 1);
     EXPECT_NEAR(thermistor.Get(Unit::Kelvin).first, 300.0, 1e-9);
+}
+
+// Without a usable resistance (no excitation current, or a resistance that is
+// not positive) or with a calibration that gives no number, a thermistor reads
+// out of range: the thermocouples' low sentinel, kept by no snapshot; no unit
+// answers NaN or infinity.
+TEST(InputThermistor, NoUsableResistanceReadsOutOfRange)
+{
+    const CCalibration steinhartHart({{0.0, {1.129148e-3, 2.34125e-4, 0.0, 8.76741e-8}}}, true);
+    auto* resistor = new Impl::CResistor(2, 1, Line(0.0, 1000.0), Identity(), 1.0, none, true);
+    xstl::handle<AInput> reference(resistor);
+    struct Case {
+        const char* what;
+        double referenceMillivolts; // 0 mV: 0 mA through the reference
+        double volts;
+        bool withReference;
+    };
+    const Case cases[] = {
+        {"no current, a voltage", 0.0, 1.0, true},
+        {"no current, no voltage", 0.0, 0.0, true},
+        {"negative resistance", 100.0, -1.0, true},
+        {"zero resistance", 100.0, 0.0, true},
+        {"logarithm of a negative voltage", 100.0, -1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Feed(*resistor, Unit::Millivolts, c.referenceMillivolts);
+        Impl::CThermistor thermistor(1, 1, steinhartHart, Identity(), 1.0, c.withReference ? reference : none, true);
+        Feed(thermistor, Unit::Volts, c.volts);
+        EXPECT_NEAR(thermistor.Get(Unit::Celsius).first, Orvik::Input::Its90::LowSentinel, 1e-9);
+        EXPECT_TRUE(thermistor.IntrinsicGet().empty());
+        for (Unit::Type units : {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine, Unit::Millivolts,
+                                 Unit::Ohms, Unit::Volts, Unit::UserUncalibrated, Unit::ConversionCalibrated})
+            EXPECT_TRUE(std::isfinite(thermistor.Get(units).first)) << units;
+    }
+    // A usable reading afterwards converts as usual.
+    Feed(*resistor, Unit::Millivolts, 100.0);
+    Impl::CThermistor thermistor(1, 1, steinhartHart, Identity(), 1.0, reference, true);
+    Feed(thermistor, Unit::Volts, 1.0);
+    EXPECT_NEAR(thermistor.Get(Unit::Kelvin).first, 298.15, 0.01);
 }
 
 TEST(InputTemperature, PlausibilityRangeOfTheSnapshot)
