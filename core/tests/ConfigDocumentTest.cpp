@@ -174,6 +174,29 @@ TEST(ConfigDocument, SectionsInAnyOrderAndRepeatedReplace)
     EXPECT_TRUE(doc.firstHardwareExtended);
 }
 
+TEST(ConfigDocument, EmptyHardwareSectionResetsFirstHardwareExtended)
+{
+    const std::string extended = CBytes().u16(2).u32(1).u32(0).u16(13).bytes(std::string(26, '\0')).data;
+    const std::string empty = CBytes().u16(2).u32(0).data;
+    // A later, empty hardware section replaces the first one and its flag.
+    CBytes both;
+    both.u8(20).bytes(extended).bytes(empty).end();
+    const CManager replaced = Parsed(both.data);
+    EXPECT_TRUE(replaced.hardware.empty());
+    EXPECT_FALSE(replaced.firstHardwareExtended);
+    // So does an empty section read into a document whose flag is set.
+    CBytes first;
+    first.u8(20).bytes(extended).end();
+    CManager doc = Parsed(first.data);
+    ASSERT_TRUE(doc.firstHardwareExtended);
+    CBytes second;
+    second.u8(20).bytes(empty).end();
+    std::istringstream in(second.data);
+    doc.Read(in);
+    EXPECT_TRUE(doc.hardware.empty());
+    EXPECT_FALSE(doc.firstHardwareExtended);
+}
+
 TEST(ConfigDocument, KindsNotInTheBodyKeepTheirContent)
 {
     CManager doc = ConfigSamples::Full();

@@ -1,11 +1,15 @@
 // The contract every converting input keeps: two-phase update, reference,
 // snapshots, the texts and answers that differ from class to class.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +32,16 @@ namespace {
 using namespace InputTest;
 namespace Impl = Orvik::Input::Implementation;
 using Impl::AAnalog;
+
+// Runs a body on every notification it gets.
+class Observer : public xstl::unary_cmd<void, Orvik::IO::AIO&> {
+public:
+    explicit Observer(std::function<void(Orvik::IO::AIO&)> body) : _body(std::move(body)) {}
+    void operator()(Orvik::IO::AIO& point) override { _body(point); }
+
+private:
+    std::function<void(Orvik::IO::AIO&)> _body;
+};
 
 struct ClassCase {
     std::string name;
@@ -154,6 +168,64 @@ TEST_P(InputAnalogContract, TwoPhaseUpdateNotifiesOncePerReading)
     EXPECT_NEAR(input->Get(c.answer).first, c.firstAnswer, 1e-9);
     input->RawValueProcess();
     EXPECT_EQ(counter.count, 1);
+}
+
+// "value" is told with the point's lock held: while an observer runs, another
+// thread that asks the point waits until the notification is over.
+TEST_P(InputAnalogContract, ValueIsNotifiedUnderThePointsLock)
+{
+    const ClassCase& c = GetParam();
+    auto input = c.make();
+    std::future<bool> asked;
+    bool waited = false;
+    Observer observer([&](Orvik::IO::AIO& point) {
+        asked = std::async(std::launch::async, [&point] { return static_cast<AInput&>(point).Available(); });
+        // A generous wait: were the lock free, the other thread would answer
+        // within it; a slow machine can only make this pass, never fail.
+        waited = asked.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+    });
+    input->attach(Orvik::IO::Aspect::Value, &observer);
+    Feed(*input, c.rawUnits, c.first);
+    ASSERT_TRUE(asked.valid());
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(asked.get()); // answered once the notification was over
+    input->detach(Orvik::IO::Aspect::Value, &observer);
+}
+
+// The input thread converts (reading the reference under the input's lock)
+// while another thread feeds the reference and a third reads the input: under
+// ThreadSanitizer this shows every shared field guarded. Each reading is the
+// conversion against one of the reference's two temperatures, never a mix.
+TEST(InputAnalogThreads, InputAndItsReferenceFromThreeThreads)
+{
+    auto* probe = new Impl::CSolidState(9, 1, CCalibration(), Identity(), 1.0, xstl::handle<AInput>(), true);
+    const xstl::handle<AInput> reference(probe);
+    Feed(*probe, Unit::Kelvin, 273.15);
+    Impl::CThermocoupleK input(1, 1, CCalibration(), Identity(), 1.0, reference, true);
+    const double cold = Probe(8, 0.0)->Get(Unit::Celsius).first;
+    const double warm = Probe(8, 25.0)->Get(Unit::Celsius).first;
+    const double atCold = Orvik::Input::Its90::K.Convert(4.0e-3, cold);
+    const double atWarm = Orvik::Input::Its90::K.Convert(4.0e-3, warm);
+    constexpr int Rounds = 2000;
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        for (int i = 0; !done.load(); ++i)
+            Feed(*probe, Unit::Kelvin, (i % 2 ? 25.0 : 0.0) + 273.15, i % 60);
+    });
+    std::thread reader([&] {
+        while (!done.load()) {
+            const double celsius = input.Available() ? input.Get(Unit::Celsius).first : atCold;
+            EXPECT_TRUE(std::fabs(celsius - atCold) < 1e-9 || std::fabs(celsius - atWarm) < 1e-9) << celsius;
+            (void)input.IntrinsicGet();
+        }
+    });
+    for (int i = 0; i < Rounds; ++i)
+        Feed(input, Unit::Millivolts, 4.0, i % 60);
+    done = true;
+    feeder.join();
+    reader.join();
+    const double last = input.Get(Unit::Celsius).first;
+    EXPECT_TRUE(std::fabs(last - atCold) < 1e-9 || std::fabs(last - atWarm) < 1e-9) << last;
 }
 
 TEST_P(InputAnalogContract, SnapshotKeepsTheValuesOfItsTime)

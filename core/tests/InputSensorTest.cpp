@@ -248,6 +248,13 @@ TEST(InputSerialInput, TemperatureUnits)
     EXPECT_NEAR(serial.Get(Unit::Kelvin).first, 300.0, 1e-9);
     Feed(serial, Unit::Celsius, 20.0);
     EXPECT_NEAR(serial.Get(Unit::Kelvin).first, 293.15, 1e-9);
+    // 5/9 is multiplied as the double 0.5555555555555556, not divided as 1.8:
+    // readings where the two differ in the last bit.
+    Feed(serial, Unit::Rankine, 600.0);
+    EXPECT_EQ(serial.Get(Unit::Kelvin).first, 333.33333333333337); // 600 / 1.8 is 333.3333333333333
+    Feed(serial, Unit::Fahrenheit, 1.0);
+    EXPECT_EQ(serial.Get(Unit::Kelvin).first, 255.9277777777778); // 460.67 / 1.8 is 255.92777777777778
+    Feed(serial, Unit::Celsius, 20.0);
     // The raw reading travels in the snapshot but no unit answers it.
     const xstl::memento snapshot = serial.IntrinsicGet();
     double raw = 0.0;

@@ -1,5 +1,7 @@
 // Differential thermocouples: the difference against a fixed temperature or
 // a probe, the reference operations, snapshots and the custom type.
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +45,12 @@ TEST(ThermocoupleDifferential, FixedReferenceOperations)
     EXPECT_NEAR(input.GetFixedRefTemp(Unit::Celsius), 5.7e-14, 0.1e-14);
     input.SetFixedRefTemp(491.67, Unit::Rankine);
     EXPECT_NEAR(input.GetFixedRefTemp(Unit::Celsius), 0.0, 1e-12);
+    // 5/9 is multiplied as the double 0.5555555555555556, not divided as 1.8:
+    // values where the two differ in the last bit.
+    input.SetFixedRefTemp(600.0, Unit::Rankine);
+    EXPECT_EQ(input.GetFixedRefTemp(Unit::Celsius), 60.183333333333394); // by 1.8: 60.18333333333334
+    input.SetFixedRefTemp(1.0, Unit::Fahrenheit);
+    EXPECT_EQ(input.GetFixedRefTemp(Unit::Celsius), -17.22222222222217); // by 1.8: -17.2222222222222
     input.SetFixedRefTemp(-40.0, Unit::Celsius);
     EXPECT_NEAR(input.GetFixedRefTemp(Unit::Fahrenheit), -40.0, 1e-12);
 
@@ -215,6 +223,43 @@ TEST(ThermocoupleDifferentialCustom, RangeCheckFollowsTheSecondPolynomial)
     input.SetFixedRefTemp(150.0, Unit::Celsius);
     Feed(input, Unit::Millivolts, 4.0);
     EXPECT_NEAR(input.Get(Unit::Celsius).first, 100.0, 1e-9);
+}
+
+// The limit tests are strict: a reference (the probe's reading) or a junction
+// temperature equal to a limit falls back; one a step inside does not.
+TEST(ThermocoupleDifferentialCustom, LimitsAreStrict)
+{
+    const xstl::handle<AInput> probe = Probe(9, 25.0);
+    const double reference = probe->Get(Unit::Celsius).first;
+    // The junction temperature the second limits are tested on: 40 µV/°C out
+    // and 0.025 °C/µV back, from the emf of 4 mV plus the reference's emf.
+    const double junction = 0.025 * (4.0 * 0.001 * 1000000.0 + 40.0 * reference);
+    const double fallback = Its90::K.Convert(4.0e-3, reference) - reference;
+    const double below = -std::numeric_limits<double>::infinity();
+    const double above = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double firstLow, firstHigh, secondLow, secondHigh;
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        {"reference on the lower limit", reference, reference + 50.0, -100.0, 1000.0, true},
+        {"reference on the upper limit", reference - 50.0, reference, -100.0, 1000.0, true},
+        {"reference just inside", std::nextafter(reference, below), std::nextafter(reference, above), -100.0, 1000.0,
+         false},
+        {"junction on the lower limit", -50.0, 100.0, junction, junction + 100.0, true},
+        {"junction on the upper limit", -50.0, 100.0, junction - 100.0, junction, true},
+        {"junction just inside", -50.0, 100.0, std::nextafter(junction, below), std::nextafter(junction, above), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Impl::CDifferentialThermocoupleI input(1, 1, CCalibration(), Identity(), 1.0, none, true,
+                                               Linear(c.firstLow, c.firstHigh, c.secondLow, c.secondHigh), 16);
+        input.UseFixedRefTemp(false);
+        input.SetRefProbe(probe);
+        Feed(input, Unit::Millivolts, 4.0);
+        EXPECT_NEAR(input.Get(Unit::Celsius).first, c.fallsBack ? fallback : junction - reference, 1e-9);
+    }
 }
 
 TEST(ThermocoupleDifferentialCustom, FallbackSentinelStaysTheSentinel)

@@ -1,6 +1,8 @@
 // Thermocouple inputs: emf and reference probe to temperature, calibrations,
 // snapshots, and the custom type with its fallback.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -326,6 +328,42 @@ TEST(ThermocoupleCustom, CalibrationsApplyOnBothPaths)
     Feed(*input, Unit::Millivolts, 19.0, 2);
     EXPECT_TRUE(input->OutOfRangeGet());
     EXPECT_NEAR(input->Get(Unit::Celsius).first, Its90::T.Convert(19.0e-3, 25.0) + 2.0, 1e-9);
+}
+
+// Both limit tests are strict: a reference or a result equal to a limit falls
+// back; one a step inside converts by the polynomials. The limits are taken
+// from the very numbers the tests compare (the probe's reading, the result).
+TEST(ThermocoupleCustom, LimitsAreStrict)
+{
+    const double reference = Probe(9, 25.0)->Get(Unit::Celsius).first;
+    auto open = Custom(Linear(0.0, 0.0, 0.0, 0.0), 8, 25.0); // no range check
+    Feed(*open, Unit::Millivolts, 4.0);
+    const double result = open->Get(Unit::Celsius).first;
+    const double fallback = Its90::K.Convert(4.0e-3, reference);
+    ASSERT_GT(std::fabs(result - fallback), 1.0);
+    const double below = -std::numeric_limits<double>::infinity();
+    const double above = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double firstLow, firstHigh, secondLow, secondHigh;
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        {"reference on the lower limit", reference, reference + 50.0, -100.0, 1000.0, true},
+        {"reference on the upper limit", reference - 50.0, reference, -100.0, 1000.0, true},
+        {"reference just inside", std::nextafter(reference, below), std::nextafter(reference, above), -100.0, 1000.0,
+         false},
+        {"result on the lower limit", -50.0, 100.0, result, result + 100.0, true},
+        {"result on the upper limit", -50.0, 100.0, result - 100.0, result, true},
+        {"result just inside", -50.0, 100.0, std::nextafter(result, below), std::nextafter(result, above), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto input = Custom(Linear(c.firstLow, c.firstHigh, c.secondLow, c.secondHigh), 8, 25.0);
+        Feed(*input, Unit::Millivolts, 4.0);
+        EXPECT_EQ(input->OutOfRangeGet(), c.fallsBack);
+        EXPECT_NEAR(input->Get(Unit::Celsius).first, c.fallsBack ? fallback : result, 1e-9);
+    }
 }
 
 TEST(ThermocoupleCustom, FallbackReadsTheRangeEndsToo)

@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,9 +61,16 @@ TEST(Property, AliasSetNotifiesOwnerWithNewValueAlsoWhenUnchanged)
 TEST(Property, AliasGetReturnsCopy)
 {
     Owner owner(1);
+    // A reference to the stored alias would be read unguarded while another
+    // thread sets it: `get` hands out a value of its own.
+    static_assert(std::is_same_v<decltype(owner.alias<Owner>::get()), std::string>);
+    const std::string& held = owner.alias<Owner>::get(); // the temporary lives as long as `held`
     std::string copy = owner.alias<Owner>::get();
+    EXPECT_EQ(copy, "first");
     owner.alias<Owner>::set("changed");
     EXPECT_EQ(copy, "first");
+    EXPECT_EQ(held, "first");
+    EXPECT_EQ(owner.alias<Owner>::get(), "changed");
 }
 
 TEST(Property, IdSetNotifiesAspectIdOnly)
