@@ -206,6 +206,22 @@ TEST(IOPoint, ValueSetWithNotifyRunsObserversBeforeReturning)
     EXPECT_DOUBLE_EQ(seen[0].first, 293.15);
     EXPECT_EQ(seen[0].second.hour, 10);
     input.detach(Aspect::Value, &observer);
+
+    // The point's lock is held while the observers run: another thread that
+    // asks the point waits until the notification is over (a generous wait;
+    // a slow machine can only make this pass, never fail).
+    std::future<bool> asked;
+    bool waited = false;
+    Observer locked([&](AIO&) {
+        asked = std::async(std::launch::async, [&input] { return input.Available(); });
+        waited = asked.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+    });
+    input.attach(Aspect::Value, &locked);
+    input.ValueSet(21.0, Unit::Celsius, MakeTime(10, 31), true);
+    ASSERT_TRUE(asked.valid());
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(asked.get());
+    input.detach(Aspect::Value, &locked);
 }
 
 TEST(IOPoint, AvailabilityAndActivityAlwaysNotify)
