@@ -2,9 +2,12 @@
 // reference probes and an observer that counts "value" notifications.
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,32 @@ template <class E> void ExpectThrowText(const std::function<void()>& call, const
     } catch (const std::exception& e) {
         ADD_FAILURE() << "other exception: " << e.what();
     }
+}
+
+/// Limits of a custom thermocouple's two polynomials, and whether a
+/// conversion falls back to the standard type with them.
+struct LimitCase {
+    const char* what;
+    double firstLow, firstHigh, secondLow, secondHigh;
+    bool fallsBack;
+};
+
+/// Both limit tests of the custom types are strict: a reference or a result
+/// equal to a limit falls back, one a step inside does not. `reference` and
+/// `result` are the very numbers the tests compare.
+inline std::vector<LimitCase> StrictLimitCases(double reference, double result)
+{
+    const double below = -std::numeric_limits<double>::infinity();
+    const double above = std::numeric_limits<double>::infinity();
+    return {
+        {"reference on the lower limit", reference, reference + 50.0, -100.0, 1000.0, true},
+        {"reference on the upper limit", reference - 50.0, reference, -100.0, 1000.0, true},
+        {"reference just inside", std::nextafter(reference, below), std::nextafter(reference, above), -100.0, 1000.0,
+         false},
+        {"result on the lower limit", -50.0, 100.0, result, result + 100.0, true},
+        {"result on the upper limit", -50.0, 100.0, result - 100.0, result, true},
+        {"result just inside", -50.0, 100.0, std::nextafter(result, below), std::nextafter(result, above), false},
+    };
 }
 
 } // namespace InputTest

@@ -387,9 +387,9 @@ TEST_P(Its90Inverse, MatchesPrintedPoints)
         double slope = kInf;
         for (double x = std::max<double>(t - 1, nist.reference.front().low);
              x <= std::min<double>(t + 1, nist.reference.back().high); x += 0.25)
-            slope = std::min(slope, std::fabs(ExactMillivolts(nist, c.type, x + 0.01) -
-                                              ExactMillivolts(nist, c.type, x - 0.01)) /
-                                        0.02 * 1000.0);
+            slope = std::min(
+                slope, std::fabs(ExactMillivolts(nist, c.type, x + 0.01) - ExactMillivolts(nist, c.type, x - 0.01)) /
+                           0.02 * 1000.0);
         const double slack = 0.5 / slope;
         const auto [low, high] = ErrorBounds(c, t, emf);
         const double error = result - t;
@@ -436,7 +436,8 @@ const Branch kFitB{5228.44883, -1, 20, 120, -0.02, 0.02};
 INSTANTIATE_TEST_SUITE_P(
     AllTypes, Its90Inverse,
     ::testing::Values(
-        InverseCase{'B', 2.27824498, 13820.2792152, {{2431, 0, 250, 700, -0.02, 0.03}, {kInf, 1, 700, 1820, -0.01, 0.02}}},
+        InverseCase{
+            'B', 2.27824498, 13820.2792152, {{2431, 0, 250, 700, -0.02, 0.03}, {kInf, 1, 700, 1820, -0.01, 0.02}}},
         InverseCase{'E', -9834.9508562, 76372.826454, {{0, 0, -200, 0, -0.01, 0.03}, {kInf, 1, 0, 1000, -0.02, 0.02}}},
         InverseCase{'N',
                     -4345.13544718,
@@ -534,7 +535,8 @@ TEST(Its90Conversion, InsideThePublishedRangesUnchanged)
         const bool negative = text[0] == '-';
         text = text.substr(negative ? 3 : 2); // "0x" or "-0x"
         double value = 0.0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::hex);
+        const auto [end, error] =
+            std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::hex);
         EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
         return negative ? -value : value;
     };

@@ -235,23 +235,7 @@ TEST(ThermocoupleDifferentialCustom, LimitsAreStrict)
     // and 0.025 °C/µV back, from the emf of 4 mV plus the reference's emf.
     const double junction = 0.025 * (4.0 * 0.001 * 1000000.0 + 40.0 * reference);
     const double fallback = Its90::K.Convert(4.0e-3, reference) - reference;
-    const double below = -std::numeric_limits<double>::infinity();
-    const double above = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* what;
-        double firstLow, firstHigh, secondLow, secondHigh;
-        bool fallsBack;
-    };
-    const Case cases[] = {
-        {"reference on the lower limit", reference, reference + 50.0, -100.0, 1000.0, true},
-        {"reference on the upper limit", reference - 50.0, reference, -100.0, 1000.0, true},
-        {"reference just inside", std::nextafter(reference, below), std::nextafter(reference, above), -100.0, 1000.0,
-         false},
-        {"junction on the lower limit", -50.0, 100.0, junction, junction + 100.0, true},
-        {"junction on the upper limit", -50.0, 100.0, junction - 100.0, junction, true},
-        {"junction just inside", -50.0, 100.0, std::nextafter(junction, below), std::nextafter(junction, above), false},
-    };
-    for (const Case& c : cases) {
+    for (const LimitCase& c : StrictLimitCases(reference, junction)) {
         SCOPED_TRACE(c.what);
         Impl::CDifferentialThermocoupleI input(1, 1, CCalibration(), Identity(), 1.0, none, true,
                                                Linear(c.firstLow, c.firstHigh, c.secondLow, c.secondHigh), 16);

@@ -210,18 +210,17 @@ TEST_P(ThermocoupleRangeEnds, ReadTheTrueTemperature)
         EXPECT_NEAR(celsius, c.expected, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, ThermocoupleRangeEnds,
-    ::testing::Values(RangeEndCase{"T265", Make<Impl::CThermocoupleT>(), -6.248197485785, -265.0},
-                      RangeEndCase{"T250", Make<Impl::CThermocoupleT>(), -6.180433123952, -250.0},
-                      RangeEndCase{"E268", Make<Impl::CThermocoupleE>(), -9.830834807909, -268.0},
-                      RangeEndCase{"N269", Make<Impl::CThermocoupleN>(), -4.344739910813, -269.0},
-                      RangeEndCase{"K270", Make<Impl::CThermocoupleK>(), -6.457737952738, -270.0},
-                      RangeEndCase{"K269", Make<Impl::CThermocoupleK>(), -6.457349244184, -269.5},
-                      RangeEndCase{"B100", Make<Impl::CThermocoupleB>(), 0.033204177955, 100.0},
-                      RangeEndCase{"B150", Make<Impl::CThermocoupleB>(), 0.092061877941, 150.0},
-                      RangeEndCase{"B0", Make<Impl::CThermocoupleB>(), 0.0, Its90::LowSentinel}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Types, ThermocoupleRangeEnds,
+                         ::testing::Values(RangeEndCase{"T265", Make<Impl::CThermocoupleT>(), -6.248197485785, -265.0},
+                                           RangeEndCase{"T250", Make<Impl::CThermocoupleT>(), -6.180433123952, -250.0},
+                                           RangeEndCase{"E268", Make<Impl::CThermocoupleE>(), -9.830834807909, -268.0},
+                                           RangeEndCase{"N269", Make<Impl::CThermocoupleN>(), -4.344739910813, -269.0},
+                                           RangeEndCase{"K270", Make<Impl::CThermocoupleK>(), -6.457737952738, -270.0},
+                                           RangeEndCase{"K269", Make<Impl::CThermocoupleK>(), -6.457349244184, -269.5},
+                                           RangeEndCase{"B100", Make<Impl::CThermocoupleB>(), 0.033204177955, 100.0},
+                                           RangeEndCase{"B150", Make<Impl::CThermocoupleB>(), 0.092061877941, 150.0},
+                                           RangeEndCase{"B0", Make<Impl::CThermocoupleB>(), 0.0, Its90::LowSentinel}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Custom type: a linear characteristic of 40 µV/°C.
@@ -341,23 +340,7 @@ TEST(ThermocoupleCustom, LimitsAreStrict)
     const double result = open->Get(Unit::Celsius).first;
     const double fallback = Its90::K.Convert(4.0e-3, reference);
     ASSERT_GT(std::fabs(result - fallback), 1.0);
-    const double below = -std::numeric_limits<double>::infinity();
-    const double above = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* what;
-        double firstLow, firstHigh, secondLow, secondHigh;
-        bool fallsBack;
-    };
-    const Case cases[] = {
-        {"reference on the lower limit", reference, reference + 50.0, -100.0, 1000.0, true},
-        {"reference on the upper limit", reference - 50.0, reference, -100.0, 1000.0, true},
-        {"reference just inside", std::nextafter(reference, below), std::nextafter(reference, above), -100.0, 1000.0,
-         false},
-        {"result on the lower limit", -50.0, 100.0, result, result + 100.0, true},
-        {"result on the upper limit", -50.0, 100.0, result - 100.0, result, true},
-        {"result just inside", -50.0, 100.0, std::nextafter(result, below), std::nextafter(result, above), false},
-    };
-    for (const Case& c : cases) {
+    for (const LimitCase& c : StrictLimitCases(reference, result)) {
         SCOPED_TRACE(c.what);
         auto input = Custom(Linear(c.firstLow, c.firstHigh, c.secondLow, c.secondHigh), 8, 25.0);
         Feed(*input, Unit::Millivolts, 4.0);
