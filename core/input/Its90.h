@@ -3,6 +3,11 @@
 // thermocouple types, the sentinels for emfs out of a type's range and the
 // safeguarded Newton refinement of types J and K.
 //
+// Where a type's inverse polynomials end before its reference function does
+// (E, K, N, T below -200 °C; B from 50 to 250 °C) the reference function is
+// solved for the temperature. Type B below 50 °C, whose emf does not tell the
+// temperature, reads the low sentinel.
+//
 // Temperatures are in °C. Emfs are in µV for types B, E, N, R, S and T and in
 // mV for J and K, the unit of the respective coefficient tables. Everything
 // here reads constant tables only: no state, no allocation, any thread.
@@ -38,7 +43,8 @@ struct Type {
     /// Inverse table chosen by the total emf, with its degree; null for K.
     const double* (*Inverse)(double emf, int& degree);
     /// The type's last step: B, E, N, R, S, T test the total emf against the
-    /// limits; J tests the estimate and refines it; K takes the measured emf in
+    /// limits (and solve the reference function where the inverse polynomials
+    /// end); J tests the estimate and refines it; K takes the measured emf in
     /// volts and the reference temperature and does the whole conversion.
     double (*Temperature)(double emf, double temperature);
     /// Measuring-junction temperature from the measured emf in volts (after
