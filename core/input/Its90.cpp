@@ -628,19 +628,26 @@ template <const auto& table> const double* SingleTable(double, int& degree)
 {
     return Table(table, degree);
 }
-template <double low, double high> double EmfLimited(double emf, double estimate)
+// A type's emf limits in its tables' unit (the sentinels beyond them) and,
+// for E, N and T, where the inverse functions end: they end at -200 °C, the
+// reference function at -270 °C. Below `inverseEnd` (the emf at -200 °C,
+// rounded down so that -200 °C itself stays with the inverse) the -270 to
+// 0 °C reference function is solved. (Limits travel in objects: a template
+// argument of floating type is not taken by every compiler.)
+struct EmfLimits {
+    double low;
+    double high;
+    double inverseEnd; // E, N, T only
+};
+template <const EmfLimits& limits> double EmfLimited(double emf, double estimate)
 {
-    return SentinelOr(emf, low, high, estimate);
+    return SentinelOr(emf, limits.low, limits.high, estimate);
 }
-// E, N, T: the inverse functions end at -200 °C, the reference function at
-// -270 °C; below `inverseEnd` (the emf at -200 °C, rounded down so that -200 °C
-// itself stays with the inverse) the -270 to 0 °C reference function is solved.
-template <const auto& below, double low, double high, double inverseEnd>
-double EmfLimitedBelow(double emf, double estimate)
+template <const EmfLimits& limits, const auto& below> double EmfLimitedBelow(double emf, double estimate)
 {
-    if (emf < low) return LowSentinel;
-    if (emf > high) return HighSentinel;
-    if (emf < inverseEnd) return SolveTable(below, emf, -270.0, -200.0, estimate);
+    if (emf < limits.low) return LowSentinel;
+    if (emf > limits.high) return HighSentinel;
+    if (emf < limits.inverseEnd) return SolveTable(below, emf, -270.0, -200.0, estimate);
     return estimate;
 }
 
@@ -691,11 +698,16 @@ constexpr auto ForwardN = SingleTable<kNReference>;
 constexpr auto ForwardR = SingleTable<kRReference>;
 constexpr auto ForwardS = SingleTable<kSReference>;
 constexpr auto ForwardT = SingleTable<kTReference>;
-constexpr auto TemperatureE = EmfLimitedBelow<kEReferenceNegative, -9834.9508562, 76372.826454, -8824.58105185>;
-constexpr auto TemperatureN = EmfLimitedBelow<kNReferenceNegative, -4345.13544718, 47512.7721809, -3990.37607928>;
-constexpr auto TemperatureR = EmfLimited<-226.465188174, 21102.7023479>;
-constexpr auto TemperatureS = EmfLimited<-235.555071493, 18693.541327>;
-constexpr auto TemperatureT = EmfLimitedBelow<kTReferenceNegative, -6257.50503787, 20871.9700506, -5602.96069957>;
+constexpr EmfLimits kLimitsE{-9834.9508562, 76372.826454, -8824.58105185};
+constexpr EmfLimits kLimitsN{-4345.13544718, 47512.7721809, -3990.37607928};
+constexpr EmfLimits kLimitsR{-226.465188174, 21102.7023479, 0.0};
+constexpr EmfLimits kLimitsS{-235.555071493, 18693.541327, 0.0};
+constexpr EmfLimits kLimitsT{-6257.50503787, 20871.9700506, -5602.96069957};
+constexpr auto TemperatureE = EmfLimitedBelow<kLimitsE, kEReferenceNegative>;
+constexpr auto TemperatureN = EmfLimitedBelow<kLimitsN, kNReferenceNegative>;
+constexpr auto TemperatureR = EmfLimited<kLimitsR>;
+constexpr auto TemperatureS = EmfLimited<kLimitsS>;
+constexpr auto TemperatureT = EmfLimitedBelow<kLimitsT, kTReferenceNegative>;
 
 // B: the inverse functions start at 250 °C, where the emf is 291.2795406 µV;
 // from 50 °C (2.2782450 µV) up to there the reference function is solved.
@@ -713,8 +725,10 @@ double TemperatureB(double emf, double estimate)
 // The conversion of every type but K: the total emf (the reference emf plus
 // the measured emf in the tables' unit), its inverse estimate, then the type's
 // last step.
+constexpr double kMicrovoltsPerVolt = 1000000.0;
+constexpr double kMillivoltsPerVolt = 1000.0;
 template <const double* (*Forward)(double, int&), const double* (*Inverse)(double, int&),
-          double (*Temperature)(double, double), double emfPerVolt>
+          double (*Temperature)(double, double), const double& emfPerVolt>
 double ConvertTotal(double volts, double reference)
 {
     int degree = 0;
@@ -725,7 +739,7 @@ double ConvertTotal(double volts, double reference)
 }
 template <const double* (*Forward)(double, int&), const double* (*Inverse)(double, int&),
           double (*Temperature)(double, double)>
-constexpr auto ConvertMicrovolts = ConvertTotal<Forward, Inverse, Temperature, 1000000.0>;
+constexpr auto ConvertMicrovolts = ConvertTotal<Forward, Inverse, Temperature, kMicrovoltsPerVolt>;
 
 // ---- J ----
 const double* ForwardJ(double temperature, int& degree)
@@ -747,7 +761,7 @@ double TemperatureJ(double emf, double estimate)
     return TemperatureRefine(c, degree, emf, estimate, 0.05);
 }
 // The cold junction always uses the low table, whatever its temperature.
-constexpr auto ConvertJ = ConvertTotal<SingleTable<kJReferenceLow>, InverseJ, TemperatureJ, 1000.0>;
+constexpr auto ConvertJ = ConvertTotal<SingleTable<kJReferenceLow>, InverseJ, TemperatureJ, kMillivoltsPerVolt>;
 
 // ---- K ----
 const double* ForwardK(double, int&)
