@@ -23,8 +23,10 @@ double UsableGain(unsigned short id, const std::set<Unit::Type>& unitsSupported,
     if (!divides || (std::isfinite(gain) && gain != 0.0)) return gain;
     char number[32];
     const auto written = std::to_chars(number, number + sizeof number, gain);
-    throw std::invalid_argument("Input " + std::to_string(id) + ": the gain " + std::string(number, written.ptr) +
-                                " cannot divide its voltage; it must be a finite number other than 0.");
+    // Not invalid_argument: the engine's Initialize would replace the text by
+    // "file", and this one names the input and what is wrong with it.
+    throw std::out_of_range("Input " + std::to_string(id) + ": the gain " + std::string(number, written.ptr) +
+                            " cannot divide its voltage; it must be a finite number other than 0.");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ public:
 
 protected:
     /// An input that takes millivolts or volts refuses a gain of 0, NaN or
-    /// infinity: invalid_argument naming the input by its id.
+    /// infinity: out_of_range naming the input by its id.
     AAnalog(unsigned short id, unsigned short connection, Unit::Type defaultUnits, std::set<Unit::Type> unitsSupported,
             const IO::CCalibration& conversion, const IO::CCalibration& user, double gain,
             const xstl::handle<IO::AInput>& reference, bool userVisible);

@@ -501,6 +501,19 @@ TEST_F(Engine, FailedInitialisationLeavesNothingAndMayBeRetried)
     EXPECT_EQ(ThrownText<std::invalid_argument>([&] { engine.Initialize(Save(unknownCode, "code99.qvc")); }),
               "Implementation")
         << "the hybrid passes the factory's text on";
+    // An input that would divide its voltage by a gain of 0 is refused with a
+    // text naming it, which both engines pass on.
+    CManager zeroGain = unknownCode;
+    zeroGain.inputs = {Record(3, 0)};
+    zeroGain.inputs[0].gain = 0.0;
+    const std::string zeroGainPath = Save(zeroGain, "gain0.qvc");
+    const std::string refused =
+        "Input 3: the gain 0 cannot divide its voltage; it must be a finite number other than 0.";
+    EXPECT_EQ(ThrownText<std::out_of_range>([&] { engine.Initialize(zeroGainPath); }), refused);
+    {
+        Orvik::Device::CInput input;
+        EXPECT_EQ(ThrownText<std::out_of_range>([&] { input.Initialize(zeroGainPath); }), refused);
+    }
     EXPECT_TRUE(engine.ConnectionEnumerate().empty());
     EXPECT_TRUE(engine.CInput::ConnectionEnumerate().empty()) << "the device made before is released";
     EXPECT_FALSE(engine.Active());

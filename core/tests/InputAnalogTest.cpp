@@ -126,7 +126,7 @@ TEST(InputAnalogGain, UnusableGainIsRefusedWhenTheInputIsCreated)
         {0.0, "0"}, {-0.0, "-0"}, {std::numeric_limits<double>::quiet_NaN(), "nan"}, {inf, "inf"}, {-inf, "-inf"}};
     for (const auto& [name, make] : dividing) {
         for (const auto& [gain, text] : gains)
-            ExpectThrowText<std::invalid_argument>(
+            ExpectThrowText<std::out_of_range>(
                 [&] { make(gain); },
                 "Input 7: the gain " + text + " cannot divide its voltage; it must be a finite number other than 0.");
         // Any other finite gain, negative and tiny ones included, is taken.
