@@ -127,7 +127,7 @@ TEST(InputAnalogGain, UnusableGainIsRefusedWhenTheInputIsCreated)
     for (const auto& [name, make] : dividing) {
         for (const auto& [gain, text] : gains)
             ExpectThrowText<std::out_of_range>(
-                [&] { make(gain); },
+                [&make = make, gain = gain] { make(gain); },
                 "Input 7: the gain " + text + " cannot divide its voltage; it must be a finite number other than 0.");
         // Any other finite gain, negative and tiny ones included, is taken.
         for (double gain : {-2.5, 1e-300, 1e300})
