@@ -2,7 +2,7 @@
 # over its cases.
 # -DSOURCE=<fuzz folder> -DBINARY=<build folder> -DCLANGXX=<clang++>
 # -DGENERATOR=<generator> -DCASES=<case folders joined by "|"> (configuration
-# reader) -DSETTINGS_CASES=<the same for the settings file reader>
+# document readers) -DSETTINGS_CASES=<the same for the settings file reader>
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G "${GENERATOR}"
                         -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=Debug
                 RESULT_VARIABLE rc)
@@ -14,6 +14,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building the fuzz project failed")
 endif()
 foreach(run IN ITEMS "config_reader_fuzzer=${BINARY}=${CASES}"
+                     "subset_reader_fuzzer=${BINARY}/subset=${CASES}"
                      "settings_file_fuzzer=${BINARY}/settings=${SETTINGS_CASES}")
   string(REPLACE "=" ";" run "${run}")
   list(GET run 0 fuzzer)

@@ -1,19 +1,17 @@
 #include "config/Manager.h"
 
-#include <atomic>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ios>
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "Plintho/File/AtomicFile.h"
+#include "config/FilePrefix.h"
 #include "config/Scramble.h"
 #include "stream/Binary.h"
 #include "stream/ExceptionGuard.h"
@@ -28,7 +26,7 @@ constexpr std::uint16_t TagInputs = 0;
 constexpr std::uint16_t TagOutputs = 1;
 constexpr std::uint16_t TagHardware = 2;
 constexpr std::uint16_t EndMark = 0xFFFF;
-constexpr std::size_t PrefixSize = 4;
+constexpr std::size_t PrefixSize = FilePrefixSize;
 constexpr std::uint64_t SizeFieldSize = 4;
 
 // The smallest stored record of each kind, for checking counts read.
@@ -36,16 +34,6 @@ constexpr std::uint64_t SmallestHardware = 2 + HAL::Config::CManager::EmptySize;
 constexpr std::uint64_t SmallestInput = Node::CInput::FixedSize + 3 + 3;
 constexpr std::uint64_t SmallestOutput = Node::COutput::Size;
 constexpr std::uint64_t SmallestPolynomial = Node::CPolynomial::FixedSize;
-
-// Distinguishes the prefixes of saves within one clock tick.
-std::atomic<std::uint32_t> prefixCounter{0};
-
-std::uint32_t RandomPrefix()
-{
-    // A generator of our own: seeding the C library's would disturb its other users.
-    std::minstd_rand generator(static_cast<std::uint32_t>(std::clock()) ^ (prefixCounter.fetch_add(1) * 0x9E3779B9u));
-    return static_cast<std::uint32_t>(generator()) & 0x7FFFu;
-}
 
 // Reads `count` records, each behind its unused size field, into fresh ones.
 template <class Record>

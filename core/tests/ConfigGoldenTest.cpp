@@ -7,39 +7,24 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "qvtest/ConfigSamples.h"
-
-extern char** environ;
+#include "qvtest/GoldenScript.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Orvik::Config;
 
-// Runs python3 with the arguments, without a shell (the key holds characters
-// a shell would interpret); returns its exit status, -1 when it did not run.
 int RunPython(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), {"python3", QV_SOURCE_DIR "/core/tests/golden/qvc_golden.py"});
-    arguments.push_back("--key");
-    arguments.push_back(std::string(ScrambleKey));
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return qvtest::RunGoldenScript(std::move(arguments), ScrambleKey);
 }
 
 std::string Contents(const fs::path& path)

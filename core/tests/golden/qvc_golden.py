@@ -10,6 +10,9 @@ reader and writer against a second implementation:
       writes GOLDEN as a scrambled FILE the way the subset tool does (its size
       fields, code 22 stored as 2201) with an unknown section the reader must
       skip, and the plain body the C++ writer must produce into BODY.
+  subset-check FILE --key KEY
+      checks a FILE the subset tool saved from GOLDEN: its size fields, code
+      22 stored as 2201, inputs in ascending id order, and GOLDEN otherwise.
 
 Exit status 0 when all is well; a message on stderr otherwise.
 """
@@ -159,15 +162,21 @@ def read_output(r):
     return r.take("<HHHI")
 
 
-def read_records(r, read_one):
+def read_records(r, read_one, sizes=None):
     records = []
     for _ in range(r.take("<I")):
-        r.take("<I")  # size field: not used
+        size = r.take("<I")  # size field: not used by readers
         records.append(read_one(r))
+        if sizes is not None:
+            sizes.append(size)
     return records
 
 
-def parse_body(body):
+def parse_body(body, sizes=None):
+    """sizes, when given, collects each kind's size fields."""
+    def kept(kind):
+        return None if sizes is None else sizes.setdefault(kind, [])
+
     r = Reader(body)
     doc = {"hardware": [], "inputs": [], "polynomials": [], "outputs": []}
     version = r.take("<B")
@@ -176,13 +185,13 @@ def parse_body(body):
     tag = r.take("<H")
     while tag != END_MARK:
         if tag == TAG_INPUTS:
-            doc["inputs"] = read_records(r, read_input)
+            doc["inputs"] = read_records(r, read_input, kept("input"))
             if any(primary_of(i["code"]) in (22, 25) for i in doc["inputs"]):
-                doc["polynomials"] = read_records(r, read_polynomial)
+                doc["polynomials"] = read_records(r, read_polynomial, kept("polynomial"))
         elif tag == TAG_OUTPUTS:
-            doc["outputs"] = read_records(r, read_output)
+            doc["outputs"] = read_records(r, read_output, kept("output"))
         elif tag == TAG_HARDWARE:
-            doc["hardware"] = read_records(r, read_hardware)
+            doc["hardware"] = read_records(r, read_hardware, kept("hardware"))
         else:
             for _ in range(r.take("<I")):
                 r.raw(r.take("<I"))
@@ -285,20 +294,45 @@ def build_body(doc, subset_form):
 
 # ---- commands ----
 
-def check(path, key):
+def read_plain(path, key):
     with open(path, "rb") as f:
         plain = unscramble(f.read(), key)
     if len(plain) < 4:
         raise Damaged("shorter than the prefix")
     if plain[2:4] != b"\x00\x00":
         raise Damaged("prefix above 32767")
-    doc = parse_body(plain[4:])
+    return plain
+
+
+def check(path, key):
+    doc = parse_body(read_plain(path, key)[4:])
     for kind in GOLDEN:
         if doc[kind] != GOLDEN[kind]:
             raise Damaged("%s differ:\n  read     %r\n  expected %r" % (kind, doc[kind], GOLDEN[kind]))
     # The writer's own form must parse back into the same document.
     if parse_body(build_body(doc, False)) != doc:
         raise Damaged("own round trip differs")
+
+
+def subset_check(path, key):
+    plain = read_plain(path, key)
+    sizes = {}
+    doc = parse_body(plain[4:], sizes)
+    if any(i["code"] == 22 for i in doc["inputs"]):
+        raise Damaged("an input still carries code 22")
+    ids = [i["id"] for i in doc["inputs"]]
+    if ids != sorted(ids):
+        raise Damaged("inputs not in id order: %r" % ids)
+    for kind, records in (("hardware", doc["hardware"]), ("input", doc["inputs"]),
+                          ("polynomial", doc["polynomials"]), ("output", doc["outputs"])):
+        expected = [subset_tool_sizes(kind, rec) for rec in records]
+        if sizes.get(kind, []) != expected:
+            raise Damaged("%s size fields %r, expected %r" % (kind, sizes.get(kind), expected))
+    golden = dict(GOLDEN, inputs=sorted((dict(i, code=2201 if i["code"] == 22 else i["code"])
+                                         for i in GOLDEN["inputs"]), key=lambda i: i["id"]))
+    for kind in golden:
+        if doc[kind] != golden[kind]:
+            raise Damaged("%s differ:\n  read     %r\n  expected %r" % (kind, doc[kind], golden[kind]))
 
 
 def make(path, body_path, key):
@@ -316,7 +350,7 @@ def make(path, body_path, key):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("command", choices=["check", "make"])
+    parser.add_argument("command", choices=["check", "make", "subset-check"])
     parser.add_argument("files", nargs="+")
     parser.add_argument("--key", required=True)
     args = parser.parse_args()
@@ -327,6 +361,8 @@ def main():
     try:
         if args.command == "check":
             check(args.files[0], key)
+        elif args.command == "subset-check":
+            subset_check(args.files[0], key)
         else:
             make(args.files[0], args.files[1], key)
     except Damaged as e:
