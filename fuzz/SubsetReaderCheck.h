@@ -39,22 +39,31 @@ inline std::string CheckBody(const std::uint8_t* data, std::size_t size)
         return "the subset reader gives " + std::to_string(result) + ", the core's outcome is " +
                std::to_string(expected);
 
+    // Models are compared by the bodies they write: a stored NaN is unequal
+    // to itself.
+    const auto body = [](Orvik::Subset::CSubsetConfig& m, std::string& out) {
+        std::ostringstream stream;
+        const int written = m.Write(stream);
+        out = stream.str();
+        return written;
+    };
     Orvik::Subset::CSubsetConfig piped;
     ConfigFuzz::CPipeBuffer pipe(data, size);
     std::istream pipeStream(&pipe);
     if (piped.Read(pipeStream) != result) return "an unseekable stream ends another way";
     if (result != Orvik::Subset::Done) return {};
-    if (!(piped == model)) return "an unseekable stream reads another model";
 
-    std::ostringstream out;
-    if (model.Write(out) != Orvik::Subset::Done) return "a model read does not write";
+    std::string first;
+    std::string fromPipe;
+    if (body(model, first) != Orvik::Subset::Done) return "a model read does not write";
+    body(piped, fromPipe);
+    if (fromPipe != first) return "an unseekable stream reads another model";
     Orvik::Subset::CSubsetConfig again;
-    std::istringstream back(out.str());
+    std::istringstream back(first);
     if (again.Read(back) != Orvik::Subset::Done) return "the written body does not read back";
-    // A table an earlier input section brought in is not written when the
-    // last one needs none.
-    if (!model.needsPolynomials) model.polynomials.clear();
-    if (!(again == model)) return "the written body reads back as another model";
+    std::string second;
+    body(again, second);
+    if (second != first) return "the written body changes on a second round trip";
     return {};
 }
 
