@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "config/FilePrefix.h"
 #include "config/Scramble.h"
+#include "Tools/SaveFile.h"
 
 namespace Orvik::Subset {
 
@@ -68,16 +68,7 @@ int CSubsetConfig::Save(const fs::path& path)
         if (existed) fs::permissions(path, old.permissions(), fs::perm_options::replace, ignored);
     };
 
-    QSaveFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        restore();
-        return NotWritten;
-    }
-    // A write cut short (a full disk, a file size limit) can go unreported
-    // by the buffered write: the temporary file's size tells.
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush() || file.size() != size) file.cancelWriting();
-    if (!file.commit()) {
+    if (!Tools::SaveWhole(QFile::decodeName(path.c_str()), bytes.data(), static_cast<qint64>(bytes.size())).isEmpty()) {
         restore();
         return NotWritten;
     }

@@ -11,7 +11,6 @@
 
 #include "SubsetTestSupport.h"
 #include "config/Manager.h"
-#include "qvtest/TempPath.h"
 
 namespace {
 
@@ -36,16 +35,8 @@ std::ostream& operator<<(std::ostream& out, const Kept& k)
     return out;
 }
 
-class SubsetReduce : public ::testing::Test {
+class SubsetReduce : public CFolderTest {
 protected:
-    void SetUp() override
-    {
-        _folder = qvtest::TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(_folder);
-        fs::create_directories(_folder);
-    }
-    void TearDown() override { fs::remove_all(_folder); }
-
     // Reduces and checks that the model is unchanged and the core reads the file.
     int Reduce(const CSubsetConfig& model, const std::vector<int>& positions, bool* unrecognised = nullptr)
     {
@@ -74,8 +65,6 @@ protected:
     }
 
     fs::path Target() const { return _folder / "reduced.qvc"; }
-
-    fs::path _folder;
 };
 
 TEST_F(SubsetReduce, ReferenceInputs)

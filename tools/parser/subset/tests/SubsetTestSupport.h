@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "config/Scramble.h"
+#include "qvtest/TempPath.h"
 #include "subset/SubsetConfig.h"
 
 namespace SubsetTest {
@@ -27,6 +30,20 @@ inline void Put(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+/// A fresh folder for each test's files.
+class CFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _folder = qvtest::TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(_folder);
+        fs::create_directories(_folder);
+    }
+    void TearDown() override { fs::remove_all(_folder); }
+
+    fs::path _folder;
+};
 
 /// Writes a document file: a prefix, the body, scrambled.
 inline void PutDocument(const fs::path& path, const std::string& body)

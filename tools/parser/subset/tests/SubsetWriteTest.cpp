@@ -2,9 +2,6 @@
 // id order of inputs, and document files saved beside the target.
 #include "subset/SubsetConfig.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <sstream>
 #include <string>
 
@@ -14,6 +11,7 @@
 #include "SubsetTestSupport.h"
 #include "config/Manager.h"
 #include "config/ScrambleKey.h"
+#include "qvtest/FileSizeLimit.h"
 #include "qvtest/GoldenScript.h"
 #include "qvtest/TempPath.h"
 
@@ -38,18 +36,7 @@ CSubsetConfig ReadBack(const std::string& body)
 
 constexpr auto WriteBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 
-class SubsetFile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        _folder = qvtest::TempPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(_folder);
-        fs::create_directories(_folder);
-    }
-    void TearDown() override { fs::remove_all(_folder); }
-
-    fs::path _folder;
-};
+using SubsetFile = CFolderTest;
 
 TEST(SubsetWrite, InputsInIdOrderTablesUnmoved)
 {
@@ -196,20 +183,11 @@ TEST_F(SubsetFile, FailedSaveKeepsTheOldFile)
     const fs::path target = _folder / "old.qvc";
     Put(target, "old bytes");
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
-    // A file size limit makes the write fail (root ignores modes, not this).
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = model.Save(target);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
-
+    int result = Done;
+    {
+        const qvtest::CFileSizeLimit limit(16);
+        result = model.Save(target);
+    }
     EXPECT_EQ(result, NotWritten);
     EXPECT_EQ(Contents(target), "old bytes");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::group_read);
