@@ -39,7 +39,7 @@ using Plintho::Network::TCP::CServer;
 using Plintho::Network::Win32::network_error;
 using Clock = std::chrono::steady_clock;
 
-// A server that tells the port it listens on and reaches the descriptors.
+// A server that listens on a port the system picks and reaches the descriptors.
 class TestServer : public CServer {
 public:
     explicit TestServer(Plintho::Network::Mode::Type mode = Blocking) : CServer(mode) {}
@@ -48,13 +48,6 @@ public:
     {
         Open(0, backlog);
         return PortGet();
-    }
-    std::uint16_t PortGet()
-    {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::getsockname(SocketOf(*this), reinterpret_cast<sockaddr*>(&address), &length), 0);
-        return ntohs(address.sin_port);
     }
     static int SocketOf(ANetworkObject& object)
     {

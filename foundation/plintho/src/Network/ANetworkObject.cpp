@@ -11,6 +11,7 @@
 #include "Plintho/Exceptions.h"
 #include "Plintho/Network/AAddress.h"
 #include "Plintho/Network/CConnectionInfo.h"
+#include "Network/PollEvents.h"
 #include "xstl/exceptions.h"
 
 namespace Plintho::Network {
@@ -22,17 +23,7 @@ using Clock = std::chrono::steady_clock;
 // Pause between two polls that keep reporting a condition nobody waits for.
 constexpr int PauseMilliseconds = 10;
 
-// poll() events that stand for the states; a pending connect completes with
-// the first POLLOUT (or POLLERR/POLLHUP, which poll reports unasked).
-short EventsFor(const Win32::CConnectionInfo& record, State::Type states)
-{
-    short events = 0;
-    if (states & (State::Read | State::Accept)) events |= POLLIN;
-    if (states & State::Write) events |= POLLOUT;
-    if (states & State::Close) events |= POLLRDHUP;
-    if (record.ConnectingGet()) events |= POLLOUT;
-    return events;
-}
+using Detail::EventsFor;
 
 // One poll() on the socket until `deadline` (none for -1). Returns the events
 // that came, 0 when the time ran out.

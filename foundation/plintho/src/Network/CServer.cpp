@@ -33,6 +33,16 @@ void CServer::Open(std::uint32_t port, std::int32_t backlog)
     AServer::Open(backlog);
 }
 
+std::uint16_t CServer::PortGet() const
+{
+    const Win32::CConnectionInfo* record = ConnectionInfoGet();
+    if (!OpenState() || !record || record->SocketGet() == Win32::CConnectionInfo::NoSocket) return 0;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(record->SocketGet(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    return ntohs(address.sin_port);
+}
+
 xstl::handle<CConnection> CServer::Get()
 {
     xstl::handle<CConnection> connection(new CConnection(Mode::Blocking, ""));

@@ -23,6 +23,7 @@ class CConnectionInfo;
 
 class AConnection;
 class AServer;
+class CPollSet;
 
 class ANetworkObject : public Sync::AWaitable {
 public:
@@ -80,6 +81,7 @@ protected:
 
 private:
     friend class AServer;
+    friend class CPollSet;
 
     Mode::Type _mode;
     std::int32_t _timeout = -1;

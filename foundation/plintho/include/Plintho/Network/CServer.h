@@ -27,6 +27,10 @@ public:
     /// Accepts a connection into a new blocking CConnection. In non-blocking
     /// mode, with nothing waiting, the connection returned is not open.
     xstl::handle<CConnection> Get();
+
+    /// The port the server listens on (the one the system picked for port 0);
+    /// 0 when it does not listen.
+    std::uint16_t PortGet() const;
 };
 
 } // namespace Plintho::Network::TCP
