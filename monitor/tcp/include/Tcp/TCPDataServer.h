@@ -1,0 +1,74 @@
+// Serves live probe values to TCP clients: a client that connects gets the
+// welcome message (scan interval and probe list) and may ask for it again
+// (request id 1) or for the last data message (request id 0); every new
+// Publish is broadcast to all clients. A worker thread does all socket work;
+// the facade's operations only change the messages under the lock and wake it.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "Plintho/Network/CPollSet.h"
+#include "Plintho/Sync/Mutex.h"
+#include "Tcp/CMessage.h"
+
+namespace Plintho::Thread {
+class CThread;
+}
+
+namespace QuorvaneTCPDataServer {
+class TCPDataServerImp;
+}
+
+class TCPDataServer {
+public:
+    /// Command codes of the worker.
+    static constexpr std::int32_t QuitCommand = 0;
+    static constexpr std::int32_t BroadcastCommand = 1;
+
+    /// Starts the worker, which listens on `port` (0: one the system picks)
+    /// with `scanInterval` seconds in the welcome message.
+    TCPDataServer(int port, double scanInterval);
+    /// Stops the worker (closing every connection) and returns once it ended.
+    ~TCPDataServer();
+    TCPDataServer(const TCPDataServer&) = delete;
+    TCPDataServer& operator=(const TCPDataServer&) = delete;
+
+    /// Appends a probe to the welcome message; nothing once stopping.
+    void AddProbe(int id, const std::string& name);
+    /// Makes (id, text, value, unit text) the data message and has it
+    /// broadcast; nothing once stopping. Calls before the worker gets to
+    /// them are merged: the last one is sent.
+    void Publish(int id, const std::string& text, double value, const std::string& units);
+
+    /// The port listened on; 0 when it could not be bound. Waits for the
+    /// worker's attempt.
+    std::uint16_t PortGet() const;
+
+private:
+    friend class QuorvaneTCPDataServer::TCPDataServerImp;
+
+    // The worker thread's body.
+    void Run();
+    // The messages' wire forms, encoded under the lock.
+    std::string WelcomeEncode() const;
+    std::string DataEncode() const;
+
+    // Guards _welcome, _data, _command and _publishes.
+    Plintho::Sync::CMutex _lock;
+    QuorvaneTCPDataServer::CMessage _welcome{QuorvaneTCPDataServer::CMessage::WelcomeId};
+    QuorvaneTCPDataServer::CMessage _data{QuorvaneTCPDataServer::CMessage::DataId};
+    std::int32_t _command = BroadcastCommand;
+    // Publish calls so far; the worker broadcasts when it moved on.
+    std::uint64_t _publishes = 0;
+
+    int _port;
+    // The command event: the worker waits on it with the sockets; Wake from any thread.
+    Plintho::Network::CPollSet _events;
+    std::promise<std::uint16_t> _bound;
+    std::shared_future<std::uint16_t> _boundPort;
+    // Started by the constructor, ended and joined by the destructor.
+    std::unique_ptr<Plintho::Thread::CThread> _worker;
+};

@@ -1,0 +1,197 @@
+#include "TCPDataServerImp.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "Plintho/Debug.h"
+#include "Plintho/Network/State.h"
+#include "Tcp/TCPDataServer.h"
+
+namespace QuorvaneTCPDataServer {
+
+namespace State = Plintho::Network::State;
+using Plintho::Network::AConnection;
+using Plintho::Network::Mode::NonBlocking;
+
+namespace {
+
+constexpr std::int32_t Backlog = 5;
+
+} // namespace
+
+const char* DisconnectText(int reason)
+{
+    switch (reason) {
+    case Reason::Closed:
+        return "TCP: Client closed normally.\n";
+    case Reason::Abrupt:
+        return "TCP: Client closed connection abruptly.\n";
+    case Reason::SendError:
+        return "TCP: Error sending message to client.\n";
+    case Reason::ReceiveError:
+        return "TCP: Error receiving message from client.\n";
+    default:
+        return "TCP: Mysterious disconnection.\n";
+    }
+}
+
+TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port) : _facade(facade), _server(NonBlocking)
+{
+    try {
+        if (port < 0) throw std::invalid_argument("Port");
+        _server.Open(static_cast<std::uint32_t>(port), Backlog);
+        _listening = true;
+    } catch (const std::exception& e) {
+        Plintho::Debug::Output("TCP: Cannot listen on port " + std::to_string(port) + ": " + e.what() + "\n");
+    }
+}
+
+void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
+{
+    events.Clear();
+    if (_listening) _serverIndex = events.Add(_server, State::Accept);
+    for (Client& client : _clients) {
+        const bool waiting = client.sent < client.queue.size();
+        client.index = events.Add(*client.connection, State::Read | (waiting ? State::Write : 0));
+    }
+}
+
+void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
+{
+    for (Client& client : _clients) {
+        const State::Type states = events.StatesGet(client.index);
+        if (states & (State::Read | State::Close)) Receive(client);
+        if (!client.gone && (states & State::Write)) Flush(client);
+    }
+    _clients.remove_if([](const Client& client) { return client.gone; });
+    if (_listening && (events.StatesGet(_serverIndex) & State::Accept)) Accept();
+}
+
+void TCPDataServerImp::Accept()
+{
+    for (;;) {
+        xstl::handle<Plintho::Network::TCP::CConnection> connection;
+        try {
+            connection = _server.Get();
+        } catch (const std::exception& e) {
+            Plintho::Debug::Output(std::string("TCP: Accept failed: ") + e.what() + "\n");
+            return;
+        }
+        if (!connection->OpenState()) return; // nothing more waits
+        Plintho::Debug::Output("Accepting connection.\n");
+        connection->ModeSet(NonBlocking);
+        Client& client = _clients.emplace_back();
+        client.number = ++_lastNumber;
+        client.connection = connection;
+        Plintho::Debug::Output("Connection accepted from client " + std::to_string(client.number) + ".\n");
+        if (Send(client, _facade.WelcomeEncode())) {
+            Plintho::Debug::Output("Sent welcome message\n");
+        } else {
+            Plintho::Debug::Output("Problem sending welcome message\n");
+            _clients.pop_back();
+        }
+    }
+}
+
+void TCPDataServerImp::Receive(Client& client)
+{
+    char buffer[AConnection::ReadLimit];
+    std::uint16_t received = 0;
+    try {
+        received = client.connection->Read(buffer, sizeof buffer);
+    } catch (const std::exception&) {
+        Drop(client, Reason::Abrupt); // reset by the peer
+        return;
+    }
+    if (received == AConnection::WouldBlock) return;
+    if (received == 0) {
+        Drop(client, client.decoder.InsideMessage() ? Reason::Abrupt : Reason::Closed);
+        return;
+    }
+    client.decoder.Feed(buffer, received);
+    CMessage request;
+    for (;;) {
+        switch (client.decoder.Next(request)) {
+        case CMessageDecoder::Result::NeedMore:
+            return;
+        case CMessageDecoder::Result::Malformed:
+            Drop(client, Reason::ReceiveError);
+            return;
+        case CMessageDecoder::Result::Message:
+            Request(client, request.IdGet());
+            if (client.gone) return;
+            break;
+        }
+    }
+}
+
+void TCPDataServerImp::Request(Client& client, std::int32_t id)
+{
+    if (id == CMessage::DataId) {
+        Send(client, _facade.DataEncode());
+    } else if (id == CMessage::WelcomeId) {
+        Send(client, _facade.WelcomeEncode());
+    } else {
+        Plintho::Debug::Output("TCP Warning: message id " + std::to_string(id) + " not understood.\n");
+    }
+}
+
+void TCPDataServerImp::Broadcast(const std::string& bytes)
+{
+    for (Client& client : _clients)
+        Send(client, bytes);
+    _clients.remove_if([](const Client& client) { return client.gone; });
+}
+
+bool TCPDataServerImp::Send(Client& client, const std::string& bytes)
+{
+    if (client.queue.size() - client.sent + bytes.size() > QueueLimit) {
+        Drop(client, Reason::SendError);
+        return false;
+    }
+    if (client.sent == client.queue.size()) {
+        client.queue.clear();
+        client.sent = 0;
+    }
+    client.queue += bytes;
+    return Flush(client);
+}
+
+bool TCPDataServerImp::Flush(Client& client)
+{
+    try {
+        while (client.sent < client.queue.size()) {
+            const std::size_t left = client.queue.size() - client.sent;
+            const auto chunk = static_cast<std::uint16_t>(std::min<std::size_t>(left, 65535));
+            const std::uint16_t written = client.connection->Write(client.queue.data() + client.sent, chunk);
+            if (written == 0) break; // would block: the next wait asks for Write
+            client.sent += written;
+        }
+    } catch (const std::exception&) {
+        Drop(client, Reason::SendError);
+        return false;
+    }
+    if (client.sent == client.queue.size()) {
+        client.queue.clear();
+        client.sent = 0;
+    } else if (client.sent > QueueLimit / 2) {
+        client.queue.erase(0, client.sent);
+        client.sent = 0;
+    }
+    return true;
+}
+
+void TCPDataServerImp::Drop(Client& client, int reason)
+{
+    if (client.gone) return;
+    client.gone = true;
+    try {
+        client.connection->Close();
+    } catch (const std::exception&) {
+        // A connection the peer reset is closed all the same.
+    }
+    Plintho::Debug::Output(DisconnectText(reason));
+}
+
+} // namespace QuorvaneTCPDataServer

@@ -1,0 +1,78 @@
+// The worker side of the data server: the listening socket and the clients,
+// each with its request decoder and the bytes still to send to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "Plintho/Network/CConnection.h"
+#include "Plintho/Network/CPollSet.h"
+#include "Plintho/Network/CServer.h"
+#include "Tcp/CMessageDecoder.h"
+#include "xstl/handle.h"
+
+class TCPDataServer;
+
+namespace QuorvaneTCPDataServer {
+
+/// Why a client went: 0 closed between messages, 1 reset or closed inside
+/// one, 2 a send failed or its queue overflowed, 3 a malformed request.
+namespace Reason {
+inline constexpr int Closed = 0;
+inline constexpr int Abrupt = 1;
+inline constexpr int SendError = 2;
+inline constexpr int ReceiveError = 3;
+} // namespace Reason
+
+/// The debug line for a client that went for `reason`.
+const char* DisconnectText(int reason);
+
+class TCPDataServerImp {
+public:
+    /// Bytes a client may have waiting to be sent before it is dropped.
+    static constexpr std::size_t QueueLimit = 1024 * 1024;
+
+    /// Listens on `port` (backlog 5); a failure is a debug line and leaves
+    /// the server without a listening socket.
+    TCPDataServerImp(TCPDataServer& facade, int port);
+
+    std::uint16_t PortGet() const { return _server.PortGet(); }
+
+    /// Fills `events` with the listening socket and every client: read
+    /// always, write only while bytes wait for it.
+    void Prepare(Plintho::Network::CPollSet& events);
+    /// Serves what the last wait reported: accepts, requests, sends.
+    void Service(const Plintho::Network::CPollSet& events);
+    /// Queues `bytes` for every client.
+    void Broadcast(const std::string& bytes);
+
+private:
+    struct Client {
+        int number;
+        xstl::handle<Plintho::Network::TCP::CConnection> connection;
+        CMessageDecoder decoder;
+        std::string queue; // bytes to send, from `sent` on
+        std::size_t sent = 0;
+        std::size_t index = 0; // in the last poll set
+        bool gone = false;
+    };
+
+    void Accept();
+    void Receive(Client& client);
+    void Request(Client& client, std::int32_t id);
+    // Queues and sends what the socket takes now; false when the client went.
+    bool Send(Client& client, const std::string& bytes);
+    bool Flush(Client& client);
+    void Drop(Client& client, int reason);
+
+    TCPDataServer& _facade;
+    Plintho::Network::TCP::CServer _server;
+    bool _listening = false;
+    std::size_t _serverIndex = 0;
+    std::list<Client> _clients;
+    int _lastNumber = 0;
+};
+
+} // namespace QuorvaneTCPDataServer
