@@ -24,12 +24,13 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_tests(<name> LINK <libs...>): every tests/*.cpp of the folder in one executable.
+# qv_tests(<name> [BUS] LINK <libs...>): every tests/*.cpp of the folder in one
+# executable. BUS: each test runs on a session bus of its own (dbus-run-session).
 function(qv_tests name)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(QV "" "" "LINK;ENV" ${ARGN})
+  cmake_parse_arguments(QV "BUS" "" "LINK;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${QV_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -38,6 +39,12 @@ function(qv_tests name)
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QV_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testing/data"
     QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(QV_BUS)
+    # Discovery and every test case go through it, so no test meets the
+    # user's session bus or another test's names.
+    find_program(QV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QV_DBUS_RUN_SESSION};--")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_ENV}" TIMEOUT 300)
 endfunction()

@@ -1,0 +1,447 @@
+// The data exchange service on a session bus of the test's own: clients are
+// second connections of this process and gdbus processes.
+#include "Dde/DDEServer.h"
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "Dde/DdeNames.h"
+#include "qvtest/CommaLocale.h"
+#include "qvtest/TempPath.h"
+
+namespace {
+
+using Orvik::Quorvane::DDEServer;
+namespace Dde = Orvik::Quorvane::Dde;
+using Plintho::System::Time::CTime;
+
+constexpr int GenerousMs = 30000;
+
+QCoreApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "qvdde_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = new QCoreApplication(argc, argv);
+    return *application;
+}
+
+// Runs the event loop until `done` holds (generously).
+bool Eventually(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > GenerousMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A call from a client connection, answered while the event loop runs.
+QDBusMessage Call(QDBusConnection& client, const std::string& busName, const std::string& path, const char* interface,
+                  const char* member, const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(busName), QString::fromStdString(path),
+                                                       QLatin1String(interface), QLatin1String(member));
+    call.setArguments(arguments);
+    QDBusPendingCall pending = client.asyncCall(call, GenerousMs);
+    Eventually([&] { return pending.isFinished(); });
+    return pending.reply();
+}
+
+std::string UnitNameOf(Orvik::Unit::Type units)
+{
+    return units == Orvik::Unit::Fahrenheit ? "Fahrenheit" : units == Orvik::Unit::Celsius ? "Celsius" : "other";
+}
+
+CTime TimeOf(int hour, int minute, int second)
+{
+    CTime time(true);
+    time.Parse("2026/3/4 " + std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second) + ":0");
+    return time;
+}
+
+// Collects the Advise signals a connection receives.
+class AdviseSink : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<std::string> received;
+
+public slots:
+    void Advise(const QString& item, const QString& format, const QByteArray& data)
+    {
+        if (format == QLatin1String("TEXT")) received.push_back((item.toUtf8() + '|' + data).toStdString());
+    }
+};
+
+class DDEServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the tests run under dbus-run-session";
+        missing = qvtest::TempPath("none.qvn");
+    }
+
+    // A client connection of its own.
+    QDBusConnection Client(const QString& name)
+    {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    }
+
+    std::unique_ptr<DDEServer> Start(const std::string& serviceFile, std::vector<std::string>* told = nullptr)
+    {
+        auto server =
+            std::make_unique<DDEServer>(QDBusConnection::sessionBus(), UnitNameOf, [told](const std::string& text) {
+                if (told) told->push_back(text);
+            });
+        server->Initialize("Quorvane.qvc", serviceFile);
+        return server;
+    }
+
+    std::string missing;
+};
+
+QByteArray Text(const char* text)
+{
+    return QByteArray(text, static_cast<qsizetype>(std::strlen(text) + 1));
+}
+
+TEST_F(DDEServerTest, RepliesOfEveryItem)
+{
+    qvtest::CommaLocaleScope comma;
+    auto server = Start(missing);
+    ASSERT_TRUE(server->InitializedGet());
+    const CTime start = TimeOf(8, 15, 30);
+    const CTime first = TimeOf(8, 15, 31);
+    const CTime second = TimeOf(8, 15, 32);
+    server->ScanIntervalSet(0.25);
+    server->TemperatureUnitsSet(Orvik::Unit::Fahrenheit);
+    server->ScanStartTimeSet(start);
+    server->ProbeNameSet(7, "CJ");
+    server->ProbeNameSet(3, "Oven");
+    server->ProbeValueSet(3, first, 23.456789);
+    server->ProbeValueSet(7, second, 25);
+
+    const std::string system = Dde::TopicPathOf("System");
+    const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
+    EXPECT_EQ(topic, "/org/orvik/Quorvane/DDE/Quorvane_2eqvc");
+    const struct {
+        std::string path;
+        const char* item;
+        QByteArray reply;
+    } cases[] = {
+        {system, "Topics", Text("Quorvane.qvc\tSystem")},
+        {system, "SysItems", Text("Topics\tSysItems\tTopicItemList\tFormats\t\x05")},
+        {system, "TopicItemList", Text("Topics\tSysItems\tTopicItemList\tFormats\t\x05")},
+        {system, "Status", Text("Ready")},
+        {system, "Formats", Text("TEXT")},
+        {system, "Help",
+         Text("Welcome to the QVMonitor DDE Service.  Querying the \"Topics\" item of the \"System\" topic gives "
+              "the name of the qvc topic specific to the current hardware.  Then, ask for item \"TopicItemList\" "
+              "on the given qvc topic name to get a tab delimited list of available information items.")},
+        {topic, "TopicItemList",
+         Text("Average Scan Interval\tProbe Names\tScan Start Time\tTemperatures\tTimestamps\tTemperature Units")},
+        {topic, "Average Scan Interval", Text("0.25")},
+        {topic, "Probe Names", Text("Oven\tCJ\t")},
+        {topic, "Scan Start Time", Text(start.str(false).c_str())},
+        {topic, "Temperatures", Text("23.4568\t25\t")},
+        {topic, "Timestamps", Text((first.str(true) + "\t" + second.str(true) + "\t").c_str())},
+        {topic, "Temperature Units", Text("Fahrenheit")},
+    };
+    QDBusConnection client = Client("replies");
+    for (const auto& c : cases) {
+        const QDBusMessage reply = Call(client, server->BusNameGet(), c.path, "org.orvik.Quorvane.DDE.Topic", "Request",
+                                        {QString::fromUtf8(c.item), QStringLiteral("TEXT")});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.item << ": " << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.arguments().at(0).toByteArray(), c.reply) << c.item;
+    }
+
+    // A row made by a name has value 0 and time zero; tabs and line breaks in
+    // names are served as blanks.
+    server->ProbeNameSet(9, "a\tb\r\nc");
+    const auto request = [&](const char* item) {
+        return Call(client, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic", "Request",
+                    {QLatin1String(item), QStringLiteral("TEXT")})
+            .arguments()
+            .at(0)
+            .toByteArray();
+    };
+    EXPECT_EQ(request("Probe Names"), Text("Oven\tCJ\ta b  c\t"));
+    EXPECT_EQ(request("Temperatures"), Text("23.4568\t25\t0\t"));
+    EXPECT_EQ(request("Timestamps"),
+              Text((first.str(true) + "\t" + second.str(true) + "\t" + CTime().str(true) + "\t").c_str()));
+    QDBusConnection::disconnectFromBus("replies");
+}
+
+TEST_F(DDEServerTest, ErrorsOfRequestsAndAdvises)
+{
+    auto server = Start(missing);
+    QDBusConnection client = Client("errors");
+    const std::string system = Dde::TopicPathOf("System");
+    const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
+    const std::string noData = "org.orvik.Quorvane.DDE.Error.NoData";
+    const std::string format = "org.orvik.Quorvane.DDE.Error.UnsupportedFormat";
+    const struct {
+        std::string path;
+        const char* member;
+        const char* item;
+        const char* format;
+        std::string error; // empty: a plain reply
+    } cases[] = {
+        {system, "Request", "ReturnMessage", "TEXT", noData},
+        {system, "Request", "Temperatures", "TEXT", noData},
+        {topic, "Request", "Topics", "TEXT", noData},
+        {topic, "Request", "Unknown", "TEXT", noData},
+        {system, "AdviseStart", "Topics", "TEXT", noData},
+        {system, "AdviseStart", "Help", "TEXT", noData},
+        {topic, "AdviseStart", "TopicItemList", "TEXT", noData},
+        {topic, "Request", "Temperatures", "text", format},
+        {system, "Request", "ReturnMessage", "CF_BITMAP", format},
+        {topic, "AdviseStart", "Temperatures", "CF_BITMAP", format},
+        {topic, "AdviseStop", "Nothing", "CF_BITMAP", ""},
+        {system, "AdviseStop", "Topics", "TEXT", ""},
+        {Dde::TopicPathOf("Other"), "Request", "Topics", "TEXT", "org.freedesktop.DBus.Error.UnknownObject"},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = Call(client, server->BusNameGet(), c.path, "org.orvik.Quorvane.DDE.Topic", c.member,
+                                        {QLatin1String(c.item), QLatin1String(c.format)});
+        if (c.error.empty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.member << " " << c.item;
+        } else {
+            EXPECT_EQ(reply.errorName().toStdString(), c.error) << c.member << " " << c.item << " " << c.format;
+        }
+    }
+    EXPECT_EQ(server->LinkedClientCount(), 0u);
+    QDBusConnection::disconnectFromBus("errors");
+}
+
+TEST_F(DDEServerTest, ConnectListsTheTopicsAsked)
+{
+    auto server = Start(missing);
+    QDBusConnection client = Client("connect");
+    const struct {
+        const char* topic;
+        std::vector<std::string> topics;
+    } cases[] = {
+        {"", {"System", "Quorvane.qvc"}},
+        {"System", {"System"}},
+        {"Quorvane.qvc", {"Quorvane.qvc"}},
+        {"Other", {}},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = Call(client, server->BusNameGet(), Dde::ServerPath, "org.orvik.Quorvane.DDE.Server",
+                                        "Connect", {QLatin1String(c.topic)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_EQ(reply.signature(), "a(sso)");
+        const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+        std::vector<std::string> topics;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString service, topic;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> service >> topic >> path;
+            list.endStructure();
+            EXPECT_EQ(service, "QVMonitor");
+            EXPECT_EQ(path.path().toStdString(), Dde::TopicPathOf(topic.toStdString()));
+            topics.push_back(topic.toStdString());
+        }
+        list.endArray();
+        EXPECT_EQ(topics, c.topics) << c.topic;
+    }
+    QDBusConnection::disconnectFromBus("connect");
+}
+
+TEST(DdeNames, Escaping)
+{
+    const struct {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"Quorvane.qvc", "Quorvane_2eqvc"},
+        {"QVMonitor", "QVMonitor"},
+        {"", "_"},
+        {"Lab 1\r", "Lab_201_0d"},
+        {"1a9", "_31a9"},
+        {"a_b", "a_5fb"},
+        {"\xC3\xA9", "_c3_a9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dde::NameEscape(c.text), c.escaped) << c.text;
+}
+
+TEST_F(DDEServerTest, ServiceNamedByTheFirstLineOfTheServiceFile)
+{
+    const std::string file = qvtest::TempPath("DDEConfigFile.qvn");
+    const struct {
+        const char* what;
+        std::optional<std::string> content;
+        std::string busName;
+    } cases[] = {
+        {"no file", std::nullopt, "org.orvik.Quorvane.DDE.QVMonitor"},
+        {"a line ended by CR LF", std::string("Lab 1\r\nsecond line\n"), "org.orvik.Quorvane.DDE.Lab_201_0d"},
+        {"an empty file", std::string(), "org.orvik.Quorvane.DDE._"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.content) std::ofstream(file, std::ios::binary) << *c.content;
+        std::vector<std::string> told;
+        {
+            auto server = Start(file, &told);
+            EXPECT_TRUE(server->InitializedGet()) << c.what;
+            EXPECT_EQ(server->BusNameGet(), c.busName) << c.what;
+            EXPECT_TRUE(
+                QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromStdString(c.busName)))
+                << c.what;
+        }
+        EXPECT_TRUE(told.empty()) << c.what;
+        EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromStdString(c.busName)))
+            << c.what << ": the name is released with the server";
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)
+{
+    const std::string longFile = qvtest::TempPath("long.qvn");
+    std::ofstream(longFile, std::ios::binary) << std::string(240, 'x') << "\n";
+
+    QDBusConnection other = Client("owner");
+    ASSERT_TRUE(other.registerService(QStringLiteral("org.orvik.Quorvane.DDE.QVMonitor")));
+    QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "nobus");
+    ASSERT_FALSE(noBus.isConnected());
+
+    const struct {
+        const char* what;
+        QDBusConnection connection;
+        std::string serviceFile;
+    } cases[] = {
+        {"bus name over 255 characters", QDBusConnection::sessionBus(), longFile},
+        {"name owned by another program", QDBusConnection::sessionBus(), missing},
+        {"no bus", noBus, missing},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> told;
+        DDEServer server(c.connection, UnitNameOf, [&](const std::string& text) { told.push_back(text); });
+        EXPECT_FALSE(server.Initialize("Quorvane.qvc", c.serviceFile)) << c.what;
+        EXPECT_FALSE(server.InitializedGet()) << c.what;
+        EXPECT_EQ(told, std::vector<std::string>{"Error initializing DDE."}) << c.what;
+        // Its objects are gone again: a working server may take the same paths.
+        server.ProbeValueSet(1, CTime(), 1);
+    }
+    // Every failed start released its objects: one on the same connection starts.
+    other.unregisterService(QStringLiteral("org.orvik.Quorvane.DDE.QVMonitor"));
+    auto server = Start(missing);
+    EXPECT_TRUE(server->InitializedGet());
+    QDBusConnection::disconnectFromBus("owner");
+    QDBusConnection::disconnectFromBus("nobus");
+    std::filesystem::remove(longFile);
+}
+
+TEST_F(DDEServerTest, AdviseOncePerScanToLinkedClientsOnly)
+{
+    auto server = Start(missing);
+    const QString busName = QString::fromStdString(server->BusNameGet());
+    const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
+    QDBusConnection linked = Client("linked");
+    QDBusConnection bystander = Client("bystander");
+    AdviseSink linkedSink;
+    AdviseSink bystanderSink;
+    for (auto [connection, sink] : {std::pair{&linked, &linkedSink}, std::pair{&bystander, &bystanderSink}}) {
+        ASSERT_TRUE(connection->connect(QString(), QString::fromStdString(topic),
+                                        QStringLiteral("org.orvik.Quorvane.DDE.Topic"), QStringLiteral("Advise"), sink,
+                                        SLOT(Advise(QString, QString, QByteArray))));
+    }
+    const auto advise = [&](const char* member) {
+        const QDBusMessage reply = Call(linked, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic", member,
+                                        {QStringLiteral("Temperatures"), QStringLiteral("TEXT")});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member;
+    };
+    advise("AdviseStart");
+    EXPECT_EQ(server->LinkedClientCount(), 1u);
+    EXPECT_TRUE(linkedSink.received.empty()) << "starting a link sends nothing";
+
+    // Nothing while rows are being made, nor for a value below the last id;
+    // the last id's value closes the scan. Signals from one sender keep their
+    // order, so each expected one shows that none came before it.
+    server->ProbeValueSet(3, CTime(), 1);
+    server->ProbeValueSet(7, CTime(), 2);
+    server->ProbeValueSet(3, CTime(), 3);
+    server->ProbeValueSet(7, CTime(), 4);
+    ASSERT_TRUE(Eventually([&] { return !linkedSink.received.empty(); }));
+    EXPECT_EQ(linkedSink.received, std::vector<std::string>{"Temperatures|" + Text("3\t4\t").toStdString()});
+
+    server->ProbeValueSet(9, CTime(), 5);
+    server->ProbeValueSet(7, CTime(), 6);
+    server->ProbeValueSet(9, CTime(), 7);
+    ASSERT_TRUE(Eventually([&] { return linkedSink.received.size() >= 2; }));
+    EXPECT_EQ(linkedSink.received.back(), "Temperatures|" + Text("3\t6\t7\t").toStdString());
+
+    // A second start keeps one link; a stop ends it.
+    advise("AdviseStart");
+    server->ProbeValueSet(9, CTime(), 8);
+    advise("AdviseStop");
+    EXPECT_EQ(server->LinkedClientCount(), 0u);
+    server->ProbeValueSet(9, CTime(), 9);
+    advise("AdviseStart");
+    server->ProbeValueSet(9, CTime(), 10);
+    ASSERT_TRUE(Eventually([&] { return linkedSink.received.size() >= 4; }));
+    const auto advised = [](const char* values) { return "Temperatures|" + Text(values).toStdString(); };
+    EXPECT_EQ(linkedSink.received, (std::vector<std::string>{advised("3\t4\t"), advised("3\t6\t7\t"),
+                                                             advised("3\t6\t8\t"), advised("3\t6\t10\t")}));
+
+    // The bystander's round trip comes after any signal sent to it.
+    Call(bystander, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic", "Request",
+         {QStringLiteral("Temperatures"), QStringLiteral("TEXT")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bystanderSink.received.empty());
+
+    // A client that leaves the bus loses its links.
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), busName,
+                 QStringLiteral("--object-path"), QString::fromStdString(topic), QStringLiteral("--method"),
+                 QStringLiteral("org.orvik.Quorvane.DDE.Topic.AdviseStart"), QStringLiteral("Timestamps"),
+                 QStringLiteral("TEXT")});
+    ASSERT_TRUE(Eventually([&] { return gdbus.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+    EXPECT_TRUE(Eventually([&] { return server->LinkedClientCount() == 1; })) << "only the in-process client is left";
+    QDBusConnection::disconnectFromBus("linked");
+    QDBusConnection::disconnectFromBus("bystander");
+}
+
+TEST_F(DDEServerTest, GdbusReadsTheTopics)
+{
+    auto server = Start(missing);
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"), {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                          QString::fromStdString(server->BusNameGet()), QStringLiteral("--object-path"),
+                                          QStringLiteral("/org/orvik/Quorvane/DDE/System"), QStringLiteral("--method"),
+                                          QStringLiteral("org.orvik.Quorvane.DDE.Topic.Request"),
+                                          QStringLiteral("Topics"), QStringLiteral("TEXT")});
+    ASSERT_TRUE(Eventually([&] { return gdbus.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+    EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "(b'Quorvane.qvc\\tSystem',)");
+}
+
+} // namespace
+
+#include "DDEServerTest.moc"
