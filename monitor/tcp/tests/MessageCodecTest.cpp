@@ -10,38 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include "HexBytes.h"
+
 #include "stream/Binary.h"
 #include "stream/CStringForm.h"
 
 namespace {
 
+using qvtcptest::Bytes;
+using qvtcptest::Hex;
+
 using QuorvaneTCPDataServer::CElement;
 using QuorvaneTCPDataServer::CMessage;
 using QuorvaneTCPDataServer::CMessageDecoder;
 namespace ElementType = QuorvaneTCPDataServer::ElementType;
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-// Bytes from hex digits; spaces are ignored.
-std::string Bytes(const std::string& hex)
-{
-    std::string digits;
-    for (char c : hex)
-        if (c != ' ') digits += c;
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-    return bytes;
-}
 
 CElement Fixed(ElementType::Type type, std::uint64_t bits)
 {

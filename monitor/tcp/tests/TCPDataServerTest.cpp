@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HexBytes.h"
+
 #include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
 #include "Plintho/Network/CConnection.h"
@@ -28,6 +30,8 @@
 
 namespace {
 
+using qvtcptest::Bytes;
+
 using Plintho::Network::TCP::CConnection;
 using QuorvaneTCPDataServer::CMessage;
 using QuorvaneTCPDataServer::CMessageDecoder;
@@ -35,17 +39,6 @@ namespace State = Plintho::Network::State;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto Generous = std::chrono::seconds(30);
-
-std::string Bytes(const std::string& hex)
-{
-    std::string digits;
-    for (char c : hex)
-        if (c != ' ') digits += c;
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-    return bytes;
-}
 
 std::string Request(std::int32_t id)
 {
