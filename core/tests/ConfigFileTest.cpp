@@ -1,14 +1,12 @@
 #include "config/Manager.h"
 #include "config/Scramble.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "qvtest/ConfigSamples.h"
 #include "Plintho/File/AtomicFile.h"
+#include "qvtest/FileSizeLimit.h"
 #include "xstl/exceptions.h"
 
 namespace {
@@ -168,35 +167,13 @@ TEST_F(ConfigFile, SaveKeepsPermissionsAndLinks)
     EXPECT_EQ(FilesInFolder(), 2u) << "no temporary file is left";
 }
 
-// Makes writes beyond `limit` bytes fail with EFBIG while it lives.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t limit)
-    {
-        _handler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &_previous);
-        rlimit tight = _previous;
-        tight.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &_previous);
-        std::signal(SIGXFSZ, _handler);
-    }
-
-private:
-    rlimit _previous{};
-    void (*_handler)(int);
-};
-
 TEST_F(ConfigFile, FailedSaveReportsAndKeepsTheOldFile)
 {
     const std::string path = PathOf("full.qvc");
     CManager().Write(path);
     const std::string before = Contents(path);
     {
-        CFileSizeLimit limit(16);
+        qvtest::CFileSizeLimit limit(16);
         EXPECT_THROW(ConfigSamples::Full().Write(path), xstl::io_error);
     }
     EXPECT_EQ(Contents(path), before);

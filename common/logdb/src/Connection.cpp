@@ -1,6 +1,9 @@
 #include "LogDb/Connection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -46,35 +49,42 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+// The character that begins at `i`, and the bytes it takes; none when no
+// valid UTF-8 sequence begins there.
+std::optional<std::pair<char32_t, std::size_t>> Utf8Character(std::string_view bytes, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t extra;
+    char32_t value;
+    if (c < 0x80) {
+        return std::pair{char32_t(c), std::size_t(1)};
+    } else if ((c & 0xE0) == 0xC0) {
+        extra = 1, value = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2, value = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3, value = c & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (i + extra >= bytes.size()) return std::nullopt;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[i + k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    static constexpr char32_t Smallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (value < Smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    return std::pair{value, extra + 1};
+}
+
 bool IsUtf8(std::string_view bytes)
 {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t extra;
-        char32_t value;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, value = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, value = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, value = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-        static constexpr char32_t Smallest[4] = {0, 0x80, 0x800, 0x10000};
-        if (value < Smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        i += extra + 1;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto character = Utf8Character(bytes, i);
+        if (!character) return false;
+        i += character->second;
     }
     return true;
 }
@@ -160,6 +170,21 @@ std::string CStatement::ColumnName(int column) const
 bool CStatement::IsNull(int column) const
 {
     return sqlite3_column_type(_statement, column) == SQLITE_NULL;
+}
+CStatement::Kind CStatement::ColumnKind(int column) const
+{
+    switch (sqlite3_column_type(_statement, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
 }
 std::int64_t CStatement::Integer(int column) const
 {
@@ -348,6 +373,33 @@ std::size_t CharacterCount(std::string_view utf8)
     for (char c : utf8)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
     return count;
+}
+
+std::u32string CharactersFromText(std::string_view utf8)
+{
+    std::u32string characters;
+    characters.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto character = Utf8Character(utf8, i);
+        characters += character ? character->first : char32_t(0xFFFD);
+        i += character ? character->second : 1;
+    }
+    return characters;
+}
+
+std::string Cp1252FromText(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (char32_t c : CharactersFromText(utf8)) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += char(c);
+            continue;
+        }
+        const auto* high = std::find(std::begin(Cp1252High), std::end(Cp1252High), c);
+        out += high != std::end(Cp1252High) && c != 0xFFFD ? char(0x80 + (high - std::begin(Cp1252High))) : '?';
+    }
+    return out;
 }
 
 } // namespace Orvik::Quorvane::Database

@@ -53,6 +53,27 @@ std::string TimeTextFormat(const LogTime& time)
     return text;
 }
 
+LogTime LogTimeFrom(std::chrono::local_seconds time)
+{
+    using namespace std::chrono;
+    const local_days day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss<seconds> clock(time - day);
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count())};
+}
+
+std::chrono::local_seconds LogTimeSeconds(const LogTime& time)
+{
+    using namespace std::chrono;
+    const local_days day{year(time.year) / time.month / time.day};
+    return day + hours(time.hour) + minutes(time.minute) + seconds(time.second);
+}
+
 std::optional<LogTime> TimeTextParse(std::string_view text)
 {
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')

@@ -1,6 +1,4 @@
 #include <cmath>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -13,11 +11,10 @@
 #include "LogDb/ChannelStatistics.h"
 #include "LogDb/TimeText.h"
 #include "LogDbFixture.h"
+#include "qvtest/Python.h"
 #include "qvtest/ThrownText.h"
 
 using namespace Orvik::Quorvane::Database;
-
-extern char** environ;
 
 namespace {
 
@@ -93,14 +90,7 @@ std::vector<double> Reference(const std::vector<double>& values, const std::file
                                "v = [float(x) for x in open(sys.argv[1])]\n"
                                "open(sys.argv[2], 'w').write(repr(statistics.fmean(v)) + ' ' + "
                                "repr(statistics.stdev(v)))\n";
-    const std::string in_path = input.string(), out_path = output.string();
-    char* argv[] = {const_cast<char*>("python3"),        const_cast<char*>("-c"),
-                    const_cast<char*>(script.c_str()),   const_cast<char*>(in_path.c_str()),
-                    const_cast<char*>(out_path.c_str()), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "python3", nullptr, nullptr, argv, environ) != 0) return {};
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (!qvtest::PythonRun({"-c", script, input.string(), output.string()})) return {};
     std::ifstream in(output);
     std::vector<double> reference(2);
     in >> reference[0] >> reference[1];

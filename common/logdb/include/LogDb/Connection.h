@@ -49,6 +49,9 @@ public:
     int ColumnCount() const;
     std::string ColumnName(int column) const;
     bool IsNull(int column) const;
+    /// The storage class of the cell in the current row.
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    Kind ColumnKind(int column) const;
     std::int64_t Integer(int column) const;
     double Double(int column) const;
     /// The cell as text; stored text that is not UTF-8 is read as code page
@@ -125,5 +128,12 @@ std::string TextFromStored(std::string_view bytes);
 
 /// Characters (not bytes) of a UTF-8 text.
 std::size_t CharacterCount(std::string_view utf8);
+
+/// The characters of a UTF-8 text; a byte that begins no valid sequence is
+/// U+FFFD.
+std::u32string CharactersFromText(std::string_view utf8);
+
+/// A UTF-8 text in code page 1252; characters it lacks become '?'.
+std::string Cp1252FromText(std::string_view utf8);
 
 } // namespace Orvik::Quorvane::Database

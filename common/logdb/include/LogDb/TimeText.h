@@ -2,6 +2,7 @@
 // text "YYYY-MM-DD HH:MM:SS", which sorts as the times compare.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ struct LogTime {
 };
 
 std::string TimeTextFormat(const LogTime& time);
+/// The calendar fields of a local time and back.
+LogTime LogTimeFrom(std::chrono::local_seconds time);
+std::chrono::local_seconds LogTimeSeconds(const LogTime& time);
 /// The time of a stored text; none when the text is not of that form or not
 /// a calendar time.
 std::optional<LogTime> TimeTextParse(std::string_view text);

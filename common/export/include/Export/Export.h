@@ -1,0 +1,40 @@
+// Exporting a time range of a log database into a workbook (Excel 95 or
+// 97-2000), an HTML document or a .csv file. The log is only read, in one
+// read transaction: a log that is being written goes on meanwhile, and the
+// export holds the rows committed when it began.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "Export/ExportOptions.h"
+
+namespace Orvik::Quorvane::Database {
+
+/// The file an export writes. Nothing appears at the target before Commit;
+/// destroyed uncommitted, it leaves nothing behind and an old file at the
+/// target stays as it was. Failures throw, with texts that name the file.
+class IExportFile {
+public:
+    virtual ~IExportFile() = default;
+    /// Starts the file that is to replace `target`.
+    virtual void Open(const std::filesystem::path& target) = 0;
+    virtual void Write(std::string_view bytes) = 0;
+    /// Puts the written file in place of the target.
+    virtual void Commit() = 0;
+};
+
+/// Sheets of Excel 95 hold 16384 rows, those of Excel 97-2000 65536, both
+/// 256 columns; the header takes one row.
+inline constexpr std::int64_t Excel95DataRows = 16383;
+inline constexpr std::int64_t Excel97DataRows = 65535;
+inline constexpr std::int64_t ExcelColumns = 256;
+inline constexpr std::size_t SheetNameCharacters = 31;
+
+/// Exports from the log database at `source` what `options` ask for into
+/// `file`, opened on ExportTarget(options). Every failure is a logdb_error
+/// with a text that names the file involved; a limit of the format is
+/// checked before the file is opened.
+void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file);
+
+} // namespace Orvik::Quorvane::Database

@@ -1,0 +1,430 @@
+// Excel workbooks of one sheet, written as a stream of BIFF records inside a
+// compound document.
+//
+// Excel 95 (BIFF5): stream "Book", text in code page 1252 (CODEPAGE 1252),
+// cells as LABEL and NUMBER records, record data at most 2080 bytes.
+// Excel 97-2000 (BIFF8): stream "Workbook", text in UTF-16 (CODEPAGE 1200),
+// text cells as LABELSST into the shared string table (SST), record data at
+// most 8224 bytes, more in CONTINUE records.
+//
+// Every record: type (u16), data length (u16), data; little-endian. The
+// stream holds the workbook globals (BOF, CODEPAGE, WINDOW1, DATEMODE, four
+// FONTs, the date-time FORMAT, 15 style XFs and the cell XFs, the Normal
+// STYLE, one BOUNDSHEET holding the stream offset of the sheet's BOF, the SST,
+// EOF), then the sheet (BOF, DIMENSIONS, the cells, WINDOW2, EOF).
+#include "ExcelWriter.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output.h>
+
+#include "LogDb/Connection.h"
+#include "LogDb/Error.h"
+
+namespace Orvik::Quorvane::Database {
+
+namespace {
+
+enum RecordType : std::uint16_t {
+    Bof = 0x0809,
+    Eof = 0x000A,
+    CodePage = 0x0042,
+    Window1 = 0x003D,
+    DateMode = 0x0022,
+    Font = 0x0031,
+    Format = 0x041E,
+    Xf = 0x00E0,
+    Style = 0x0293,
+    BoundSheet = 0x0085,
+    Sst = 0x00FC,
+    Continue = 0x003C,
+    Dimensions = 0x0200,
+    Number = 0x0203,
+    Label = 0x0204,
+    LabelSst = 0x00FD,
+    Window2 = 0x023E,
+};
+
+constexpr std::uint16_t GlobalsSubstream = 0x0005;
+constexpr std::uint16_t SheetSubstream = 0x0010;
+constexpr int StyleXfs = 15;
+constexpr std::uint16_t GeneralXf = StyleXfs;      // cells of numbers and text
+constexpr std::uint16_t DateTimeXf = StyleXfs + 1; // cells of times
+constexpr std::uint16_t DateTimeFormat = 164;      // the first index of the workbook's own formats
+constexpr const char* DateTimeFormatText = "yyyy-mm-dd hh:mm:ss";
+constexpr std::size_t Biff5RecordData = 2080;
+constexpr std::size_t Biff8RecordData = 8224;
+constexpr std::size_t Biff5LabelBytes = 255;
+constexpr std::size_t Biff8TextUnits = 32767;
+// Streams below this size go into the container's small-stream area, which
+// some Excel versions do not read.
+constexpr std::size_t SmallStreamCutoff = 4096;
+
+void U8(std::string& out, std::uint8_t value)
+{
+    out += static_cast<char>(value);
+}
+void U16(std::string& out, std::uint16_t value)
+{
+    U8(out, value & 0xFF);
+    U8(out, value >> 8);
+}
+void U32(std::string& out, std::uint32_t value)
+{
+    U16(out, value & 0xFFFF);
+    U16(out, value >> 16);
+}
+void F64(std::string& out, double value)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    U32(out, static_cast<std::uint32_t>(bits));
+    U32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+void Record(std::string& out, std::uint16_t type, const std::string& data)
+{
+    U16(out, type);
+    U16(out, static_cast<std::uint16_t>(data.size()));
+    out += data;
+}
+
+// UTF-16 little-endian code units of a UTF-8 text, at most `limit` units.
+std::string Utf16Units(std::string_view utf8, std::size_t limit, std::size_t& units)
+{
+    std::string out;
+    units = 0;
+    for (char32_t c : CharactersFromText(utf8)) {
+        const std::size_t need = c > 0xFFFF ? 2 : 1;
+        if (units + need > limit) break;
+        if (c > 0xFFFF) {
+            U16(out, static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            U16(out, static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            U16(out, static_cast<std::uint16_t>(c));
+        }
+        units += need;
+    }
+    return out;
+}
+
+class CExcelWriter : public IExportWriter {
+public:
+    CExcelWriter(Biff version, const std::string& sheet, IExportFile& file)
+        : _version(version), _sheet(sheet), _file(file)
+    {
+    }
+
+    void Header(const std::vector<std::string>& names) override
+    {
+        std::vector<ExportCell> cells(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            cells[i].kind = ExportCell::Kind::Text;
+            cells[i].text = names[i];
+        }
+        Row(cells);
+    }
+
+    void Row(const std::vector<ExportCell>& cells) override
+    {
+        const std::uint32_t maximumRows = _version == Biff::Five ? 16384 : 65536;
+        if (_rows == maximumRows || cells.size() > 256)
+            throw logdb_error("The sheet " + _sheet + " cannot hold another row of " + std::to_string(cells.size()) +
+                              " cells.");
+        const auto row = static_cast<std::uint16_t>(_rows);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const ExportCell& cell = cells[i];
+            const auto column = static_cast<std::uint16_t>(i);
+            std::string data;
+            U16(data, row);
+            U16(data, column);
+            switch (cell.kind) {
+            case ExportCell::Kind::Empty:
+                continue;
+            case ExportCell::Kind::Number:
+            case ExportCell::Kind::Time:
+                U16(data, cell.kind == ExportCell::Kind::Time ? DateTimeXf : GeneralXf);
+                F64(data, cell.number);
+                Record(_cells, Number, data);
+                break;
+            case ExportCell::Kind::Text:
+                U16(data, GeneralXf);
+                if (_version == Biff::Five) {
+                    std::string bytes = Cp1252FromText(cell.text).substr(0, Biff5LabelBytes);
+                    U16(data, static_cast<std::uint16_t>(bytes.size()));
+                    Record(_cells, Label, data + bytes);
+                } else {
+                    U32(data, static_cast<std::uint32_t>(_strings.size()));
+                    _strings.push_back(cell.text);
+                    Record(_cells, LabelSst, data);
+                }
+                break;
+            }
+        }
+        _columns = std::max<std::size_t>(_columns, cells.size());
+        ++_rows;
+    }
+
+    void Finish() override
+    {
+        std::string globals = _Globals();
+        std::string head;
+        _Bof(head, SheetSubstream);
+        std::string dimensions;
+        if (_version == Biff::Five) {
+            U16(dimensions, 0);
+            U16(dimensions, static_cast<std::uint16_t>(_rows));
+        } else {
+            U32(dimensions, 0);
+            U32(dimensions, _rows);
+        }
+        U16(dimensions, 0);
+        U16(dimensions, static_cast<std::uint16_t>(_columns));
+        U16(dimensions, 0);
+        Record(head, Dimensions, dimensions);
+
+        std::string tail;
+        std::string window;
+        U16(window, 0x06B6); // grid, headers, zeros, default colours, outline, selected, active
+        U16(window, 0);      // first row shown
+        U16(window, 0);      // first column shown
+        if (_version == Biff::Five) {
+            U32(window, 0); // grid colour (the default is used)
+        } else {
+            U32(window, 64); // grid colour index: the default
+            U16(window, 0);  // page-break preview zoom: default
+            U16(window, 0);  // normal zoom: default
+            U32(window, 0);
+        }
+        Record(tail, Window2, window);
+        Record(tail, Eof, {});
+
+        const std::size_t size = globals.size() + head.size() + _cells.size() + tail.size();
+        std::string padding(size < SmallStreamCutoff ? SmallStreamCutoff - size : 0, '\0');
+        _Container({&globals, &head, &_cells, &tail, &padding});
+    }
+
+private:
+    void _Bof(std::string& out, std::uint16_t substream) const
+    {
+        std::string data;
+        if (_version == Biff::Five) {
+            U16(data, 0x0500);
+            U16(data, substream);
+            U16(data, 0x096C); // build
+            U16(data, 0x07C9); // year
+        } else {
+            U16(data, 0x0600);
+            U16(data, substream);
+            U16(data, 0x0DBB);     // build
+            U16(data, 0x07CC);     // year
+            U32(data, 0x00000041); // file history
+            U32(data, 0x00000006); // lowest version that reads the file: BIFF8
+        }
+        Record(out, Bof, data);
+    }
+
+    // A text in a FONT or FORMAT record: BIFF5 bytes after a one-byte length;
+    // BIFF8 a length of `lengthBytes`, an option byte and UTF-16 units.
+    std::string _ShortText(std::string_view text, int lengthBytes) const
+    {
+        std::string out;
+        if (_version == Biff::Five) {
+            const std::string bytes = Cp1252FromText(text).substr(0, 255);
+            U8(out, static_cast<std::uint8_t>(bytes.size()));
+            return out + bytes;
+        }
+        std::size_t units = 0;
+        const std::string chars = Utf16Units(text, lengthBytes == 1 ? 255 : Biff8TextUnits, units);
+        if (lengthBytes == 1)
+            U8(out, static_cast<std::uint8_t>(units));
+        else
+            U16(out, static_cast<std::uint16_t>(units));
+        U8(out, 0x01); // UTF-16 units follow
+        return out + chars;
+    }
+
+    void _Xf(std::string& out, std::uint16_t format, bool style) const
+    {
+        std::string data;
+        U16(data, 0);                       // font 0
+        U16(data, format);                  // number format
+        U16(data, style ? 0xFFF5 : 0x0001); // locked; a style (no parent) or a cell of style XF 0
+        U8(data, 0x20);                     // general alignment, bottom
+        if (_version == Biff::Five) {
+            U8(data, style || format == 0 ? 0x00 : 0x04); // attributes of its own: the number format
+            U32(data, 0x000020C0);                        // pattern colours: automatic
+            U32(data, 0);                                 // no borders
+        } else {
+            U8(data, 0); // no rotation
+            U8(data, 0); // no indent
+            U8(data, style || format == 0 ? 0x00 : 0x04);
+            U32(data, 0); // no borders
+            U32(data, 0);
+            U16(data, 0x20C0); // pattern colours: automatic
+        }
+        Record(out, Xf, data);
+    }
+
+    std::string _Globals() const
+    {
+        std::string out;
+        _Bof(out, GlobalsSubstream);
+        std::string data;
+        U16(data, _version == Biff::Five ? 1252 : 1200);
+        Record(out, CodePage, data);
+
+        data.clear();
+        for (std::uint16_t value : {0, 0, 0x3A5C, 0x2328, 0x0038, 0, 0, 1, 0x0258})
+            U16(data, value); // position, size, scroll bars and tabs shown, first sheet active and selected
+        Record(out, Window1, data);
+
+        data.clear();
+        U16(data, 0); // dates count from 1900
+        Record(out, DateMode, data);
+
+        // Fonts 0 to 3 (Excel skips index 4).
+        for (int i = 0; i < 4; ++i) {
+            data.clear();
+            U16(data, 200);    // 10 points
+            U16(data, 0);      // plain
+            U16(data, 0x7FFF); // automatic colour
+            U16(data, 400);    // normal weight
+            U16(data, 0);      // no escapement
+            U8(data, 0);       // no underline
+            U8(data, 0);       // family
+            U8(data, 0);       // character set
+            U8(data, 0);
+            Record(out, Font, data + _ShortText("Arial", 1));
+        }
+
+        data.clear();
+        U16(data, DateTimeFormat);
+        Record(out, Format, data + _ShortText(DateTimeFormatText, _version == Biff::Five ? 1 : 2));
+
+        for (int i = 0; i < StyleXfs; ++i)
+            _Xf(out, 0, true);
+        _Xf(out, 0, false);
+        _Xf(out, DateTimeFormat, false);
+
+        data.clear();
+        U16(data, 0x8000); // built-in style of XF 0
+        U8(data, 0);       // Normal
+        U8(data, 0xFF);
+        Record(out, Style, data);
+
+        // BOUNDSHEET: the sheet's BOF follows the globals, whose size is now
+        // known up to this record, the SST and EOF.
+        std::string name;
+        if (_version == Biff::Five) {
+            const std::string bytes = Cp1252FromText(_sheet);
+            U8(name, static_cast<std::uint8_t>(bytes.size()));
+            name += bytes;
+        } else {
+            std::size_t units = 0;
+            const std::string chars = Utf16Units(_sheet, 255, units);
+            U8(name, static_cast<std::uint8_t>(units));
+            U8(name, 0x01);
+            name += chars;
+        }
+        std::string rest;
+        if (_version == Biff::Eight) _SharedStrings(rest);
+        Record(rest, Eof, {});
+        const std::size_t boundSheetSize = 4 + 6 + name.size();
+        data.clear();
+        U32(data, static_cast<std::uint32_t>(out.size() + boundSheetSize + rest.size()));
+        U8(data, 0); // visible
+        U8(data, 0); // worksheet
+        Record(out, BoundSheet, data + name);
+        return out + rest;
+    }
+
+    // SST: total and unique count, then each string (length, option byte,
+    // UTF-16 units). A record full at 8224 bytes goes on in CONTINUE; a
+    // string's header never splits, and its units go on after an option byte.
+    void _SharedStrings(std::string& out) const
+    {
+        std::string data;
+        U32(data, static_cast<std::uint32_t>(_strings.size()));
+        U32(data, static_cast<std::uint32_t>(_strings.size()));
+        std::uint16_t type = Sst;
+        const auto flush = [&] {
+            Record(out, type, data);
+            data.clear();
+            type = Continue;
+        };
+        for (const std::string& text : _strings) {
+            std::size_t units = 0;
+            const std::string chars = Utf16Units(text, Biff8TextUnits, units);
+            if (data.size() + 3 + 2 > Biff8RecordData) flush();
+            U16(data, static_cast<std::uint16_t>(units));
+            U8(data, 0x01);
+            std::size_t done = 0;
+            while (done < chars.size()) {
+                const std::size_t room = (Biff8RecordData - data.size()) & ~std::size_t(1);
+                if (room == 0) {
+                    flush();
+                    U8(data, 0x01);
+                    continue;
+                }
+                const std::size_t take = std::min(room, chars.size() - done);
+                data.append(chars, done, take);
+                done += take;
+            }
+        }
+        flush();
+    }
+
+    void _Container(std::initializer_list<const std::string*> parts)
+    {
+        GsfOutput* memory = gsf_output_memory_new();
+        GsfOutfile* container = gsf_outfile_msole_new(memory);
+        bool written = container != nullptr;
+        if (written) {
+            GsfOutput* stream = gsf_outfile_new_child(container, _version == Biff::Five ? "Book" : "Workbook", FALSE);
+            written = stream != nullptr;
+            for (const std::string* part : parts)
+                if (written && !part->empty())
+                    written = gsf_output_write(stream, part->size(), reinterpret_cast<const guint8*>(part->data()));
+            if (stream) {
+                written = gsf_output_close(stream) && written;
+                g_object_unref(stream);
+            }
+            written = gsf_output_close(GSF_OUTPUT(container)) && written;
+            g_object_unref(container);
+        }
+        std::string bytes;
+        // The container closes its sink itself.
+        if (written && !gsf_output_is_closed(memory)) written = gsf_output_close(memory);
+        if (written && gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))) {
+            const auto* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
+            bytes.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(gsf_output_size(memory)));
+        } else {
+            written = false;
+        }
+        g_object_unref(memory);
+        if (!written) throw logdb_error("The workbook could not be put together in memory.");
+        _file.Write(bytes);
+    }
+
+    Biff _version;
+    std::string _sheet;
+    IExportFile& _file;
+    std::string _cells;
+    std::vector<std::string> _strings;
+    std::uint32_t _rows = 0;
+    std::size_t _columns = 0;
+};
+
+} // namespace
+
+std::unique_ptr<IExportWriter> ExcelWriterMake(Biff version, const std::string& sheet, IExportFile& file)
+{
+    return std::make_unique<CExcelWriter>(version, sheet, file);
+}
+
+} // namespace Orvik::Quorvane::Database

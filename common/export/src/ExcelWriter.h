@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Export/ExportWriter.h"
+
+namespace Orvik::Quorvane::Database {
+
+enum class Biff { Five, Eight };
+
+/// A new workbook of one sheet named `sheet`: BIFF5 (Excel 95) or BIFF8
+/// (Excel 97-2000) in a compound document.
+std::unique_ptr<IExportWriter> ExcelWriterMake(Biff version, const std::string& sheet, IExportFile& file);
+
+} // namespace Orvik::Quorvane::Database

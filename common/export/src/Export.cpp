@@ -1,0 +1,245 @@
+#include "Export/Export.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <stdexcept>
+
+#include "Export/ExportWriter.h"
+#include "LogDb/DebugHook.h"
+#include "LogDb/Error.h"
+#include "LogDb/TimeText.h"
+
+namespace Orvik::Quorvane::Database {
+
+namespace {
+
+constexpr const char* ElapsedColumn = "\"Elapsed (min)\"";
+constexpr std::string_view SingleType = "FLOAT";
+
+struct Column {
+    std::string header;
+    std::string expression;
+    bool single = false; // stored in single precision
+};
+
+std::string Decimal(std::int64_t value)
+{
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+bool IsBath(std::uint16_t id)
+{
+    return id == BathId || id == SecondBathId;
+}
+
+bool IsExcel(std::int32_t format)
+{
+    return format == ExportOptions::Excel95 || format == ExportOptions::Excel97;
+}
+
+// The stored minutes in the unit asked for, scaled as they are read.
+std::string ElapsedExpression(std::int32_t unit)
+{
+    switch (unit) {
+    case ExportOptions::Days:
+        return std::string(ElapsedColumn) + " / 1440.0";
+    case ExportOptions::Hours:
+        return std::string(ElapsedColumn) + " / 60.0";
+    case ExportOptions::Minutes:
+        return ElapsedColumn;
+    case ExportOptions::Seconds:
+        return std::string(ElapsedColumn) + " * 60.0";
+    default:
+        DebugWrite("\nUnexpected default taken in CQuorvaneDb::Export");
+        return ElapsedColumn;
+    }
+}
+
+// The columns the export reads, in file order; a name DataTable lacks is an
+// error that names it.
+std::vector<Column> ColumnsMake(const ExportOptions& options, const std::vector<AliasRow>& aliases,
+                                const std::vector<CConnection::Column>& stored, const std::string& source)
+{
+    std::map<std::string, std::string> types;
+    for (const CConnection::Column& column : stored)
+        types.emplace(column.name, column.type);
+    std::vector<Column> columns = {{"Time", "Time", false}};
+    if (options.elapsed) columns.push_back({ElapsedName(options.elapsedUnit), ElapsedExpression(options.elapsedUnit)});
+    for (const AliasRow& row : aliases) {
+        if (std::find(options.channels.begin(), options.channels.end(), row.alias) == options.channels.end()) continue;
+        for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+            if (!(options.statisticsMask & bit)) continue;
+            if (IsBath(row.id) && bit != Instantaneous) continue;
+            const std::string name = StatisticColumnName(row.alias, row.units, bit);
+            const auto type = types.find(name);
+            if (type == types.end()) throw logdb_error(source + ": the log has no column \"" + name + "\".");
+            columns.push_back({name, QuoteIdentifier(name), type->second == SingleType});
+        }
+    }
+    return columns;
+}
+
+std::string ConditionMake(const ExportOptions& options)
+{
+    std::string condition = " FROM DataTable WHERE Time >= ?1 AND Time <= ?2";
+    if (options.everyNth) condition += " AND iReading % ?3 = 0";
+    return condition;
+}
+
+void ConditionBind(CStatement& statement, const ExportOptions& options)
+{
+    statement.BindText(0, TimeTextFormat(LogTimeFrom(options.start)));
+    statement.BindText(1, TimeTextFormat(LogTimeFrom(options.end)));
+    if (options.everyNth) statement.BindInteger(2, options.n);
+}
+
+// The shortest decimal that reads back as the stored value: a single
+// precision value as the float it is (20.1, not 20.100000381469727).
+ExportCell NumberCell(double value, bool single)
+{
+    ExportCell cell;
+    char digits[64];
+    if (!std::isfinite(value)) {
+        cell.kind = ExportCell::Kind::Text;
+        cell.text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        return cell;
+    }
+    cell.kind = ExportCell::Kind::Number;
+    const auto narrow = static_cast<float>(value);
+    if (single && std::isfinite(narrow) && static_cast<double>(narrow) == value) {
+        cell.text.assign(digits, std::to_chars(digits, digits + sizeof digits, narrow).ptr);
+        std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), cell.number);
+    } else {
+        cell.text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        cell.number = value;
+    }
+    return cell;
+}
+
+ExportCell CellRead(const CStatement& rows, int column, bool single, bool time)
+{
+    ExportCell cell;
+    switch (rows.ColumnKind(column)) {
+    case CStatement::Kind::Null:
+        return cell;
+    case CStatement::Kind::Integer:
+        if (!time) return NumberCell(static_cast<double>(rows.Integer(column)), false);
+        break;
+    case CStatement::Kind::Real:
+        if (!time) return NumberCell(rows.Double(column), single);
+        break;
+    default:
+        break;
+    }
+    cell.kind = ExportCell::Kind::Text;
+    cell.text = rows.Text(column);
+    if (time) {
+        if (const std::optional<LogTime> parsed = TimeTextParse(cell.text)) {
+            cell.kind = ExportCell::Kind::Time;
+            cell.number = DateNumber(LogTimeSeconds(*parsed));
+        }
+    }
+    return cell;
+}
+
+void Check(const ExportOptions& options, const std::string& table)
+{
+    FormatDescription(options.format);
+    if (options.format != ExportOptions::Html && table.empty()) throw logdb_error("Please enter a table name.");
+    if (IsExcel(options.format) && CharacterCount(table) > SheetNameCharacters)
+        throw logdb_error("Sheet names have at most 31 characters: " + table);
+    if (options.everyNth && options.n < 1) throw logdb_error("Every n-th reading needs an n of at least 1.");
+}
+
+void LimitsCheck(const ExportOptions& options, std::int64_t rows, std::size_t columns)
+{
+    if (options.format == ExportOptions::Excel95 && rows > Excel95DataRows)
+        throw logdb_error("An Excel 95 sheet holds at most 16383 rows below its header; this export has " +
+                          Decimal(rows) + ".");
+    if (options.format == ExportOptions::Excel97 && rows > Excel97DataRows)
+        throw logdb_error("An Excel 97-2000 sheet holds at most 65535 rows below its header; this export has " +
+                          Decimal(rows) + ".");
+    if (IsExcel(options.format) && static_cast<std::int64_t>(columns) > ExcelColumns)
+        throw logdb_error("An Excel sheet holds at most 256 columns; this export has " +
+                          Decimal(static_cast<std::int64_t>(columns)) + ".");
+}
+
+} // namespace
+
+void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file)
+{
+    const std::string table = TableNameMake(options.table);
+    try {
+        Check(options, table);
+    } catch (const std::invalid_argument&) {
+        throw logdb_error("Unknown export format " + Decimal(options.format) + ".");
+    }
+    const std::filesystem::path target = ExportTarget(options);
+    std::error_code ignored;
+    if (std::filesystem::equivalent(target, source, ignored))
+        throw logdb_error("The export cannot replace the log database it reads.");
+    if (options.program == ExportProgram::Viewer) DebugWrite(Decimal(source.string().size()) + " chars\n");
+
+    // Engine failures name the log they happened in.
+    const auto engine = [&](const auto& step) {
+        try {
+            return step();
+        } catch (const logdb_error& e) {
+            throw logdb_error(source.string() + ": " + e.what());
+        }
+    };
+    CConnection database;
+    database.Open(source, CConnection::Access::ReadOnly);
+    // One read transaction: the aliases, the count and the rows are of one
+    // moment of the log.
+    const auto [aliases, stored] = engine([&] {
+        database.Begin();
+        return std::pair(AliasRowsRead(database), database.Columns("DataTable"));
+    });
+    DebugWrite("\nSQL '" + ExportStatement(options, aliases) + "'.\n");
+    const std::vector<Column> columns = ColumnsMake(options, aliases, stored, source.string());
+    const std::int64_t count = engine([&] {
+        CStatement statement = database.Prepare("SELECT count(*)" + ConditionMake(options) + ";");
+        ConditionBind(statement, options);
+        statement.Step();
+        return statement.Integer(0);
+    });
+    LimitsCheck(options, count, columns.size());
+    CStatement rows = engine([&] {
+        std::string select = "SELECT ";
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            select += (i ? ", " : "") + columns[i].expression;
+        CStatement statement = database.Prepare(select + ConditionMake(options) + " ORDER BY Time, iReading;");
+        ConditionBind(statement, options);
+        return statement;
+    });
+
+    std::vector<std::string> headers;
+    for (const Column& column : columns)
+        headers.push_back(column.header);
+    const std::string name = options.format == ExportOptions::Html ? target.filename().string() : table;
+    try {
+        file.Open(target);
+        std::unique_ptr<IExportWriter> writer = ExportWriterMake(options.format, name, file);
+        writer->Header(headers);
+        std::vector<ExportCell> cells(columns.size());
+        while (true) {
+            if (!engine([&] { return rows.Step(); })) break;
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                cells[i] = CellRead(rows, static_cast<int>(i), columns[i].single, i == 0);
+            writer->Row(cells);
+        }
+        writer->Finish();
+        database.Rollback();
+        file.Commit();
+    } catch (const logdb_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw logdb_error(e.what());
+    }
+}
+
+} // namespace Orvik::Quorvane::Database

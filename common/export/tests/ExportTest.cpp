@@ -1,0 +1,561 @@
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ExportFixture.h"
+#include "LogDb/Error.h"
+#include "qvtest/ThrownText.h"
+
+using namespace exporttest;
+
+namespace {
+
+const std::vector<std::string> Aliases = {"A", "Flag", "Raw", "Tank \"A\", <left>", "x]y"};
+
+// Five channels without baths (single precision): °C, Boolean, None, °C,
+// °C; instantaneous and average.
+LogLayout MainLayout()
+{
+    LogLayout layout;
+    layout.intervalMinutes = 1.0 / 60;
+    layout.channels = {{1, 1}, {2, 0}, {3, 10}, {4, 1}, {5, 1}};
+    layout.statisticsMask = Instantaneous | Average;
+    return layout;
+}
+
+std::vector<std::optional<double>> MainRow(int i)
+{
+    const std::optional<double> none;
+    return {20 + i / 10.0, i % 2 ? none : 20.05, double(i % 2), 0.5, double(i), none, -1.5, 1e-7, 100.0 + i, none};
+}
+
+const std::vector<std::string> MainHeader = {"Time",
+                                             "Elapsed (min)",
+                                             "A (°C)",
+                                             "Avg(A) (°C)",
+                                             "Flag (T/F)",
+                                             "Avg(Flag) (T/F)",
+                                             "Raw (<invalid>)",
+                                             "Avg(Raw) (<invalid>)",
+                                             "Tank \"A\", <left> (°C)",
+                                             "Avg(Tank \"A\", <left>) (°C)",
+                                             "x]y (°C)",
+                                             "Avg(x]y) (°C)"};
+
+// The cells the main log's row i exports as, elapsed in minutes.
+std::vector<std::string> MainCells(int i)
+{
+    std::vector<std::string> cells = {TimeTextFormat(LogTimeFrom(At(i))), Shortest(i / 60.0)};
+    for (const auto& value : MainRow(i))
+        cells.push_back(value ? Shortest(static_cast<float>(*value)) : std::string());
+    return cells;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { LogMake(log, MainLayout(), Aliases, 23, MainRow); }
+
+    ExportOptions Options(std::int32_t format, const std::string& path) const
+    {
+        std::vector<std::string> channels = Aliases;
+        channels.push_back("Ghost"); // not in AliasTable: adds nothing
+        return ExportOptions(format, (folder / path).string(), "Run 4", true, ExportOptions::Minutes, At(0), At(22),
+                             channels, Instantaneous | Average);
+    }
+
+    // Exports into a file of the folder and reads it back: Python's readers
+    // for .csv and HTML (without the caption row), libfreexl for workbooks.
+    Table ExportRead(const ExportOptions& options)
+    {
+        CTestFile file;
+        Export(options, log, file);
+        EXPECT_TRUE(file.committed);
+        if (options.format == ExportOptions::Excel95 || options.format == ExportOptions::Excel97)
+            return WorkbookRead(file.target).cells;
+        Table table = TextRead(file.target, options.format == ExportOptions::Html);
+        if (options.format == ExportOptions::Html && !table.empty()) table.erase(table.begin());
+        return table;
+    }
+
+    qvtest::CTempFolder folder{"qvexport"};
+    std::filesystem::path log = folder / "log.qvd";
+};
+
+// ---- Texts ---------------------------------------------------------------------
+
+TEST(ExportTexts, NamesFormatsAndTargets)
+{
+    CDebugCapture debug;
+    EXPECT_EQ(ElapsedName(0), "Elapsed (days)");
+    EXPECT_EQ(ElapsedName(1), "Elapsed (hr)");
+    EXPECT_EQ(ElapsedName(2), "Elapsed (min)");
+    EXPECT_EQ(ElapsedName(3), "Elapsed (s)");
+    EXPECT_EQ(debug.text, "");
+    EXPECT_EQ(ElapsedName(4), "Elapsed (");
+    EXPECT_EQ(debug.text, "\n** Warning: invalid time unit in ElapsedName() ** \n");
+
+    EXPECT_EQ(FormatDescription(0), "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)");
+    EXPECT_EQ(FormatDescription(1), "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)");
+    EXPECT_EQ(FormatDescription(2), "HTML Documents (*.html;*.htm)");
+    EXPECT_EQ(FormatDescription(3), "Text Files (*.txt;*.csv;*.tab;*.asc)");
+    EXPECT_EQ(FormatPattern(0) + FormatPattern(1) + FormatPattern(2) + FormatPattern(3), "*.xls*.xls*.html*.txt");
+    for (int bad : {-1, 4}) {
+        EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([&] { FormatDescription(bad); }), "Format");
+        EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([&] { FormatPattern(bad); }), "Format");
+    }
+
+    struct Case {
+        std::int32_t format;
+        std::string path, table, target, file;
+    };
+    const Case cases[] = {
+        {3, "/data/any.txt", "Run_4", "INTO [Run_4#csv] IN \"/data/\" \"Text;\" ", "/data/Run_4.csv"},
+        {2, "/d/a.html", "t", "INTO [a.html] IN \"/d/\" [\"HTML Export;\"] ", "/d/a.html"},
+        {0, "/w/b.xls", "S", "INTO [S] IN \"/w/b.xls\" \"Excel 5.0;\" ", "/w/b.xls"},
+        {1, "/w/b.xls", "S", "INTO [S] IN \"/w/b.xls\" \"Excel 8.0;\" ", "/w/b.xls"},
+        {3, "plain", "T", "INTO [T#csv] IN \".\" \"Text;\" ", "./T.csv"},
+        // The file name is made from the table: no path reaches it.
+        {3, "/data/", "../x", "INTO [../x#csv] IN \"/data/\" \"Text;\" ", "/data/___x.csv"},
+    };
+    for (const Case& c : cases) {
+        ExportOptions options;
+        options.format = c.format;
+        options.path = c.path;
+        options.table = c.table;
+        EXPECT_EQ(SQLTarget(options), c.target);
+        EXPECT_EQ(ExportTarget(options).string(), c.file);
+    }
+    debug.text.clear();
+    ExportOptions bad;
+    bad.format = 9;
+    EXPECT_EQ(SQLTarget(bad), "INTO [");
+    EXPECT_EQ(debug.text, "\n** Unexpected default taken in SQLTarget ** \n");
+
+    struct Name {
+        std::string in, out;
+    };
+    const Name names[] = {{"Run 4", "Run_4"},
+                          {"Température °C", "Temp_rature__C"},
+                          {std::string(40, 'x'), std::string(32, 'x')},
+                          {std::string(31, 'a') + "éé", std::string(31, 'a') + "_"},
+                          {"", ""}};
+    for (const Name& n : names)
+        EXPECT_EQ(TableNameMake(n.in), n.out) << n.in;
+}
+
+TEST(ExportTexts, StatementAsShown)
+{
+    const std::vector<AliasRow> aliases = {{1, "A", 1, 3}, {2, "B", 1, 5}, {BathId, "Bath", 1, 3}, {4, "Gone", 1, 7}};
+    using namespace std::chrono;
+    const local_seconds noon = local_days{year(2024) / 1 / 1} + hours(12);
+    ExportOptions options(1, "/d/x.xls", "S", true, ExportOptions::Hours, noon, noon + hours(6), {"A", "Bath"},
+                          Instantaneous | Average);
+    options.everyNth = true;
+    options.n = 5;
+    CDebugCapture debug;
+    const std::string statement = ExportStatement(options, aliases);
+    EXPECT_EQ(statement, "SELECT Time, [Elapsed (min)] AS [Elapsed (hr)], [A (°C)], [Avg(A) (°C)], [Bath (°C)] "
+                         "INTO [S] IN \"/d/x.xls\" \"Excel 8.0;\" FROM DataTable WHERE iReading / 5 = "
+                         "Int(iReading / 5) AND CDbl(Time) >= 45292.500000000000000 AND CDbl(Time) <= "
+                         "45292.750000000000000 ORDER BY [Elapsed (hr)];");
+    EXPECT_EQ(debug.text, "Time, [Elapsed (min)] AS [Elapsed (hr)], [A (°C)], [Avg(A) (°C)], [Bath (°C)]\n");
+
+    struct Order {
+        bool elapsed;
+        std::int32_t unit;
+        ExportProgram program;
+        std::string columns, ending;
+    };
+    const Order orders[] = {
+        {true, ExportOptions::Minutes, ExportProgram::Monitor, "Time, [Elapsed (min)]", "ORDER BY [Elapsed (min)];"},
+        {true, ExportOptions::Seconds, ExportProgram::Monitor, "Time, [Elapsed (min)] AS [Elapsed (s)]",
+         "ORDER BY [Elapsed (min)];"},
+        {true, ExportOptions::Days, ExportProgram::Monitor, "Time, [Elapsed (min)] AS [Elapsed (days)]",
+         "ORDER BY [Elapsed (days)];"},
+        {false, ExportOptions::Hours, ExportProgram::Monitor, "Time", "ORDER BY Time"},
+        {true, ExportOptions::Hours, ExportProgram::Viewer, "Time, [Elapsed (min)] AS [Elapsed (hr)]",
+         "ORDER BY Time;"},
+    };
+    for (const Order& o : orders) {
+        ExportOptions plain(3, "/d/", "T", o.elapsed, o.unit, noon, noon, {}, Instantaneous);
+        plain.program = o.program;
+        EXPECT_EQ(ExportColumns(plain, aliases), o.columns);
+        const std::string where = ExportWhere(plain);
+        EXPECT_EQ(where,
+                  "WHERE CDbl(Time) >= 45292.500000000000000 AND CDbl(Time) <= 45292.500000000000000 " + o.ending);
+    }
+    EXPECT_DOUBLE_EQ(DateNumber(local_days{year(1899) / 12 / 29} + hours(6)), -1.25);
+}
+
+// ---- Content ----------------------------------------------------------------------
+
+class ExportFormats : public ExportTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(ExportFormats, ReadsBackAsTheLogsCells)
+{
+    const bool excel = GetParam() <= ExportOptions::Excel97;
+    const std::string file = excel ? "out.xls" : GetParam() == ExportOptions::Html ? "out.html" : "any.txt";
+    const ExportOptions options = Options(GetParam(), file);
+    CDebugCapture debug;
+    CTestFile target;
+    Export(options, log, target);
+    ASSERT_TRUE(target.committed);
+    EXPECT_NE(debug.text.find("\nSQL 'SELECT Time, [Elapsed (min)], [A (°C)], [Avg(A) (°C)], [Flag (T/F)]"),
+              std::string::npos)
+        << debug.text;
+
+    Table expected = {MainHeader};
+    for (int i = 0; i <= 22; ++i)
+        expected.push_back(MainCells(i));
+    if (excel) {
+        const Workbook book = WorkbookRead(target.target);
+        EXPECT_EQ(book.biff, GetParam() == ExportOptions::Excel95 ? FREEXL_BIFF_VER_5 : FREEXL_BIFF_VER_8);
+        EXPECT_EQ(book.codePage, GetParam() == ExportOptions::Excel95 ? FREEXL_BIFF_CP1252 : FREEXL_BIFF_UTF16LE);
+        EXPECT_EQ(book.sheets, 1u);
+        EXPECT_EQ(book.sheet, "Run_4");
+        EXPECT_EQ(book.rows, 24u);
+        EXPECT_EQ(book.columns, 12u);
+        EXPECT_EQ(book.timeCells, 23u) << "Time is a date-time cell";
+        EXPECT_EQ(book.cells, expected);
+    } else {
+        if (GetParam() == ExportOptions::Text) {
+            EXPECT_EQ(target.target, folder / "Run_4.csv");
+        }
+        Table table = TextRead(target.target, GetParam() == ExportOptions::Html);
+        ASSERT_FALSE(table.empty()) << "the reader refused the file";
+        if (GetParam() == ExportOptions::Html) {
+            EXPECT_EQ(table.front(), std::vector<std::string>{"out.html"}) << "caption";
+            table.erase(table.begin());
+        }
+        EXPECT_EQ(table, expected);
+    }
+}
+
+TEST_P(ExportFormats, LeavesTheSourceAsItWas)
+{
+    const std::string before = Contents(log);
+    struct stat old {};
+    ASSERT_EQ(::stat(log.c_str(), &old), 0);
+    ExportRead(Options(GetParam(), GetParam() == ExportOptions::Html ? "o.html" : "o.xls"));
+    struct stat now {};
+    ASSERT_EQ(::stat(log.c_str(), &now), 0);
+    EXPECT_EQ(Contents(log), before);
+    EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+    EXPECT_FALSE(std::filesystem::exists(log.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(log.string() + "-shm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, ExportFormats, ::testing::Values(0, 1, 2, 3));
+
+TEST_F(ExportTest, SelectsRowsAndScalesElapsedOnTheWayOut)
+{
+    // Every 5th reading, reading 0 included.
+    ExportOptions options = Options(ExportOptions::Text, "x");
+    options.everyNth = true;
+    options.n = 5;
+    Table table = ExportRead(options);
+    ASSERT_EQ(table.size(), 6u);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(table[k + 1], MainCells(5 * k));
+
+    // Both bounds are inclusive.
+    options = Options(ExportOptions::Text, "x");
+    options.start = At(3);
+    options.end = At(7);
+    table = ExportRead(options);
+    ASSERT_EQ(table.size(), 6u);
+    EXPECT_EQ(table[1][0], "2024-01-01 12:00:03");
+    EXPECT_EQ(table[5][0], "2024-01-01 12:00:07");
+
+    // Elapsed: exactly the stored minutes / 1440, / 60, × 60.
+    struct Unit {
+        std::int32_t unit;
+        std::string header;
+        std::function<double(double)> scale;
+    };
+    const Unit units[] = {{ExportOptions::Days, "Elapsed (days)", [](double m) { return m / 1440.0; }},
+                          {ExportOptions::Hours, "Elapsed (hr)", [](double m) { return m / 60.0; }},
+                          {ExportOptions::Seconds, "Elapsed (s)", [](double m) { return m * 60.0; }}};
+    for (const Unit& u : units) {
+        options = Options(ExportOptions::Text, "x");
+        options.elapsedUnit = u.unit;
+        table = ExportRead(options);
+        ASSERT_EQ(table.size(), 24u);
+        EXPECT_EQ(table[0][1], u.header);
+        for (int i = 0; i <= 22; ++i)
+            EXPECT_EQ(table[i + 1][1], Shortest(u.scale(i / 60.0))) << u.header << " " << i;
+    }
+
+    // Without elapsed, and only the statistics asked for.
+    options = Options(ExportOptions::Text, "x");
+    options.elapsed = false;
+    options.statisticsMask = Average;
+    options.channels = {"x]y", "Flag"};
+    table = ExportRead(options);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"Time", "Avg(Flag) (T/F)", "Avg(x]y) (°C)"}))
+        << "columns in AliasTable order";
+}
+
+TEST_F(ExportTest, QuotedAliasesReadTheirColumnsAndChangeNothing)
+{
+    const auto dump = [&] {
+        CConnection connection;
+        connection.Open(log, CConnection::Access::ReadOnly);
+        CStatement rows = connection.Prepare("SELECT * FROM DataTable ORDER BY iReading;");
+        std::string text;
+        while (rows.Step())
+            for (int c = 0; c < rows.ColumnCount(); ++c)
+                text += (rows.IsNull(c) ? "NULL" : rows.Text(c)) + "|";
+        return text;
+    };
+    const std::string before = dump();
+    ExportOptions options = Options(ExportOptions::Html, "q.html");
+    options.channels = {"x]y", "Tank \"A\", <left>"};
+    options.statisticsMask = Instantaneous;
+    const Table table = ExportRead(options);
+    ASSERT_EQ(table.size(), 24u);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"Time", "Elapsed (min)", "Tank \"A\", <left> (°C)", "x]y (°C)"}));
+    EXPECT_EQ(table[3][2], "-1.5");
+    EXPECT_EQ(table[3][3], "102");
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(ExportTest, BathGivesItsOneColumn)
+{
+    const std::filesystem::path bathLog = folder / "bath.qvd";
+    LogLayout layout;
+    layout.mode = LogLayout::RemoteControlMode;
+    layout.bathCount = 1;
+    layout.channels = {{1, 1}};
+    layout.statisticsMask = Instantaneous | Average;
+    LogMake(bathLog, layout, {"Bath", "A"}, 3, [](int i) {
+        return std::vector<std::optional<double>>{i == 1 ? std::optional<double>() : 25.0, 20.1, 20.2};
+    });
+    ExportOptions options = Options(ExportOptions::Text, "b");
+    options.channels = {"Bath", "A"};
+    options.statisticsMask = Instantaneous | Average;
+    CTestFile file;
+    Export(options, bathLog, file);
+    const Table table = TextRead(file.target, false);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"Time", "Elapsed (min)", "Bath (°C)", "A (°C)", "Avg(A) (°C)"}));
+    EXPECT_EQ(table[1][2], "25");
+    EXPECT_EQ(table[2][2], "");
+    EXPECT_EQ(table[1][3], "20.1") << "a double column keeps its shortest double";
+
+    options.statisticsMask = Average;
+    file = CTestFile();
+    Export(options, bathLog, file);
+    EXPECT_EQ(TextRead(file.target, false)[0], (std::vector<std::string>{"Time", "Elapsed (min)", "Avg(A) (°C)"}));
+}
+
+// ---- Refusals and limits -----------------------------------------------------------
+
+TEST_F(ExportTest, RefusesWhatCannotBeWritten)
+{
+    struct Case {
+        std::string name;
+        std::function<void(ExportOptions&)> change;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"target is the source",
+         [&](ExportOptions& o) {
+             o.format = ExportOptions::Html;
+             o.path = log.string();
+         },
+         "The export cannot replace the log database it reads."},
+        {"sheet name of 32", [](ExportOptions& o) { o.table = std::string(32, 's'); },
+         "Sheet names have at most 31 characters: " + std::string(32, 's')},
+        {"no table", [](ExportOptions& o) { o.table.clear(); }, ""},
+        {"unknown format", [](ExportOptions& o) { o.format = 7; }, "Unknown export format 7."},
+        {"n of 0",
+         [](ExportOptions& o) {
+             o.everyNth = true;
+             o.n = 0;
+         },
+         "Every n-th reading needs an n of at least 1."},
+    };
+    for (const Case& c : cases) {
+        ExportOptions options = Options(ExportOptions::Excel97, "r.xls");
+        c.change(options);
+        CTestFile file;
+        const std::string text = qvtest::ThrownText<logdb_error>([&] { Export(options, log, file); });
+        EXPECT_EQ(text, c.text.empty() ? "Please enter a table name." : c.text) << c.name;
+        EXPECT_FALSE(file.opened) << c.name;
+    }
+    // A sheet name of 31 is taken; a small sheet is still a stream of at
+    // least 4096 bytes, outside the container's small-stream area.
+    for (std::int32_t format : {ExportOptions::Excel95, ExportOptions::Excel97}) {
+        ExportOptions options = Options(format, "r.xls");
+        options.table = std::string(31, 'n');
+        options.end = options.start;
+        options.channels = {"A"};
+        CTestFile file;
+        Export(options, log, file);
+        const Workbook book = WorkbookRead(file.target);
+        EXPECT_EQ(book.sheet, std::string(31, 'n'));
+        std::vector<std::string> first = MainCells(0);
+        first.resize(4);
+        EXPECT_EQ(book.cells, (Table{{"Time", "Elapsed (min)", "A (°C)", "Avg(A) (°C)"}, first}));
+        EXPECT_GE(file.bytes.size(), 512u + 4096u);
+    }
+
+    // A source that is no log names the file.
+    CTestFile none;
+    const std::string missing =
+        qvtest::ThrownText<logdb_error>([&] { Export(Options(ExportOptions::Text, "t"), folder / "none.qvd", none); });
+    EXPECT_NE(missing.find("none.qvd"), std::string::npos) << missing;
+    EXPECT_FALSE(none.opened);
+}
+
+TEST_F(ExportTest, ExcelLimitsAreCheckedBeforeTheFileOpens)
+{
+    // 65536 rows: readings 0 to 65535, one channel.
+    const std::filesystem::path big = folder / "big.qvd";
+    LogLayout layout;
+    layout.channels = {{1, 1}};
+    LogMake(big, layout, {"A"}, 0, [](int) { return std::vector<std::optional<double>>{}; });
+    {
+        CConnection connection;
+        connection.Open(big, CConnection::Access::ReadWrite);
+        connection.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 65535) "
+                           "INSERT INTO DataTable SELECT i, datetime('2024-01-01 00:00:00', '+' || i || ' seconds'), "
+                           "i / 60.0, i * 0.5 FROM n;");
+    }
+    const auto options = [&](std::int32_t format, std::int32_t last) {
+        using namespace std::chrono;
+        const local_seconds zero = local_days{year(2024) / 1 / 1};
+        return ExportOptions(format, (folder / "big.out").string(), "B", true, ExportOptions::Minutes, zero,
+                             zero + seconds(last), {"A"}, Instantaneous);
+    };
+    struct Case {
+        std::int32_t format;
+        std::int32_t last; // last reading exported
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {ExportOptions::Excel95, 16382, ""},
+        {ExportOptions::Excel95, 16383,
+         "An Excel 95 sheet holds at most 16383 rows below its header; this export has 16384."},
+        {ExportOptions::Excel97, 65534, ""},
+        {ExportOptions::Excel97, 65535,
+         "An Excel 97-2000 sheet holds at most 65535 rows below its header; this export has 65536."},
+        {ExportOptions::Html, 65535, ""},
+        {ExportOptions::Text, 65535, ""},
+    };
+    for (const Case& c : cases) {
+        CTestFile file;
+        const std::string text = qvtest::ThrownText<logdb_error>([&] { Export(options(c.format, c.last), big, file); });
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(text, c.refusal);
+            EXPECT_FALSE(file.opened);
+            continue;
+        }
+        EXPECT_EQ(text, "nothing thrown");
+        if (c.format <= ExportOptions::Excel97) {
+            const Workbook book = WorkbookRead(file.target);
+            EXPECT_EQ(book.rows, static_cast<unsigned>(c.last) + 2);
+            ASSERT_EQ(book.cells.size(), static_cast<std::size_t>(c.last) + 2);
+            EXPECT_EQ(book.cells.back(),
+                      (std::vector<std::string>{TimeTextFormat(LogTimeFrom(At(c.last) - std::chrono::hours(12))),
+                                                Shortest(c.last / 60.0), Shortest(c.last * 0.5)}));
+        } else {
+            const std::string bytes = file.bytes;
+            const std::string last = Shortest(c.last * 0.5);
+            EXPECT_NE(bytes.find("2024-01-01 18:12:15"), std::string::npos) << "reading 65535 is in";
+            EXPECT_NE(bytes.find(last), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ExportTest, ColumnLimitAndLongHeadersInSharedStrings)
+{
+    // 255 channels with 30-character aliases: with elapsed 257 columns, without 256,
+    // and headers beyond one record of the shared string table.
+    const std::filesystem::path wide = folder / "wide.qvd";
+    LogLayout layout;
+    std::vector<std::string> aliases;
+    for (int id = 1; id <= 255; ++id) {
+        layout.channels[static_cast<std::uint16_t>(id)] = 1;
+        aliases.push_back("Ch" + std::to_string(1000 + id) + std::string(24, 'e') + "é");
+    }
+    LogMake(wide, layout, aliases, 2, [](int i) { return std::vector<std::optional<double>>(255, i + 0.25); });
+    ExportOptions options(ExportOptions::Excel97, (folder / "w.xls").string(), "W", true, ExportOptions::Minutes, At(0),
+                          At(1), aliases, Instantaneous);
+    CTestFile refused;
+    EXPECT_EQ(qvtest::ThrownText<logdb_error>([&] { Export(options, wide, refused); }),
+              "An Excel sheet holds at most 256 columns; this export has 257.");
+    EXPECT_FALSE(refused.opened);
+
+    options.elapsed = false;
+    for (std::int32_t format : {ExportOptions::Excel95, ExportOptions::Excel97}) {
+        options.format = format;
+        CTestFile file;
+        Export(options, wide, file);
+        const Workbook book = WorkbookRead(file.target);
+        ASSERT_EQ(book.columns, 256);
+        ASSERT_EQ(book.cells.size(), 3u);
+        EXPECT_EQ(book.cells[0][255], aliases[254] + " (°C)");
+        EXPECT_EQ(book.cells[0][1], aliases[0] + " (°C)");
+        EXPECT_EQ(book.cells[2][255], "1.25");
+    }
+}
+
+// ---- A log being written ----------------------------------------------------------
+
+TEST_F(ExportTest, WriterGoesOnAndEachExportHoldsContiguousReadings)
+{
+    const std::filesystem::path live = folder / "live.qvd";
+    LogLayout layout;
+    layout.channels = {{1, 1}};
+    LogMake(live, layout, {"A"}, 1, [](int) { return std::vector<std::optional<double>>{0.0}; });
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{1};
+    std::string failure;
+    std::thread writer([&] {
+        try {
+            CConnection connection;
+            connection.Open(live, CConnection::Access::ReadWrite);
+            CRowWriter row(connection);
+            for (int i = 1; !stop && i < 5000; ++i) {
+                connection.Begin();
+                row.RowBegin();
+                row.IntegerSet(0, i);
+                row.TextSet(1, TimeTextFormat(LogTimeFrom(At(i))));
+                row.DoubleSet(2, i / 60.0);
+                row.DoubleSet(3, i);
+                row.RowInsert();
+                connection.Commit();
+                written = i + 1;
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    while (written < 20)
+        std::this_thread::yield();
+    ExportOptions options(ExportOptions::Text, (folder / "x").string(), "L", false, ExportOptions::Minutes, At(0),
+                          At(100000), {"A"}, Instantaneous);
+    std::vector<Table> tables;
+    std::string exportFailure;
+    for (int round = 0; round < 5 && exportFailure.empty(); ++round) {
+        CTestFile file;
+        exportFailure = qvtest::ThrownText<logdb_error>([&] { Export(options, live, file); });
+        if (exportFailure == "nothing thrown") exportFailure.clear();
+        tables.push_back(TextRead(file.target, false));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(exportFailure, "");
+    for (const Table& table : tables) {
+        ASSERT_GE(table.size(), 21u);
+        for (std::size_t r = 1; r < table.size(); ++r)
+            ASSERT_EQ(table[r][1], Shortest(static_cast<float>(r - 1))) << "row " << r;
+    }
+}
+
+} // namespace
