@@ -4,8 +4,11 @@
 #include <stdexcept>
 
 #include "Database/UserNotice.h"
+#include "Export/Export.h"
+#include "LogDb/DebugHook.h"
 #include "LogDb/TimeText.h"
 #include "Plintho/Debug.h"
+#include "Plintho/File/AtomicFile.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -40,6 +43,24 @@ bool IsBath(std::uint16_t id)
     return id == BathId || id == SecondBathId;
 }
 
+// The lines of the log database code go to the program's debug output.
+void DebugRoute()
+{
+    static std::once_flag routed;
+    std::call_once(routed, [] { DebugHookSet([](std::string_view text) { Plintho::Debug::Output(text); }); });
+}
+
+// An export's file: saved beside the target and renamed over it on Commit.
+class CAtomicExportFile : public IExportFile {
+public:
+    void Open(const std::filesystem::path& target) override { _file.emplace(target.string()); }
+    void Write(std::string_view bytes) override { _file->Write(bytes); }
+    void Commit() override { _file->Commit(); }
+
+private:
+    std::optional<Plintho::File::CAtomicFile> _file;
+};
+
 } // namespace
 
 void CQuorvaneDb::InputAliasSourceSet(InputAliasSource source)
@@ -67,6 +88,7 @@ void CQuorvaneDb::Create(const std::string& path, const Info& info)
 
 CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
 {
+    DebugRoute();
     Open(path);
     if (validate && !Validate()) {
         UserNoticeGet()->MessagePost(InvalidText);
@@ -413,6 +435,52 @@ void CQuorvaneDb::Commit()
     std::lock_guard lock(_lock);
     _RequireOpen();
     _CommitNow();
+}
+
+void CQuorvaneDb::Export(const ExportOptions& options)
+{
+    std::string source;
+    {
+        std::lock_guard lock(_lock);
+        _RequireOpen();
+        // The export reads what is committed: the rows written so far go in.
+        _CommitNow();
+        source = _database.NameGet();
+    }
+    // Outside the lock: the writer never waits for an export.
+    try {
+        CAtomicExportFile file;
+        Database::Export(options, source, file);
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+}
+
+std::string CQuorvaneDb::ExportColumns(const ExportOptions& options)
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    try {
+        return Database::ExportColumns(options, AliasRowsRead(_database));
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
+}
+
+std::string CQuorvaneDb::ExportWhere(const ExportOptions& options) const
+{
+    return Database::ExportWhere(options);
+}
+
+std::string CQuorvaneDb::ExportStatement(const ExportOptions& options)
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    try {
+        return Database::ExportStatement(options, AliasRowsRead(_database));
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
 }
 
 } // namespace Orvik::Quorvane::Database

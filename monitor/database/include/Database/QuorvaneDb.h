@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Export/ExportOptions.h"
 #include "LogDb/ChannelStatistics.h"
 #include "LogDb/Connection.h"
 #include "LogDb/Schema.h"
@@ -35,6 +36,7 @@ class CQuorvaneDb {
 public:
     using CTime = Plintho::System::Time::CTime;
     using CRelativeTime = Plintho::System::Time::CRelativeTime;
+    using ExportOptions = Database::ExportOptions;
 
     /// The logging parameters of a log.
     struct Info {
@@ -84,6 +86,17 @@ public:
     std::int32_t LastCommittedReadingGet() const;
     /// Commits the rows written so far.
     void Commit();
+
+    /// Exports what `options` ask for: the rows written so far are committed,
+    /// then the file is read in a transaction of its own while the log may
+    /// go on writing. The target is replaced only by a complete file. Every
+    /// failure is a database_error whose text names the file involved.
+    void Export(const ExportOptions& options);
+    /// The parts of the export statement and the whole of it, as the
+    /// developer output shows them.
+    std::string ExportColumns(const ExportOptions& options);
+    std::string ExportWhere(const ExportOptions& options) const;
+    std::string ExportStatement(const ExportOptions& options);
 
     static constexpr const char* InvalidText =
         "Not a valid QVM database or the database doesn't match the current hardware configuration.";

@@ -1,0 +1,152 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "Database/QuorvaneDb.h"
+#include "Database/UserNotice.h"
+#include "Plintho/Debug.h"
+#include "qvtest/FileSizeLimit.h"
+#include "qvtest/TempFolder.h"
+#include "qvtest/ThrownText.h"
+
+using namespace Orvik::Quorvane::Database;
+using Plintho::System::Time::CRelativeTime;
+using Plintho::System::Time::CTime;
+
+namespace {
+
+CTime At(int second)
+{
+    CTime time;
+    time.year = 2024;
+    time.month = 1;
+    time.day = 1;
+    time.hour = 12;
+    time.minute = second / 60;
+    time.second = second % 60;
+    return time;
+}
+
+std::chrono::local_seconds Local(int second)
+{
+    using namespace std::chrono;
+    return local_days{year(2024) / 1 / 1} + hours(12) + seconds(second);
+}
+
+std::string Contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class QuorvaneDbExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserNoticeSet(nullptr);
+        CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) -> std::optional<std::string> {
+            return id == 3 ? std::optional<std::string>("A") : std::nullopt;
+        });
+        CQuorvaneDb::Info info;
+        info.channels = {{3, 1}}; // interval 0: every entry writes a row
+        CQuorvaneDb::Create(log, info);
+        CQuorvaneDb::InputAliasSourceSet({});
+    }
+
+    ExportOptions Options(std::int32_t format, const std::filesystem::path& path) const
+    {
+        return ExportOptions(format, path.string(), "Run", false, ExportOptions::Minutes, Local(0), Local(1000), {"A"},
+                             Instantaneous);
+    }
+
+    // The files of a folder, temporaries included.
+    static std::size_t FilesIn(const std::filesystem::path& path)
+    {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path))
+            ++count;
+        return count;
+    }
+
+    qvtest::CTempFolder folder{"qvdatabase-export"};
+    std::string log = (folder / "log.qvd").string();
+};
+
+TEST_F(QuorvaneDbExport, RowsJustWrittenAreInAndTheLogGoesOn)
+{
+    CQuorvaneDb db(log, true);
+    // Quicker than the commit spacing: the rows are not yet committed.
+    for (int i = 0; i < 5; ++i)
+        db.AddTimedEntry(At(i), {{3, 20.5 + i}});
+    Plintho::Debug::Capture debug;
+    db.Export(Options(ExportOptions::Text, folder / "out.txt"));
+    EXPECT_EQ(Contents(folder / "Run.csv"), "\xEF\xBB\xBFTime,A (°C)\r\n2024-01-01 12:00:00,20.5\r\n"
+                                            "2024-01-01 12:00:01,21.5\r\n2024-01-01 12:00:02,22.5\r\n"
+                                            "2024-01-01 12:00:03,23.5\r\n2024-01-01 12:00:04,24.5\r\n");
+    EXPECT_NE(debug.Text().find("\nSQL 'SELECT Time, [A (°C)] INTO [Run#csv] IN \"" + folder.Path().string() +
+                                "/\" \"Text;\" FROM DataTable WHERE CDbl(Time) >= 45292.500000000000000 AND "
+                                "CDbl(Time) <= 45292.511574074072996 ORDER BY Time'.\n"),
+              std::string::npos)
+        << debug.Text();
+    db.AddTimedEntry(At(5), {{3, 1.0}});
+    EXPECT_EQ(db.LastReadingGet(), 5);
+
+    EXPECT_EQ(db.ExportColumns(Options(ExportOptions::Text, "x")), "Time, [A (°C)]");
+    EXPECT_EQ(db.ExportWhere(Options(ExportOptions::Text, "x")),
+              "WHERE CDbl(Time) >= 45292.500000000000000 AND CDbl(Time) <= 45292.511574074072996 ORDER BY Time");
+    EXPECT_EQ(db.ExportStatement(Options(ExportOptions::Html, "/d/x.html")),
+              "SELECT Time, [A (°C)] INTO [x.html] IN \"/d/\" [\"HTML Export;\"] FROM DataTable WHERE CDbl(Time) >= "
+              "45292.500000000000000 AND CDbl(Time) <= 45292.511574074072996 ORDER BY Time");
+
+    db.Close();
+    EXPECT_EQ(qvtest::ThrownText<std::bad_cast>([&] { db.Export(Options(ExportOptions::Text, "x")); }), "bad cast");
+}
+
+TEST_F(QuorvaneDbExport, FailuresNameTheFileAndKeepTheOldTarget)
+{
+    CQuorvaneDb db(log, true);
+    for (int i = 0; i < 400; ++i)
+        db.AddTimedEntry(At(i), {{3, 20.0 + i}});
+    const std::filesystem::path old = folder / "old.html";
+    std::ofstream(old) << "old content";
+    std::ofstream(folder / "plain") << "a file";
+
+    struct Case {
+        std::string name;
+        std::filesystem::path target;
+        rlim_t limit; // 0: none
+    };
+    const Case cases[] = {
+        {"missing folder", folder / "none" / "x.html", 0},
+        {"folder under a regular file", folder / "plain" / "x.html", 0},
+        {"disk full halfway", old, 2000},
+    };
+    for (const Case& c : cases) {
+        const std::size_t files = FilesIn(folder.Path());
+        std::string text;
+        {
+            std::optional<qvtest::CFileSizeLimit> limit;
+            if (c.limit) limit.emplace(c.limit);
+            text = qvtest::ThrownText<database_error>([&] { db.Export(Options(ExportOptions::Html, c.target)); });
+        }
+        EXPECT_NE(text.find(c.target.string()), std::string::npos) << c.name << ": " << text;
+        EXPECT_EQ(FilesIn(folder.Path()), files) << c.name << ": no file or temporary is left";
+        EXPECT_EQ(Contents(old), "old content") << c.name;
+    }
+
+    // An old target is replaced by the whole export.
+    db.Export(Options(ExportOptions::Html, old));
+    EXPECT_NE(Contents(old).find("<td>2024-01-01 12:06:39</td><td>419</td>"), std::string::npos);
+
+    // The log's own file is never the target, under any name.
+    EXPECT_EQ(qvtest::ThrownText<database_error>(
+                  [&] { db.Export(Options(ExportOptions::Excel95, folder / "." / "log.qvd")); }),
+              "The export cannot replace the log database it reads.");
+}
+
+} // namespace
