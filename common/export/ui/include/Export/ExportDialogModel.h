@@ -1,0 +1,117 @@
+// What the export dialog does, without its widgets: the caption, the format
+// list, the channel rows and their selection, what "..." asks for, the
+// checks of OK and writing the request back. The dialog moves values in and
+// out of its controls and shows what this class tells it to.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Export/ExportOptions.h"
+
+namespace Orvik::Quorvane::Database {
+
+class CExportDialogModel {
+public:
+    /// Statistic bits of the boxes "Instantaneous", "Average", "Stddev",
+    /// "Max", "Min", "Spread", in their order.
+    static constexpr std::array<std::uint32_t, 6> StatisticBits = {1, 2, 4, 8, 16, 32};
+    static constexpr std::int32_t MaximumN = 65536;
+    static constexpr std::size_t DescriptionCharacters = 32;
+
+    /// Copies the options into the controls' values and fills the format
+    /// list, whose third entry is selected and copied into the options.
+    CExportDialogModel(ExportOptions& options, std::int32_t entries, const std::string& logName);
+
+    std::string Caption() const;
+    /// The channel list's place in a client area of this size: the top 40 %
+    /// (the viewer's 45 %), inset 10 pixels left and right, 5 top and bottom.
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    Rect ListRect(int clientWidth, int clientHeight) const;
+    bool Palette() const { return _options.program == ExportProgram::Monitor; }
+
+    // ---- Formats ----------------------------------------------------------------
+    /// Descriptions sorted as the list shows them, with their codes.
+    const std::vector<std::pair<std::string, std::int32_t>>& Formats() const { return _formats; }
+    int FormatIndex() const { return _formatIndex; }
+    /// A new selection goes into the options at once.
+    void FormatSelect(int index);
+
+    // ---- Channel rows --------------------------------------------------------------
+    const std::vector<std::string>& Rows() const { return _options.channels; }
+    bool RowSelected(int row) const { return _selected.count(row) != 0; }
+    /// Image of a row: 2 when selected, else 0.
+    int RowImage(int row) const { return RowSelected(row) ? 2 : 0; }
+    /// A click on a row toggles its selection.
+    void RowClick(int row);
+    /// A click on the "Select All" header: selects every row, then the next
+    /// click deselects every row, and so on.
+    void HeaderClick();
+    /// The focused cell, moved by the list's navigation codes 'D', 'L', 'R', 'U'.
+    std::pair<int, int> FocusGet() const { return _focus; }
+    void FocusMove(char code);
+
+    // ---- Control values ---------------------------------------------------------------
+    std::string location;
+    std::string description;
+    bool elapsed = false;
+    int unitIndex = ExportOptions::Minutes;
+    bool everyNth = false;
+    /// The text of the n edit.
+    std::string nText;
+    std::chrono::year_month_day startDate, endDate;
+    std::chrono::seconds startTime{0}, endTime{0}; ///< time of day
+    std::array<bool, 6> statistics{};
+
+    bool UnitEnabled() const { return elapsed; }
+    bool FilterEnabled() const { return everyNth; }
+    /// A statistic the log did not record cannot be chosen.
+    bool StatisticEnabled(std::size_t box) const { return (_options.statisticsMask & StatisticBits[box]) != 0; }
+
+    // ---- "..." ------------------------------------------------------------------------
+    struct BrowseRequest {
+        bool folder = false; ///< a folder chooser, else a save-file dialog
+        std::string title;   ///< folder chooser
+        std::string filter;  ///< save-file dialog: Qt filter text
+        std::string initial;
+        std::string suffix;
+    };
+    BrowseRequest Browse() const;
+    /// What the chooser gave: a folder gets a trailing '/'.
+    void BrowseChosen(const std::string& chosen);
+
+    // ---- OK ---------------------------------------------------------------------------
+    /// The message that keeps the dialog open, or none.
+    std::optional<std::string> OkCheck() const;
+    /// The file the export would write.
+    std::filesystem::path Target() const;
+    /// "The file <target> already exists.  Ok to overwrite?" when it does.
+    std::optional<std::string> OverwriteQuestion() const;
+    /// Writes the values back into the options (after OkCheck passed).
+    void Apply();
+
+private:
+    std::uint32_t _Mask() const;
+    std::optional<std::int32_t> _N() const;
+
+    ExportOptions& _options;
+    std::int32_t _entries;
+    std::string _logName;
+    std::vector<std::pair<std::string, std::int32_t>> _formats;
+    int _formatIndex = 0;
+    std::set<int> _selected;
+    bool _selectAll = false;
+    std::pair<int, int> _focus{0, 0};
+};
+
+} // namespace Orvik::Quorvane::Database
