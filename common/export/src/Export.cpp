@@ -24,12 +24,6 @@ struct Column {
     bool single = false; // stored in single precision
 };
 
-std::string Decimal(std::int64_t value)
-{
-    char digits[24];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 bool IsBath(std::uint16_t id)
 {
     return id == BathId || id == SecondBathId;
@@ -158,13 +152,13 @@ void LimitsCheck(const ExportOptions& options, std::int64_t rows, std::size_t co
 {
     if (options.format == ExportOptions::Excel95 && rows > Excel95DataRows)
         throw logdb_error("An Excel 95 sheet holds at most 16383 rows below its header; this export has " +
-                          Decimal(rows) + ".");
+                          DecimalText(rows) + ".");
     if (options.format == ExportOptions::Excel97 && rows > Excel97DataRows)
         throw logdb_error("An Excel 97-2000 sheet holds at most 65535 rows below its header; this export has " +
-                          Decimal(rows) + ".");
+                          DecimalText(rows) + ".");
     if (IsExcel(options.format) && static_cast<std::int64_t>(columns) > ExcelColumns)
         throw logdb_error("An Excel sheet holds at most 256 columns; this export has " +
-                          Decimal(static_cast<std::int64_t>(columns)) + ".");
+                          DecimalText(static_cast<std::int64_t>(columns)) + ".");
 }
 
 } // namespace
@@ -175,13 +169,13 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
     try {
         Check(options, table);
     } catch (const std::invalid_argument&) {
-        throw logdb_error("Unknown export format " + Decimal(options.format) + ".");
+        throw logdb_error("Unknown export format " + DecimalText(options.format) + ".");
     }
     const std::filesystem::path target = ExportTarget(options);
     std::error_code ignored;
     if (std::filesystem::equivalent(target, source, ignored))
         throw logdb_error("The export cannot replace the log database it reads.");
-    if (options.program == ExportProgram::Viewer) DebugWrite(Decimal(source.string().size()) + " chars\n");
+    if (options.program == ExportProgram::Viewer) DebugWrite(DecimalText(source.string().size()) + " chars\n");
 
     // Engine failures name the log they happened in.
     const auto engine = [&](const auto& step) {

@@ -34,12 +34,6 @@ const FormatRow& FormatGet(std::int32_t format)
     return Formats[format];
 }
 
-std::string Decimal(std::int64_t value)
-{
-    char digits[24];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // Fixed notation with 15 digits after the point.
 std::string Fixed15(double value)
 {
@@ -165,7 +159,7 @@ std::string ExportWhere(const ExportOptions& options)
 {
     std::string where = "WHERE";
     if (options.everyNth) {
-        const std::string n = Decimal(options.n);
+        const std::string n = DecimalText(options.n);
         where += " iReading / " + n + " = Int(iReading / " + n + ") AND";
     }
     where += " CDbl(Time) >= " + Fixed15(DateNumber(options.start)) +

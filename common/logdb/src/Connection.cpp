@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <iterator>
 #include <utility>
 #include <cstring>
@@ -344,6 +345,12 @@ bool CConnection::InTransaction() const
 }
 
 // ---- Texts -------------------------------------------------------------------
+
+std::string DecimalText(std::int64_t value)
+{
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 std::string QuoteIdentifier(std::string_view name)
 {

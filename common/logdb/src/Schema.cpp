@@ -1,7 +1,6 @@
 #include "LogDb/Schema.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -15,13 +14,6 @@ constexpr std::string_view DoubleType = "DOUBLE";
 constexpr std::string_view SingleType = "FLOAT";
 constexpr std::string_view AliasType = "VARCHAR(32)";
 constexpr std::string_view TimeType = "DATETIME NOT NULL";
-
-std::string Decimal(std::int64_t value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
-}
 
 std::string ColumnDefinition(std::string_view name, std::string_view type)
 {
@@ -211,7 +203,8 @@ CRowWriter::CRowWriter(CConnection& connection)
 
 void CRowWriter::_Check(int column) const
 {
-    if (column < 0 || column >= ColumnCount()) throw std::out_of_range("DataTable has no column " + Decimal(column));
+    if (column < 0 || column >= ColumnCount())
+        throw std::out_of_range("DataTable has no column " + DecimalText(column));
 }
 
 void CRowWriter::RowBegin()

@@ -1,6 +1,5 @@
 #include "Database/QuorvaneDb.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "Database/UserNotice.h"
@@ -18,12 +17,6 @@ constexpr auto CommitSpacing = std::chrono::milliseconds(250);
 
 std::mutex aliasSourceLock; // guards aliasSource
 CQuorvaneDb::InputAliasSource aliasSource;
-
-std::string Decimal(std::int64_t value)
-{
-    char digits[24];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 LogTime ToLogTime(const Plintho::System::Time::CTime& time)
 {
@@ -183,7 +176,7 @@ void CQuorvaneDb::SchemaCreate()
         std::optional<std::string> alias = source ? source(id) : std::nullopt;
         // A channel the configuration no longer has keeps its place in the
         // list under a name of its own.
-        _aliases.push_back(alias ? *alias : "Input " + Decimal(id));
+        _aliases.push_back(alias ? *alias : "Input " + DecimalText(id));
     }
     try {
         Database::SchemaCreate(_database, layout, _aliases,
@@ -216,8 +209,8 @@ bool CQuorvaneDb::Validate()
             // Every cell the writer would fill must be a column of DataTable.
             const int cells = IsBath(row.id) ? 1 : statistics;
             if (row.dataColumn < FirstValueColumn || row.dataColumn > columnCount - cells) {
-                Plintho::Debug::Output("\nAliasTable places input " + Decimal(row.id) + " at column " +
-                                       Decimal(row.dataColumn) + ", outside DataTable\n");
+                Plintho::Debug::Output("\nAliasTable places input " + DecimalText(row.id) + " at column " +
+                                       DecimalText(row.dataColumn) + ", outside DataTable\n");
                 return false;
             }
         }
@@ -357,10 +350,10 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
         _statistics.Clear();
         if (!_database.InTransaction() && _committedReading < reading - 1) {
             // The engine rolled the open transaction back with the row.
-            Plintho::Debug::Output("\nReadings " + Decimal(_committedReading + 1) + " to " + Decimal(reading) +
+            Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(reading) +
                                    " were lost: " + e.what() + "\n");
         } else {
-            Plintho::Debug::Output("\nReading " + Decimal(reading) + " was lost: " + e.what() + "\n");
+            Plintho::Debug::Output("\nReading " + DecimalText(reading) + " was lost: " + e.what() + "\n");
         }
         throw database_error(e.what());
     }
@@ -380,7 +373,7 @@ void CQuorvaneDb::_CommitNow()
         _database.Commit();
     } catch (const logdb_error& e) {
         if (!_database.InTransaction())
-            Plintho::Debug::Output("\nReadings " + Decimal(_committedReading + 1) + " to " + Decimal(_reading) +
+            Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(_reading) +
                                    " were lost: " + e.what() + "\n");
         throw database_error(e.what());
     }
@@ -456,15 +449,20 @@ void CQuorvaneDb::Export(const ExportOptions& options)
     }
 }
 
-std::string CQuorvaneDb::ExportColumns(const ExportOptions& options)
+std::vector<AliasRow> CQuorvaneDb::_AliasRows()
 {
     std::lock_guard lock(_lock);
     _RequireOpen();
     try {
-        return Database::ExportColumns(options, AliasRowsRead(_database));
+        return AliasRowsRead(_database);
     } catch (const logdb_error& e) {
         throw database_error(e.what());
     }
+}
+
+std::string CQuorvaneDb::ExportColumns(const ExportOptions& options)
+{
+    return Database::ExportColumns(options, _AliasRows());
 }
 
 std::string CQuorvaneDb::ExportWhere(const ExportOptions& options) const
@@ -474,13 +472,7 @@ std::string CQuorvaneDb::ExportWhere(const ExportOptions& options) const
 
 std::string CQuorvaneDb::ExportStatement(const ExportOptions& options)
 {
-    std::lock_guard lock(_lock);
-    _RequireOpen();
-    try {
-        return Database::ExportStatement(options, AliasRowsRead(_database));
-    } catch (const logdb_error& e) {
-        throw database_error(e.what());
-    }
+    return Database::ExportStatement(options, _AliasRows());
 }
 
 } // namespace Orvik::Quorvane::Database

@@ -11,12 +11,6 @@ constexpr int ListInsetX = 10;
 constexpr int ListInsetY = 5;
 constexpr const char* FolderTitle = "Choose directory for .csv output...";
 
-std::string Decimal(std::int64_t value)
-{
-    char digits[24];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 std::chrono::local_seconds Combined(const std::chrono::year_month_day& date, std::chrono::seconds time)
 {
     return std::chrono::local_days(date) + time;
@@ -35,7 +29,7 @@ CExportDialogModel::CExportDialogModel(ExportOptions& options, std::int32_t entr
     using namespace std::chrono;
     elapsed = options.elapsed;
     everyNth = options.everyNth;
-    nText = Decimal(options.n);
+    nText = DecimalText(options.n);
     description = TableNameMake(options.table);
     const local_days startDay = floor<days>(options.start);
     const local_days endDay = floor<days>(options.end);
@@ -60,7 +54,8 @@ CExportDialogModel::CExportDialogModel(ExportOptions& options, std::int32_t entr
 std::string CExportDialogModel::Caption() const
 {
     std::string caption = _logName.empty() ? "Export QVM Log Data" : "Export Log: " + _logName;
-    if (_entries != 0) caption += " - " + Decimal(_entries) + (_entries == 1 ? " entry " : " entries ") + "available";
+    if (_entries != 0)
+        caption += " - " + DecimalText(_entries) + (_entries == 1 ? " entry " : " entries ") + "available";
     return caption;
 }
 

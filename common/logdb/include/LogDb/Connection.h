@@ -119,6 +119,9 @@ private:
     Access _access = Access::ReadOnly;
 };
 
+/// An integer in decimal, whatever the locale.
+std::string DecimalText(std::int64_t value);
+
 /// The identifier in double quotes, inner quotes doubled.
 std::string QuoteIdentifier(std::string_view name);
 

@@ -113,6 +113,7 @@ private:
     void _CommitIfDue();
     void _CommitNow();
     LogLayout _Layout() const;
+    std::vector<AliasRow> _AliasRows();
 
     // Guards every member below and the connection: the user-interface calls
     // never overlap the writer. Innermost: nothing is called under it that
