@@ -260,14 +260,19 @@ TEST_F(ExportTest, SelectsRowsAndScalesElapsedOnTheWayOut)
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(table[k + 1], MainCells(5 * k));
 
-    // Both bounds are inclusive.
+    // Both bounds are inclusive; the viewer's developer lines give the
+    // length of the log's path.
     options = Options(ExportOptions::Text, "x");
+    options.program = ExportProgram::Viewer;
+    CDebugCapture debug;
     options.start = At(3);
     options.end = At(7);
     table = ExportRead(options);
     ASSERT_EQ(table.size(), 6u);
     EXPECT_EQ(table[1][0], "2024-01-01 12:00:03");
     EXPECT_EQ(table[5][0], "2024-01-01 12:00:07");
+    EXPECT_EQ(debug.text.rfind(DecimalText(static_cast<std::int64_t>(log.string().size())) + " chars\n", 0), 0u)
+        << debug.text;
 
     // Elapsed: exactly the stored minutes / 1440, / 60, × 60.
     struct Unit {
