@@ -1,0 +1,75 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "Export/SaveFileExport.h"
+#include "LogDb/Error.h"
+#include "qvtest/FileSizeLimit.h"
+#include "qvtest/TempFolder.h"
+#include "qvtest/ThrownText.h"
+
+using namespace Orvik::Quorvane::Database;
+
+namespace {
+
+std::string Contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t FilesIn(const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+TEST(SaveFileExport, ReplacesOnlyOnCommitAndNamesTheFileOnFailure)
+{
+    qvtest::CTempFolder folder("qvexport-save");
+    const std::filesystem::path target = folder / "out.csv";
+    std::ofstream(target) << "old";
+    {
+        CSaveFileExport file;
+        file.Open(target);
+        file.Write("new, not committed");
+    }
+    EXPECT_EQ(Contents(target), "old");
+    EXPECT_EQ(FilesIn(folder.Path()), 1u) << "no temporary is left";
+    {
+        CSaveFileExport file;
+        file.Open(target);
+        file.Write("new");
+        file.Commit();
+    }
+    EXPECT_EQ(Contents(target), "new");
+
+    std::ofstream(folder / "plain") << "a file";
+    for (const std::filesystem::path& bad : {folder / "none" / "x.csv", folder / "plain" / "x.csv"}) {
+        CSaveFileExport file;
+        const std::string text = qvtest::ThrownText<logdb_error>([&] { file.Open(bad); });
+        EXPECT_EQ(text.rfind(bad.string() + ": open failed", 0), 0u) << text;
+    }
+
+    // A disk that fills up halfway: the old file stays.
+    const std::string big(1 << 20, 'x');
+    std::string text;
+    {
+        qvtest::CFileSizeLimit limit(4096);
+        text = qvtest::ThrownText<logdb_error>([&] {
+            CSaveFileExport file;
+            file.Open(target);
+            file.Write(big);
+            file.Commit();
+        });
+    }
+    EXPECT_EQ(text.rfind(target.string() + ": ", 0), 0u) << text;
+    EXPECT_EQ(Contents(target), "new");
+    EXPECT_EQ(FilesIn(folder.Path()), 2u);
+}
+
+} // namespace
