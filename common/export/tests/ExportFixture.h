@@ -19,6 +19,7 @@
 #include "LogDb/DebugHook.h"
 #include "LogDb/Schema.h"
 #include "LogDb/TimeText.h"
+#include "qvtest/Files.h"
 #include "qvtest/Python.h"
 #include "qvtest/TempFolder.h"
 
@@ -195,13 +196,6 @@ inline Table TextRead(const std::filesystem::path& path, bool html)
         begin = end + 1;
     }
     return table;
-}
-
-/// The whole file.
-inline std::string Contents(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace exporttest

@@ -234,13 +234,13 @@ TEST_P(ExportFormats, ReadsBackAsTheLogsCells)
 
 TEST_P(ExportFormats, LeavesTheSourceAsItWas)
 {
-    const std::string before = Contents(log);
+    const std::string before = qvtest::FileContents(log);
     struct stat old {};
     ASSERT_EQ(::stat(log.c_str(), &old), 0);
     ExportRead(Options(GetParam(), GetParam() == ExportOptions::Html ? "o.html" : "o.xls"));
     struct stat now {};
     ASSERT_EQ(::stat(log.c_str(), &now), 0);
-    EXPECT_EQ(Contents(log), before);
+    EXPECT_EQ(qvtest::FileContents(log), before);
     EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
     EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
     EXPECT_FALSE(std::filesystem::exists(log.string() + "-wal"));

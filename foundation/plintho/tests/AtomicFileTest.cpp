@@ -2,8 +2,6 @@
 #include "Plintho/File/AtomicFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <grp.h>
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Plintho/Debug.h"
+#include "qvtest/Files.h"
 
 namespace {
 
@@ -26,12 +25,6 @@ constexpr int Threw = 1;
 constexpr int NotNoted = 2;
 constexpr int NoUser = 3;
 constexpr int Unreachable = 4;
-
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(AtomicFile, AFolderThatCannotBeFlushedAfterTheRenameIsNoFailure)
 {
@@ -77,7 +70,7 @@ TEST(AtomicFile, AFolderThatCannotBeFlushedAfterTheRenameIsNoFailure)
     EXPECT_EQ(WEXITSTATUS(status), Saved) << "1: the save threw, 2: no debug line, 3: no unprivileged user";
 
     ::chmod(folder.c_str(), 0700);
-    EXPECT_EQ(Contents(file), "new content");
+    EXPECT_EQ(qvtest::FileContents(file), "new content");
     fs::remove_all(folder);
 }
 

@@ -10,6 +10,7 @@
 #include "Database/QuorvaneDb.h"
 #include "Database/UserNotice.h"
 #include "Plintho/Debug.h"
+#include "qvtest/Files.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/ThrownText.h"
@@ -38,12 +39,6 @@ std::chrono::local_seconds Local(int second)
     return local_days{year(2024) / 1 / 1} + hours(12) + seconds(second);
 }
 
-std::string Contents(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class QuorvaneDbExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,14 +60,6 @@ protected:
     }
 
     // The files of a folder, temporaries included.
-    static std::size_t FilesIn(const std::filesystem::path& path)
-    {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path))
-            ++count;
-        return count;
-    }
-
     qvtest::CTempFolder folder{"qvdatabase-export"};
     std::string log = (folder / "log.qvd").string();
 };
@@ -85,9 +72,9 @@ TEST_F(QuorvaneDbExport, RowsJustWrittenAreInAndTheLogGoesOn)
         db.AddTimedEntry(At(i), {{3, 20.5 + i}});
     Plintho::Debug::Capture debug;
     db.Export(Options(ExportOptions::Text, folder / "out.txt"));
-    EXPECT_EQ(Contents(folder / "Run.csv"), "\xEF\xBB\xBFTime,A (°C)\r\n2024-01-01 12:00:00,20.5\r\n"
-                                            "2024-01-01 12:00:01,21.5\r\n2024-01-01 12:00:02,22.5\r\n"
-                                            "2024-01-01 12:00:03,23.5\r\n2024-01-01 12:00:04,24.5\r\n");
+    EXPECT_EQ(qvtest::FileContents(folder / "Run.csv"), "\xEF\xBB\xBFTime,A (°C)\r\n2024-01-01 12:00:00,20.5\r\n"
+                                                        "2024-01-01 12:00:01,21.5\r\n2024-01-01 12:00:02,22.5\r\n"
+                                                        "2024-01-01 12:00:03,23.5\r\n2024-01-01 12:00:04,24.5\r\n");
     EXPECT_NE(debug.Text().find("\nSQL 'SELECT Time, [A (°C)] INTO [Run#csv] IN \"" + folder.Path().string() +
                                 "/\" \"Text;\" FROM DataTable WHERE CDbl(Time) >= 45292.500000000000000 AND "
                                 "CDbl(Time) <= 45292.511574074072996 ORDER BY Time'.\n"),
@@ -127,7 +114,7 @@ TEST_F(QuorvaneDbExport, FailuresNameTheFileAndKeepTheOldTarget)
         {"disk full halfway", old, 2000},
     };
     for (const Case& c : cases) {
-        const std::size_t files = FilesIn(folder.Path());
+        const std::size_t files = qvtest::FileCount(folder.Path());
         std::string text;
         {
             std::optional<qvtest::CFileSizeLimit> limit;
@@ -135,13 +122,13 @@ TEST_F(QuorvaneDbExport, FailuresNameTheFileAndKeepTheOldTarget)
             text = qvtest::ThrownText<database_error>([&] { db.Export(Options(ExportOptions::Html, c.target)); });
         }
         EXPECT_NE(text.find(c.target.string()), std::string::npos) << c.name << ": " << text;
-        EXPECT_EQ(FilesIn(folder.Path()), files) << c.name << ": no file or temporary is left";
-        EXPECT_EQ(Contents(old), "old content") << c.name;
+        EXPECT_EQ(qvtest::FileCount(folder.Path()), files) << c.name << ": no file or temporary is left";
+        EXPECT_EQ(qvtest::FileContents(old), "old content") << c.name;
     }
 
     // An old target is replaced by the whole export.
     db.Export(Options(ExportOptions::Html, old));
-    EXPECT_NE(Contents(old).find("<td>2024-01-01 12:06:39</td><td>419</td>"), std::string::npos);
+    EXPECT_NE(qvtest::FileContents(old).find("<td>2024-01-01 12:06:39</td><td>419</td>"), std::string::npos);
 
     // The log's own file is never the target, under any name.
     EXPECT_EQ(qvtest::ThrownText<database_error>(

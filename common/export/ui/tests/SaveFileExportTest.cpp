@@ -6,6 +6,7 @@
 
 #include "Export/SaveFileExport.h"
 #include "LogDb/Error.h"
+#include "qvtest/Files.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/ThrownText.h"
@@ -13,20 +14,6 @@
 using namespace Orvik::Quorvane::Database;
 
 namespace {
-
-std::string Contents(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::size_t FilesIn(const std::filesystem::path& folder)
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-        ++count;
-    return count;
-}
 
 TEST(SaveFileExport, ReplacesOnlyOnCommitAndNamesTheFileOnFailure)
 {
@@ -38,15 +25,15 @@ TEST(SaveFileExport, ReplacesOnlyOnCommitAndNamesTheFileOnFailure)
         file.Open(target);
         file.Write("new, not committed");
     }
-    EXPECT_EQ(Contents(target), "old");
-    EXPECT_EQ(FilesIn(folder.Path()), 1u) << "no temporary is left";
+    EXPECT_EQ(qvtest::FileContents(target), "old");
+    EXPECT_EQ(qvtest::FileCount(folder.Path()), 1u) << "no temporary is left";
     {
         CSaveFileExport file;
         file.Open(target);
         file.Write("new");
         file.Commit();
     }
-    EXPECT_EQ(Contents(target), "new");
+    EXPECT_EQ(qvtest::FileContents(target), "new");
 
     std::ofstream(folder / "plain") << "a file";
     for (const std::filesystem::path& bad : {folder / "none" / "x.csv", folder / "plain" / "x.csv"}) {
@@ -68,8 +55,8 @@ TEST(SaveFileExport, ReplacesOnlyOnCommitAndNamesTheFileOnFailure)
         });
     }
     EXPECT_EQ(text.rfind(target.string() + ": ", 0), 0u) << text;
-    EXPECT_EQ(Contents(target), "new");
-    EXPECT_EQ(FilesIn(folder.Path()), 2u);
+    EXPECT_EQ(qvtest::FileContents(target), "new");
+    EXPECT_EQ(qvtest::FileCount(folder.Path()), 2u);
 }
 
 } // namespace
