@@ -45,6 +45,9 @@ function(qv_tests name)
     find_program(QV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QV_DBUS_RUN_SESSION};--")
   endif()
+  # LeakSanitizer skips what system libraries keep for the process's life.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_ENV}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_ENV}"
+               ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/testing/lsan.supp"
+               TIMEOUT 300)
 endfunction()

@@ -1,0 +1,98 @@
+#include "Profile/Profile.h"
+
+#include <charconv>
+#include <utility>
+
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+namespace Orvik::Profile {
+
+namespace {
+
+QString Key(const QString& section, const QString& entry)
+{
+    return section + QLatin1Char('/') + entry;
+}
+
+// A hand-typed comma makes QSettings read a list: the value is its parts
+// joined again.
+QString Text(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+} // namespace
+
+std::int32_t IntegerParse(const QString& text, bool* ok)
+{
+    const QByteArray bytes = text.trimmed().toLatin1();
+    std::int32_t value = 0;
+    const char* end = bytes.constData() + bytes.size();
+    const auto [stop, error] = std::from_chars(bytes.constData(), end, value);
+    const bool good = !bytes.isEmpty() && error == std::errc() && stop == end;
+    if (ok != nullptr) *ok = good;
+    return good ? value : 0;
+}
+
+CProfile::CProfile(QString application) : _application(std::move(application)) {}
+
+std::int32_t CProfile::IntegerGet(const QString& section, const QString& entry, std::int32_t defaultValue) const
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    const QVariant value = settings.value(Key(section, entry));
+    if (!value.isValid()) return defaultValue;
+    bool ok = false;
+    const std::int32_t number = IntegerParse(Text(value), &ok);
+    return ok ? number : defaultValue;
+}
+
+QString CProfile::TextGet(const QString& section, const QString& entry, const QString& defaultValue) const
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    const QVariant value = settings.value(Key(section, entry));
+    return value.isValid() ? Text(value) : defaultValue;
+}
+
+bool CProfile::Contains(const QString& section, const QString& entry) const
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    return settings.contains(Key(section, entry));
+}
+
+bool CProfile::Exists(const QString& section) const
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    return settings.childGroups().contains(section);
+}
+
+bool CProfile::IntegerSet(const QString& section, const QString& entry, std::int32_t value)
+{
+    return TextSet(section, entry, QString::number(value));
+}
+
+bool CProfile::TextSet(const QString& section, const QString& entry, const QString& value)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    settings.setValue(Key(section, entry), value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool CProfile::Remove(const QString& section, const QString& entry)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    settings.remove(Key(section, entry));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString CProfile::FileNameGet() const
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
+    return settings.fileName();
+}
+
+} // namespace Orvik::Profile

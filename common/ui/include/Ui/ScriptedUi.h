@@ -1,0 +1,69 @@
+// A scripted user for tests: answers every request of the UI services with
+// the next step of its script, in order, and records what was asked. A
+// request without a matching step is a failure the test reads back
+// (Failures), answered as if cancelled.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QStringList>
+
+#include "Ui/UiServices.h"
+
+namespace Orvik::Ui {
+
+class CScriptedUi : public IUiServices {
+public:
+    enum class Kind { Box, FileOpen, FileSave, Folder, Dialog };
+
+    struct Request {
+        Kind kind = Kind::Box;
+        Box box;              ///< Box: the box, caption resolved
+        FileRequest file;     ///< FileOpen, FileSave; Folder: caption and initial folder
+        QString dialogTitle;  ///< Dialog: its window title
+        QString dialogClass;  ///< Dialog: its class name (meta-object)
+    };
+
+    /// The next box is answered with `button`.
+    CScriptedUi& Answer(Button button);
+    /// The next file chooser gives `path` (empty: cancelled).
+    CScriptedUi& File(const QString& path);
+    /// The next folder chooser gives `folder` (nullopt: cancelled).
+    CScriptedUi& Folder(std::optional<QString> folder);
+    /// The next modal dialog is shown and handed to `step`, which plays the
+    /// user (accept, reject, type); the dialog's result is the answer.
+    CScriptedUi& Dialog(std::function<void(QDialog&)> step);
+
+    Button MessageBox(const Box& box, QWidget* parent) override;
+    QString FileOpen(const FileRequest& request, QWidget* parent) override;
+    QString FileSave(const FileRequest& request, QWidget* parent) override;
+    std::optional<QString> FolderChoose(const QString& title, const QString& folder, QWidget* parent) override;
+    int DialogRun(QDialog& dialog) override;
+
+    const std::vector<Request>& Requests() const { return _requests; }
+    /// The texts of the boxes shown so far.
+    QStringList BoxTexts() const;
+    /// Requests that found no matching step.
+    const QStringList& Failures() const { return _failures; }
+    /// Steps not used yet.
+    std::size_t PendingGet() const { return _steps.size(); }
+    void Clear();
+
+private:
+    struct Step {
+        Kind kind;
+        Button button = Button::None;
+        std::optional<QString> text;
+        std::function<void(QDialog&)> dialog;
+    };
+    std::optional<Step> _Next(Kind kind, const QString& what);
+
+    std::deque<Step> _steps;
+    std::vector<Request> _requests;
+    QStringList _failures;
+};
+
+} // namespace Orvik::Ui

@@ -1,0 +1,89 @@
+// The user-interface services of the programs: every message box, question,
+// file or folder chooser and modal dialog of program code runs through the
+// registered IUiServices, on the user-interface thread. Tests register the
+// scripted fake (Ui/ScriptedUi.h) and play the user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace Orvik::Ui {
+
+/// The platform's button numbers.
+enum class Button : std::int32_t { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+enum class Buttons : std::int32_t { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Icon : std::int32_t { None, Information, Warning, Question, Stop };
+
+struct Box {
+    QString text;
+    /// Empty: the program's name.
+    QString caption;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    /// The button with the focus; None: the first.
+    Button defaultButton = Button::None;
+};
+
+struct FileRequest {
+    QString caption;
+    /// The file or folder the chooser starts at.
+    QString initial;
+    /// Qt filter text, such as "Quorvane Config Files (*.qvc)".
+    QString filter;
+    QString defaultSuffix;
+};
+
+class IUiServices {
+public:
+    virtual ~IUiServices() = default;
+    /// Shows a box modally; the button that ended it.
+    virtual Button MessageBox(const Box& box, QWidget* parent = nullptr) = 0;
+    /// An existing file to open; empty when cancelled.
+    virtual QString FileOpen(const FileRequest& request, QWidget* parent = nullptr) = 0;
+    /// A file to save into; empty when cancelled.
+    virtual QString FileSave(const FileRequest& request, QWidget* parent = nullptr) = 0;
+    /// A folder; nullopt when cancelled.
+    virtual std::optional<QString> FolderChoose(const QString& title, const QString& folder,
+                                                QWidget* parent = nullptr) = 0;
+    /// Runs a dialog modally; its result (QDialog::Accepted or Rejected).
+    virtual int DialogRun(QDialog& dialog) = 0;
+};
+
+/// The Qt implementation.
+class CQtUiServices : public IUiServices {
+public:
+    Button MessageBox(const Box& box, QWidget* parent) override;
+    QString FileOpen(const FileRequest& request, QWidget* parent) override;
+    QString FileSave(const FileRequest& request, QWidget* parent) override;
+    std::optional<QString> FolderChoose(const QString& title, const QString& folder, QWidget* parent) override;
+    int DialogRun(QDialog& dialog) override;
+};
+
+/// Registers the services; null restores the Qt implementation.
+void ServicesSet(std::shared_ptr<IUiServices> services);
+IUiServices& Services();
+
+/// The caption a box gets: its own, else the program's name.
+QString CaptionGet(const Box& box);
+
+// Shorthands over the registered services.
+Button MessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                  const QString& caption = QString());
+int DialogRun(QDialog& dialog);
+
+/// Registers services for the life of a scope (tests).
+class CServicesScope {
+public:
+    explicit CServicesScope(std::shared_ptr<IUiServices> services) { ServicesSet(std::move(services)); }
+    ~CServicesScope() { ServicesSet(nullptr); }
+    CServicesScope(const CServicesScope&) = delete;
+    CServicesScope& operator=(const CServicesScope&) = delete;
+};
+
+} // namespace Orvik::Ui

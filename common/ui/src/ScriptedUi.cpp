@@ -1,0 +1,139 @@
+#include "Ui/ScriptedUi.h"
+
+#include <utility>
+
+#include <QDialog>
+#include <QMetaObject>
+
+namespace Orvik::Ui {
+
+namespace {
+
+const char* KindName(CScriptedUi::Kind kind)
+{
+    switch (kind) {
+    case CScriptedUi::Kind::Box: return "box";
+    case CScriptedUi::Kind::FileOpen: return "file to open";
+    case CScriptedUi::Kind::FileSave: return "file to save";
+    case CScriptedUi::Kind::Folder: return "folder";
+    case CScriptedUi::Kind::Dialog: return "dialog";
+    }
+    return "?";
+}
+
+// Cancelling answer of a box that found no step.
+Button CancelOf(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok: return Button::Ok;
+    case Buttons::YesNo: return Button::No;
+    case Buttons::AbortRetryIgnore: return Button::Ignore;
+    default: return Button::Cancel;
+    }
+}
+
+} // namespace
+
+CScriptedUi& CScriptedUi::Answer(Button button)
+{
+    _steps.push_back({Kind::Box, button, std::nullopt, {}});
+    return *this;
+}
+
+CScriptedUi& CScriptedUi::File(const QString& path)
+{
+    // One step answers either chooser; the kind is checked against Open first.
+    _steps.push_back({Kind::FileOpen, Button::None, path, {}});
+    return *this;
+}
+
+CScriptedUi& CScriptedUi::Folder(std::optional<QString> folder)
+{
+    _steps.push_back({Kind::Folder, Button::None, std::move(folder), {}});
+    return *this;
+}
+
+CScriptedUi& CScriptedUi::Dialog(std::function<void(QDialog&)> step)
+{
+    _steps.push_back({Kind::Dialog, Button::None, std::nullopt, std::move(step)});
+    return *this;
+}
+
+std::optional<CScriptedUi::Step> CScriptedUi::_Next(Kind kind, const QString& what)
+{
+    const auto matches = [kind](Kind stepKind) {
+        return stepKind == kind || (stepKind == Kind::FileOpen && kind == Kind::FileSave);
+    };
+    if (_steps.empty() || !matches(_steps.front().kind)) {
+        _failures << QStringLiteral("unscripted %1: %2").arg(QLatin1String(KindName(kind)), what);
+        return std::nullopt;
+    }
+    Step step = std::move(_steps.front());
+    _steps.pop_front();
+    return step;
+}
+
+Button CScriptedUi::MessageBox(const Box& box, QWidget*)
+{
+    Request request;
+    request.kind = Kind::Box;
+    request.box = box;
+    request.box.caption = CaptionGet(box);
+    _requests.push_back(request);
+    const auto step = _Next(Kind::Box, box.text);
+    return step ? step->button : CancelOf(box.buttons);
+}
+
+QString CScriptedUi::FileOpen(const FileRequest& file, QWidget*)
+{
+    _requests.push_back({Kind::FileOpen, {}, file, {}, {}});
+    const auto step = _Next(Kind::FileOpen, file.caption);
+    return step ? step->text.value_or(QString()) : QString();
+}
+
+QString CScriptedUi::FileSave(const FileRequest& file, QWidget*)
+{
+    _requests.push_back({Kind::FileSave, {}, file, {}, {}});
+    const auto step = _Next(Kind::FileSave, file.caption);
+    return step ? step->text.value_or(QString()) : QString();
+}
+
+std::optional<QString> CScriptedUi::FolderChoose(const QString& title, const QString& folder, QWidget*)
+{
+    FileRequest file;
+    file.caption = title;
+    file.initial = folder;
+    _requests.push_back({Kind::Folder, {}, file, {}, {}});
+    const auto step = _Next(Kind::Folder, title);
+    return step ? step->text : std::nullopt;
+}
+
+int CScriptedUi::DialogRun(QDialog& dialog)
+{
+    _requests.push_back({Kind::Dialog, {}, {}, dialog.windowTitle(), QString::fromLatin1(dialog.metaObject()->className())});
+    const auto step = _Next(Kind::Dialog, dialog.windowTitle());
+    if (!step) return QDialog::Rejected;
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    if (step->dialog) step->dialog(dialog);
+    const int result = dialog.result();
+    dialog.hide();
+    return result;
+}
+
+QStringList CScriptedUi::BoxTexts() const
+{
+    QStringList texts;
+    for (const Request& request : _requests)
+        if (request.kind == Kind::Box) texts << request.box.text;
+    return texts;
+}
+
+void CScriptedUi::Clear()
+{
+    _steps.clear();
+    _requests.clear();
+    _failures.clear();
+}
+
+} // namespace Orvik::Ui

@@ -1,0 +1,77 @@
+#include "Ui/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "qvtest/QtApplication.h"
+
+namespace {
+
+using namespace Orvik::Ui;
+
+QApplication& Application()
+{
+    QApplication& application = qvtest::Application();
+    application.setApplicationDisplayName(QStringLiteral("Test Program"));
+    return application;
+}
+
+TEST(ScriptedUi, AnswersInOrderRecordsAndReportsUnscriptedRequests)
+{
+    Application();
+    auto fake = std::make_shared<CScriptedUi>();
+    CServicesScope scope(fake);
+    fake->Answer(Button::Yes).File("/tmp/a.qvc").Folder(std::nullopt).Dialog([](QDialog& dialog) {
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.accept();
+    });
+
+    EXPECT_EQ(MessageBox("Go on?", Buttons::YesNo), Button::Yes);
+    EXPECT_EQ(Services().FileOpen({"Open", "", "", ""}), "/tmp/a.qvc");
+    EXPECT_EQ(Services().FolderChoose("Choose Location...", "/data"), std::nullopt);
+    QDialog dialog;
+    dialog.setWindowTitle("Options");
+    EXPECT_EQ(DialogRun(dialog), QDialog::Accepted);
+    EXPECT_TRUE(fake->Failures().isEmpty());
+    EXPECT_EQ(fake->PendingGet(), 0u);
+
+    ASSERT_EQ(fake->Requests().size(), 4u);
+    EXPECT_EQ(fake->Requests()[0].box.caption, "Test Program") << "a box without caption names the program";
+    EXPECT_EQ(fake->Requests()[2].file.initial, "/data");
+    EXPECT_EQ(fake->Requests()[3].dialogTitle, "Options");
+
+    // Nothing scripted, or a step of another kind: recorded, answered as cancelled.
+    EXPECT_EQ(MessageBox("Sure?", Buttons::YesNo), Button::No);
+    fake->Answer(Button::Ok);
+    EXPECT_EQ(DialogRun(dialog), QDialog::Rejected);
+    EXPECT_EQ(fake->Failures().size(), 2);
+    EXPECT_EQ(fake->BoxTexts(), (QStringList{"Go on?", "Sure?"}));
+}
+
+TEST(QtUiServices, OnlyAButtonEndsAnAbortRetryIgnoreBox)
+{
+    Application();
+    CQtUiServices qt;
+    bool escapeIgnored = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+        escapeIgnored = box->isVisible();
+        box->button(QMessageBox::Retry)->click();
+    });
+    Box box;
+    box.text = "Check the cable.";
+    box.buttons = Buttons::AbortRetryIgnore;
+    EXPECT_EQ(qt.MessageBox(box, nullptr), Button::Retry);
+    EXPECT_TRUE(escapeIgnored);
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+// Qt test support: the one QApplication of a test executable, off screen
+// unless the environment names a platform. It is never destroyed: Qt's
+// objects must not outlive it during the process's exit.
+#pragma once
+
+#include <QApplication>
+
+namespace qvtest {
+
+inline QApplication& Application()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qvtest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+} // namespace qvtest
