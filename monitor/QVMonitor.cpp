@@ -1,0 +1,29 @@
+// QVMonitor [file]: the monitoring program.
+#include <QApplication>
+
+#include "Shell/Application.h"
+
+namespace {
+
+// The document kinds, in the order they register.
+std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
+{
+    return {
+        // ---- one line per document kind: workspace, input monitor, log
+        // manager, configuration (administrator builds only) ----
+    };
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication qt(argc, argv);
+    int result = 1;
+    {
+        Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Templates());
+        if (application.InitInstance()) result = qt.exec();
+        application.ExitInstance();
+    }
+    return result;
+}

@@ -1,0 +1,114 @@
+// The monitor's application object: made after QApplication, it brings the
+// program up (profile, recent files, document templates, main frame, window
+// placement, settings version, last workspace) and owns the application-wide
+// commands Save All, Options, About and Help.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Orvik::Quorvane {
+
+class CBaseDoc;
+class CDocTemplate;
+class CMainFrame;
+class CApplication;
+
+/// The settings version written at every start and shown by About.
+inline constexpr char VersionText[] = "4.4";
+
+#ifndef QV_ADMINISTRATOR_BUILD
+#define QV_ADMINISTRATOR_BUILD 0
+#endif
+/// Whether the configuration editor is part of this build.
+inline constexpr bool AdministratorBuild = QV_ADMINISTRATOR_BUILD != 0;
+
+/// The recent-file list: "Recent File List"/"File1"... in the profile.
+class CRecentFileList {
+public:
+    explicit CRecentFileList(int size);
+    int SizeGet() const { return _size; }
+    QStringList FilesGet() const;
+    /// Moves the path to the top.
+    void Add(const QString& path);
+    void Remove(const QString& path);
+
+private:
+    void _Write(const QStringList& files);
+    int _size;
+};
+
+/// How a document kind registers its template at start-up.
+struct TemplateRegistration {
+    void (*add)(CApplication& application);
+    /// Only in a build with the configuration editor.
+    bool administratorOnly = false;
+};
+
+class CApplication : public QObject {
+    Q_OBJECT
+
+public:
+    /// `arguments`: the command line's files; `templates`: the document kinds
+    /// in the order they register (workspace, input monitor, log manager,
+    /// configuration).
+    explicit CApplication(QStringList arguments = QStringList(),
+                          std::vector<TemplateRegistration> templates = std::vector<TemplateRegistration>(),
+                          QObject* parent = nullptr);
+    ~CApplication() override;
+
+    /// The application object, or null before it is made and after it goes.
+    static CApplication* Instance();
+
+    /// Start-up; false when the program must end.
+    bool InitInstance();
+    /// Clears "Active Handle" when it names no running instance.
+    void ExitInstance();
+
+    CMainFrame* MainFrameGet() const { return _mainFrame; }
+    /// Main caption := caption prefix + " @ " + text.
+    void MainTitleSet(const QString& text);
+    QString CaptionPrefixGet() const { return _captionPrefix; }
+    void CaptionPrefixSet(const QString& prefix) { _captionPrefix = prefix; }
+    QString HelpPathGet() const { return _helpPath; }
+
+    void WindowPlacementRestore();
+    void WindowPlacementSave();
+
+    // ---- Documents ----
+    /// Registers a template; the application owns it.
+    void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
+    std::vector<CDocTemplate*> DocTemplatesGet() const;
+    /// Opens a file with the template of its extension; null on failure (the
+    /// user was told).
+    CBaseDoc* OpenDocumentFile(const QString& path);
+    CRecentFileList& RecentFilesGet() { return *_recentFiles; }
+    /// Saves every document; false when one refused.
+    bool SaveAllModified();
+
+    // ---- Commands ----
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSaveAll();
+    void OnAppOptions();
+    void OnAppAbout();
+    void OnAppHelp();
+
+private:
+    void _TemplatesRegister();
+
+    QStringList _arguments;
+    std::vector<TemplateRegistration> _registrations;
+    QString _captionPrefix;
+    QString _helpPath;
+    std::unique_ptr<CRecentFileList> _recentFiles;
+    std::vector<std::unique_ptr<CDocTemplate>> _templates;
+    CMainFrame* _mainFrame = nullptr; // owned
+};
+
+} // namespace Orvik::Quorvane

@@ -1,0 +1,45 @@
+// Names, ranges and temperature conversions of the unit codes as the monitor
+// shows them, and the range tests of the custom-polynomial thermocouples.
+// Names are UTF-8 ("°C"); UnitFromName also takes the single-byte degree
+// sign of files written on the old platform (cp1252 0xB0).
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "io/Unit.h"
+
+namespace Orvik::Input::Implementation {
+class AAnalog;
+class CThermocoupleI;
+class CDifferentialThermocoupleI;
+} // namespace Orvik::Input::Implementation
+
+namespace Orvik::Quorvane {
+
+using Unit::UnitsCompatible;
+
+/// The full ("Celsius") or short ("°C") name; "<invalid>" for None and codes
+/// outside 0..9.
+std::string UnitName(Unit::Type units, bool full);
+/// The unit of a full or short name (exact, case-sensitive); throws
+/// unavailable "Couldn't resolve units alias '<text>'" for any other text.
+Unit::Type UnitFromName(const std::string& name);
+/// Whether a value is plausible for its unit.
+bool UnitValueInRange(Unit::Type units, double value);
+double UnitToKelvin(Unit::Type units, double value);
+double UnitFromKelvin(Unit::Type units, double kelvin);
+/// The nine measurement units, every code but Boolean and None.
+std::set<Unit::Type> UnitsAll();
+/// "Settings"/"DefUnits" of the monitor's profile, default Celsius.
+int DefUnitsProfileGet();
+
+// Range tests of the real-time report.
+bool ReferenceAvailable(const Input::Implementation::AAnalog& input);
+/// The reference probe's value in `units`; unavailable "reference" without one.
+double ReferenceTemperatureGet(const Input::Implementation::AAnalog& input, Unit::Type units);
+bool PolynomialRangeExceeded(const Input::Implementation::CThermocoupleI& input, Unit::Type units, double value);
+bool ReferenceOutOfRange(const Input::Implementation::CThermocoupleI& input);
+bool ReferenceOutOfRange(const Input::Implementation::CDifferentialThermocoupleI& input);
+
+} // namespace Orvik::Quorvane

@@ -1,0 +1,321 @@
+#include "Shell/Application.h"
+
+#include <csignal>
+#include <cerrno>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QUrl>
+
+#include "HAL/HostServices.h"
+#include "Plintho/Debug.h"
+#include "Profile/Profile.h"
+#include "Shell/BaseDoc.h"
+#include "Shell/MainFrame.h"
+#include "Shell/Dialogs.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/MainFrame.h"
+#include "Shell/OptionsDialog.h"
+#include "Shell/QtHost.h"
+#include "Shell/Workspace.h"
+#include "Ui/UiServices.h"
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+CApplication* instance = nullptr;
+std::shared_ptr<CQtHost> host;
+
+QString RecentKey(int number)
+{
+    return QString::fromLatin1(Profile::RecentFile) + QString::number(number);
+}
+
+// Whether "Active Handle" names a process that still runs and is not us.
+bool OtherInstanceRuns(std::int32_t pid)
+{
+    if (pid <= 0 || pid == static_cast<std::int32_t>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+// ---- Recent files -------------------------------------------------------------
+
+CRecentFileList::CRecentFileList(int size) : _size(std::clamp(size, 0, Profile::MaxMRULimit)) {}
+
+QStringList CRecentFileList::FilesGet() const
+{
+    const Profile::CProfile profile;
+    QStringList files;
+    for (int number = 1; number <= _size; ++number) {
+        const QString path = profile.TextGet(Profile::RecentFileList, RecentKey(number));
+        if (!path.isEmpty()) files << path;
+    }
+    return files;
+}
+
+void CRecentFileList::Add(const QString& path)
+{
+    QStringList files = FilesGet();
+    files.removeAll(path);
+    files.prepend(path);
+    _Write(files);
+}
+
+void CRecentFileList::Remove(const QString& path)
+{
+    QStringList files = FilesGet();
+    files.removeAll(path);
+    _Write(files);
+}
+
+void CRecentFileList::_Write(const QStringList& files)
+{
+    Profile::CProfile profile;
+    for (int number = 1; number <= _size; ++number) {
+        if (number <= files.size()) profile.TextSet(Profile::RecentFileList, RecentKey(number), files[number - 1]);
+        else profile.Remove(Profile::RecentFileList, RecentKey(number));
+    }
+}
+
+// ---- Application ------------------------------------------------------------------
+
+CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistration> templates, QObject* parent)
+    : QObject(parent), _arguments(std::move(arguments)), _registrations(std::move(templates)), _recentFiles(std::make_unique<CRecentFileList>(0))
+{
+    instance = this;
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
+}
+
+CApplication::~CApplication()
+{
+    if (host) host->MainFrameSet(nullptr);
+    HAL::Host::ServicesSet(nullptr);
+    delete std::exchange(_mainFrame, nullptr);
+    _templates.clear();
+    if (instance == this) instance = nullptr;
+}
+
+CApplication* CApplication::Instance()
+{
+    return instance;
+}
+
+bool CApplication::InitInstance()
+{
+    _captionPrefix.clear();
+    Profile::CProfile profile;
+    _recentFiles = std::make_unique<CRecentFileList>(
+        profile.IntegerGet(Profile::Settings, Profile::MaxMRU, Profile::MaxMRUDefault));
+
+    const QString program = QCoreApplication::applicationFilePath();
+    _helpPath = program + QStringLiteral(".chm");
+    Plintho::Debug::Output("\n" + _helpPath.toStdString() + "\n");
+
+    _TemplatesRegister();
+
+    _mainFrame = new CMainFrame;
+    if (AdministratorBuild) _mainFrame->setWindowTitle(QStringLiteral("Quorvane Monitor - Administrator Version"));
+    else _mainFrame->setWindowTitle(QString::fromLatin1(Profile::Monitor));
+    host = std::make_shared<CQtHost>();
+    host->MainFrameSet(_mainFrame);
+    HAL::Host::ServicesSet(host);
+    _mainFrame->CommandConnect(Command::FileNew, [this] { OnFileNew(); });
+    _mainFrame->CommandConnect(Command::FileOpen, [this] { OnFileOpen(); });
+    _mainFrame->CommandConnect(Command::SaveAll, [this] { OnFileSaveAll(); });
+    _mainFrame->CommandConnect(Command::Options, [this] { OnAppOptions(); });
+    _mainFrame->CommandConnect(Command::About, [this] { OnAppAbout(); });
+    _mainFrame->CommandConnect(Command::Help, [this] { OnAppHelp(); });
+
+    profile.IntegerSet(Profile::Settings, Profile::ActiveHandle, static_cast<std::int32_t>(::getpid()));
+
+    for (const QString& path : _arguments)
+        if (OpenDocumentFile(path) == nullptr) return false;
+
+    WindowPlacementRestore();
+    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(VersionText));
+
+    // A workspace named on the command line stays.
+    if (WorkspaceGet() == nullptr) {
+        const QString path = profile.TextGet(Profile::Settings, Profile::LastWorkspace);
+        if (profile.IntegerGet(Profile::Settings, Profile::LoadLastWorkspace, 1) != 0) {
+            if (!path.isEmpty()) {
+                OpenDocumentFile(path);
+            } else {
+                CCantLoadQVWDialog dialog(QStringLiteral("qvw"), _mainFrame);
+                if (Ui::DialogRun(dialog) == QDialog::Accepted && dialog.CreateNewChosen())
+                    _mainFrame->CommandGet(Command::NewWorkspace)->trigger();
+                else
+                    OnFileOpen();
+            }
+        }
+    }
+    return true;
+}
+
+void CApplication::ExitInstance()
+{
+    Plintho::Debug::Output("CApplication::ExitInstance\n");
+    Profile::CProfile profile;
+    if (!OtherInstanceRuns(profile.IntegerGet(Profile::Settings, Profile::ActiveHandle, 0)))
+        profile.IntegerSet(Profile::Settings, Profile::ActiveHandle, 0);
+}
+
+void CApplication::MainTitleSet(const QString& text)
+{
+    if (_mainFrame) _mainFrame->setWindowTitle(_captionPrefix + QStringLiteral(" @ ") + text);
+}
+
+void CApplication::WindowPlacementRestore()
+{
+    if (!_mainFrame) return;
+    const Profile::CProfile profile;
+    const QRect current = _mainFrame->normalGeometry().isValid() ? _mainFrame->normalGeometry() : _mainFrame->geometry();
+    const int left = profile.IntegerGet(Profile::WindowPlacement, Profile::Left, current.left());
+    const int top = profile.IntegerGet(Profile::WindowPlacement, Profile::Top, current.top());
+    const int right = profile.IntegerGet(Profile::WindowPlacement, Profile::Right, current.left() + current.width());
+    const int bottom = profile.IntegerGet(Profile::WindowPlacement, Profile::Bottom, current.top() + current.height());
+    const int flag = profile.IntegerGet(Profile::WindowPlacement, Profile::Flag, Placement::Normal);
+    QRect rectangle(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    // A window off every screen comes back onto the primary one.
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens()) onScreen = onScreen || screen->geometry().intersects(rectangle);
+    if (!onScreen && QGuiApplication::primaryScreen() != nullptr)
+        rectangle.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    _mainFrame->setGeometry(rectangle);
+    if (flag == Placement::Minimised) _mainFrame->showMinimized();
+    else if (flag == Placement::Maximised) _mainFrame->showMaximized();
+    else _mainFrame->showNormal();
+}
+
+void CApplication::WindowPlacementSave()
+{
+    if (!_mainFrame) return;
+    Profile::CProfile profile;
+    const QRect normal = _mainFrame->normalGeometry().isValid() ? _mainFrame->normalGeometry() : _mainFrame->geometry();
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Left, normal.left());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Right, normal.left() + normal.width());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Top, normal.top());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Bottom, normal.top() + normal.height());
+    const int flag = _mainFrame->isMinimized()   ? Placement::Minimised
+                     : _mainFrame->isMaximized() ? Placement::Maximised
+                                                 : Placement::Normal;
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Flag, flag);
+}
+
+// ---- Documents ---------------------------------------------------------------------
+
+void CApplication::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate)
+{
+    _templates.push_back(std::move(docTemplate));
+}
+
+std::vector<CDocTemplate*> CApplication::DocTemplatesGet() const
+{
+    std::vector<CDocTemplate*> templates;
+    for (const auto& docTemplate : _templates) templates.push_back(docTemplate.get());
+    return templates;
+}
+
+CBaseDoc* CApplication::OpenDocumentFile(const QString& path)
+{
+    for (const auto& docTemplate : _templates)
+        if (docTemplate->Matches(path)) {
+            CBaseDoc* document = docTemplate->OpenDocumentFile(path);
+            if (document == nullptr) _recentFiles->Remove(QFileInfo(path).absoluteFilePath());
+            return document;
+        }
+    Ui::MessageBox(QStringLiteral("The file ") + path + QStringLiteral(" is of no known kind."));
+    return nullptr;
+}
+
+bool CApplication::SaveAllModified()
+{
+    for (const auto& docTemplate : _templates)
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            if (!document->SaveModified()) return false;
+    for (const auto& docTemplate : _templates)
+        for (CBaseDoc* document : docTemplate->DocumentsGet()) document->OnCloseDocument();
+    WindowPlacementSave();
+    return true;
+}
+
+void CApplication::_TemplatesRegister()
+{
+    for (const TemplateRegistration& registration : _registrations) {
+        if (registration.administratorOnly && !AdministratorBuild) continue;
+        registration.add(*this);
+    }
+}
+
+// ---- Commands -----------------------------------------------------------------------
+
+void CApplication::OnFileNew()
+{
+    if (_templates.empty()) return;
+    if (_templates.size() == 1) {
+        _templates.front()->OpenDocumentFile(QString());
+        return;
+    }
+    // The choice over the kinds, as the file dialog's filter offers them.
+    Ui::FileRequest request;
+    request.caption = QStringLiteral("New");
+    QStringList filters;
+    for (const auto& docTemplate : _templates) filters << docTemplate->DocStringGet(CDocTemplate::FilterName);
+    request.filter = filters.join(QStringLiteral(";;"));
+    const QString path = Ui::Services().FileSave(request, _mainFrame);
+    if (path.isEmpty()) return;
+    for (const auto& docTemplate : _templates)
+        if (docTemplate->Matches(path))
+            if (CBaseDoc* document = docTemplate->OpenDocumentFile(QString()))
+                if (document->OnSaveDocument(path)) document->PathNameSet(path);
+}
+
+void CApplication::OnFileOpen()
+{
+    Ui::FileRequest request;
+    request.caption = QStringLiteral("Open");
+    QStringList filters;
+    QStringList patterns;
+    for (const auto& docTemplate : _templates) {
+        filters << docTemplate->DocStringGet(CDocTemplate::FilterName);
+        patterns << QStringLiteral("*") + docTemplate->DocStringGet(CDocTemplate::FilterExt);
+    }
+    filters.prepend(QStringLiteral("All Quorvane Files (%1)").arg(patterns.join(QLatin1Char(' '))));
+    request.filter = filters.join(QStringLiteral(";;"));
+    const QString path = Ui::Services().FileOpen(request, _mainFrame);
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CApplication::OnFileSaveAll()
+{
+    for (const auto& docTemplate : _templates)
+        for (CBaseDoc* document : docTemplate->DocumentsGet()) document->DoFileSave();
+}
+
+void CApplication::OnAppOptions()
+{
+    COptionsDialog dialog(_mainFrame);
+    Ui::DialogRun(dialog);
+}
+
+void CApplication::OnAppAbout()
+{
+    Ui::MessageBox(QStringLiteral("Quorvane Monitor, version %1\n\nMade by Orvik.").arg(QLatin1String(VersionText)),
+                   Ui::Buttons::Ok, Ui::Icon::Information);
+}
+
+void CApplication::OnAppHelp()
+{
+    if (!QFileInfo::exists(_helpPath) || !QDesktopServices::openUrl(QUrl::fromLocalFile(_helpPath)))
+        Ui::MessageBox(QStringLiteral("Cannot open the help file ") + _helpPath + QStringLiteral("."));
+}
+
+} // namespace Orvik::Quorvane

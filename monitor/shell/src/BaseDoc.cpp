@@ -1,0 +1,247 @@
+#include "Shell/BaseDoc.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "Plintho/Debug.h"
+#include "Plintho/File/AtomicFile.h"
+#include "Shell/Application.h"
+#include "Shell/BaseFrame.h"
+#include "Shell/Dialogs.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/Workspace.h"
+#include "Ui/UiServices.h"
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+QString LoadErrorText(int error)
+{
+    switch (error) {
+    case CBaseDoc::LogManager:
+        return QStringLiteral("Current qvl does not match current qvc.  Please open a matching qvl or create a new "
+                              "log manager.");
+    case CBaseDoc::InputMonitor:
+        return QStringLiteral("Current qvi does not match current qvc.  Please open a matching qvi or create a new "
+                              "input monitor.");
+    case CBaseDoc::Workspace:
+        return QStringLiteral("Current qvw does not match current qvc.  Please click OK to open a matching qvw or "
+                              "create a new workspace.");
+    default: return QStringLiteral("Unknown error trying to load document");
+    }
+}
+
+void SerializeFailure(const char* text)
+{
+    Ui::MessageBox(QStringLiteral("Serialize Exception: ") + QString::fromLocal8Bit(text));
+}
+
+} // namespace
+
+CBaseDoc::CBaseDoc()
+{
+    TitleSubject::publish(AspectTitle);
+    ClosingSubject::publish(AspectClosing);
+}
+
+CBaseDoc::~CBaseDoc()
+{
+    for (CBaseFrame* frame : _frames) frame->DocumentForget();
+}
+
+void CBaseDoc::Store(std::ostream& stream)
+{
+    _placement.Write(stream);
+}
+
+void CBaseDoc::Load(std::istream& stream)
+{
+    _placement.Read(stream);
+}
+
+bool CBaseDoc::OnNewDocument()
+{
+    _modified = false;
+    return true;
+}
+
+bool CBaseDoc::_Serialize(std::ostream* store, std::istream* load)
+{
+    try {
+        if (store != nullptr) Store(*store);
+        else Load(*load);
+        return true;
+    } catch (LoadError error) {
+        Ui::MessageBox(LoadErrorText(error));
+        Ui::MessageBox(QStringLiteral("Unexpected file format."));
+    } catch (const std::exception& e) {
+        SerializeFailure(e.what());
+    }
+    return false;
+}
+
+bool CBaseDoc::OnOpenDocument(const QString& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    if (!file) {
+        Ui::MessageBox(QStringLiteral("Cannot open the file ") + path + QStringLiteral("."));
+        return false;
+    }
+    std::istringstream stream(std::string(std::istreambuf_iterator<char>(file), {}));
+    // A short file ends the load with an exception, not with zeros.
+    stream.exceptions(std::ios::failbit | std::ios::badbit);
+    if (!_Serialize(nullptr, &stream)) return false;
+    _modified = false;
+    return true;
+}
+
+bool CBaseDoc::OnSaveDocument(const QString& path)
+{
+    std::ostringstream stream;
+    stream.exceptions(std::ios::failbit | std::ios::badbit);
+    if (!_Serialize(&stream, nullptr)) return false;
+    try {
+        Plintho::File::CAtomicFile::Save(path.toStdString(), stream.str());
+    } catch (const std::exception& e) {
+        SerializeFailure(e.what());
+        return false;
+    }
+    _modified = false;
+    return true;
+}
+
+void CBaseDoc::OnCloseDocument()
+{
+    const std::vector<CBaseFrame*> frames = _frames;
+    for (CBaseFrame* frame : frames) {
+        frame->DocumentForget();
+        FrameRemove(frame);
+        frame->close();
+        frame->deleteLater();
+    }
+    if (_template != nullptr) _template->DocumentDelete(this); // deletes this
+}
+
+bool CBaseDoc::DoFileSave()
+{
+    QString path = _path;
+    if (path.isEmpty()) {
+        Ui::FileRequest request;
+        request.caption = QStringLiteral("Save As");
+        request.initial = _title;
+        if (_template != nullptr) {
+            const QString extension = _template->DocStringGet(CDocTemplate::FilterExt);
+            request.filter = _template->DocStringGet(CDocTemplate::FilterName);
+            request.defaultSuffix = extension.mid(1);
+        }
+        path = Ui::Services().FileSave(request);
+        if (path.isEmpty()) return false;
+    }
+    if (!OnSaveDocument(path)) return false;
+    if (path != _path) PathNameSet(path);
+    return true;
+}
+
+bool CBaseDoc::SaveModified()
+{
+    Plintho::Debug::Output("CBaseDoc::SaveModified\n");
+    IWorkspace* workspace = WorkspaceGet();
+    if (workspace != nullptr && workspace->DocumentContains(this)) {
+        if (!_frames.empty()) {
+            CBaseFrame* frame = _frames.front();
+            if (frame->isMaximized()) frame->showNormal();
+            frame->hide();
+        }
+        return false;
+    }
+    ClosingSubject::notify(AspectClosing);
+    DoFileSave();
+    return true;
+}
+
+bool CBaseDoc::CanCloseFrame(CBaseFrame*)
+{
+    return SaveModified();
+}
+
+void CBaseDoc::PathNameSet(const QString& path, bool addToRecent)
+{
+    _path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    SetTitle(QFileInfo(_path).fileName());
+    if (addToRecent && CApplication::Instance() != nullptr) CApplication::Instance()->RecentFilesGet().Add(_path);
+}
+
+void CBaseDoc::SetTitle(const QString& title)
+{
+    _title = title;
+    for (CBaseFrame* frame : _frames) frame->setWindowTitle(title);
+    TitleSubject::notify(AspectTitle, *this);
+}
+
+void CBaseDoc::PlacementSet(const Placement& placement)
+{
+    _placement = placement;
+    _modified = true;
+}
+
+void CBaseDoc::FrameAdd(CBaseFrame* frame)
+{
+    _frames.push_back(frame);
+}
+
+void CBaseDoc::FrameRemove(CBaseFrame* frame)
+{
+    std::erase(_frames, frame);
+}
+
+bool CBaseDoc::AddToWorkspaceEnabled() const
+{
+    IWorkspace* workspace = WorkspaceGet();
+    return workspace != nullptr && &workspace->DocumentGet() != this && !workspace->DocumentContains(this);
+}
+
+void CBaseDoc::OnAddToWorkspace()
+{
+    if (IWorkspace* workspace = WorkspaceGet()) workspace->DocumentInsert(this, true);
+}
+
+CBaseDoc* CBaseDoc::DocumentCreate(const QString& extension, bool add)
+{
+    CApplication* application = CApplication::Instance();
+    CDocTemplate* found = nullptr;
+    if (application != nullptr)
+        for (CDocTemplate* docTemplate : application->DocTemplatesGet())
+            if (docTemplate->DocStringGet(CDocTemplate::FilterExt) == extension) {
+                found = docTemplate;
+                break;
+            }
+    if (found == nullptr) {
+        Ui::MessageBox(QStringLiteral("Invalid document found."));
+        return nullptr;
+    }
+    CDocCreateDialog dialog(extension);
+    if (Ui::DialogRun(dialog) != QDialog::Accepted) return nullptr;
+    CBaseDoc* document = found->OpenDocumentFile(QString());
+    if (document == nullptr) return nullptr;
+    const QString path = dialog.PathGet() + extension;
+    document->PathNameSet(path);
+    if (!document->OnSaveDocument(path)) {
+        // The document exists nowhere but here: it goes, nothing is added.
+        application->RecentFilesGet().Remove(document->PathNameGet());
+        document->OnCloseDocument();
+        return nullptr;
+    }
+    if (add)
+        if (IWorkspace* workspace = WorkspaceGet()) workspace->DocumentInsert(document, true);
+    Placement placement = document->PlacementGet();
+    placement.left = placement.top = placement.right = placement.bottom = -1;
+    document->_placement = placement;
+    return document;
+}
+
+} // namespace Orvik::Quorvane

@@ -1,0 +1,145 @@
+#include "Shell/Units.h"
+
+#include "Profile/Profile.h"
+#include "input/DifferentialThermocoupleI.h"
+#include "input/ThermocoupleI.h"
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+constexpr char Degree[] = "\u00B0";       // UTF-8
+constexpr char DegreeCp1252[] = "\xB0"; // the old platform's single byte
+
+struct Name {
+    Unit::Type units;
+    const char* full;
+    const char* symbol; // after the degree sign for temperatures
+    bool degree;
+};
+
+// In the order UnitFromName compares them.
+const Name Names[] = {
+    {Unit::Kelvin, "Kelvin", "K", true},       {Unit::Celsius, "Celsius", "C", true},
+    {Unit::Fahrenheit, "Fahrenheit", "F", true}, {Unit::Rankine, "Rankine", "R", true},
+    {Unit::Milliamps, "Milliamps", "mA", false}, {Unit::Ohms, "Ohms", "Ohms", false},
+    {Unit::Volts, "Volts", "V", false},          {Unit::Millivolts, "Millivolts", "mV", false},
+    {Unit::Boolean, "Boolean", "T/F", false},    {Unit::Percent, "Percent", "%", false},
+};
+
+constexpr double CelsiusOffset = 273.15;
+constexpr double FahrenheitOffset = 459.67;
+constexpr double RankineFactor = 1.8;
+
+double ToCelsius(Unit::Type units, double value)
+{
+    switch (units) {
+    case Unit::Fahrenheit:
+    case Unit::Rankine: return UnitToKelvin(units, value) - CelsiusOffset;
+    case Unit::Kelvin: return value - CelsiusOffset;
+    default: return value;
+    }
+}
+
+} // namespace
+
+std::string UnitName(Unit::Type units, bool full)
+{
+    for (const Name& name : Names)
+        if (name.units == units) return full ? name.full : (name.degree ? Degree : "") + std::string(name.symbol);
+    return "<invalid>";
+}
+
+Unit::Type UnitFromName(const std::string& text)
+{
+    for (const Name& name : Names) {
+        if (text == name.full) return name.units;
+        if (!name.degree && text == name.symbol) return name.units;
+        if (name.degree && (text == Degree + std::string(name.symbol) || text == DegreeCp1252 + std::string(name.symbol)))
+            return name.units;
+    }
+    throw xstl::unavailable("Couldn't resolve units alias '" + text + "'");
+}
+
+bool UnitValueInRange(Unit::Type units, double v)
+{
+    switch (units) {
+    case Unit::Boolean: return v == 0.0 || v == 1.0;
+    case Unit::Celsius: return v > -273.15 && v < 1820.0;
+    case Unit::Fahrenheit: return v > -459.67 && v < 2501.6;
+    case Unit::Kelvin: return v > 0.0 && v < 1645.15;
+    case Unit::Ohms: return v >= 0.0;
+    case Unit::Percent: return v >= -10.0 && v <= 110.0;
+    case Unit::Rankine: return v > 0.0 && v < 2961.27;
+    default: return true;
+    }
+}
+
+double UnitToKelvin(Unit::Type units, double v)
+{
+    switch (units) {
+    case Unit::Celsius: return v + CelsiusOffset;
+    case Unit::Fahrenheit: return (v + FahrenheitOffset) / RankineFactor;
+    case Unit::Rankine: return v / RankineFactor;
+    default: return v;
+    }
+}
+
+double UnitFromKelvin(Unit::Type units, double k)
+{
+    switch (units) {
+    case Unit::Celsius: return k - CelsiusOffset;
+    case Unit::Fahrenheit: return RankineFactor * k - FahrenheitOffset;
+    case Unit::Rankine: return RankineFactor * k;
+    default: return k;
+    }
+}
+
+std::set<Unit::Type> UnitsAll()
+{
+    return {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin,  Unit::Milliamps, Unit::Millivolts,
+            Unit::Ohms,    Unit::Percent,    Unit::Rankine, Unit::Volts};
+}
+
+int DefUnitsProfileGet()
+{
+    return Profile::CProfile().IntegerGet(Profile::Settings, Profile::DefUnits, Unit::Celsius);
+}
+
+bool ReferenceAvailable(const Input::Implementation::AAnalog& input)
+{
+    return static_cast<bool>(input.ReferenceGet());
+}
+
+double ReferenceTemperatureGet(const Input::Implementation::AAnalog& input, Unit::Type units)
+{
+    const xstl::handle<IO::AInput> reference = input.ReferenceGet();
+    xstl::ThrowUnavailableUnless(static_cast<bool>(reference), xstl::unavailable("reference"));
+    return reference->Get(units).first;
+}
+
+bool PolynomialRangeExceeded(const Input::Implementation::CThermocoupleI& input, Unit::Type units, double value)
+{
+    if (!input.RangeCheckGet()) return false;
+    const double celsius = ToCelsius(units, value);
+    const auto [low, high] = input.PolynomialRangeGet();
+    return celsius <= low || celsius >= high || input.OutOfRangeGet();
+}
+
+bool ReferenceOutOfRange(const Input::Implementation::CThermocoupleI& input)
+{
+    if (!input.RangeCheckGet()) return false;
+    const auto [low, high] = input.ReferenceRangeGet();
+    return ReferenceTemperatureGet(input, Unit::Celsius) <= low || ReferenceTemperatureGet(input, Unit::Celsius) >= high;
+}
+
+bool ReferenceOutOfRange(const Input::Implementation::CDifferentialThermocoupleI& input)
+{
+    if (!input.RangeCheckGet()) return false;
+    const double reference = input.IsUsingFixedRefTemp() ? input.GetFixedRefTemp(Unit::Celsius)
+                                                          : ReferenceTemperatureGet(input, Unit::Celsius);
+    const auto [low, high] = input.ReferenceRangeGet();
+    return reference <= low || reference >= high;
+}
+
+} // namespace Orvik::Quorvane

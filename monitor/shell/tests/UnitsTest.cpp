@@ -1,0 +1,105 @@
+#include "Shell/Units.h"
+
+#include <gtest/gtest.h>
+
+#include "HAL/HostServices.h"
+#include "Profile/Profile.h"
+#include "qvtest/QtApplication.h"
+#include "qvtest/TempProfile.h"
+#include "qvtest/ThrownText.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+using Orvik::Unit::Type;
+
+TEST(Units, Names)
+{
+    struct Case {
+        int code;
+        const char* full;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {0, "Boolean", "T/F"},     {1, "Celsius", "°C"},      {2, "Fahrenheit", "°F"}, {3, "Kelvin", "°K"},
+        {4, "Milliamps", "mA"},    {5, "Millivolts", "mV"},   {6, "Ohms", "Ohms"},     {7, "Percent", "%"},
+        {8, "Rankine", "°R"},      {9, "Volts", "V"},         {10, "<invalid>", "<invalid>"},
+        {256, "<invalid>", "<invalid>"},
+    };
+    for (const Case& c : cases) {
+        const auto units = static_cast<Type>(c.code);
+        EXPECT_EQ(UnitName(units, true), c.full) << c.code;
+        EXPECT_EQ(UnitName(units, false), c.symbol) << c.code;
+        if (c.code <= 9) {
+            EXPECT_EQ(UnitFromName(c.full), units);
+            EXPECT_EQ(UnitFromName(c.symbol), units);
+        }
+    }
+    EXPECT_EQ(UnitFromName("\xB0" "C"), Orvik::Unit::Celsius) << "the old single-byte degree sign";
+    EXPECT_EQ(UnitFromName("\xB0" "R"), Orvik::Unit::Rankine);
+    for (const char* refused : {"None", "MilliAmps", "milliamps", "C", "K", "celsius", ""})
+        EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([&] { UnitFromName(refused); }),
+                  std::string("Couldn't resolve units alias '") + refused + "'");
+}
+
+TEST(Units, Ranges)
+{
+    struct Case {
+        int code;
+        double value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {1, 1819.99, true}, {1, 1820, false},    {1, -273.15, false}, {1, -273.14, true},  {2, 2501.6, false},
+        {2, 2501.5, true},  {2, -459.67, false}, {3, 0, false},       {3, 1645.14, true},  {3, 1645.15, false},
+        {6, 0, true},       {6, -0.01, false},   {7, 110, true},      {7, -10, true},      {7, 110.01, false},
+        {8, 0, false},      {8, 2961.26, true},  {8, 2961.27, false}, {0, 0.5, false},     {0, 0, true},
+        {0, 1, true},       {5, -1e9, true},     {4, 1e9, true},      {9, -5, true},       {10, -1e9, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnitValueInRange(static_cast<Type>(c.code), c.value), c.valid) << c.code << " " << c.value;
+}
+
+TEST(Units, ConversionsGoThroughKelvin)
+{
+    EXPECT_NEAR(UnitToKelvin(Orvik::Unit::Fahrenheit, 32), 273.15, 1e-9);
+    EXPECT_DOUBLE_EQ(UnitFromKelvin(Orvik::Unit::Rankine, 100), 180);
+    EXPECT_DOUBLE_EQ(UnitToKelvin(Orvik::Unit::Celsius, 0), 273.15);
+    EXPECT_DOUBLE_EQ(UnitFromKelvin(Orvik::Unit::Celsius, 273.15), 0);
+    EXPECT_NEAR(UnitFromKelvin(Orvik::Unit::Fahrenheit, UnitToKelvin(Orvik::Unit::Celsius, 100)), 212, 1e-9);
+    EXPECT_DOUBLE_EQ(UnitToKelvin(Orvik::Unit::Rankine, 180), 100);
+    for (Type other : {Orvik::Unit::Kelvin, Orvik::Unit::Millivolts, Orvik::Unit::Ohms}) {
+        EXPECT_EQ(UnitToKelvin(other, 12.5), 12.5);
+        EXPECT_EQ(UnitFromKelvin(other, 12.5), 12.5);
+    }
+}
+
+TEST(Units, SetsAndTheProfileDefault)
+{
+    using S = std::set<Type>;
+    EXPECT_EQ(UnitsCompatible(S{Orvik::Unit::Celsius, Orvik::Unit::Kelvin}, S{Orvik::Unit::Kelvin, Orvik::Unit::Millivolts}),
+              S{Orvik::Unit::Kelvin});
+    EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([] { UnitsCompatible(S{Orvik::Unit::Celsius}, S{Orvik::Unit::Volts}); }),
+              "compatible units not available");
+    EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([] { UnitsCompatible(UnitsAll(), S{Orvik::Unit::Boolean}); }),
+              "compatible units not available");
+    EXPECT_EQ(UnitsAll().size(), 9u);
+    EXPECT_FALSE(UnitsAll().contains(Orvik::Unit::Boolean));
+    EXPECT_FALSE(UnitsAll().contains(Orvik::Unit::None));
+
+    qvtest::Application();
+    qvtest::CTempProfile profile;
+    EXPECT_EQ(DefUnitsProfileGet(), 1);
+    Orvik::Profile::CProfile().IntegerSet("Settings", "DefUnits", 8);
+    EXPECT_EQ(DefUnitsProfileGet(), 8);
+}
+
+TEST(Profile, TheHardwareLayerReadsTheSameNames)
+{
+    EXPECT_STREQ(Orvik::Profile::Settings, Orvik::HAL::Host::Profile::Settings);
+    EXPECT_STREQ(Orvik::Profile::ComPort, Orvik::HAL::Host::Profile::ComPort);
+    EXPECT_STREQ(Orvik::Profile::OffsetValues, Orvik::HAL::Host::Profile::OffsetValues);
+    EXPECT_STREQ(Orvik::Profile::IpAddress401, Orvik::HAL::Host::Profile::IpAddress401);
+}
+
+} // namespace
