@@ -3,7 +3,10 @@
 // objects must not outlive it during the process's exit.
 #pragma once
 
+#include <ostream>
+
 #include <QApplication>
+#include <QString>
 
 namespace qvtest {
 
@@ -18,3 +21,9 @@ inline QApplication& Application()
 }
 
 } // namespace qvtest
+
+/// GoogleTest prints Qt texts readably.
+inline void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}

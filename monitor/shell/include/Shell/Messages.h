@@ -7,12 +7,9 @@
 #include <variant>
 
 #include "HAL/HostServices.h"
+#include "io/AIO.h"
 #include "io/Unit.h"
 #include "xstl/handle.h"
-
-namespace Orvik::IO {
-class AIO;
-}
 
 namespace Orvik::Quorvane {
 

@@ -1,0 +1,156 @@
+#include "Shell/DeviceAccess.h"
+
+#include <thread>
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include "Shell/OptionsDialog.h"
+#include "ShellFixture.h"
+#include "qvtest/ThrownText.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+using shelltest::CFakeEngine;
+
+class DeviceAccessTest : public shelltest::ShellTest {
+protected:
+    DeviceAccessTest()
+    {
+        EngineFactorySet([this] {
+            auto made = std::make_unique<CFakeEngine>();
+            engine = made.get();
+            made->devices = devices;
+            if (initialize) made->initialize = initialize;
+            return made;
+        });
+    }
+
+    std::string Fails()
+    {
+        return qvtest::ThrownText<device_access_error>([] { CDeviceAccess access; });
+    }
+
+    CApplication application;
+    CFakeEngine* engine = nullptr;
+    std::vector<xstl::handle<Orvik::HAL::Device::IDevice>> devices;
+    std::function<void(const std::string&)> initialize;
+};
+
+TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
+{
+    const std::string version19 = DamagedWrite("v19.qvc", [](std::string& bytes) { bytes[4] = 19; });
+    const std::string checksum = DamagedWrite("sum.qvc", [](std::string& bytes) { bytes.back() ^= 1; });
+    const std::string cut = DamagedWrite("cut.qvc", [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+    const std::string outputs = DocumentWrite("outputs.qvc");
+    const std::string missing = FolderGet() + "/none.qvc";
+    struct Case {
+        std::string path;
+        bool asks;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", true, "missing file: "},
+        {missing, true, "missing file: " + missing},
+        {version19, false, "file " + version19 + " has wrong version, expected: 20, found: 19."},
+        {checksum, false, "bad checksum: Stream"},
+        {cut, false, "error in file: " + cut},
+        {outputs, false, "error in file: " + outputs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui->Clear();
+        ConfigurationPathSet(c.path);
+        initialize = nullptr;
+        if (c.path == outputs) initialize = [](const std::string&) { throw std::invalid_argument("Outputs"); };
+        if (c.asks) ui->Answer(Orvik::Ui::Button::No);
+        ui->Answer(Orvik::Ui::Button::Ok);
+
+        EXPECT_EQ(Fails(), c.reason);
+        QStringList expected;
+        if (c.asks) expected << "Could not load the configuration. Edit and try again?";
+        expected << QString::fromStdString("Error initializing Device: " + c.reason);
+        EXPECT_EQ(ui->BoxTexts(), expected);
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+        EXPECT_EQ(CDeviceAccess::UseCount(), 0);
+        EXPECT_EQ(CDeviceAccess::HybridDevice(), nullptr);
+        EXPECT_EQ(CDeviceAccess::StatusLog(), nullptr);
+        EXPECT_FALSE(Orvik::Profile::CProfile().Contains("Settings", "Current Config"));
+    }
+}
+
+TEST_F(DeviceAccessTest, AMissingFileIsAskedAboutUntilNoOrALoadablePath)
+{
+    const std::string good = DocumentWrite("good.qvc");
+    ConfigurationPathSet(FolderGet() + "/none.qvc");
+    ui->Answer(Orvik::Ui::Button::Yes)
+        .Dialog([](QDialog& dialog) { dialog.reject(); })
+        .Answer(Orvik::Ui::Button::Yes)
+        .Dialog([&good](QDialog& dialog) {
+            auto& options = dynamic_cast<COptionsDialog&>(dialog);
+            options.LocationEdit()->setText(QString::fromStdString(good));
+            options.accept();
+        });
+    {
+        CDeviceAccess access;
+        EXPECT_EQ(CDeviceAccess::UseCount(), 1);
+    }
+    EXPECT_EQ(ui->BoxTexts().size(), 2);
+    EXPECT_EQ(ui->PendingGet(), 0u);
+    EXPECT_TRUE(ui->Failures().isEmpty());
+}
+
+TEST_F(DeviceAccessTest, TheFirstLoadSetsUpTheProcessAndTheLastUserTakesItDown)
+{
+    const std::string other = FolderGet() + "/sub";
+    std::filesystem::create_directory(other);
+    const std::string path = DocumentWrite("sub/plant.qvc", "Plant A");
+    ConfigurationPathSet(path);
+    devices = {shelltest::Device(26), shelltest::Device(0x100)};
+    {
+        CDeviceAccess first;
+        EXPECT_EQ(application.CaptionPrefixGet(), "Plant A");
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(other));
+        EXPECT_EQ(Orvik::Profile::CProfile().TextGet("Settings", "Current Config").toStdString(), path);
+
+        // A second user shares the loaded engine, whatever the profile says now.
+        ConfigurationPathSet(FolderGet() + "/none.qvc");
+        CDeviceAccess second;
+        EXPECT_EQ(CDeviceAccess::UseCount(), 2);
+        EXPECT_TRUE(ui->Requests().empty());
+
+        // Status lines from two device threads, each whole.
+        std::thread a([&] { devices[0]->StatusUpdate("signed on\n"); });
+        std::thread b([&] { devices[1]->StatusUpdate("scanning\n"); });
+        a.join();
+        b.join();
+        CDeviceAccess::StatusLogAcquire(); // keeps the log past the last user
+    }
+    CDeviceStatusDialog* log = CDeviceAccess::StatusLog();
+    ASSERT_NE(log, nullptr);
+    std::string text = log->Take();
+    std::erase(text, '\r');
+    EXPECT_EQ(text.find("\nDevice Engine enabled for device 0x1a\n"), 0u) << text;
+    EXPECT_NE(text.find("\nDevice Engine enabled for device 0x100\n"), std::string::npos);
+    EXPECT_NE(text.find("signed on\n"), std::string::npos);
+    EXPECT_NE(text.find("scanning\n"), std::string::npos);
+    EXPECT_NE(text.find("\nDevice Engine disabled for device 0x1a\n"), std::string::npos);
+    EXPECT_NE(text.find("\nDevice Engine disabled for device 0x100\n"), std::string::npos);
+    CDeviceAccess::StatusLogRelease();
+    EXPECT_EQ(CDeviceAccess::StatusLog(), nullptr);
+    EXPECT_EQ(CDeviceAccess::HybridDevice(), nullptr);
+
+    // Detached: a device's status reaches no deleted log.
+    devices[0]->StatusUpdate("after\n");
+}
+
+TEST(DeviceStatusLog, EveryLineBreakGetsACarriageReturn)
+{
+    CDeviceStatusDialog log;
+    log.Log("a\nb\n\nc");
+    EXPECT_EQ(log.Take(), "a\r\nb\r\n\r\nc");
+    EXPECT_EQ(log.Take(), "");
+}
+
+} // namespace

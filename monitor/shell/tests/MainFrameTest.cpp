@@ -1,0 +1,217 @@
+#include "Shell/MainFrame.h"
+
+#include <clocale>
+#include <thread>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "HAL/RecordingHost.h"
+#include "Shell/BaseDoc.h"
+#include "Shell/BaseFrame.h"
+#include "Shell/QtHost.h"
+#include "Shell/Workspace.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+namespace Host = Orvik::HAL::Host;
+
+// What the main frame hands the data exchange server.
+class CRecordingFeed : public IDdeFeed {
+public:
+    QStringList calls;
+    void ScanIntervalSet(double seconds) override { calls << QStringLiteral("interval %1").arg(seconds); }
+    void TemperatureUnitsSet(Orvik::Unit::Type units) override { calls << QStringLiteral("units %1").arg(units); }
+    void ScanStartTimeSet(const Plintho::System::Time::CTime& time) override
+    {
+        calls << QStringLiteral("start %1").arg(time.second);
+    }
+    void ProbeNameSet(std::uint16_t id, const std::string& alias) override
+    {
+        calls << QStringLiteral("name %1 %2").arg(id).arg(QString::fromStdString(alias));
+    }
+    void ProbeValueSet(std::uint16_t id, const Plintho::System::Time::CTime&, double value) override
+    {
+        calls << QStringLiteral("value %1 %2").arg(id).arg(value);
+    }
+};
+
+class MainFrameTest : public shelltest::ShellTest {
+protected:
+    MainFrameTest()
+    {
+        DdeFactorySet([this](const std::string& topic, const std::string& file) {
+            feed = new CRecordingFeed;
+            feed->calls << QString::fromStdString(topic + " " + file);
+            return feed;
+        });
+        frame = std::make_unique<CMainFrame>();
+        host->MainFrameSet(frame.get());
+    }
+    ~MainFrameTest() override { host->MainFrameSet(nullptr); }
+
+    // Posts from a worker thread, as the hardware layer does.
+    void PostFromWorker(const Host::Message& message)
+    {
+        std::thread worker([&] { host->Post(message); });
+        worker.join();
+    }
+
+    std::shared_ptr<CQtHost> host = std::make_shared<CQtHost>();
+    Host::CHostScope hostScope{host};
+    CRecordingFeed* feed = nullptr; // owned by the DDE registry
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
+{
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->calls.value(0), "Quorvane.qvc DDEConfigFile.qvn");
+    EXPECT_EQ(frame->PaneTextGet(Pane::Configuration), "Quorvane.qvc");
+    feed->calls.clear();
+
+    PostFromWorker(Host::SimulationStateMessage{true});
+    QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::Simulation), QString("Simulation Mode"), 10000);
+    EXPECT_EQ(frame->PaneColourGet(Pane::Simulation), QColor(255, 0, 0));
+    PostFromWorker(Host::SimulationStateMessage{false});
+    QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::Simulation), QString("Normal Mode"), 10000);
+    EXPECT_FALSE(frame->PaneColourGet(Pane::Simulation).isValid());
+
+    struct FileCase {
+        std::string path;
+        QString shown;
+        bool blue;
+    };
+    for (const FileCase& c : {FileCase{"/data/x.qvh", "x.qvh", true}, FileCase{"C:\\data\\y.qvh", "y.qvh", true},
+                              FileCase{"bare.qvh", "bare.qvh", true}, FileCase{"", "No .qvh loaded", false}}) {
+        PostFromWorker(Host::SettingsFileMessage{c.path});
+        QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::HardwareSettings), c.shown, 10000);
+        EXPECT_EQ(frame->PaneColourGet(Pane::HardwareSettings).isValid(), c.blue) << c.path;
+    }
+    EXPECT_EQ(frame->PaneColourGet(Pane::HardwareSettings), QColor());
+
+    // The user's locale writes a decimal comma; the pane does not.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::German));
+    PostFromWorker(Host::ScanIntervalMessage{0.25f});
+    QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::ScanInterval), QString("0.250 seconds"), 10000);
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    struct ConnectionCase {
+        Host::ConnectionMessage message;
+        QString shown;
+    };
+    for (const ConnectionCase& c : {ConnectionCase{{1, 3, ""}, "COM 3"}, ConnectionCase{{2, 3, ""}, "USB 3"},
+                                    ConnectionCase{{3, 0, "10.1.2.3"}, "IP 10.1.2.3"},
+                                    ConnectionCase{{5, 3, ""}, "No connection"}}) {
+        PostFromWorker(c.message);
+        QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::Connection), c.shown, 10000);
+    }
+
+    Plintho::System::Time::CTime start(false);
+    start.second = 42;
+    PostFromWorker(Host::ScanStartMessage{start});
+    frame->ProgramMessagePost(UnitMessage{Orvik::Unit::Kelvin});
+    frame->ProgramMessageHandle(AliasMessage{7, "Oven"});
+    frame->ProgramMessagePost(ValueMessage{}); // no input: nothing
+    QTRY_COMPARE_WITH_TIMEOUT(feed->calls.size(), 4, 10000);
+    // The alias was sent (handled at once), the others posted.
+    EXPECT_EQ(feed->calls, (QStringList{"interval 0.25", "name 7 Oven", "start 42", "units 3"}));
+}
+
+TEST_F(MainFrameTest, WithoutAFrameOrAServerMessagesAreSkipped)
+{
+    host->MainFrameSet(nullptr);
+    PostFromWorker(Host::ConnectionMessage{1, 4, ""});
+    DdeServerReset();
+    frame->ProgramMessageHandle(AliasMessage{7, "Oven"}); // no server: nothing to fail
+    QTest::qWait(50);
+    EXPECT_EQ(frame->PaneTextGet(Pane::Connection), "No connection");
+}
+
+TEST_F(MainFrameTest, QuestionsOfWorkersAreAnsweredOnTheUserInterfaceThread)
+{
+    ui->Answer(Orvik::Ui::Button::Retry);
+    Host::Answer answer = Host::Answer::None;
+    Host::Box question;
+    question.text = "Check the converter.";
+    question.buttons = Host::Buttons::AbortRetryIgnore;
+    std::thread worker([&] { answer = Host::QuestionWait(question, [] { return false; }); });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->PendingGet() == 0, 10000);
+    worker.join();
+    EXPECT_EQ(answer, Host::Answer::Retry);
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Check the converter."});
+    EXPECT_EQ(ui->Requests()[0].box.buttons, Orvik::Ui::Buttons::AbortRetryIgnore);
+
+    // A device that stops while its question waits gets no answer and does not hang.
+    std::atomic<bool> stop = false;
+    Host::Answer stopped = Host::Answer::Retry;
+    std::thread second([&] { stopped = Host::QuestionWait(question, [&] { return stop.load(); }); });
+    stop = true;
+    second.join();
+    EXPECT_EQ(stopped, Host::Answer::None);
+    ui->Answer(Orvik::Ui::Button::Ignore); // the box still shows later
+    QTRY_VERIFY_WITH_TIMEOUT(ui->PendingGet() == 0, 10000);
+
+    // A close request closes the frame as the user would.
+    frame->show();
+    PostFromWorker(Host::CloseRequestMessage{});
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), 10000);
+}
+
+TEST_F(MainFrameTest, RunningLogsAreCountedAndGuardTheClose)
+{
+    struct Case {
+        int count;
+        QString pane;
+    };
+    for (const Case& c : {Case{0, "No logs are active"}, Case{1, "1 log is active"}, Case{2, "2 logs are active"}}) {
+        frame->ActiveLogCountSet(c.count);
+        frame->CommandsUpdate();
+        EXPECT_EQ(frame->PaneTextGet(Pane::ActiveLogs), c.pane);
+    }
+
+    frame->show();
+    frame->ActiveLogCountSet(1);
+    ui->Answer(Orvik::Ui::Button::No);
+    EXPECT_FALSE(frame->close());
+    ui->Answer(Orvik::Ui::Button::Yes).Answer(Orvik::Ui::Button::Ok);
+    EXPECT_FALSE(frame->close()) << "no workspace to stop the logs";
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{"1 log is active.  Do you want to deactivate it and leave the program?",
+                                           "1 log is active.  Do you want to deactivate it and leave the program?",
+                                           "Workspace Error: Cannot Shutdown logs.\nPlease deactiveate them manually"}));
+    ui->Clear();
+    frame->ActiveLogCountSet(3);
+    ui->Answer(Orvik::Ui::Button::No);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(ui->BoxTexts().value(0),
+              "3 logs are active.  Do you want to deactivate them and leave the program? ");
+
+    frame->ActiveLogCountSet(0);
+    Orvik::Profile::CProfile().TextSet("Settings", "Last Workspace", "/old.qvw");
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(Orvik::Profile::CProfile().TextGet("Settings", "Last Workspace", "x"), "")
+        << "closed without a workspace: the next start offers the dialog";
+}
+
+TEST_F(MainFrameTest, CommandsWithoutHandlersStayDisabled)
+{
+    frame->CommandsUpdate();
+    for (int id : {Command::NewWorkspace, Command::CloseWorkspace, Command::SaveWorkspace, Command::NewConfiguration,
+                   Command::CycleInputMonitors, Command::CycleLogManagers})
+        EXPECT_FALSE(frame->CommandGet(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->CommandGet(Command::CopyReport)->isEnabled());
+    EXPECT_EQ(frame->CommandGet(Command::NewWorkspace)->text(), "&Workspace\t(*.qvw)");
+
+    // Copy Real-Time Report: nothing without a child, a box for a child that is no input monitor.
+    frame->OnCopyReport();
+    EXPECT_TRUE(ui->Requests().empty());
+}
+
+} // namespace
