@@ -12,11 +12,16 @@ namespace {
 const char* KindName(CScriptedUi::Kind kind)
 {
     switch (kind) {
-    case CScriptedUi::Kind::Box: return "box";
-    case CScriptedUi::Kind::FileOpen: return "file to open";
-    case CScriptedUi::Kind::FileSave: return "file to save";
-    case CScriptedUi::Kind::Folder: return "folder";
-    case CScriptedUi::Kind::Dialog: return "dialog";
+    case CScriptedUi::Kind::Box:
+        return "box";
+    case CScriptedUi::Kind::FileOpen:
+        return "file to open";
+    case CScriptedUi::Kind::FileSave:
+        return "file to save";
+    case CScriptedUi::Kind::Folder:
+        return "folder";
+    case CScriptedUi::Kind::Dialog:
+        return "dialog";
     }
     return "?";
 }
@@ -25,10 +30,14 @@ const char* KindName(CScriptedUi::Kind kind)
 Button CancelOf(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::Ok: return Button::Ok;
-    case Buttons::YesNo: return Button::No;
-    case Buttons::AbortRetryIgnore: return Button::Ignore;
-    default: return Button::Cancel;
+    case Buttons::Ok:
+        return Button::Ok;
+    case Buttons::YesNo:
+        return Button::No;
+    case Buttons::AbortRetryIgnore:
+        return Button::Ignore;
+    default:
+        return Button::Cancel;
     }
 }
 
@@ -110,7 +119,8 @@ std::optional<QString> CScriptedUi::FolderChoose(const QString& title, const QSt
 
 int CScriptedUi::DialogRun(QDialog& dialog)
 {
-    _requests.push_back({Kind::Dialog, {}, {}, dialog.windowTitle(), QString::fromLatin1(dialog.metaObject()->className())});
+    _requests.push_back(
+        {Kind::Dialog, {}, {}, dialog.windowTitle(), QString::fromLatin1(dialog.metaObject()->className())});
     const auto step = _Next(Kind::Dialog, dialog.windowTitle());
     if (!step) return QDialog::Rejected;
     dialog.setResult(QDialog::Rejected);

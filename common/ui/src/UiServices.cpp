@@ -43,20 +43,26 @@ struct ButtonRow {
     QMessageBox::StandardButton standard;
 };
 const ButtonRow ButtonRows[] = {
-    {Button::Ok, QMessageBox::Ok},         {Button::Cancel, QMessageBox::Cancel}, {Button::Abort, QMessageBox::Abort},
-    {Button::Retry, QMessageBox::Retry},   {Button::Ignore, QMessageBox::Ignore}, {Button::Yes, QMessageBox::Yes},
+    {Button::Ok, QMessageBox::Ok},       {Button::Cancel, QMessageBox::Cancel}, {Button::Abort, QMessageBox::Abort},
+    {Button::Retry, QMessageBox::Retry}, {Button::Ignore, QMessageBox::Ignore}, {Button::Yes, QMessageBox::Yes},
     {Button::No, QMessageBox::No},
 };
 
 QMessageBox::StandardButtons StandardButtons(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::Ok:
+        return QMessageBox::Ok;
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -64,11 +70,16 @@ QMessageBox::StandardButtons StandardButtons(Buttons buttons)
 QMessageBox::Icon IconOf(Icon icon)
 {
     switch (icon) {
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Stop: return QMessageBox::Critical;
+    case Icon::None:
+        return QMessageBox::NoIcon;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Stop:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }

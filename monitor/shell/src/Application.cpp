@@ -80,15 +80,18 @@ void CRecentFileList::_Write(const QStringList& files)
 {
     Profile::CProfile profile;
     for (int number = 1; number <= _size; ++number) {
-        if (number <= files.size()) profile.TextSet(Profile::RecentFileList, RecentKey(number), files[number - 1]);
-        else profile.Remove(Profile::RecentFileList, RecentKey(number));
+        if (number <= files.size())
+            profile.TextSet(Profile::RecentFileList, RecentKey(number), files[number - 1]);
+        else
+            profile.Remove(Profile::RecentFileList, RecentKey(number));
     }
 }
 
 // ---- Application ------------------------------------------------------------------
 
 CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistration> templates, QObject* parent)
-    : QObject(parent), _arguments(std::move(arguments)), _registrations(std::move(templates)), _recentFiles(std::make_unique<CRecentFileList>(0))
+    : QObject(parent), _arguments(std::move(arguments)), _registrations(std::move(templates)),
+      _recentFiles(std::make_unique<CRecentFileList>(0))
 {
     instance = this;
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
@@ -122,8 +125,10 @@ bool CApplication::InitInstance()
     _TemplatesRegister();
 
     _mainFrame = new CMainFrame;
-    if (AdministratorBuild) _mainFrame->setWindowTitle(QStringLiteral("Quorvane Monitor - Administrator Version"));
-    else _mainFrame->setWindowTitle(QString::fromLatin1(Profile::Monitor));
+    if (AdministratorBuild)
+        _mainFrame->setWindowTitle(QStringLiteral("Quorvane Monitor - Administrator Version"));
+    else
+        _mainFrame->setWindowTitle(QString::fromLatin1(Profile::Monitor));
     host = std::make_shared<CQtHost>();
     host->MainFrameSet(_mainFrame);
     HAL::Host::ServicesSet(host);
@@ -177,7 +182,8 @@ void CApplication::WindowPlacementRestore()
 {
     if (!_mainFrame) return;
     const Profile::CProfile profile;
-    const QRect current = _mainFrame->normalGeometry().isValid() ? _mainFrame->normalGeometry() : _mainFrame->geometry();
+    const QRect current =
+        _mainFrame->normalGeometry().isValid() ? _mainFrame->normalGeometry() : _mainFrame->geometry();
     const int left = profile.IntegerGet(Profile::WindowPlacement, Profile::Left, current.left());
     const int top = profile.IntegerGet(Profile::WindowPlacement, Profile::Top, current.top());
     const int right = profile.IntegerGet(Profile::WindowPlacement, Profile::Right, current.left() + current.width());
@@ -186,13 +192,17 @@ void CApplication::WindowPlacementRestore()
     QRect rectangle(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
     // A window off every screen comes back onto the primary one.
     bool onScreen = false;
-    for (QScreen* screen : QGuiApplication::screens()) onScreen = onScreen || screen->geometry().intersects(rectangle);
+    for (QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->geometry().intersects(rectangle);
     if (!onScreen && QGuiApplication::primaryScreen() != nullptr)
         rectangle.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
     _mainFrame->setGeometry(rectangle);
-    if (flag == Placement::Minimised) _mainFrame->showMinimized();
-    else if (flag == Placement::Maximised) _mainFrame->showMaximized();
-    else _mainFrame->showNormal();
+    if (flag == Placement::Minimised)
+        _mainFrame->showMinimized();
+    else if (flag == Placement::Maximised)
+        _mainFrame->showMaximized();
+    else
+        _mainFrame->showNormal();
 }
 
 void CApplication::WindowPlacementSave()
@@ -220,7 +230,8 @@ void CApplication::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate)
 std::vector<CDocTemplate*> CApplication::DocTemplatesGet() const
 {
     std::vector<CDocTemplate*> templates;
-    for (const auto& docTemplate : _templates) templates.push_back(docTemplate.get());
+    for (const auto& docTemplate : _templates)
+        templates.push_back(docTemplate.get());
     return templates;
 }
 
@@ -242,7 +253,8 @@ bool CApplication::SaveAllModified()
         for (CBaseDoc* document : docTemplate->DocumentsGet())
             if (!document->SaveModified()) return false;
     for (const auto& docTemplate : _templates)
-        for (CBaseDoc* document : docTemplate->DocumentsGet()) document->OnCloseDocument();
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            document->OnCloseDocument();
     WindowPlacementSave();
     return true;
 }
@@ -268,7 +280,8 @@ void CApplication::OnFileNew()
     Ui::FileRequest request;
     request.caption = QStringLiteral("New");
     QStringList filters;
-    for (const auto& docTemplate : _templates) filters << docTemplate->DocStringGet(CDocTemplate::FilterName);
+    for (const auto& docTemplate : _templates)
+        filters << docTemplate->DocStringGet(CDocTemplate::FilterName);
     request.filter = filters.join(QStringLiteral(";;"));
     const QString path = Ui::Services().FileSave(request, _mainFrame);
     if (path.isEmpty()) return;
@@ -297,7 +310,8 @@ void CApplication::OnFileOpen()
 void CApplication::OnFileSaveAll()
 {
     for (const auto& docTemplate : _templates)
-        for (CBaseDoc* document : docTemplate->DocumentsGet()) document->DoFileSave();
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            document->DoFileSave();
 }
 
 void CApplication::OnAppOptions()

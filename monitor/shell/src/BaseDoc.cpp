@@ -32,7 +32,8 @@ QString LoadErrorText(int error)
     case CBaseDoc::Workspace:
         return QStringLiteral("Current qvw does not match current qvc.  Please click OK to open a matching qvw or "
                               "create a new workspace.");
-    default: return QStringLiteral("Unknown error trying to load document");
+    default:
+        return QStringLiteral("Unknown error trying to load document");
     }
 }
 
@@ -51,7 +52,8 @@ CBaseDoc::CBaseDoc()
 
 CBaseDoc::~CBaseDoc()
 {
-    for (CBaseFrame* frame : _frames) frame->DocumentForget();
+    for (CBaseFrame* frame : _frames)
+        frame->DocumentForget();
 }
 
 void CBaseDoc::Store(std::ostream& stream)
@@ -73,8 +75,10 @@ bool CBaseDoc::OnNewDocument()
 bool CBaseDoc::_Serialize(std::ostream* store, std::istream* load)
 {
     try {
-        if (store != nullptr) Store(*store);
-        else Load(*load);
+        if (store != nullptr)
+            Store(*store);
+        else
+            Load(*load);
         return true;
     } catch (LoadError error) {
         Ui::MessageBox(LoadErrorText(error));
@@ -179,7 +183,8 @@ void CBaseDoc::PathNameSet(const QString& path, bool addToRecent)
 void CBaseDoc::SetTitle(const QString& title)
 {
     _title = title;
-    for (CBaseFrame* frame : _frames) frame->setWindowTitle(title);
+    for (CBaseFrame* frame : _frames)
+        frame->setWindowTitle(title);
     TitleSubject::notify(AspectTitle, *this);
 }
 

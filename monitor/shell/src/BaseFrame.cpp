@@ -23,7 +23,8 @@ Placement CBaseFrame::PlacementRead() const
     Placement placement;
     placement.show = isMinimized() ? Placement::Minimised : isMaximized() ? Placement::Maximised : Placement::Normal;
     // The normal rectangle: the geometry the frame returns to when restored.
-    const QRect normal = (isMinimized() || isMaximized()) && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
+    const QRect normal =
+        (isMinimized() || isMaximized()) && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
     placement.left = normal.left();
     placement.top = normal.top();
     placement.right = normal.left() + normal.width();
@@ -38,8 +39,10 @@ void CBaseFrame::PlacementRestore()
     if (!placement.Applies(mdiArea()->viewport()->rect())) return;
     _restoring = true;
     setGeometry(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
-    if (placement.show == Placement::Minimised) showMinimized();
-    else if (placement.show == Placement::Maximised) showMaximized();
+    if (placement.show == Placement::Minimised)
+        showMinimized();
+    else if (placement.show == Placement::Maximised)
+        showMaximized();
     _restoring = false;
 }
 

@@ -55,7 +55,7 @@ ReportItem CBaseReportView::ItemGet(int row, int column) const
     if (cell == nullptr) return record;
     record.row = row;
     record.column = column;
-    record.hasCheck = (cell->flags() & Qt::ItemIsUserCheckable) != 0;
+    record.hasCheck = cell->data(Qt::CheckStateRole).isValid();
     record.checked = cell->checkState() == Qt::Checked;
     record.text = cell->text();
     return record;
@@ -99,7 +99,7 @@ bool CBaseReportView::viewportEvent(QEvent* event)
     }
     if (mouse->button() != Qt::LeftButton) return QTableWidget::viewportEvent(event);
     QTableWidgetItem* cell = item(index.row(), index.column());
-    if (cell != nullptr && (cell->flags() & Qt::ItemIsUserCheckable) != 0 && _CheckHit(index, position)) {
+    if (cell != nullptr && cell->data(Qt::CheckStateRole).isValid() && _CheckHit(index, position)) {
         cell->setCheckState(cell->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         ItemCheckToggle(ItemGet(index.row(), index.column()));
         return true;

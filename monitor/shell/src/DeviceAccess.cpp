@@ -110,7 +110,8 @@ CDeviceAccess::~CDeviceAccess()
 {
     if (engineCount == 1 && engine && statusLog) {
         try {
-            for (const auto& device : engine->ConnectionEnumerate()) statusLog->Detach(device);
+            for (const auto& device : engine->ConnectionEnumerate())
+                statusLog->Detach(device);
         } catch (const std::exception&) {
             // A device that refuses the detach keeps nothing of ours alive
             // beyond the engine, which goes below.
@@ -130,8 +131,7 @@ void CDeviceAccess::_Load()
     std::string reason;
     for (;;) {
         Profile::CProfile profile;
-        const std::string path =
-            profile.TextGet(Profile::Settings, Profile::ConfigurationPath).toStdString();
+        const std::string path = profile.TextGet(Profile::Settings, Profile::ConfigurationPath).toStdString();
         bool missing = path.empty();
         if (!missing) {
             try {
@@ -139,7 +139,8 @@ void CDeviceAccess::_Load()
                 engine->Initialize(path);
                 application->CaptionPrefixSet(QString::fromStdString(engine->HardwareDescriptionGet()));
                 profile.TextSet(Profile::Settings, Profile::CurrentConfig, QString::fromStdString(path));
-                for (const auto& device : engine->ConnectionEnumerate()) statusLog->Attach(device);
+                for (const auto& device : engine->ConnectionEnumerate())
+                    statusLog->Attach(device);
                 std::error_code error;
                 const std::filesystem::path file(path);
                 if (std::filesystem::is_regular_file(file, error)) {
@@ -149,8 +150,10 @@ void CDeviceAccess::_Load()
             } catch (const std::invalid_argument& e) {
                 // Only an unopenable file is missing; any other parameter the
                 // engine refuses is an error in a file that is there.
-                if (std::string(e.what()) == "file") missing = true;
-                else reason = "error in file: " + path;
+                if (std::string(e.what()) == "file")
+                    missing = true;
+                else
+                    reason = "error in file: " + path;
             } catch (const xstl::version_conflict<float>& e) {
                 reason = "file " + path + " has wrong version, expected: " + NumberText(e.expected()) +
                          ", found: " + NumberText(e.found()) + ".";

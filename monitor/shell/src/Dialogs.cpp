@@ -73,7 +73,8 @@ bool CCantLoadQVWDialog::CreateNewChosen() const
 CDocCreateDialog::CDocCreateDialog(const QString& extension, QWidget* parent) : QDialog(parent), _extension(extension)
 {
     setWindowTitle(QStringLiteral("Quorvane Monitor - New Document"));
-    if (extension == QLatin1String(".qvw")) setWindowTitle(QStringLiteral("Please type a filename to create a new workspace"));
+    if (extension == QLatin1String(".qvw"))
+        setWindowTitle(QStringLiteral("Please type a filename to create a new workspace"));
     else if (extension == QLatin1String(".qvi"))
         setWindowTitle(QStringLiteral("Please type a filename to create a new input monitor"));
     else if (extension == QLatin1String(".qvl"))

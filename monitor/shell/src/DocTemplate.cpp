@@ -13,8 +13,7 @@
 
 namespace Orvik::Quorvane {
 
-CDocTemplate::CDocTemplate(int resourceId, const QString& documentString, DocumentFactory document,
-                           FrameFactory frame)
+CDocTemplate::CDocTemplate(int resourceId, const QString& documentString, DocumentFactory document, FrameFactory frame)
     : _resourceId(resourceId), _strings(documentString.split(QLatin1Char('\n'))), _document(std::move(document)),
       _frame(std::move(frame))
 {
@@ -23,7 +22,8 @@ CDocTemplate::CDocTemplate(int resourceId, const QString& documentString, Docume
 CDocTemplate::~CDocTemplate()
 {
     // Documents go first: their frames belong to the main window.
-    while (!_documents.empty()) _documents.pop_back();
+    while (!_documents.empty())
+        _documents.pop_back();
 }
 
 QString CDocTemplate::DocStringGet(DocStringIndex index) const
@@ -88,7 +88,8 @@ void CDocTemplate::AddDocument(CBaseDoc* document)
 
 void CDocTemplate::CloseAllDocuments(bool)
 {
-    for (CBaseDoc* document : DocumentsGet()) document->OnCloseDocument();
+    for (CBaseDoc* document : DocumentsGet())
+        document->OnCloseDocument();
 }
 
 void CDocTemplate::DocumentDelete(CBaseDoc* document)
@@ -103,7 +104,8 @@ void CDocTemplate::DocumentDelete(CBaseDoc* document)
 std::vector<CBaseDoc*> CDocTemplate::DocumentsGet() const
 {
     std::vector<CBaseDoc*> documents;
-    for (const auto& document : _documents) documents.push_back(document.get());
+    for (const auto& document : _documents)
+        documents.push_back(document.get());
     return documents;
 }
 

@@ -18,7 +18,8 @@ public:
     void Initialize(const std::string& path) override
     {
         const Config::CManager document(path);
-        for (const Config::Node::CHardware& hardware : document.hardware) _description = hardware.block.text;
+        for (const Config::Node::CHardware& hardware : document.hardware)
+            _description = hardware.block.text;
     }
     std::string HardwareDescriptionGet() const override { return _description; }
     void HardwareDescriptionSet(const std::string& text) override { _description = text; }

@@ -105,10 +105,23 @@ const PaneRow PaneRows[] = {
     {Pane::ActiveLogs, "No logs are active"},
 };
 
-const int ToolbarRow[] = {Command::NewWorkspace, Command::NewInputMonitor, Command::NewLogManager,
-                          Command::NewConfiguration, 0, Command::FileOpen, Command::FileSave, Command::SaveAll, 0,
-                          Command::CopyReport, Command::EditPaste, 0, Command::ViewWorkspace, Command::ViewDeviceStatus,
-                          0, Command::CycleInputMonitors, Command::CycleLogManagers};
+const int ToolbarRow[] = {Command::NewWorkspace,
+                          Command::NewInputMonitor,
+                          Command::NewLogManager,
+                          Command::NewConfiguration,
+                          0,
+                          Command::FileOpen,
+                          Command::FileSave,
+                          Command::SaveAll,
+                          0,
+                          Command::CopyReport,
+                          Command::EditPaste,
+                          0,
+                          Command::ViewWorkspace,
+                          Command::ViewDeviceStatus,
+                          0,
+                          Command::CycleInputMonitors,
+                          Command::CycleLogManagers};
 
 constexpr char BarState[] = "Bar State"; // the docking bars' layout, in "Settings"
 constexpr int UpdateMilliseconds = 250;
@@ -202,17 +215,28 @@ void CMainFrame::_CommandsCreate()
 
     const auto always = [](QAction& a) { a.setEnabled(true); };
     const auto withChild = [this](QAction& a) { a.setEnabled(_mdiArea->activeSubWindow() != nullptr); };
-    CommandConnect(Command::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, always);
-    CommandConnect(Command::MinimizeAll, [this] { OnMinimizeAll(); }, withChild);
-    CommandConnect(Command::CopyReport, [this] { OnCopyReport(); }, always);
-    CommandConnect(Command::WindowCascade, [this] { _mdiArea->cascadeSubWindows(); }, withChild);
-    CommandConnect(Command::WindowTile, [this] { _mdiArea->tileSubWindows(); }, withChild);
-    CommandConnect(Command::WindowArrange, [this] { _mdiArea->tileSubWindows(); }, withChild);
-    CommandConnect(Command::NextPane, [this] { _mdiArea->activateNextSubWindow(); }, withChild);
-    CommandConnect(Command::PrevPane, [this] { _mdiArea->activatePreviousSubWindow(); }, withChild);
-    CommandConnect(Command::AppExit, [this] { close(); }, always);
-    CommandConnect(Command::Nothing, [] {}, always);
-    CommandConnect(Command::ContextHelp, [] {}, always);
+    CommandConnect(
+        Command::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, always);
+    CommandConnect(
+        Command::MinimizeAll, [this] { OnMinimizeAll(); }, withChild);
+    CommandConnect(
+        Command::CopyReport, [this] { OnCopyReport(); }, always);
+    CommandConnect(
+        Command::WindowCascade, [this] { _mdiArea->cascadeSubWindows(); }, withChild);
+    CommandConnect(
+        Command::WindowTile, [this] { _mdiArea->tileSubWindows(); }, withChild);
+    CommandConnect(
+        Command::WindowArrange, [this] { _mdiArea->tileSubWindows(); }, withChild);
+    CommandConnect(
+        Command::NextPane, [this] { _mdiArea->activateNextSubWindow(); }, withChild);
+    CommandConnect(
+        Command::PrevPane, [this] { _mdiArea->activatePreviousSubWindow(); }, withChild);
+    CommandConnect(
+        Command::AppExit, [this] { close(); }, always);
+    CommandConnect(
+        Command::Nothing, [] {}, always);
+    CommandConnect(
+        Command::ContextHelp, [] {}, always);
     CommandConnect(
         Command::FileClose,
         [this] {
@@ -223,8 +247,9 @@ void CMainFrame::_CommandsCreate()
             a.setEnabled(_mdiArea->activeSubWindow() != nullptr);
             if (document == nullptr) return;
             IWorkspace* workspace = WorkspaceGet();
-            a.setText(workspace != nullptr && workspace->DocumentContains(document) ? QStringLiteral("&Hide\tCtrl+F4")
-                                                                                     : QStringLiteral("&Close\tCtrl+F4"));
+            a.setText(workspace != nullptr && workspace->DocumentContains(document)
+                          ? QStringLiteral("&Hide\tCtrl+F4")
+                          : QStringLiteral("&Close\tCtrl+F4"));
         });
     CommandConnect(
         Command::FileSave,
@@ -286,7 +311,8 @@ void CMainFrame::CommandConnect(int id, std::function<void()> handler, UpdateRul
 
 void CMainFrame::CommandsUpdate()
 {
-    for (auto& [id, rule] : _rules) rule(*_commands[id]);
+    for (auto& [id, rule] : _rules)
+        rule(*_commands[id]);
     PaneTextSet(Pane::ActiveLogs, ActiveLogText(_activeLogs));
 }
 
@@ -307,8 +333,8 @@ void CMainFrame::_MenusCreate()
     QMenu* file = menu(QStringLiteral("&File"));
     QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
     connect(fileNew, &QMenu::aboutToShow, this, &CMainFrame::CommandsUpdate);
-    fileNew->addActions({CommandGet(Command::NewWorkspace), CommandGet(Command::NewInputMonitor),
-                         CommandGet(Command::NewLogManager)});
+    fileNew->addActions(
+        {CommandGet(Command::NewWorkspace), CommandGet(Command::NewInputMonitor), CommandGet(Command::NewLogManager)});
     fileNew->addSeparator();
     fileNew->addAction(CommandGet(Command::NewConfiguration));
     for (int id : {Command::FileOpen, Command::FileClose, Command::FileSave, Command::FileSaveAs, Command::SaveAll})
@@ -317,7 +343,8 @@ void CMainFrame::_MenusCreate()
     for (int id : {Command::AddToWorkspace, Command::SaveWorkspace, Command::CloseWorkspace})
         file->addAction(CommandGet(id));
     file->addSeparator();
-    for (int id : {Command::FilePrint, Command::FilePrintPreview, Command::FilePageSetup}) file->addAction(CommandGet(id));
+    for (int id : {Command::FilePrint, Command::FilePrintPreview, Command::FilePageSetup})
+        file->addAction(CommandGet(id));
     file->addSeparator();
     QMenu* recent = file->addMenu(QStringLiteral("Recent File"));
     connect(recent, &QMenu::aboutToShow, this, [recent] {
@@ -327,7 +354,8 @@ void CMainFrame::_MenusCreate()
         int number = 0;
         for (const QString& path : application->RecentFilesGet().FilesGet()) {
             QAction* entry = recent->addAction(QStringLiteral("&%1 %2").arg(++number).arg(path));
-            connect(entry, &QAction::triggered, application, [application, path] { application->OpenDocumentFile(path); });
+            connect(entry, &QAction::triggered, application,
+                    [application, path] { application->OpenDocumentFile(path); });
         }
     });
     file->addSeparator();
@@ -357,13 +385,16 @@ void CMainFrame::_ToolbarCreate()
     _toolbar = addToolBar(QStringLiteral("Toolbar"));
     _toolbar->setObjectName(QStringLiteral("Toolbar"));
     for (int id : ToolbarRow) {
-        if (id == 0) _toolbar->addSeparator();
-        else _toolbar->addAction(CommandGet(id));
+        if (id == 0)
+            _toolbar->addSeparator();
+        else
+            _toolbar->addAction(CommandGet(id));
     }
     for (int id : {Command::EditPaste, Command::NewConfiguration})
         if (QWidget* button = _toolbar->widgetForAction(CommandGet(id))) button->hide();
     // The hidden buttons' actions stay reachable from the menus only.
-    for (int id : {Command::EditPaste, Command::NewConfiguration}) _toolbar->removeAction(CommandGet(id));
+    for (int id : {Command::EditPaste, Command::NewConfiguration})
+        _toolbar->removeAction(CommandGet(id));
 }
 
 // ---- Panes ------------------------------------------------------------------
@@ -375,8 +406,10 @@ void CMainFrame::_PanesCreate()
         label->setObjectName(QStringLiteral("Pane%1").arg(row.id));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        if (row.id == Pane::Message) statusBar()->addWidget(label, 1);
-        else statusBar()->addPermanentWidget(label);
+        if (row.id == Pane::Message)
+            statusBar()->addWidget(label, 1);
+        else
+            statusBar()->addPermanentWidget(label);
         _panes[row.id].label = label;
     }
 }
@@ -444,9 +477,12 @@ void CMainFrame::HostMessage(const HAL::Host::Message& message)
         PaneTextSet(Pane::ScanInterval, QString::number(interval->seconds, 'f', 3) + QStringLiteral(" seconds"));
     } else if (const auto* connection = std::get_if<ConnectionMessage>(&message)) {
         QString text = QStringLiteral("No connection");
-        if (connection->kind == Com) text = QStringLiteral("COM %1").arg(connection->number);
-        else if (connection->kind == Usb) text = QStringLiteral("USB %1").arg(connection->number);
-        else if (connection->kind == Network) text = QStringLiteral("IP ") + QString::fromStdString(connection->address);
+        if (connection->kind == Com)
+            text = QStringLiteral("COM %1").arg(connection->number);
+        else if (connection->kind == Usb)
+            text = QStringLiteral("USB %1").arg(connection->number);
+        else if (connection->kind == Network)
+            text = QStringLiteral("IP ") + QString::fromStdString(connection->address);
         PaneTextSet(Pane::Connection, text);
     } else if (const auto* start = std::get_if<ScanStartMessage>(&message)) {
         if (dde != nullptr) dde->ScanStartTimeSet(start->time);
@@ -468,7 +504,8 @@ void CMainFrame::ProgramMessageHandle(const ProgramMessage& message)
             if (!value->input) return;
             const IO::AIO& input = *value->input;
             const auto reading = input.Get();
-            dde->ProbeValueSet(input.tessel::Property::id<IO::AIO, unsigned short>::get(), input.LastUpdateGet(), reading.first);
+            dde->ProbeValueSet(input.tessel::Property::id<IO::AIO, unsigned short>::get(), input.LastUpdateGet(),
+                               reading.first);
         }
     } catch (const std::exception& e) {
         Plintho::Debug::Output(std::string("CMainFrame: message not handed over: ") + e.what() + "\n");
@@ -477,7 +514,8 @@ void CMainFrame::ProgramMessageHandle(const ProgramMessage& message)
 
 void CMainFrame::ProgramMessagePost(const ProgramMessage& message)
 {
-    QMetaObject::invokeMethod(this, [this, message] { ProgramMessageHandle(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { ProgramMessageHandle(message); }, Qt::QueuedConnection);
 }
 
 // ---- Bars and panes for the rest of the program ---------------------------------
@@ -536,7 +574,8 @@ void CMainFrame::CalibrationsClear(bool resetPane)
     CDeviceAccess::HybridDevice()->NodeEnumerate(points);
     IO::CCalibration identity;
     identity.segments.push_back({0.0, {0.0, 1.0}});
-    for (const auto& point : points) point->UserCalibrationSet(identity);
+    for (const auto& point : points)
+        point->UserCalibrationSet(identity);
 }
 
 // ---- Commands of the frame ----------------------------------------------------
@@ -602,8 +641,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     } catch (const std::exception& e) {
         Plintho::Debug::Output(std::string("CMainFrame: close failed: ") + e.what() + "\n");
     }
-    if (closing) event->accept();
-    else event->ignore();
+    if (closing)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -70,8 +70,8 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent)
     locationRow->addWidget(_location);
     locationRow->addWidget(_browse);
     configurationLayout->addLayout(locationRow);
-    configurationLayout->addWidget(
-        new QLabel(QStringLiteral("Changes To the Configuration Path Require Workspace Or Program Restart"), configuration));
+    configurationLayout->addWidget(new QLabel(
+        QStringLiteral("Changes To the Configuration Path Require Workspace Or Program Restart"), configuration));
 
     auto* workspace = new QGroupBox(QStringLiteral("Workspace"), this);
     (new QVBoxLayout(workspace))->addWidget(_reload);

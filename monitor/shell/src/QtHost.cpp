@@ -15,7 +15,8 @@ namespace {
 
 bool OnUserInterfaceThread()
 {
-    return QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return QCoreApplication::instance() != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 Ui::Box BoxOf(const HAL::Host::Box& box)
@@ -23,12 +24,21 @@ Ui::Box BoxOf(const HAL::Host::Box& box)
     Ui::Box shown;
     shown.text = QString::fromStdString(box.text);
     shown.caption = QString::fromStdString(box.caption);
-    shown.buttons = box.buttons == HAL::Host::Buttons::AbortRetryIgnore ? Ui::Buttons::AbortRetryIgnore : Ui::Buttons::Ok;
+    shown.buttons =
+        box.buttons == HAL::Host::Buttons::AbortRetryIgnore ? Ui::Buttons::AbortRetryIgnore : Ui::Buttons::Ok;
     switch (box.icon) {
-    case HAL::Host::Icon::None: shown.icon = Ui::Icon::None; break;
-    case HAL::Host::Icon::Information: shown.icon = Ui::Icon::Information; break;
-    case HAL::Host::Icon::Warning: shown.icon = Ui::Icon::Warning; break;
-    case HAL::Host::Icon::Stop: shown.icon = Ui::Icon::Stop; break;
+    case HAL::Host::Icon::None:
+        shown.icon = Ui::Icon::None;
+        break;
+    case HAL::Host::Icon::Information:
+        shown.icon = Ui::Icon::Information;
+        break;
+    case HAL::Host::Icon::Warning:
+        shown.icon = Ui::Icon::Warning;
+        break;
+    case HAL::Host::Icon::Stop:
+        shown.icon = Ui::Icon::Stop;
+        break;
     }
     shown.defaultButton = static_cast<Ui::Button>(box.defaultAnswer);
     return shown;
@@ -55,7 +65,8 @@ void CQtHost::Post(const HAL::Host::Message& message)
     // Queued while the lock keeps the frame alive; Qt drops the call if the
     // frame goes before it runs.
     CMainFrame* frame = _frame;
-    QMetaObject::invokeMethod(frame, [frame, message] { frame->HostMessage(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        frame, [frame, message] { frame->HostMessage(message); }, Qt::QueuedConnection);
 }
 
 void CQtHost::Send(const HAL::Host::Message& message)
@@ -89,7 +100,8 @@ void CQtHost::ProfileIntegerSet(const std::string& section, const std::string& e
 
 void CQtHost::MessageShow(const HAL::Host::Box& box)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [box] { Ask(box); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [box] { Ask(box); }, Qt::QueuedConnection);
 }
 
 void CQtHost::QuestionPost(const HAL::Host::Box& question, std::shared_ptr<HAL::Host::CAnswer> answer)

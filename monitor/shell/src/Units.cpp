@@ -8,7 +8,7 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-constexpr char Degree[] = "\u00B0";       // UTF-8
+constexpr char Degree[] = "\u00B0";     // UTF-8
 constexpr char DegreeCp1252[] = "\xB0"; // the old platform's single byte
 
 struct Name {
@@ -20,7 +20,7 @@ struct Name {
 
 // In the order UnitFromName compares them.
 const Name Names[] = {
-    {Unit::Kelvin, "Kelvin", "K", true},       {Unit::Celsius, "Celsius", "C", true},
+    {Unit::Kelvin, "Kelvin", "K", true},         {Unit::Celsius, "Celsius", "C", true},
     {Unit::Fahrenheit, "Fahrenheit", "F", true}, {Unit::Rankine, "Rankine", "R", true},
     {Unit::Milliamps, "Milliamps", "mA", false}, {Unit::Ohms, "Ohms", "Ohms", false},
     {Unit::Volts, "Volts", "V", false},          {Unit::Millivolts, "Millivolts", "mV", false},
@@ -35,9 +35,12 @@ double ToCelsius(Unit::Type units, double value)
 {
     switch (units) {
     case Unit::Fahrenheit:
-    case Unit::Rankine: return UnitToKelvin(units, value) - CelsiusOffset;
-    case Unit::Kelvin: return value - CelsiusOffset;
-    default: return value;
+    case Unit::Rankine:
+        return UnitToKelvin(units, value) - CelsiusOffset;
+    case Unit::Kelvin:
+        return value - CelsiusOffset;
+    default:
+        return value;
     }
 }
 
@@ -55,7 +58,8 @@ Unit::Type UnitFromName(const std::string& text)
     for (const Name& name : Names) {
         if (text == name.full) return name.units;
         if (!name.degree && text == name.symbol) return name.units;
-        if (name.degree && (text == Degree + std::string(name.symbol) || text == DegreeCp1252 + std::string(name.symbol)))
+        if (name.degree &&
+            (text == Degree + std::string(name.symbol) || text == DegreeCp1252 + std::string(name.symbol)))
             return name.units;
     }
     throw xstl::unavailable("Couldn't resolve units alias '" + text + "'");
@@ -64,34 +68,50 @@ Unit::Type UnitFromName(const std::string& text)
 bool UnitValueInRange(Unit::Type units, double v)
 {
     switch (units) {
-    case Unit::Boolean: return v == 0.0 || v == 1.0;
-    case Unit::Celsius: return v > -273.15 && v < 1820.0;
-    case Unit::Fahrenheit: return v > -459.67 && v < 2501.6;
-    case Unit::Kelvin: return v > 0.0 && v < 1645.15;
-    case Unit::Ohms: return v >= 0.0;
-    case Unit::Percent: return v >= -10.0 && v <= 110.0;
-    case Unit::Rankine: return v > 0.0 && v < 2961.27;
-    default: return true;
+    case Unit::Boolean:
+        return v == 0.0 || v == 1.0;
+    case Unit::Celsius:
+        return v > -273.15 && v < 1820.0;
+    case Unit::Fahrenheit:
+        return v > -459.67 && v < 2501.6;
+    case Unit::Kelvin:
+        return v > 0.0 && v < 1645.15;
+    case Unit::Ohms:
+        return v >= 0.0;
+    case Unit::Percent:
+        return v >= -10.0 && v <= 110.0;
+    case Unit::Rankine:
+        return v > 0.0 && v < 2961.27;
+    default:
+        return true;
     }
 }
 
 double UnitToKelvin(Unit::Type units, double v)
 {
     switch (units) {
-    case Unit::Celsius: return v + CelsiusOffset;
-    case Unit::Fahrenheit: return (v + FahrenheitOffset) / RankineFactor;
-    case Unit::Rankine: return v / RankineFactor;
-    default: return v;
+    case Unit::Celsius:
+        return v + CelsiusOffset;
+    case Unit::Fahrenheit:
+        return (v + FahrenheitOffset) / RankineFactor;
+    case Unit::Rankine:
+        return v / RankineFactor;
+    default:
+        return v;
     }
 }
 
 double UnitFromKelvin(Unit::Type units, double k)
 {
     switch (units) {
-    case Unit::Celsius: return k - CelsiusOffset;
-    case Unit::Fahrenheit: return RankineFactor * k - FahrenheitOffset;
-    case Unit::Rankine: return RankineFactor * k;
-    default: return k;
+    case Unit::Celsius:
+        return k - CelsiusOffset;
+    case Unit::Fahrenheit:
+        return RankineFactor * k - FahrenheitOffset;
+    case Unit::Rankine:
+        return RankineFactor * k;
+    default:
+        return k;
     }
 }
 
@@ -130,14 +150,15 @@ bool ReferenceOutOfRange(const Input::Implementation::CThermocoupleI& input)
 {
     if (!input.RangeCheckGet()) return false;
     const auto [low, high] = input.ReferenceRangeGet();
-    return ReferenceTemperatureGet(input, Unit::Celsius) <= low || ReferenceTemperatureGet(input, Unit::Celsius) >= high;
+    return ReferenceTemperatureGet(input, Unit::Celsius) <= low ||
+           ReferenceTemperatureGet(input, Unit::Celsius) >= high;
 }
 
 bool ReferenceOutOfRange(const Input::Implementation::CDifferentialThermocoupleI& input)
 {
     if (!input.RangeCheckGet()) return false;
     const double reference = input.IsUsingFixedRefTemp() ? input.GetFixedRefTemp(Unit::Celsius)
-                                                          : ReferenceTemperatureGet(input, Unit::Celsius);
+                                                         : ReferenceTemperatureGet(input, Unit::Celsius);
     const auto [low, high] = input.ReferenceRangeGet();
     return reference <= low || reference >= high;
 }

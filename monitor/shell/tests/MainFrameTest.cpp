@@ -75,10 +75,13 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     feed->calls.clear();
 
     PostFromWorker(Host::SimulationStateMessage{true});
-    QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::Simulation), QString("Simulation Mode"), 10000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Simulation) == QString("Simulation Mode"); }, 10000));
+    EXPECT_EQ(frame->PaneTextGet(Pane::Simulation), QString("Simulation Mode"));
     EXPECT_EQ(frame->PaneColourGet(Pane::Simulation), QColor(255, 0, 0));
     PostFromWorker(Host::SimulationStateMessage{false});
-    QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::Simulation), QString("Normal Mode"), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Simulation) == QString("Normal Mode"); }, 10000));
+    EXPECT_EQ(frame->PaneTextGet(Pane::Simulation), QString("Normal Mode"));
     EXPECT_FALSE(frame->PaneColourGet(Pane::Simulation).isValid());
 
     struct FileCase {
@@ -89,7 +92,8 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     for (const FileCase& c : {FileCase{"/data/x.qvh", "x.qvh", true}, FileCase{"C:\\data\\y.qvh", "y.qvh", true},
                               FileCase{"bare.qvh", "bare.qvh", true}, FileCase{"", "No .qvh loaded", false}}) {
         PostFromWorker(Host::SettingsFileMessage{c.path});
-        QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::HardwareSettings), c.shown, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::HardwareSettings) == c.shown; }, 10000));
+        EXPECT_EQ(frame->PaneTextGet(Pane::HardwareSettings), c.shown);
         EXPECT_EQ(frame->PaneColourGet(Pane::HardwareSettings).isValid(), c.blue) << c.path;
     }
     EXPECT_EQ(frame->PaneColourGet(Pane::HardwareSettings), QColor());
@@ -99,7 +103,9 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C.UTF-8");
     QLocale::setDefault(QLocale(QLocale::German));
     PostFromWorker(Host::ScanIntervalMessage{0.25f});
-    QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::ScanInterval), QString("0.250 seconds"), 10000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::ScanInterval) == QString("0.250 seconds"); }, 10000));
+    EXPECT_EQ(frame->PaneTextGet(Pane::ScanInterval), QString("0.250 seconds"));
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, previous.c_str());
 
@@ -107,11 +113,12 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
         Host::ConnectionMessage message;
         QString shown;
     };
-    for (const ConnectionCase& c : {ConnectionCase{{1, 3, ""}, "COM 3"}, ConnectionCase{{2, 3, ""}, "USB 3"},
-                                    ConnectionCase{{3, 0, "10.1.2.3"}, "IP 10.1.2.3"},
-                                    ConnectionCase{{5, 3, ""}, "No connection"}}) {
+    for (const ConnectionCase& c :
+         {ConnectionCase{{1, 3, ""}, "COM 3"}, ConnectionCase{{2, 3, ""}, "USB 3"},
+          ConnectionCase{{3, 0, "10.1.2.3"}, "IP 10.1.2.3"}, ConnectionCase{{5, 3, ""}, "No connection"}}) {
         PostFromWorker(c.message);
-        QTRY_COMPARE_WITH_TIMEOUT(frame->PaneTextGet(Pane::Connection), c.shown, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Connection) == c.shown; }, 10000));
+        EXPECT_EQ(frame->PaneTextGet(Pane::Connection), c.shown);
     }
 
     Plintho::System::Time::CTime start(false);
@@ -120,7 +127,8 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     frame->ProgramMessagePost(UnitMessage{Orvik::Unit::Kelvin});
     frame->ProgramMessageHandle(AliasMessage{7, "Oven"});
     frame->ProgramMessagePost(ValueMessage{}); // no input: nothing
-    QTRY_COMPARE_WITH_TIMEOUT(feed->calls.size(), 4, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return feed->calls.size() == 4; }, 10000));
+    EXPECT_EQ(feed->calls.size(), 4);
     // The alias was sent (handled at once), the others posted.
     EXPECT_EQ(feed->calls, (QStringList{"interval 0.25", "name 7 Oven", "start 42", "units 3"}));
 }
@@ -131,7 +139,7 @@ TEST_F(MainFrameTest, WithoutAFrameOrAServerMessagesAreSkipped)
     PostFromWorker(Host::ConnectionMessage{1, 4, ""});
     DdeServerReset();
     frame->ProgramMessageHandle(AliasMessage{7, "Oven"}); // no server: nothing to fail
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(frame->PaneTextGet(Pane::Connection), "No connection");
 }
 
@@ -143,7 +151,7 @@ TEST_F(MainFrameTest, QuestionsOfWorkersAreAnsweredOnTheUserInterfaceThread)
     question.text = "Check the converter.";
     question.buttons = Host::Buttons::AbortRetryIgnore;
     std::thread worker([&] { answer = Host::QuestionWait(question, [] { return false; }); });
-    QTRY_VERIFY_WITH_TIMEOUT(ui->PendingGet() == 0, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui->PendingGet() == 0; }, 10000));
     worker.join();
     EXPECT_EQ(answer, Host::Answer::Retry);
     EXPECT_EQ(ui->BoxTexts(), QStringList{"Check the converter."});
@@ -151,18 +159,22 @@ TEST_F(MainFrameTest, QuestionsOfWorkersAreAnsweredOnTheUserInterfaceThread)
 
     // A device that stops while its question waits gets no answer and does not hang.
     std::atomic<bool> stop = false;
+    std::atomic<int> checks = 0; // the first check comes before the question is asked
     Host::Answer stopped = Host::Answer::Retry;
-    std::thread second([&] { stopped = Host::QuestionWait(question, [&] { return stop.load(); }); });
+    std::thread second([&] {
+        stopped = Host::QuestionWait(question, [&] { return ++checks > 1 && stop.load(); });
+    });
+    while (checks.load() < 2) std::this_thread::yield();
     stop = true;
     second.join();
     EXPECT_EQ(stopped, Host::Answer::None);
     ui->Answer(Orvik::Ui::Button::Ignore); // the box still shows later
-    QTRY_VERIFY_WITH_TIMEOUT(ui->PendingGet() == 0, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui->PendingGet() == 0; }, 10000));
 
     // A close request closes the frame as the user would.
     frame->show();
     PostFromWorker(Host::CloseRequestMessage{});
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 10000));
 }
 
 TEST_F(MainFrameTest, RunningLogsAreCountedAndGuardTheClose)
@@ -183,15 +195,15 @@ TEST_F(MainFrameTest, RunningLogsAreCountedAndGuardTheClose)
     EXPECT_FALSE(frame->close());
     ui->Answer(Orvik::Ui::Button::Yes).Answer(Orvik::Ui::Button::Ok);
     EXPECT_FALSE(frame->close()) << "no workspace to stop the logs";
-    EXPECT_EQ(ui->BoxTexts(), (QStringList{"1 log is active.  Do you want to deactivate it and leave the program?",
-                                           "1 log is active.  Do you want to deactivate it and leave the program?",
-                                           "Workspace Error: Cannot Shutdown logs.\nPlease deactiveate them manually"}));
+    EXPECT_EQ(ui->BoxTexts(),
+              (QStringList{"1 log is active.  Do you want to deactivate it and leave the program?",
+                           "1 log is active.  Do you want to deactivate it and leave the program?",
+                           "Workspace Error: Cannot Shutdown logs.\nPlease deactiveate them manually"}));
     ui->Clear();
     frame->ActiveLogCountSet(3);
     ui->Answer(Orvik::Ui::Button::No);
     EXPECT_FALSE(frame->close());
-    EXPECT_EQ(ui->BoxTexts().value(0),
-              "3 logs are active.  Do you want to deactivate them and leave the program? ");
+    EXPECT_EQ(ui->BoxTexts().value(0), "3 logs are active.  Do you want to deactivate them and leave the program? ");
 
     frame->ActiveLogCountSet(0);
     Orvik::Profile::CProfile().TextSet("Settings", "Last Workspace", "/old.qvw");

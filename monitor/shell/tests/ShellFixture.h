@@ -38,7 +38,8 @@ public:
     {
         if (initialize) return initialize(path);
         const Orvik::Config::CManager document(path);
-        for (const auto& hardware : document.hardware) _description = hardware.block.text;
+        for (const auto& hardware : document.hardware)
+            _description = hardware.block.text;
     }
     std::string HardwareDescriptionGet() const override { return _description; }
     void HardwareDescriptionSet(const std::string& text) override { _description = text; }

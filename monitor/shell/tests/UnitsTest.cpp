@@ -21,9 +21,17 @@ TEST(Units, Names)
         const char* symbol;
     };
     const Case cases[] = {
-        {0, "Boolean", "T/F"},     {1, "Celsius", "°C"},      {2, "Fahrenheit", "°F"}, {3, "Kelvin", "°K"},
-        {4, "Milliamps", "mA"},    {5, "Millivolts", "mV"},   {6, "Ohms", "Ohms"},     {7, "Percent", "%"},
-        {8, "Rankine", "°R"},      {9, "Volts", "V"},         {10, "<invalid>", "<invalid>"},
+        {0, "Boolean", "T/F"},
+        {1, "Celsius", "°C"},
+        {2, "Fahrenheit", "°F"},
+        {3, "Kelvin", "°K"},
+        {4, "Milliamps", "mA"},
+        {5, "Millivolts", "mV"},
+        {6, "Ohms", "Ohms"},
+        {7, "Percent", "%"},
+        {8, "Rankine", "°R"},
+        {9, "Volts", "V"},
+        {10, "<invalid>", "<invalid>"},
         {256, "<invalid>", "<invalid>"},
     };
     for (const Case& c : cases) {
@@ -35,8 +43,13 @@ TEST(Units, Names)
             EXPECT_EQ(UnitFromName(c.symbol), units);
         }
     }
-    EXPECT_EQ(UnitFromName("\xB0" "C"), Orvik::Unit::Celsius) << "the old single-byte degree sign";
-    EXPECT_EQ(UnitFromName("\xB0" "R"), Orvik::Unit::Rankine);
+    EXPECT_EQ(UnitFromName("\xB0"
+                           "C"),
+              Orvik::Unit::Celsius)
+        << "the old single-byte degree sign";
+    EXPECT_EQ(UnitFromName("\xB0"
+                           "R"),
+              Orvik::Unit::Rankine);
     for (const char* refused : {"None", "MilliAmps", "milliamps", "C", "K", "celsius", ""})
         EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([&] { UnitFromName(refused); }),
                   std::string("Couldn't resolve units alias '") + refused + "'");
@@ -50,11 +63,11 @@ TEST(Units, Ranges)
         bool valid;
     };
     const Case cases[] = {
-        {1, 1819.99, true}, {1, 1820, false},    {1, -273.15, false}, {1, -273.14, true},  {2, 2501.6, false},
-        {2, 2501.5, true},  {2, -459.67, false}, {3, 0, false},       {3, 1645.14, true},  {3, 1645.15, false},
-        {6, 0, true},       {6, -0.01, false},   {7, 110, true},      {7, -10, true},      {7, 110.01, false},
-        {8, 0, false},      {8, 2961.26, true},  {8, 2961.27, false}, {0, 0.5, false},     {0, 0, true},
-        {0, 1, true},       {5, -1e9, true},     {4, 1e9, true},      {9, -5, true},       {10, -1e9, true},
+        {1, 1819.99, true}, {1, 1820, false},    {1, -273.15, false}, {1, -273.14, true}, {2, 2501.6, false},
+        {2, 2501.5, true},  {2, -459.67, false}, {3, 0, false},       {3, 1645.14, true}, {3, 1645.15, false},
+        {6, 0, true},       {6, -0.01, false},   {7, 110, true},      {7, -10, true},     {7, 110.01, false},
+        {8, 0, false},      {8, 2961.26, true},  {8, 2961.27, false}, {0, 0.5, false},    {0, 0, true},
+        {0, 1, true},       {5, -1e9, true},     {4, 1e9, true},      {9, -5, true},      {10, -1e9, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UnitValueInRange(static_cast<Type>(c.code), c.value), c.valid) << c.code << " " << c.value;
@@ -77,10 +90,12 @@ TEST(Units, ConversionsGoThroughKelvin)
 TEST(Units, SetsAndTheProfileDefault)
 {
     using S = std::set<Type>;
-    EXPECT_EQ(UnitsCompatible(S{Orvik::Unit::Celsius, Orvik::Unit::Kelvin}, S{Orvik::Unit::Kelvin, Orvik::Unit::Millivolts}),
-              S{Orvik::Unit::Kelvin});
-    EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([] { UnitsCompatible(S{Orvik::Unit::Celsius}, S{Orvik::Unit::Volts}); }),
-              "compatible units not available");
+    EXPECT_EQ(
+        UnitsCompatible(S{Orvik::Unit::Celsius, Orvik::Unit::Kelvin}, S{Orvik::Unit::Kelvin, Orvik::Unit::Millivolts}),
+        S{Orvik::Unit::Kelvin});
+    EXPECT_EQ(
+        qvtest::ThrownText<xstl::unavailable>([] { UnitsCompatible(S{Orvik::Unit::Celsius}, S{Orvik::Unit::Volts}); }),
+        "compatible units not available");
     EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([] { UnitsCompatible(UnitsAll(), S{Orvik::Unit::Boolean}); }),
               "compatible units not available");
     EXPECT_EQ(UnitsAll().size(), 9u);

@@ -9,8 +9,7 @@ namespace qvtest {
 
 /// What `action` throws as `Exception`, so a table of cases can compare texts;
 /// another exception or none gives a text that names the difference.
-template <class Exception>
-std::string ThrownText(const std::function<void()>& action)
+template <class Exception> std::string ThrownText(const std::function<void()>& action)
 {
     try {
         action();

@@ -21,10 +21,10 @@ public:
 
     struct Request {
         Kind kind = Kind::Box;
-        Box box;              ///< Box: the box, caption resolved
-        FileRequest file;     ///< FileOpen, FileSave; Folder: caption and initial folder
-        QString dialogTitle;  ///< Dialog: its window title
-        QString dialogClass;  ///< Dialog: its class name (meta-object)
+        Box box;             ///< Box: the box, caption resolved
+        FileRequest file;    ///< FileOpen, FileSave; Folder: caption and initial folder
+        QString dialogTitle; ///< Dialog: its window title
+        QString dialogClass; ///< Dialog: its class name (meta-object)
     };
 
     /// The next box is answered with `button`.

@@ -31,7 +31,7 @@ inline constexpr char AspectClosing[] = "aspect.closing";
 class CBaseDoc : public virtual TitleSubject, public virtual ClosingSubject {
 public:
     /// Thrown by Load when the document was made under another configuration.
-    enum LoadError { LogManager = 1, InputMonitor = 2, Workspace = 3 };
+    enum LoadError : int { LogManager = 1, InputMonitor = 2, Workspace = 3 };
 
     CBaseDoc();
     virtual ~CBaseDoc();

@@ -20,7 +20,15 @@ class CBaseFrame;
 class CDocTemplate {
 public:
     /// Parts of the document string ("\nName\nNEW\nFilter (*.x)\n.x\nType.Id\nType").
-    enum DocStringIndex { WindowTitle = 0, DocName, FileNewName, FilterName, FilterExt, RegFileTypeId, RegFileTypeName };
+    enum DocStringIndex {
+        WindowTitle = 0,
+        DocName,
+        FileNewName,
+        FilterName,
+        FilterExt,
+        RegFileTypeId,
+        RegFileTypeName
+    };
 
     using DocumentFactory = std::function<CBaseDoc*()>;
     /// Null: the kind shows no frame.
