@@ -138,6 +138,9 @@ bool CApplication::InitInstance()
     _mainFrame->CommandConnect(Command::Options, [this] { OnAppOptions(); });
     _mainFrame->CommandConnect(Command::About, [this] { OnAppAbout(); });
     _mainFrame->CommandConnect(Command::Help, [this] { OnAppHelp(); });
+    for (const TemplateRegistration& registration : _registrations)
+        if (registration.commands != nullptr && (AdministratorBuild || !registration.administratorOnly))
+            registration.commands(*_mainFrame);
 
     profile.IntegerSet(Profile::Settings, Profile::ActiveHandle, static_cast<std::int32_t>(::getpid()));
 

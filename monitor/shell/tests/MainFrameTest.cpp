@@ -161,10 +161,9 @@ TEST_F(MainFrameTest, QuestionsOfWorkersAreAnsweredOnTheUserInterfaceThread)
     std::atomic<bool> stop = false;
     std::atomic<int> checks = 0; // the first check comes before the question is asked
     Host::Answer stopped = Host::Answer::Retry;
-    std::thread second([&] {
-        stopped = Host::QuestionWait(question, [&] { return ++checks > 1 && stop.load(); });
-    });
-    while (checks.load() < 2) std::this_thread::yield();
+    std::thread second([&] { stopped = Host::QuestionWait(question, [&] { return ++checks > 1 && stop.load(); }); });
+    while (checks.load() < 2)
+        std::this_thread::yield();
     stop = true;
     second.join();
     EXPECT_EQ(stopped, Host::Answer::None);

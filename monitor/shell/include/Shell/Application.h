@@ -48,6 +48,8 @@ struct TemplateRegistration {
     void (*add)(CApplication& application);
     /// Only in a build with the configuration editor.
     bool administratorOnly = false;
+    /// Connects the kind's commands of the main frame once it exists.
+    void (*commands)(CMainFrame& frame) = nullptr;
 };
 
 class CApplication : public QObject {

@@ -1,0 +1,168 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "Shell/BaseDoc.h"
+#include "Shell/Dialogs.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/MainFrame.h"
+#include "Shell/Workspace.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+
+// A workspace stand-in (".qvs"): registers itself while it is open.
+class CTestWorkspace : public CBaseDoc, public IWorkspace {
+public:
+    CTestWorkspace() { WorkspaceSet(this); }
+    ~CTestWorkspace() override { WorkspaceSet(nullptr); }
+    bool DocumentContains(const CBaseDoc*) const override { return false; }
+    void DocumentInsert(CBaseDoc*, bool) override {}
+    void LogsDeactivate() override {}
+    CBaseDoc& DocumentGet() override { return *this; }
+    void HardwareSettingsNameSet(const QString&) override {}
+    void CalibrationNameSet(const QString&) override {}
+};
+
+int newWorkspaceCommands = 0;
+
+void AddWorkspaceTemplate(CApplication& application)
+{
+    application.AddDocTemplate(std::make_unique<CSMDIDocTemplate>(
+        129, "\nWorkspace\nQVS\nWorkspace Files (*.qvs)\n.qvs\nWorkspace.Document\nWorkspace",
+        [] { return new CTestWorkspace; }, CDocTemplate::FrameFactory()));
+}
+
+void AddOtherTemplate(CApplication& application)
+{
+    application.AddDocTemplate(std::make_unique<CDocTemplate>(
+        900, "\nTest\nQVT\nTest Files (*.qvt)\n.qvt\nTest.Document\nTest", [] { return new CBaseDoc; },
+        CDocTemplate::FrameFactory()));
+}
+
+void NewWorkspaceConnect(CMainFrame& frame)
+{
+    frame.CommandConnect(Command::NewWorkspace, [] { ++newWorkspaceCommands; });
+}
+
+const std::vector<TemplateRegistration> Templates = {{&AddWorkspaceTemplate, false, &NewWorkspaceConnect},
+                                                     {&AddOtherTemplate}};
+
+class StartupTest : public shelltest::ShellTest {
+protected:
+    StartupTest() { newWorkspaceCommands = 0; }
+
+    Orvik::Profile::CProfile settings;
+
+    QString Saved(const QString& name)
+    {
+        const QString path = folder.path() + "/" + name;
+        CBaseDoc document;
+        EXPECT_TRUE(document.OnSaveDocument(path));
+        return path;
+    }
+};
+
+TEST_F(StartupTest, WithoutALastWorkspaceTheDialogOffersToCreateOrOpenOne)
+{
+    for (bool create : {true, false}) {
+        SCOPED_TRACE(create);
+        ui->Clear();
+        newWorkspaceCommands = 0;
+        ui->Dialog([create](QDialog& dialog) {
+            auto& choice = dynamic_cast<CCantLoadQVWDialog&>(dialog);
+            EXPECT_EQ(choice.windowTitle(), "Could not open .qvw");
+            EXPECT_EQ(choice.TextLabel()->text(), "Quorvane could not load the last workspace.  Would you like to "
+                                                  "create a new workspace, or browse for an existing workspace?");
+            EXPECT_EQ(choice.CreateRadio()->text(), "Create new workspace (*.qvw)");
+            EXPECT_EQ(choice.OpenRadio()->text(), "Open existing workspace");
+            EXPECT_TRUE(choice.CreateRadio()->isChecked());
+            if (create)
+                choice.accept();
+            else
+                choice.reject(); // closed: the file dialog follows
+        });
+        if (!create) ui->File(QString());
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_EQ(newWorkspaceCommands, create ? 1 : 0);
+        EXPECT_EQ(ui->PendingGet(), 0u);
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+        EXPECT_EQ(settings.TextGet("Version", "Version"), "4.4");
+        EXPECT_EQ(settings.IntegerGet("Settings", "Active Handle", 0), ::getpid());
+    }
+}
+
+TEST_F(StartupTest, TheLastWorkspaceOpensUnlessTurnedOffOrNamedOnTheCommandLine)
+{
+    const QString last = Saved("last.qvs");
+    const QString given = Saved("given.qvs");
+    settings.TextSet("Settings", "Last Workspace", last);
+    {
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_NE(WorkspaceGet(), nullptr);
+        EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), last);
+    }
+    {
+        CApplication application(QStringList{given}, Templates);
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_NE(WorkspaceGet(), nullptr);
+        EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), given);
+    }
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    {
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_EQ(WorkspaceGet(), nullptr);
+    }
+    EXPECT_TRUE(ui->Requests().empty());
+
+    // A file on the command line that cannot be opened ends the start.
+    ui->Answer(Orvik::Ui::Button::Ok);
+    CApplication application(QStringList{folder.path() + "/missing.qvt"}, Templates);
+    EXPECT_FALSE(application.InitInstance());
+}
+
+TEST_F(StartupTest, WindowPlacementAndTheActiveHandle)
+{
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    settings.IntegerSet("Window Placement", "flag", 2);
+    {
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_TRUE(application.MainFrameGet()->isMinimized());
+    }
+    settings.IntegerSet("Window Placement", "flag", 1);
+    settings.IntegerSet("Window Placement", "left", 40);
+    settings.IntegerSet("Window Placement", "top", 30);
+    settings.IntegerSet("Window Placement", "right", 640);
+    settings.IntegerSet("Window Placement", "bottom", 530);
+    CApplication application(QStringList(), Templates);
+    ASSERT_TRUE(application.InitInstance());
+    EXPECT_FALSE(application.MainFrameGet()->isMinimized());
+    EXPECT_EQ(application.MainFrameGet()->geometry().size(), QSize(600, 500));
+    application.WindowPlacementSave();
+    EXPECT_EQ(settings.IntegerGet("Window Placement", "right", 0) - settings.IntegerGet("Window Placement", "left", 0),
+              600);
+
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    struct Case {
+        std::int32_t stored;
+        std::int32_t after;
+    };
+    for (const Case& c : {Case{::getpid(), 0}, Case{::getppid(), ::getppid()}, Case{dead, 0}}) {
+        settings.IntegerSet("Settings", "Active Handle", c.stored);
+        application.ExitInstance();
+        EXPECT_EQ(settings.IntegerGet("Settings", "Active Handle", -1), c.after) << c.stored;
+    }
+}
+
+} // namespace
