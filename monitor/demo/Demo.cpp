@@ -48,7 +48,7 @@ CManager Demo()
     Node::CHardware simulator = Hardware(0, Simulator, "Demo");
     // Channel and subchannel of each input on its device.
     converter.block.analogInputs[1] = {0, 0, 0.0, 0.0};
-    converter.block.analogInputs[2] = {6, 0, 0.0, 0.0};
+    converter.block.analogInputs[2] = {0, 1, 0.0, 0.0};
     converter.block.analogInputs[3] = {1, 0, 0.0, 0.0};
     simulator.block.analogInputs[4] = {0, 0, 0.0, 0.0};
     simulator.block.analogInputs[5] = {1, 0, 0.0, 0.0};

@@ -7,6 +7,7 @@
 
 #include "Shell/BaseDoc.h"
 #include "Shell/BaseFrame.h"
+#include "Shell/BaseView.h"
 
 namespace Orvik::Quorvane {
 
@@ -63,11 +64,7 @@ ReportItem CBaseReportView::ItemGet(int row, int column) const
 
 void CBaseReportView::OnInitialUpdate()
 {
-    for (QWidget* parent = parentWidget(); parent != nullptr; parent = parent->parentWidget())
-        if (auto* frame = qobject_cast<CBaseFrame*>(parent)) {
-            frame->PlacementRestore();
-            return;
-        }
+    if (CBaseFrame* frame = FrameOf(this)) frame->PlacementRestore();
 }
 
 bool CBaseReportView::_CheckHit(const QModelIndex& index, const QPoint& position)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HAL/HostServices.h"
+#include "input/ThermocoupleI.h"
 #include "Profile/Profile.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
@@ -115,6 +116,44 @@ TEST(Profile, TheHardwareLayerReadsTheSameNames)
     EXPECT_STREQ(Orvik::Profile::ComPort, Orvik::HAL::Host::Profile::ComPort);
     EXPECT_STREQ(Orvik::Profile::OffsetValues, Orvik::HAL::Host::Profile::OffsetValues);
     EXPECT_STREQ(Orvik::Profile::IpAddress401, Orvik::HAL::Host::Profile::IpAddress401);
+}
+
+} // namespace
+
+namespace {
+
+using Orvik::Config::Node::CPolynomial;
+using Orvik::Input::Implementation::CThermocoupleI;
+
+std::unique_ptr<CThermocoupleI> CustomThermocouple(double referenceLow, double referenceHigh)
+{
+    CPolynomial polynomial;
+    polynomial.first = {22, referenceLow, referenceHigh, {0.0, 40.0}};
+    polynomial.second = {22, 0.0, 100.0, {0.0, 0.025}};
+    return std::make_unique<CThermocoupleI>(9, 1, Orvik::IO::CCalibration(), Orvik::IO::CCalibration(), 1.0,
+                                            xstl::handle<Orvik::IO::AInput>(), true, polynomial, 8);
+}
+
+TEST(Units, CustomThermocoupleRanges)
+{
+    // Range checking off (the reference range is empty): never outside.
+    const auto unchecked = CustomThermocouple(0.0, 0.0);
+    EXPECT_FALSE(PolynomialRangeExceeded(*unchecked, Orvik::Unit::Celsius, 500.0));
+    EXPECT_FALSE(ReferenceOutOfRange(*unchecked));
+
+    const auto checked = CustomThermocouple(-10.0, 50.0);
+    struct Case {
+        Type units;
+        double value;
+        bool exceeded;
+    };
+    for (const Case& c : {Case{Orvik::Unit::Celsius, 50.0, false}, Case{Orvik::Unit::Celsius, 100.0, true},
+                          Case{Orvik::Unit::Celsius, 0.0, true}, Case{Orvik::Unit::Kelvin, 373.15, true},
+                          Case{Orvik::Unit::Kelvin, 323.15, false}, Case{Orvik::Unit::Fahrenheit, 122.0, false},
+                          Case{Orvik::Unit::Rankine, 1000.0, true}, Case{Orvik::Unit::Millivolts, 50.0, false}})
+        EXPECT_EQ(PolynomialRangeExceeded(*checked, c.units, c.value), c.exceeded) << c.units << " " << c.value;
+    EXPECT_FALSE(ReferenceAvailable(*checked));
+    EXPECT_EQ(qvtest::ThrownText<xstl::unavailable>([&] { ReferenceOutOfRange(*checked); }), "reference");
 }
 
 } // namespace
