@@ -9,6 +9,7 @@
 #include "Shell/Application.h"
 #include "Shell/BaseDoc.h"
 #include "Shell/BaseFrame.h"
+#include "Shell/DeviceAccess.h"
 #include "Shell/MainFrame.h"
 
 namespace Orvik::Quorvane {
@@ -52,13 +53,21 @@ CBaseDoc* CDocTemplate::OpenDocumentFile(const QString& path, bool visible)
                 return open.get();
             }
     }
-    CBaseDoc* document = _document();
-    if (document == nullptr) return nullptr;
-    document->TemplateSet(this);
-    AddDocument(document);
-    const bool ready = absolute.isEmpty() ? document->OnNewDocument() : document->OnOpenDocument(absolute);
-    if (!ready) {
-        DocumentDelete(document);
+    // A document that cannot reach the device engine is not made: the user
+    // was shown why, and the program goes on.
+    CBaseDoc* document = nullptr;
+    try {
+        document = _document();
+        if (document == nullptr) return nullptr;
+        document->TemplateSet(this);
+        AddDocument(document);
+        const bool ready = absolute.isEmpty() ? document->OnNewDocument() : document->OnOpenDocument(absolute);
+        if (!ready) {
+            DocumentDelete(document);
+            return nullptr;
+        }
+    } catch (const device_access_error&) {
+        if (document != nullptr) DocumentDelete(document);
         return nullptr;
     }
     if (absolute.isEmpty()) {

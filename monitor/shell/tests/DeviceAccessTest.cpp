@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "Shell/BaseDoc.h"
+#include "Shell/DocTemplate.h"
 #include "Shell/OptionsDialog.h"
+#include "Shell/StatusLogView.h"
 #include "ShellFixture.h"
 #include "qvtest/ThrownText.h"
 
@@ -151,6 +154,40 @@ TEST(DeviceStatusLog, EveryLineBreakGetsACarriageReturn)
     log.Log("a\nb\n\nc");
     EXPECT_EQ(log.Take(), "a\r\nb\r\n\r\nc");
     EXPECT_EQ(log.Take(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceAccessTest, TheStatusWindowShowsTheLogWithoutCarriageReturns)
+{
+    ConfigurationPathSet(DocumentWrite("view.qvc"));
+    devices = {shelltest::Device(26)};
+    CDeviceAccess access;
+    CStatusLogView view;
+    devices[0]->StatusUpdate("line one\nline two\n");
+    view.Update();
+    EXPECT_EQ(view.toPlainText(), "\nDevice Engine enabled for device 0x1a\nline one\nline two\n");
+    view.Update(); // nothing new: nothing added
+    EXPECT_EQ(view.document()->blockCount(), 5);
+}
+
+// A document kind whose documents need the engine.
+class CEngineDoc : public CBaseDoc {
+    CDeviceAccess _access;
+};
+
+TEST_F(DeviceAccessTest, ADocumentThatCannotReachTheEngineIsNotMade)
+{
+    CDocTemplate kind(
+        900, "\nTest\nQVT\nTest Files (*.qvt)\n.qvt\nTest.Document\nTest", [] { return new CEngineDoc; },
+        CDocTemplate::FrameFactory());
+    ui->Answer(Orvik::Ui::Button::No).Answer(Orvik::Ui::Button::Ok); // no configuration: give up
+    EXPECT_EQ(kind.OpenDocumentFile(QString()), nullptr);
+    EXPECT_TRUE(kind.DocumentsGet().empty());
+    EXPECT_EQ(ui->BoxTexts().value(1), "Error initializing Device: missing file: ");
+    EXPECT_EQ(CDeviceAccess::UseCount(), 0);
 }
 
 } // namespace

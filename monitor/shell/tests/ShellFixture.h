@@ -75,8 +75,8 @@ protected:
 
     std::string FolderGet() const { return folder.path().toStdString(); }
 
-    /// Writes a document with one hardware record described as `text`.
-    std::string DocumentWrite(const std::string& name, const std::string& text = "Bench")
+    /// A document with one hardware record (a model 201, id 26) described as `text`.
+    static Orvik::Config::CManager Document(const std::string& text = "Bench")
     {
         Orvik::Config::CManager document;
         Orvik::Config::Node::CHardware hardware;
@@ -84,22 +84,22 @@ protected:
         hardware.block.id = 26;
         hardware.block.text = text;
         document.hardware.push_back(hardware);
+        return document;
+    }
+
+    std::string DocumentWrite(const std::string& name, const std::string& text = "Bench")
+    {
         const std::string path = FolderGet() + "/" + name;
-        document.Write(path);
+        Document(text).Write(path);
         return path;
     }
 
-    /// Writes a file whose body `damage` changes before it is scrambled.
+    /// Writes a file whose bytes (prefix and body) `damage` changes before
+    /// they are scrambled.
     std::string DamagedWrite(const std::string& name, const std::function<void(std::string&)>& damage)
     {
-        Orvik::Config::CManager document;
-        Orvik::Config::Node::CHardware hardware;
-        hardware.kind = 1;
-        hardware.block.id = 26;
-        hardware.block.text = "Bench";
-        document.hardware.push_back(hardware);
         std::ostringstream body;
-        document.Write(body);
+        Document().Write(body);
         std::string bytes = std::string(4, '\0') + body.str();
         damage(bytes);
         Orvik::Config::Scramble(bytes.data(), bytes.size());

@@ -166,3 +166,21 @@ TEST_F(StartupTest, WindowPlacementAndTheActiveHandle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartupTest, TheRecentFileListKeepsTheNewestFirstWithinItsSize)
+{
+    for (const auto& [size, kept] : {std::pair{20, 15}, std::pair{-3, 0}, std::pair{2, 2}})
+        EXPECT_EQ(CRecentFileList(size).SizeGet(), kept) << size;
+    CRecentFileList recent(2);
+    for (const char* path : {"/a.qvw", "/b.qvi", "/a.qvw", "/c.qvl"})
+        recent.Add(path);
+    EXPECT_EQ(recent.FilesGet(), (QStringList{"/c.qvl", "/a.qvw"}));
+    EXPECT_EQ(settings.TextGet("Recent File List", "File1"), "/c.qvl");
+    EXPECT_FALSE(settings.Contains("Recent File List", "File3"));
+    recent.Remove("/c.qvl");
+    EXPECT_EQ(recent.FilesGet(), QStringList{"/a.qvw"});
+}
+
+} // namespace
