@@ -28,6 +28,7 @@ int statusLogCount = 0;
 std::string IdText(const xstl::handle<HAL::Device::IDevice>& device)
 {
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     text << std::hex << device->HAL::Device::IDevice::IdProperty::get();
     return text.str();
 }

@@ -10,6 +10,7 @@
 #include "Shell/OptionsDialog.h"
 #include "Shell/StatusLogView.h"
 #include "ShellFixture.h"
+#include "qvtest/CommaLocale.h"
 #include "qvtest/ThrownText.h"
 
 namespace {
@@ -154,6 +155,14 @@ TEST(DeviceStatusLog, EveryLineBreakGetsACarriageReturn)
     log.Log("a\nb\n\nc");
     EXPECT_EQ(log.Take(), "a\r\nb\r\n\r\nc");
     EXPECT_EQ(log.Take(), "");
+
+    // Ids are written without the user's digit grouping.
+    qvtest::CommaLocaleScope comma;
+    const auto device = shelltest::Device(0xabcd);
+    log.Attach(device);
+    log.Detach(device);
+    EXPECT_EQ(log.Take(),
+              "\r\nDevice Engine enabled for device 0xabcd\r\n\r\nDevice Engine disabled for device 0xabcd\r\n");
 }
 
 } // namespace

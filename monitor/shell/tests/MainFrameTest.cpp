@@ -1,6 +1,5 @@
 #include "Shell/MainFrame.h"
 
-#include <clocale>
 #include <thread>
 
 #include <QAction>
@@ -14,6 +13,7 @@
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
+#include "qvtest/CommaLocale.h"
 
 namespace {
 
@@ -98,16 +98,16 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     }
     EXPECT_EQ(frame->PaneColourGet(Pane::HardwareSettings), QColor());
 
-    // The user's locale writes a decimal comma; the pane does not.
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C.UTF-8");
-    QLocale::setDefault(QLocale(QLocale::German));
-    PostFromWorker(Host::ScanIntervalMessage{0.25f});
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::ScanInterval) == QString("0.250 seconds"); }, 10000));
-    EXPECT_EQ(frame->PaneTextGet(Pane::ScanInterval), QString("0.250 seconds"));
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    {
+        // The user's locale writes a decimal comma; the pane does not.
+        qvtest::CommaLocaleScope comma;
+        QLocale::setDefault(QLocale(QLocale::German));
+        PostFromWorker(Host::ScanIntervalMessage{0.25f});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::ScanInterval) == QString("0.250 seconds"); }, 10000));
+        EXPECT_EQ(frame->PaneTextGet(Pane::ScanInterval), QString("0.250 seconds"));
+        QLocale::setDefault(QLocale::c());
+    }
 
     struct ConnectionCase {
         Host::ConnectionMessage message;
