@@ -1,6 +1,8 @@
 #include <fstream>
 #include <iterator>
+#include <set>
 
+#include <QAction>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/MainFrame.h"
+#include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "stream/Binary.h"
 
@@ -357,6 +360,64 @@ TEST_F(FrameworkTest, TheReportViewDrivesItsHooks)
         EXPECT_EQ(report.calls.value(0), QString("edit 1,1 - typed"));
         EXPECT_EQ(report.item(1, 1)->text(), accept ? QString("typed") : before);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An open workspace holding the documents the test names.
+class CStubWorkspace : public IWorkspace {
+public:
+    CStubWorkspace() { WorkspaceSet(this); }
+    ~CStubWorkspace() override { WorkspaceSet(nullptr); }
+    bool DocumentContains(const CBaseDoc* document) const override { return members.contains(document); }
+    void DocumentInsert(CBaseDoc* document, bool) override { members.insert(document); }
+    void LogsDeactivate() override {}
+    CBaseDoc& DocumentGet() override { return self; }
+    void HardwareSettingsNameSet(const QString&) override {}
+    void CalibrationNameSet(const QString&) override {}
+
+    CBaseDoc self;
+    std::set<const CBaseDoc*> members;
+};
+
+TEST_F(FrameworkTest, MembersOfTheWorkspaceOnlyHideAndMovesMarkDocumentsModified)
+{
+    CTestDoc* document = SavedNew("member.qvt", 1);
+    CBaseFrame* frame = document->FramesGet().front();
+    EXPECT_FALSE(document->IsModified());
+    frame->move(frame->pos() + QPoint(15, 10));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->PlacementGet().left, frame->geometry().left());
+
+    CStubWorkspace workspace;
+    EXPECT_TRUE(document->AddToWorkspaceEnabled());
+    document->OnAddToWorkspace();
+    EXPECT_FALSE(document->AddToWorkspaceEnabled());
+    frame->showMaximized();
+    application.MainFrameGet()->CommandsUpdate();
+    EXPECT_EQ(application.MainFrameGet()->CommandGet(Command::FileClose)->text(), "&Hide\tCtrl+F4");
+    EXPECT_FALSE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(application.DocTemplatesGet()[0]->DocumentsGet().size(), 1u) << "hidden, still open";
+
+    // Outside the workspace a close saves (modified or not) and closes.
+    workspace.members.clear();
+    int closings = 0;
+    struct Counter {
+        int& count;
+        void Count() { ++count; }
+    } counter{closings};
+    xstl::mem_cmd_ref_t<void, Counter> observer(counter, &Counter::Count);
+    document->ClosingSubject::attach(AspectClosing, &observer);
+    document->number = 77;
+    frame->show();
+    EXPECT_FALSE(frame->close()) << "the document closes its frames itself";
+    EXPECT_EQ(closings, 1);
+    EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
+    EXPECT_EQ(Open(Path("member.qvt"))->number, 77);
 }
 
 } // namespace
