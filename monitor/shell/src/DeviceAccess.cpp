@@ -179,7 +179,12 @@ void CDeviceAccess::_Load()
     throw device_access_error(reason);
 }
 
-IEngine* CDeviceAccess::HybridDevice()
+Device::CHybrid* CDeviceAccess::HybridDevice()
+{
+    return engine ? engine->HybridGet() : nullptr;
+}
+
+IEngine* CDeviceAccess::EngineGet()
 {
     return engine.get();
 }

@@ -3,31 +3,28 @@
 #include <utility>
 
 #include "HAL/Device.h"
-#include "config/Manager.h"
+#include "device/Hybrid.h"
 #include "io/AIO.h"
 
 namespace Orvik::Quorvane {
 
 namespace {
 
-// The default engine until the acquisition engine is wired in: it reads the
-// configuration document (so every file error reaches the user as it will
-// later) and takes its hardware description, but builds no devices.
-class CDocumentEngine final : public IEngine {
+// The process's acquisition engine.
+class CHybridEngine final : public IEngine {
 public:
-    void Initialize(const std::string& path) override
+    void Initialize(const std::string& path) override { _hybrid.Initialize(path); }
+    std::string HardwareDescriptionGet() const override { return _hybrid.HardwareTextGet(); }
+    void HardwareDescriptionSet(const std::string& text) override { _hybrid.HardwareTextSet(text); }
+    std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const override
     {
-        const Config::CManager document(path);
-        for (const Config::Node::CHardware& hardware : document.hardware)
-            _description = hardware.block.text;
+        return _hybrid.ConnectionEnumerate();
     }
-    std::string HardwareDescriptionGet() const override { return _description; }
-    void HardwareDescriptionSet(const std::string& text) override { _description = text; }
-    std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const override { return {}; }
-    void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>&) const override {}
+    void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& points) const override { _hybrid.NodeEnumerate(points); }
+    Device::CHybrid* HybridGet() override { return &_hybrid; }
 
 private:
-    std::string _description;
+    Device::CHybrid _hybrid;
 };
 
 EngineFactory& Factory()
@@ -46,7 +43,7 @@ EngineFactory EngineFactorySet(EngineFactory factory)
 std::unique_ptr<IEngine> EngineCreate()
 {
     if (Factory()) return Factory()();
-    return std::make_unique<CDocumentEngine>();
+    return std::make_unique<CHybridEngine>();
 }
 
 } // namespace Orvik::Quorvane

@@ -571,7 +571,7 @@ void CMainFrame::CalibrationsClear(bool resetPane)
     if (resetPane) CalibrationPaneReset();
     CDeviceAccess access;
     std::vector<xstl::handle<IO::AIO>> points;
-    CDeviceAccess::HybridDevice()->NodeEnumerate(points);
+    CDeviceAccess::EngineGet()->NodeEnumerate(points);
     IO::CCalibration identity;
     identity.segments.push_back({0.0, {0.0, 1.0}});
     for (const auto& point : points)

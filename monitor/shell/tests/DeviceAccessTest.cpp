@@ -10,6 +10,7 @@
 #include "Shell/OptionsDialog.h"
 #include "Shell/StatusLogView.h"
 #include "ShellFixture.h"
+#include "device/Hybrid.h"
 #include "qvtest/CommaLocale.h"
 #include "qvtest/ThrownText.h"
 
@@ -44,10 +45,17 @@ protected:
 
 TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
 {
+    EngineFactorySet({}); // the acquisition engine itself
     const std::string version19 = DamagedWrite("v19.qvc", [](std::string& bytes) { bytes[4] = 19; });
     const std::string checksum = DamagedWrite("sum.qvc", [](std::string& bytes) { bytes.back() ^= 1; });
     const std::string cut = DamagedWrite("cut.qvc", [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
-    const std::string outputs = DocumentWrite("outputs.qvc");
+    Orvik::Config::CManager unknownOutput = Document();
+    Orvik::Config::Node::COutput output;
+    output.id = 40;
+    output.connection = 26;
+    output.implementation = 7; // no such output
+    unknownOutput.outputs.push_back(output);
+    const std::string outputs = DocumentWrite("outputs.qvc", unknownOutput);
     const std::string missing = FolderGet() + "/none.qvc";
     struct Case {
         std::string path;
@@ -66,8 +74,6 @@ TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
         SCOPED_TRACE(c.path);
         ui->Clear();
         ConfigurationPathSet(c.path);
-        initialize = nullptr;
-        if (c.path == outputs) initialize = [](const std::string&) { throw std::invalid_argument("Outputs"); };
         if (c.asks) ui->Answer(Orvik::Ui::Button::No);
         ui->Answer(Orvik::Ui::Button::Ok);
 
@@ -78,6 +84,7 @@ TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
         EXPECT_EQ(ui->BoxTexts(), expected);
         EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
         EXPECT_EQ(CDeviceAccess::UseCount(), 0);
+        EXPECT_EQ(CDeviceAccess::EngineGet(), nullptr);
         EXPECT_EQ(CDeviceAccess::HybridDevice(), nullptr);
         EXPECT_EQ(CDeviceAccess::StatusLog(), nullptr);
         EXPECT_FALSE(Orvik::Profile::CProfile().Contains("Settings", "Current Config"));
@@ -143,10 +150,27 @@ TEST_F(DeviceAccessTest, TheFirstLoadSetsUpTheProcessAndTheLastUserTakesItDown)
     EXPECT_NE(text.find("\nDevice Engine disabled for device 0x100\n"), std::string::npos);
     CDeviceAccess::StatusLogRelease();
     EXPECT_EQ(CDeviceAccess::StatusLog(), nullptr);
-    EXPECT_EQ(CDeviceAccess::HybridDevice(), nullptr);
+    EXPECT_EQ(CDeviceAccess::EngineGet(), nullptr);
 
     // Detached: a device's status reaches no deleted log.
     devices[0]->StatusUpdate("after\n");
+}
+
+TEST_F(DeviceAccessTest, TheAcquisitionEngineLoadsTheConfiguration)
+{
+    EngineFactorySet({});
+    ConfigurationPathSet(DocumentWrite("plant.qvc", "Simulated plant"));
+    {
+        CDeviceAccess access;
+        ASSERT_NE(CDeviceAccess::HybridDevice(), nullptr);
+        EXPECT_EQ(CDeviceAccess::HybridDevice()->ConnectionEnumerate().size(), 1u);
+        EXPECT_EQ(application.CaptionPrefixGet(), "Simulated plant");
+        std::string text = CDeviceAccess::StatusLog()->Take();
+        std::erase(text, '\r');
+        EXPECT_EQ(text.find("\nDevice Engine enabled for device 0x1a\n"), 0u) << text;
+    }
+    EXPECT_EQ(CDeviceAccess::HybridDevice(), nullptr);
+    EXPECT_TRUE(ui->Requests().empty());
 }
 
 TEST(DeviceStatusLog, EveryLineBreakGetsACarriageReturn)

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include "HAL/Device.h"
-#include "HAL/Implementation/Simulator.h"
+#include "HAL/Input.h"
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/DdeFeed.h"
@@ -22,6 +22,7 @@
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
 #include "config/Scramble.h"
+#include "qvtest/InertDevice.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -50,12 +51,20 @@ private:
     std::string _description;
 };
 
-/// A device that only has an id (no thread runs).
+/// A device that only has an id (no thread runs, no channels).
+class CIdDevice : public qvtest::CInertDevice<Orvik::HAL::Device::IInput> {
+public:
+    using CInertDevice::CInertDevice;
+    bool GetState(unsigned short) override { return false; }
+    void GetValue(unsigned short, Orvik::Unit::Type, double&, Plintho::System::Time::CTime&) override {}
+    void SetChannelActive(unsigned short, bool, bool) override {}
+    std::vector<unsigned short> EnumerateChannels(bool) override { return {}; }
+    std::set<Orvik::Unit::Type> GetUnits() override { return {}; }
+};
+
 inline xstl::handle<Orvik::HAL::Device::IDevice> Device(unsigned short id)
 {
-    xstl::handle<Orvik::HAL::Device::IDevice> device(new Orvik::HAL::Implementation::CSimulator());
-    device->Orvik::HAL::Device::IDevice::IdProperty::set(id);
-    return device;
+    return xstl::handle<Orvik::HAL::Device::IInput>(new CIdDevice(id));
 }
 
 class ShellTest : public testing::Test {
@@ -75,12 +84,12 @@ protected:
 
     std::string FolderGet() const { return folder.path().toStdString(); }
 
-    /// A document with one hardware record (a model 201, id 26) described as `text`.
+    /// A document with one hardware record (a simulator, id 26) described as `text`.
     static Orvik::Config::CManager Document(const std::string& text = "Bench")
     {
         Orvik::Config::CManager document;
         Orvik::Config::Node::CHardware hardware;
-        hardware.kind = 1;
+        hardware.kind = 0;
         hardware.block.id = 26;
         hardware.block.text = text;
         document.hardware.push_back(hardware);
@@ -89,8 +98,13 @@ protected:
 
     std::string DocumentWrite(const std::string& name, const std::string& text = "Bench")
     {
+        return DocumentWrite(name, Document(text));
+    }
+
+    std::string DocumentWrite(const std::string& name, const Orvik::Config::CManager& document)
+    {
         const std::string path = FolderGet() + "/" + name;
-        Document(text).Write(path);
+        document.Write(path);
         return path;
     }
 

@@ -15,6 +15,9 @@
 namespace Orvik::HAL::Device {
 class IDevice;
 }
+namespace Orvik::Device {
+class CHybrid;
+}
 
 namespace Orvik::Quorvane {
 
@@ -60,7 +63,11 @@ public:
     CDeviceAccess(const CDeviceAccess&) = delete;
     CDeviceAccess& operator=(const CDeviceAccess&) = delete;
 
-    static IEngine* HybridDevice();
+    /// The acquisition engine; null before the first access object (and
+    /// under a test's fake engine).
+    static Device::CHybrid* HybridDevice();
+    /// The engine as the monitor reaches it.
+    static IEngine* EngineGet();
     static void HybridAcquire();
     static int HybridRelease();
     static int UseCount();

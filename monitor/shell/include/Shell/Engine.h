@@ -1,7 +1,8 @@
 // What the monitor needs of the process's device engine: initialise it from a
 // configuration document, its hardware description, its hardware devices and
-// its points. Device access creates the engine through the registered factory
-// (tests register fakes).
+// its points. Device access creates the engine through the registered factory:
+// by default the acquisition engine (Orvik::Device::CHybrid); tests register
+// fakes.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,9 @@ class IDevice;
 }
 namespace Orvik::IO {
 class AIO;
+}
+namespace Orvik::Device {
+class CHybrid;
 }
 
 namespace Orvik::Quorvane {
@@ -36,6 +40,8 @@ public:
     virtual std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const = 0;
     /// Appends every point in ascending id.
     virtual void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& points) const = 0;
+    /// The acquisition engine behind this one; null for a fake.
+    virtual Device::CHybrid* HybridGet() { return nullptr; }
 };
 
 using EngineFactory = std::function<std::unique_ptr<IEngine>()>;
