@@ -50,8 +50,9 @@ CManager Demo()
     converter.block.analogInputs[1] = {0, 0, 0.0, 0.0};
     converter.block.analogInputs[2] = {0, 1, 0.0, 0.0};
     converter.block.analogInputs[3] = {1, 0, 0.0, 0.0};
-    simulator.block.analogInputs[4] = {0, 0, 0.0, 0.0};
-    simulator.block.analogInputs[5] = {1, 0, 0.0, 0.0};
+    // The simulator starts each of its channels at the descriptor's millivolts.
+    simulator.block.analogInputs[4] = {0, 0, 1.0, 0.0};
+    simulator.block.analogInputs[5] = {1, 0, 2981.5, 0.0};
     document.hardware = {converter, simulator};
 
     Node::CInput typeK = Input(1, 8, Converter, "Type K");
