@@ -11,6 +11,7 @@
 #include "Shell/BaseFrame.h"
 #include "Shell/DeviceAccess.h"
 #include "Shell/MainFrame.h"
+#include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
 
@@ -68,6 +69,11 @@ CBaseDoc* CDocTemplate::OpenDocumentFile(const QString& path, bool visible)
         }
     } catch (const device_access_error&) {
         if (document != nullptr) DocumentDelete(document);
+        return nullptr;
+    } catch (const std::exception& e) {
+        // Anything else the engine refuses: said once, the program goes on.
+        if (document != nullptr) DocumentDelete(document);
+        Ui::MessageBox(QString::fromLocal8Bit(e.what()));
         return nullptr;
     }
     if (absolute.isEmpty()) {

@@ -221,6 +221,16 @@ TEST_F(DeviceAccessTest, ADocumentThatCannotReachTheEngineIsNotMade)
     EXPECT_TRUE(kind.DocumentsGet().empty());
     EXPECT_EQ(ui->BoxTexts().value(1), "Error initializing Device: missing file: ");
     EXPECT_EQ(CDeviceAccess::UseCount(), 0);
+
+    // An exception the device access passes on unchanged ends the document too.
+    ui->Clear();
+    ConfigurationPathSet(DocumentWrite("gain.qvc"));
+    initialize = [](const std::string&) { throw std::out_of_range("Input 5: gain 0"); };
+    ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_EQ(kind.OpenDocumentFile(QString()), nullptr);
+    EXPECT_TRUE(kind.DocumentsGet().empty());
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Input 5: gain 0"});
+    EXPECT_EQ(CDeviceAccess::UseCount(), 0);
 }
 
 } // namespace
