@@ -1,26 +1,15 @@
-// What the main frame hands the data exchange server. The server itself is
-// built elsewhere and registers its factory; without one there is no server
-// and the hand-overs are skipped.
+// The process's data exchange server as the main frame reaches it (the
+// interface is the server's, Dde/DdeFeed.h). The server registers its
+// factory; without one there is no server and the hand-overs are skipped.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "Plintho/System/Time.h"
-#include "io/Unit.h"
+#include "Dde/DdeFeed.h"
 
 namespace Orvik::Quorvane {
-
-class IDdeFeed {
-public:
-    virtual ~IDdeFeed() = default;
-    virtual void ScanIntervalSet(double seconds) = 0;
-    virtual void TemperatureUnitsSet(Unit::Type units) = 0;
-    virtual void ScanStartTimeSet(const Plintho::System::Time::CTime& time) = 0;
-    virtual void ProbeNameSet(std::uint16_t id, const std::string& alias) = 0;
-    virtual void ProbeValueSet(std::uint16_t id, const Plintho::System::Time::CTime& time, double value) = 0;
-};
 
 /// Makes the process's server from its topic and configuration file; null
 /// when it cannot start.
