@@ -1,5 +1,3 @@
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <QAction>
@@ -19,6 +17,7 @@
 #include "Shell/MainFrame.h"
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
+#include "qvtest/Files.h"
 #include "stream/Binary.h"
 
 namespace {
@@ -64,12 +63,6 @@ void AddSingleTemplate(CApplication& application)
         CDocTemplate::FrameFactory()));
 }
 
-std::string Bytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 class FrameworkTest : public shelltest::ShellTest {
 protected:
     FrameworkTest()
@@ -110,7 +103,7 @@ TEST_F(FrameworkTest, FilesBeginWithThePlacementAndReopeningActivates)
     ASSERT_TRUE(document->DoFileSave());
     EXPECT_FALSE(document->IsModified());
 
-    const std::string bytes = Bytes(Path("a.qvt").toStdString());
+    const std::string bytes = qvtest::FileContents(Path("a.qvt").toStdString());
     const unsigned char expected[] = {44,   0,    0,    0,    0,    0,    0,    0,    3,    0,    0,    0,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                       0xFF, 0xFF, 0xFF, 0xFF, 10,   0,    0,    0,    20,   0,    0,    0,
@@ -154,7 +147,7 @@ TEST(Placement, RestoreRule)
 TEST_F(FrameworkTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
 {
     CTestDoc* document = SavedNew("keep.qvt", 5);
-    const std::string before = Bytes(Path("keep.qvt").toStdString());
+    const std::string before = qvtest::FileContents(Path("keep.qvt").toStdString());
     document->number = 6;
     document->SetModifiedFlag();
 
@@ -162,7 +155,7 @@ TEST_F(FrameworkTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
     ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_FALSE(document->OnSaveDocument(Path("keep.qvt")));
     EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: disk gone"});
-    EXPECT_EQ(Bytes(Path("keep.qvt").toStdString()), before);
+    EXPECT_EQ(qvtest::FileContents(Path("keep.qvt").toStdString()), before);
     EXPECT_TRUE(document->IsModified());
 
     // Under a regular file nothing can be created (permissions would not stop root).
