@@ -53,6 +53,7 @@ inline constexpr char Top[] = "top";
 inline constexpr char Bottom[] = "bottom";
 inline constexpr char Flag[] = "flag";
 inline constexpr char LastPath[] = "LastPath"; ///< "QVParser"
+inline constexpr char YAxis[] = "Y_axis";      ///< the viewer's "Default Units"
 inline constexpr char RecentFile[] = "File";   ///< "Recent File List": "File1", "File2", ...
 
 // ---- Defaults shared by several readers ----

@@ -1,0 +1,48 @@
+// What both tools' programs share: their start (no arguments of their own,
+// one dialog, exit 0 when it closes) and their About box.
+#pragma once
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "Ui/UiServices.h"
+
+namespace Orvik::Tools {
+
+/// Runs `Dialog` as the program `name`. Arguments QApplication does not take
+/// are refused: "NAME: unknown argument: X" on standard error, exit 2.
+template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(name));
+    if (argc > 1) {
+        std::fprintf(stderr, "%s: unknown argument: %s\n", name, argv[1]);
+        return 2;
+    }
+    Dialog dialog;
+    dialog.exec();
+    return 0;
+}
+
+/// Shows an About box with its lines and an OK button.
+inline void AboutShow(QWidget* parent, const QString& title, const QStringList& lines)
+{
+    QDialog about(parent);
+    about.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&about);
+    for (const QString& line : lines)
+        layout->addWidget(new QLabel(line, &about));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(buttons);
+    Ui::DialogRun(about);
+}
+
+} // namespace Orvik::Tools
