@@ -39,6 +39,7 @@ QLineEdit* ReadOnly(QWidget* parent)
 QHBoxLayout* WithBrowse(QLineEdit* edit, QPushButton* button)
 {
     auto* row = new QHBoxLayout;
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) * 3);
     row->addWidget(edit, 1);
     row->addWidget(button);
     return row;
