@@ -278,10 +278,12 @@ void CChartViewCore::InputWatch(const xstl::handle<IO::AInput>& input)
     const unsigned short id = IdOf_(*input);
     const int index = SeriesOf_(id);
     if (index >= 0 && index < _model->SeriesCountGet()) _model->SeriesLegendSet(index, AliasOf_(*input));
-    input->attach(IO::Aspect::Alias, &_aliasObserver);
-    _watched.push_back(input);
-    _watchedById[id] = input;
-    _buffer.Watch(xstl::handle<IO::AIO>(input));
+    // Watched once: a second watch would observe its alias twice.
+    if (_watchedById.emplace(id, input).second) {
+        input->attach(IO::Aspect::Alias, &_aliasObserver);
+        _watched.push_back(input);
+        _buffer.Watch(xstl::handle<IO::AIO>(input));
+    }
     if (index >= 0 && index < _model->SeriesCountGet()) _model->SeriesAxisSet(index, 0);
 }
 
