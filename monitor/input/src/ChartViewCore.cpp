@@ -133,8 +133,7 @@ void CChartViewCore::BufferUpdate_(Buffer::CBuffer& buffer)
                 ++_pointsWritten;
         }
     }
-    // One refresh at a time: it is queued again only after it has started.
-    if (_refresh && !_refreshQueued.exchange(true)) _refresh();
+    RefreshRequest_();
 }
 
 bool CChartViewCore::Refresh()
@@ -142,6 +141,17 @@ bool CChartViewCore::Refresh()
     _refreshQueued = false;
     std::lock_guard guard(_lock);
     if (_closing) return false;
+    std::set<unsigned short> relabel;
+    {
+        std::lock_guard aliases(_aliasLock);
+        relabel.swap(_aliasesChanged);
+    }
+    for (unsigned short id : relabel) {
+        const int index = SeriesOf_(id);
+        const auto input = _watchedById.find(id);
+        if (index >= 0 && index < _model->SeriesCountGet() && input != _watchedById.end())
+            _model->SeriesLegendSet(index, AliasOf_(*input->second));
+    }
     if (_document.ChartSettingsPendingGet()) ValueAxisSettingsApply_();
     if (_rangeChanged) {
         _rangeChanged = false;
@@ -306,9 +316,19 @@ void CChartViewCore::SeriesHide(const xstl::handle<IO::AInput>& input)
 
 void CChartViewCore::AliasUpdate_(IO::AIO& point)
 {
-    std::lock_guard guard(_lock);
-    const int index = SeriesOf_(IdOf_(point));
-    if (index >= 0 && index < _model->SeriesCountGet()) _model->SeriesLegendSet(index, AliasOf_(point));
+    // Runs under the point's subject lock, which InputWatch and Stop take
+    // under the view's lock: the legend is relabelled by the next refresh.
+    {
+        std::lock_guard guard(_aliasLock);
+        _aliasesChanged.insert(IdOf_(point));
+    }
+    RefreshRequest_();
+}
+
+void CChartViewCore::RefreshRequest_()
+{
+    // One refresh at a time: it is queued again only after it has started.
+    if (_refresh && !_refreshQueued.exchange(true)) _refresh();
 }
 
 void CChartViewCore::UnitSet(Unit::Type unit)

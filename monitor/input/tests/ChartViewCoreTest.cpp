@@ -251,6 +251,8 @@ TEST_F(ChartView, ColoursReachTheReportUnlessAllBlack)
 TEST_F(ChartView, LegendsFollowTheAliases)
 {
     static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*nodes[1]).set("Oven");
+    EXPECT_GT(refreshRequests.load(), 0);
+    view->Refresh();
     EXPECT_EQ(model->SeriesLegendGet(0), "Oven");
     static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*nodes[3]).set("Door");
     view->LegendsSet({3, 1});
@@ -268,8 +270,9 @@ TEST_F(ChartView, NothingIsDrawnAfterStop)
     ASSERT_TRUE(WaitUntil([&] { return probe.count >= seen + 3; }));
     EXPECT_EQ(Values(0), before);
     EXPECT_FALSE(view->Refresh());
+    const int requests = refreshRequests;
     static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*nodes[1]).set("After");
-    EXPECT_NE(model->SeriesLegendGet(0), "After") << "the aliases are no longer observed";
+    EXPECT_EQ(refreshRequests.load(), requests) << "the aliases are no longer observed";
 }
 
 TEST_F(ChartView, StopWhileAnUpdateWaitsForTheLock)

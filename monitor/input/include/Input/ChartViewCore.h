@@ -17,6 +17,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -94,8 +95,9 @@ public:
     /// the detach waits for an update that may wait for that lock.
     void Stop();
 
-    /// User interface thread, after a refresh request: applies pending
-    /// value-axis settings, scales and syncs the colours. False once stopped
+    /// User interface thread, after a refresh request: relabels series
+    /// whose alias changed, applies pending value-axis settings, scales and
+    /// syncs the colours. False once stopped
     /// (nothing to repaint).
     bool Refresh();
 
@@ -112,6 +114,7 @@ private:
 
     void BufferUpdate_(Buffer::CBuffer& buffer);
     void AliasUpdate_(IO::AIO& point);
+    void RefreshRequest_();
     void RangesReset_();
     void ValueAxisSettingsApply_();
     int SeriesOf_(unsigned short id) const; // -1 when the table has no entry
@@ -145,6 +148,9 @@ private:
     int _plotWidth = 0;
 
     std::atomic<bool> _refreshQueued{false};
+    // Guards _aliasesChanged only; innermost, taken by alias notifications.
+    std::mutex _aliasLock;
+    std::set<unsigned short> _aliasesChanged;
 
     // Last: destroyed first, so no update runs into the members above.
     Buffer::CBuffer _buffer;
