@@ -2,8 +2,7 @@
 
 namespace Orvik::Quorvane::Input {
 
-bool XAxisSettingsEdit(IChartDocument& document, CChartMemory& memory,
-                       const std::function<bool(CChartDialog&)>& run)
+bool XAxisSettingsEdit(IChartDocument& document, CChartMemory& memory, const std::function<bool(CChartDialog&)>& run)
 {
     ChartSettings copy = document.ChartSettingsGet();
     CChartDialog dialog(copy, memory);

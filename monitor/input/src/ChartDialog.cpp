@@ -102,8 +102,7 @@ std::optional<CChartDialog::Failure> CChartDialog::Read_(const Controls& c)
     if (!positive(c.duration)) return Failure{Duration, RealRefusal};
     if (!positive(c.page)) return Failure{Page, RealRefusal};
     if (!positive(c.tick)) return Failure{TickMarks, RealRefusal};
-    if (!IntegerParse(c.decimals, 0, kDecimalsMost))
-        return Failure{DecimalPlaces, IntegerRangeText(0, kDecimalsMost)};
+    if (!IntegerParse(c.decimals, 0, kDecimalsMost)) return Failure{DecimalPlaces, IntegerRangeText(0, kDecimalsMost)};
     const auto spp = IntegerParse(c.scansPerPixel, 1, kScansPerPixelMost);
     if (!spp) return Failure{ScansPerPixel, IntegerRangeText(1, kScansPerPixelMost)};
     if (TimeUnitFromText(c.unit) < 0) return Failure{Units, "Please choose a unit."};
@@ -133,8 +132,7 @@ void CChartDialog::Exchange_()
 
 CChartDialog::Controls CChartDialog::ControlsGet() const
 {
-    return {_durationText, _pageText,  _tickText, _decimalsText,
-            _scrolling,    _unitText, std::to_string(_scansPerPixel)};
+    return {_durationText, _pageText, _tickText, _decimalsText, _scrolling, _unitText, std::to_string(_scansPerPixel)};
 }
 
 CChartDialog::Display CChartDialog::DisplayGet() const
@@ -181,23 +179,35 @@ void CChartDialog::ScrollingApply_()
         DurationApply_();
 }
 
-std::optional<CChartDialog::Failure> CChartDialog::DurationChanged(const Controls& controls)
+std::optional<CChartDialog::Failure> CChartDialog::Handle_(const Controls& controls, void (CChartDialog::*apply)())
 {
     if (auto refused = Read_(controls)) return refused;
     _percentUncapped = false;
-    DurationApply_();
+    (this->*apply)();
     Exchange_();
     return std::nullopt;
+}
+
+void CChartDialog::UnitApply_()
+{
+    _scale = TimeUnitScale(_s.TimeUnit);
+    _memoryInterval = MemoryIntervalOf_();
+    if (_s.Page < _memoryInterval * _scale) {
+        _s.Page = static_cast<float>(_memoryInterval * _scale);
+        _pageText = FloatText(_s.Page);
+    }
+    ScrollingApply_();
+}
+
+std::optional<CChartDialog::Failure> CChartDialog::DurationChanged(const Controls& controls)
+{
+    return Handle_(controls, &CChartDialog::DurationApply_);
 }
 
 std::optional<CChartDialog::Failure> CChartDialog::PageChanged(const Controls& controls)
 {
     if (controls.page.empty()) return std::nullopt;
-    if (auto refused = Read_(controls)) return refused;
-    _percentUncapped = false;
-    PageApply_();
-    Exchange_();
-    return std::nullopt;
+    return Handle_(controls, &CChartDialog::PageApply_);
 }
 
 std::optional<CChartDialog::Failure> CChartDialog::ScansPerPixelChanged(const Controls& controls)
@@ -207,26 +217,12 @@ std::optional<CChartDialog::Failure> CChartDialog::ScansPerPixelChanged(const Co
 
 std::optional<CChartDialog::Failure> CChartDialog::ScrollingClicked(const Controls& controls)
 {
-    if (auto refused = Read_(controls)) return refused;
-    _percentUncapped = false;
-    ScrollingApply_();
-    Exchange_();
-    return std::nullopt;
+    return Handle_(controls, &CChartDialog::ScrollingApply_);
 }
 
 std::optional<CChartDialog::Failure> CChartDialog::UnitChosen(const Controls& controls)
 {
-    if (auto refused = Read_(controls)) return refused;
-    _percentUncapped = false;
-    _scale = TimeUnitScale(_s.TimeUnit);
-    _memoryInterval = MemoryIntervalOf_();
-    if (_s.Page < _memoryInterval * _scale) {
-        _s.Page = static_cast<float>(_memoryInterval * _scale);
-        _pageText = FloatText(_s.Page);
-    }
-    ScrollingApply_();
-    Exchange_();
-    return std::nullopt;
+    return Handle_(controls, &CChartDialog::UnitApply_);
 }
 
 void CChartDialog::Optimize_()
@@ -289,8 +285,8 @@ std::optional<CChartDialog::Failure> CChartDialog::Ok(const Controls& controls)
     if (_scrolling) _s.Page = std::min(_s.Page, _s.Duration);
     // The history fits the budget whether it scrolls or not.
     if (static_cast<double>(_budget) < need) {
-        _s.Duration = static_cast<float>(perReading * static_cast<double>(_budget) /
-                                         static_cast<double>(_bytesPerReading));
+        _s.Duration =
+            static_cast<float>(perReading * static_cast<double>(_budget) / static_cast<double>(_bytesPerReading));
         need = static_cast<double>(_budget);
     }
     const auto share = static_cast<std::int32_t>(std::clamp<std::int64_t>(SaturatedInt64(need), 0, _budget));

@@ -5,9 +5,7 @@
 
 namespace Orvik::Quorvane::Input {
 
-CChartMemory::CChartMemory(PhysicalMemory physical) : _physical(std::move(physical))
-{
-}
+CChartMemory::CChartMemory(PhysicalMemory physical) : _physical(std::move(physical)) {}
 
 CChartMemory& CChartMemory::Program()
 {

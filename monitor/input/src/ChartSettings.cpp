@@ -48,8 +48,7 @@ template <class T> bool Fix(T& word, bool good, T fallback)
 }
 
 constexpr std::array<const char*, 4> UnitTexts = {"Second(s)", "Minute(s)", "Hour(s)", "Day(s)"};
-constexpr std::array<const char*, 4> AxisTitles = {"Time (Seconds)", "Time (Minutes)", "Time (Hours)",
-                                                   "Time (Days)"};
+constexpr std::array<const char*, 4> AxisTitles = {"Time (Seconds)", "Time (Minutes)", "Time (Hours)", "Time (Days)"};
 constexpr std::array<double, 4> Scales = {1.0, 1.0 / 60.0, 1.0 / 3600.0, 1.0 / 86400.0};
 constexpr std::int32_t DefaultTimeUnit = ChartSettings{}.TimeUnit;
 

@@ -342,8 +342,7 @@ void CChartViewCore::UnitSet(Unit::Type unit)
     }
     if (old != unit) {
         if (IsTemperature(old) && IsTemperature(unit))
-            _model->ValuesTransform(
-                [&](double value) { return _units.fromKelvin(unit, _units.toKelvin(old, value)); });
+            _model->ValuesTransform([&](double value) { return _units.fromKelvin(unit, _units.toKelvin(old, value)); });
         else
             // Points of another quantity cannot be converted: they go.
             _model->ValuesTransform([](double) { return NoValue; });

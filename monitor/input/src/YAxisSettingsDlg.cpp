@@ -6,9 +6,7 @@
 
 namespace Orvik::Quorvane::Input {
 
-CYAxisSettingsDlg::CYAxisSettingsDlg(ChartSettings& settings) : _s(settings)
-{
-}
+CYAxisSettingsDlg::CYAxisSettingsDlg(ChartSettings& settings) : _s(settings) {}
 
 CYAxisSettingsDlg::Controls CYAxisSettingsDlg::ControlsGet() const
 {

@@ -36,12 +36,12 @@ TEST(ChartDialog, BudgetLeavesRoomForFurtherMonitors)
         std::int64_t budget;
     };
     const Case cases[] = {
-        {1, 1000000, 1000000, 0, 980000},        // 98 %
-        {3, 1000000, 1000000, 0, 960000},        // 96 %
-        {2, 1000000, 1000000, 0, 980000},        // 2 % for the one other
-        {1, 1000000, 500000, 100000, 600000},    // free plus this chart's share is less
+        {1, 1000000, 1000000, 0, 980000},          // 98 %
+        {3, 1000000, 1000000, 0, 960000},          // 96 %
+        {2, 1000000, 1000000, 0, 980000},          // 2 % for the one other
+        {1, 1000000, 500000, 100000, 600000},      // free plus this chart's share is less
         {1, 64ll << 30, 64ll << 30, 0, ShareMost}, // one chart's share is an i32
-        {60, 1000000, 1000000, 0, 80},           // nothing left: 10 readings of 1 series
+        {60, 1000000, 1000000, 0, 80},             // nothing left: 10 readings of 1 series
     };
     for (const Case& c : cases) {
         CChartMemory memory = Memory(c.total, c.free, c.monitors);

@@ -44,7 +44,8 @@ TEST(ChartSettings, ValidateRepairsWhatWouldBreakTheChart)
     const Case cases[] = {
         {"TimeUnit 7", [](auto& s) { s.TimeUnit = 7; }, [](auto& s) { return s.TimeUnit == 1; }},
         {"TimeUnit -1", [](auto& s) { s.TimeUnit = -1; }, [](auto& s) { return s.TimeUnit == 1; }},
-        {"UpdateInterval NaN", [&](auto& s) { s.UpdateInterval = nan; }, [](auto& s) { return s.UpdateInterval == 0.1f; }},
+        {"UpdateInterval NaN", [&](auto& s) { s.UpdateInterval = nan; },
+         [](auto& s) { return s.UpdateInterval == 0.1f; }},
         {"UpdateInterval 0", [](auto& s) { s.UpdateInterval = 0; }, [](auto& s) { return s.UpdateInterval == 0.1f; }},
         {"Duration inf", [&](auto& s) { s.Duration = inf; }, [](auto& s) { return s.Duration == 300.0f; }},
         {"Page -1", [](auto& s) { s.Page = -1; }, [](auto& s) { return s.Page == 120.0f; }},

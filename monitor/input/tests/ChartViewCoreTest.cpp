@@ -63,12 +63,20 @@ ChartUnitRules Rules()
     ChartUnitRules rules;
     rules.valueInRange = [](Unit::Type unit, double v) { return unit != Unit::Celsius || (v > -273.15 && v < 100.0); };
     rules.toKelvin = [](Unit::Type unit, double v) {
-        return unit == Unit::Celsius ? v + 273.15 : unit == Unit::Fahrenheit ? (v + 459.67) / 1.8 : unit == Unit::Rankine ? v / 1.8 : v;
+        return unit == Unit::Celsius      ? v + 273.15
+               : unit == Unit::Fahrenheit ? (v + 459.67) / 1.8
+               : unit == Unit::Rankine    ? v / 1.8
+                                          : v;
     };
     rules.fromKelvin = [](Unit::Type unit, double k) {
-        return unit == Unit::Celsius ? k - 273.15 : unit == Unit::Fahrenheit ? 1.8 * k - 459.67 : unit == Unit::Rankine ? 1.8 * k : k;
+        return unit == Unit::Celsius      ? k - 273.15
+               : unit == Unit::Fahrenheit ? 1.8 * k - 459.67
+               : unit == Unit::Rankine    ? 1.8 * k
+                                          : k;
     };
-    rules.fullName = [](Unit::Type unit) { return unit == Unit::Fahrenheit ? std::string("Fahrenheit") : std::string("other"); };
+    rules.fullName = [](Unit::Type unit) {
+        return unit == Unit::Fahrenheit ? std::string("Fahrenheit") : std::string("other");
+    };
     return rules;
 }
 
@@ -197,7 +205,7 @@ TEST_F(ChartView, AutoScaleFromValidValuesOfShownSeries)
 TEST_F(ChartView, UnitChangesConvertTemperaturesAndDropOtherQuantities)
 {
     Draw(25.0);
-    view->Refresh(); // auto scale on
+    view->Refresh();                       // auto scale on
     std::lock_guard hold(view->LockGet()); // no update draws meanwhile
     const auto celsius = Values(0);
     view->UnitSet(Unit::Fahrenheit);

@@ -14,8 +14,7 @@ namespace Orvik::Quorvane::Input {
 
 /// The X Axis Settings dialog on a copy of the settings, stored back with
 /// notification on OK. True when stored.
-bool XAxisSettingsEdit(IChartDocument& document, CChartMemory& memory,
-                       const std::function<bool(CChartDialog&)>& run);
+bool XAxisSettingsEdit(IChartDocument& document, CChartMemory& memory, const std::function<bool(CChartDialog&)>& run);
 /// The Y Axis Settings dialog on a copy whose YDecimals come from the
 /// profile; on OK stored without notification, the chart view told to
 /// apply them, and YDecimals written to the profile. True when stored.

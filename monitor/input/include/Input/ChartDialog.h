@@ -95,6 +95,9 @@ public:
 
 private:
     std::optional<Failure> Read_(const Controls& controls);
+    /// Reads the controls, applies, writes them back.
+    std::optional<Failure> Handle_(const Controls& controls, void (CChartDialog::*apply)());
+    void UnitApply_();
     void Exchange_();
     void Recompute_();
     void DurationApply_();

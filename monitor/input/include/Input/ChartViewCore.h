@@ -54,8 +54,7 @@ public:
     static constexpr std::uint32_t UntranslatedColor = 0xC0C0C0;
     static constexpr char UntranslatedWarning[] = "\nWarning: Couldn't translate color in CChartView::BufferUpdate_.\n";
 
-    CChartViewCore(Input::IChartDocument& document, NodeLookup lookup, ChartUnitRules units,
-                   RefreshRequest refresh);
+    CChartViewCore(Input::IChartDocument& document, NodeLookup lookup, ChartUnitRules units, RefreshRequest refresh);
     /// Stops when Stop was not called.
     ~CChartViewCore();
     CChartViewCore(const CChartViewCore&) = delete;
