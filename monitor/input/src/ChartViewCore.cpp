@@ -300,7 +300,6 @@ void CChartViewCore::InputWatch(const xstl::handle<IO::AInput>& input)
 void CChartViewCore::SeriesShow(const xstl::handle<IO::AInput>& input)
 {
     std::lock_guard guard(_lock);
-    _model->ToolbarShownSet(true);
     const int index = SeriesOf_(IdOf_(*input));
     if (index >= 0 && index < _model->SeriesCountGet()) _model->SeriesShownSet(index, true);
     AutoScale();
