@@ -126,19 +126,19 @@ int DefUnitsProfileGet()
     return Profile::CProfile().IntegerGet(Profile::Settings, Profile::DefUnits, Unit::Celsius);
 }
 
-bool ReferenceAvailable(const Input::Implementation::AAnalog& input)
+bool ReferenceAvailable(const Orvik::Input::Implementation::AAnalog& input)
 {
     return static_cast<bool>(input.ReferenceGet());
 }
 
-double ReferenceTemperatureGet(const Input::Implementation::AAnalog& input, Unit::Type units)
+double ReferenceTemperatureGet(const Orvik::Input::Implementation::AAnalog& input, Unit::Type units)
 {
     const xstl::handle<IO::AInput> reference = input.ReferenceGet();
     xstl::ThrowUnavailableUnless(static_cast<bool>(reference), xstl::unavailable("reference"));
     return reference->Get(units).first;
 }
 
-bool PolynomialRangeExceeded(const Input::Implementation::CThermocoupleI& input, Unit::Type units, double value)
+bool PolynomialRangeExceeded(const Orvik::Input::Implementation::CThermocoupleI& input, Unit::Type units, double value)
 {
     if (!input.RangeCheckGet()) return false;
     const double celsius = ToCelsius(units, value);
@@ -146,7 +146,7 @@ bool PolynomialRangeExceeded(const Input::Implementation::CThermocoupleI& input,
     return celsius <= low || celsius >= high || input.OutOfRangeGet();
 }
 
-bool ReferenceOutOfRange(const Input::Implementation::CThermocoupleI& input)
+bool ReferenceOutOfRange(const Orvik::Input::Implementation::CThermocoupleI& input)
 {
     if (!input.RangeCheckGet()) return false;
     const auto [low, high] = input.ReferenceRangeGet();
@@ -154,7 +154,7 @@ bool ReferenceOutOfRange(const Input::Implementation::CThermocoupleI& input)
            ReferenceTemperatureGet(input, Unit::Celsius) >= high;
 }
 
-bool ReferenceOutOfRange(const Input::Implementation::CDifferentialThermocoupleI& input)
+bool ReferenceOutOfRange(const Orvik::Input::Implementation::CDifferentialThermocoupleI& input)
 {
     if (!input.RangeCheckGet()) return false;
     const double reference = input.IsUsingFixedRefTemp() ? input.GetFixedRefTemp(Unit::Celsius)

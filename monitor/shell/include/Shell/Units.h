@@ -35,11 +35,11 @@ std::set<Unit::Type> UnitsAll();
 int DefUnitsProfileGet();
 
 // Range tests of the real-time report.
-bool ReferenceAvailable(const Input::Implementation::AAnalog& input);
+bool ReferenceAvailable(const Orvik::Input::Implementation::AAnalog& input);
 /// The reference probe's value in `units`; unavailable "reference" without one.
-double ReferenceTemperatureGet(const Input::Implementation::AAnalog& input, Unit::Type units);
-bool PolynomialRangeExceeded(const Input::Implementation::CThermocoupleI& input, Unit::Type units, double value);
-bool ReferenceOutOfRange(const Input::Implementation::CThermocoupleI& input);
-bool ReferenceOutOfRange(const Input::Implementation::CDifferentialThermocoupleI& input);
+double ReferenceTemperatureGet(const Orvik::Input::Implementation::AAnalog& input, Unit::Type units);
+bool PolynomialRangeExceeded(const Orvik::Input::Implementation::CThermocoupleI& input, Unit::Type units, double value);
+bool ReferenceOutOfRange(const Orvik::Input::Implementation::CThermocoupleI& input);
+bool ReferenceOutOfRange(const Orvik::Input::Implementation::CDifferentialThermocoupleI& input);
 
 } // namespace Orvik::Quorvane

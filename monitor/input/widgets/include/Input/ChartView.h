@@ -1,0 +1,52 @@
+// The view that hosts the chart widget and draws the live values of the
+// monitored inputs. Its operations and lock live in CChartViewCore; this
+// class gives it the widget, the device engine and a coalesced refresh on the
+// user interface thread (at most 25 a second, never waited for).
+#pragma once
+
+#include <QTimer>
+#include <memory>
+
+#include "Input/ChartDocument.h"
+#include "Input/ChartViewCore.h"
+#include "Shell/BaseView.h"
+#include "Shell/DeviceAccess.h"
+
+namespace Orvik::Chart {
+class CChartWidget;
+}
+
+namespace Orvik::Quorvane {
+
+class CBaseDoc;
+
+class CChartView : public CBaseView {
+    Q_OBJECT
+public:
+    /// Refreshes at most once in this many milliseconds.
+    static constexpr int RefreshMilliseconds = 40;
+
+    /// Opens a device access (device_access_error passes on) and sets the
+    /// chart up; the first refresh applies the value-axis settings.
+    CChartView(CBaseDoc* document, Input::IChartDocument& chartDocument, QWidget* parent = nullptr);
+    /// Stops the core first: no update runs into a view being destroyed.
+    ~CChartView() override;
+
+    CChartViewCore& Core() { return *_core; }
+    Chart::CChartWidget& Widget() { return *_widget; }
+    int PlotWidthGet() const;
+    int SeriesCountGet() const { return _core->SeriesCountGet(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void RefreshRun_();
+
+    CDeviceAccess _access;
+    QTimer _timer;
+    Chart::CChartWidget* _widget = nullptr;
+    std::unique_ptr<CChartViewCore> _core;
+};
+
+} // namespace Orvik::Quorvane

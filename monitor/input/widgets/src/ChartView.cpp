@@ -1,0 +1,84 @@
+#include "Input/ChartView.h"
+
+#include <QVBoxLayout>
+#include <stdexcept>
+#include <vector>
+
+#include "Chart/ChartWidget.h"
+#include "Shell/Engine.h"
+#include "Shell/Units.h"
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+xstl::handle<IO::AIO> EngineNode(unsigned short id)
+{
+    std::vector<xstl::handle<IO::AIO>> points;
+    if (IEngine* engine = CDeviceAccess::EngineGet()) engine->NodeEnumerate(points);
+    for (const auto& point : points)
+        if (static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(*point).get() == id) return point;
+    throw std::invalid_argument("ID");
+}
+
+ChartUnitRules ShellUnitRules()
+{
+    ChartUnitRules rules;
+    rules.valueInRange = UnitValueInRange;
+    rules.toKelvin = UnitToKelvin;
+    rules.fromKelvin = UnitFromKelvin;
+    rules.fullName = [](Unit::Type unit) { return UnitName(unit, true); };
+    return rules;
+}
+
+} // namespace
+
+CChartView::CChartView(CBaseDoc* document, Input::IChartDocument& chartDocument, QWidget* parent)
+    : CBaseView(document, parent)
+{
+    _timer.setSingleShot(true);
+    _timer.setInterval(RefreshMilliseconds);
+    connect(&_timer, &QTimer::timeout, this, &CChartView::RefreshRun_);
+
+    // Called on the buffer manager thread: queue, never wait.
+    _core = std::make_unique<CChartViewCore>(chartDocument, EngineNode, ShellUnitRules(), [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!_timer.isActive()) _timer.start();
+            },
+            Qt::QueuedConnection);
+    });
+    _widget = new Chart::CChartWidget(_core->ModelGet(), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_widget);
+    connect(_widget, &Chart::CChartWidget::SeriesColorChanged, this, [this] { _timer.start(); });
+    _core->Create();
+}
+
+CChartView::~CChartView()
+{
+    _core->Stop();
+}
+
+int CChartView::PlotWidthGet() const
+{
+    return _core->PlotWidthGet();
+}
+
+void CChartView::RefreshRun_()
+{
+    if (_core->Refresh()) _widget->Refresh();
+}
+
+void CChartView::resizeEvent(QResizeEvent* event)
+{
+    CBaseView::resizeEvent(event);
+    // The layout has sized the widget already.
+    _core->PlotWidthSet(_widget->PlotWidthGet());
+    _core->SizeApply(width());
+    _widget->Refresh();
+}
+
+} // namespace Orvik::Quorvane
