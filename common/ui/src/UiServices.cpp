@@ -121,6 +121,7 @@ QString CQtUiServices::FileSave(const FileRequest& request, QWidget* parent)
 {
     QFileDialog dialog(parent, request.caption, request.initial, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.initial.isEmpty()) dialog.selectFile(request.initial);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -72,6 +73,25 @@ TEST(QtUiServices, OnlyAButtonEndsAnAbortRetryIgnoreBox)
     box.buttons = Buttons::AbortRetryIgnore;
     EXPECT_EQ(qt.MessageBox(box, nullptr), Button::Retry);
     EXPECT_TRUE(escapeIgnored);
+}
+
+TEST(QtUiServices, SaveChooserConfirmsOverwriteOnlyWhenAsked)
+{
+    Application();
+    CQtUiServices qt;
+    for (const bool confirm : {true, false}) {
+        bool confirms = !confirm;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        });
+        FileRequest request{"Save", "", "", ""};
+        request.confirmOverwrite = confirm;
+        EXPECT_EQ(qt.FileSave(request, nullptr), QString()) << "cancelled";
+        EXPECT_EQ(confirms, confirm);
+    }
 }
 
 } // namespace

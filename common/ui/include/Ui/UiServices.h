@@ -37,6 +37,9 @@ struct FileRequest {
     /// Qt filter text, such as "Quorvane Config Files (*.qvc)".
     QString filter;
     QString defaultSuffix;
+    /// FileSave: the chooser asks before an existing file is picked; off where
+    /// the caller asks itself.
+    bool confirmOverwrite = true;
 };
 
 class IUiServices {

@@ -1,0 +1,200 @@
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include "Export/ExportDialog.h"
+#include "Ui/ScriptedUi.h"
+#include "qvtest/QtApplication.h"
+#include "qvtest/TempFolder.h"
+
+using namespace Orvik::Quorvane::Database;
+using Orvik::Ui::Button;
+using Orvik::Ui::CScriptedUi;
+
+namespace {
+
+ExportOptions Request()
+{
+    using namespace std::chrono;
+    const local_seconds noon = local_days{year(2024) / 1 / 1} + hours(12);
+    return ExportOptions(ExportOptions::Text, "", "Run 4", true, ExportOptions::Hours, noon, noon + hours(30),
+                         {"A", "B", "C"}, Instantaneous | Average);
+}
+
+class ExportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { qvtest::Application(); }
+
+    // Clicks a cell of the list, or with row -1 the header of a column.
+    static void Click(QTableWidget* list, int row, int column)
+    {
+        if (row < 0) {
+            QHeaderView* header = list->horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+            return;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row, column)).center());
+    }
+
+    static std::string Checks(QTableWidget* list)
+    {
+        std::string marks;
+        for (int row = 0; row < list->rowCount(); ++row)
+            marks += list->item(row, 0)->checkState() == Qt::Checked ? 'x' : '.';
+        return marks;
+    }
+
+    std::shared_ptr<CScriptedUi> ui = std::make_shared<CScriptedUi>();
+    Orvik::Ui::CServicesScope scope{ui};
+    qvtest::CTempFolder folder{"qvexport-ui"};
+};
+
+TEST_F(ExportDialogTest, ShowsTheRequestAndTheChoices)
+{
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 250, "run.qvd");
+    dialog.resize(500, 600);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Export Log: run.qvd - 250 entries available");
+    QStringList formats;
+    for (int i = 0; i < dialog.FormatBox()->count(); ++i)
+        formats << dialog.FormatBox()->itemText(i);
+    EXPECT_EQ(formats, (QStringList{"HTML Documents (*.html;*.htm)",
+                                    "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)",
+                                    "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)",
+                                    "Text Files (*.txt;*.csv;*.tab;*.asc)"}));
+    EXPECT_EQ(dialog.FormatBox()->currentIndex(), 2);
+    EXPECT_EQ(options.format, ExportOptions::Excel97);
+    dialog.FormatBox()->setCurrentIndex(0);
+    EXPECT_EQ(options.format, ExportOptions::Html) << "copied at once";
+
+    EXPECT_EQ(dialog.List()->geometry(), QRect(10, 5, 480, 230));
+    EXPECT_EQ(dialog.UnitBox()->currentIndex(), 2);
+    EXPECT_EQ(dialog.DescriptionEdit()->text(), "Run_4");
+    EXPECT_EQ(dialog.StartTime()->displayFormat(), "HH:mm:ss");
+    for (std::size_t box = 0; box < 6; ++box)
+        EXPECT_EQ(dialog.StatisticBox(box)->isEnabled(), box < 2) << box;
+
+    EXPECT_TRUE(dialog.UnitBox()->isEnabled());
+    dialog.ElapsedBox()->click();
+    EXPECT_FALSE(dialog.UnitBox()->isEnabled());
+    EXPECT_FALSE(dialog.NEdit()->isEnabled());
+    dialog.FilterBox()->click();
+    EXPECT_TRUE(dialog.NEdit()->isEnabled());
+
+    // Rows toggle; the "Select All" header selects all, then none.
+    QTableWidget* list = dialog.List();
+    EXPECT_EQ(Checks(list), "...");
+    Click(list, 1, 1);
+    EXPECT_EQ(Checks(list), ".x.");
+    Click(list, -1, 0);
+    EXPECT_EQ(Checks(list), "xxx");
+    Click(list, -1, 0);
+    EXPECT_EQ(Checks(list), "...");
+    Click(list, -1, 1);
+    EXPECT_EQ(Checks(list), "...") << "the other header does nothing";
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->currentColumn(), 1);
+    list->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(Checks(list), "...") << "only a click on a row selects it";
+}
+
+TEST_F(ExportDialogTest, OkChecksAsksAndWritesBack)
+{
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 0, "");
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Export QVM Log Data");
+    dialog.FormatBox()->setCurrentIndex(3);
+    for (int i = 0; i < 4; ++i)
+        ui->Answer(Button::Ok);
+    dialog.OkButton()->click();
+    dialog.LocationEdit()->setText(QString::fromStdString((folder / "any.txt").string()));
+    dialog.DescriptionEdit()->clear();
+    dialog.OkButton()->click();
+    dialog.DescriptionEdit()->setText("Run 4");
+    dialog.OkButton()->click();
+    Click(dialog.List(), 2, 0);
+    Click(dialog.List(), 0, 1);
+    dialog.StatisticBox(0)->setChecked(false);
+    dialog.StatisticBox(1)->setChecked(false);
+    dialog.OkButton()->click();
+    EXPECT_EQ(ui->BoxTexts(),
+              (QStringList{"Please enter a location for the file.", "Please enter a table name.",
+                           "Please select the channels of interest\nby clicking in the checkboxes.",
+                           "Please select one or more statistics of interest\nby clicking in the checkboxes."}));
+    EXPECT_TRUE(dialog.isVisible());
+
+    // An existing target: No keeps the dialog, Yes closes it with OK.
+    std::ofstream(folder / "Run_4.csv") << "old";
+    dialog.StatisticBox(1)->setChecked(true);
+    dialog.UnitBox()->setCurrentIndex(3);
+    dialog.StartDate()->setDate(QDate(2024, 2, 29));
+    dialog.StartTime()->setTime(QTime(1, 1, 1));
+    ui->Clear();
+    ui->Answer(Button::No).Answer(Button::Yes);
+    dialog.OkButton()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(options.channels.size(), 3u) << "nothing written back yet";
+    dialog.OkButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const QString question = "The file " + QString::fromStdString((folder / "Run_4.csv").string()) +
+                             " already exists.  Ok to overwrite?";
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{question, question}));
+    EXPECT_EQ(options.table, "Run_4");
+    EXPECT_EQ(options.channels, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(options.statisticsMask, Average);
+    EXPECT_EQ(options.elapsedUnit, ExportOptions::Seconds);
+    using namespace std::chrono;
+    EXPECT_EQ(options.start, local_days{year(2024) / 2 / 29} + seconds(3661));
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
+}
+
+TEST_F(ExportDialogTest, BrowseAndCancel)
+{
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 1, "run.qvd");
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Export Log: run.qvd - 1 entry available");
+    dialog.FormatBox()->setCurrentIndex(3);
+    ui->Folder(QString("/data/out"));
+    dialog.BrowseButton()->click();
+    EXPECT_EQ(dialog.LocationEdit()->text(), "/data/out/");
+    dialog.FormatBox()->setCurrentIndex(0);
+    ui->File("/data/page.html");
+    dialog.BrowseButton()->click();
+    EXPECT_EQ(dialog.LocationEdit()->text(), "/data/page.html");
+    ASSERT_EQ(ui->Requests().size(), 2u);
+    EXPECT_EQ(ui->Requests()[0].kind, CScriptedUi::Kind::Folder);
+    EXPECT_EQ(ui->Requests()[0].file.caption, "Choose directory for .csv output...");
+    EXPECT_EQ(ui->Requests()[1].kind, CScriptedUi::Kind::FileSave);
+    EXPECT_EQ(ui->Requests()[1].file.filter, "HTML Documents (*.html *.htm)");
+    EXPECT_EQ(ui->Requests()[1].file.defaultSuffix, "html");
+    EXPECT_FALSE(ui->Requests()[1].file.confirmOverwrite);
+
+    dialog.CancelButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(options.path, "");
+    EXPECT_EQ(options.format, ExportOptions::Html);
+}
+
+} // namespace
