@@ -5,12 +5,14 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -157,6 +159,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
     _MenusCreate();
     _ToolbarCreate();
     _PanesCreate();
+    // Without a stored placement the frame opens at the size a desktop gives a
+    // new main window, not at the few hundred pixels of its contents.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * 3 / 4);
 
     // The device-status bar: the status log's window, docked below, hidden.
     _deviceStatusBar = new QDockWidget(QString::fromLatin1(Profile::DeviceStatus), this);
@@ -411,6 +416,9 @@ void CMainFrame::_PanesCreate()
         else
             statusBar()->addPermanentWidget(label);
         _panes[row.id].label = label;
+        // The default texts are sized like every later one, or the status bar
+        // squeezes them into cut-off words.
+        PaneTextSet(row.id, label->text());
     }
 }
 
