@@ -12,17 +12,21 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "HAL/Device.h"
 #include "HAL/HostServices.h"
 #include "Plintho/Debug.h"
 #include "Profile/Profile.h"
 #include "Shell/BaseDoc.h"
-#include "Shell/MainFrame.h"
+#include "Shell/DdeFeed.h"
+#include "Shell/DeviceAccess.h"
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
+#include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
 #include "Shell/OptionsDialog.h"
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
+#include "Tcp/TCPDataServer.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -102,6 +106,10 @@ CApplication::~CApplication()
     if (host) host->MainFrameSet(nullptr);
     HAL::Host::ServicesSet(nullptr);
     delete std::exchange(_mainFrame, nullptr);
+    // The data servers outlive the frame that feeds them and go before the Qt
+    // application: the bus server leaves the bus, the TCP server's worker ends.
+    _tcpServer.reset();
+    DdeServerReset();
     _templates.clear();
     if (instance == this) instance = nullptr;
 }
@@ -124,6 +132,8 @@ bool CApplication::InitInstance()
 
     _TemplatesRegister();
 
+    // The frame makes the data exchange server with its first texts.
+    if (!DdeFactoryIsSet()) DdeFactorySet(SessionBusDdeFactory());
     _mainFrame = new CMainFrame;
     if (AdministratorBuild)
         _mainFrame->setWindowTitle(QStringLiteral("Quorvane Monitor - Administrator Version"));
@@ -165,7 +175,33 @@ bool CApplication::InitInstance()
             }
         }
     }
+    _TcpServerStart();
     return true;
+}
+
+void CApplication::_TcpServerStart()
+{
+    const std::int32_t port = Profile::CProfile().IntegerGet(Profile::Settings, Profile::TcpPort, 0);
+    if (port < 1 || port > 65535) return;
+    // The welcome message carries the first hardware connection's interval.
+    double interval = 0;
+    try {
+        CDeviceAccess access;
+        if (IEngine* engine = CDeviceAccess::EngineGet()) {
+            for (const auto& device : engine->ConnectionEnumerate()) {
+                const double seconds = device->GetScanInterval();
+                if (seconds > 0) {
+                    interval = seconds;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        Plintho::Debug::Output(std::string("TCP: no scan interval: ") + e.what() + "\n");
+        interval = 0;
+    }
+    _tcpServer = std::make_unique<TCPDataServer>(port, interval);
+    if (_mainFrame) _mainFrame->TcpServerSet(_tcpServer.get());
 }
 
 void CApplication::ExitInstance()

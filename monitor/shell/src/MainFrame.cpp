@@ -26,7 +26,9 @@
 #include "Shell/Dialogs.h"
 #include "Shell/Engine.h"
 #include "Shell/StatusLogView.h"
+#include "Shell/Units.h"
 #include "Shell/Workspace.h"
+#include "Tcp/TCPDataServer.h"
 #include "Ui/UiServices.h"
 #include "io/AIO.h"
 #include "io/Calibration.h"
@@ -502,22 +504,34 @@ void CMainFrame::HostMessage(const HAL::Host::Message& message)
 void CMainFrame::ProgramMessageHandle(const ProgramMessage& message)
 {
     IDdeFeed* dde = GetDDEServer();
-    if (dde == nullptr) return;
+    if (dde == nullptr && _tcpServer == nullptr) return;
     try {
         if (const auto* unit = std::get_if<UnitMessage>(&message)) {
-            dde->TemperatureUnitsSet(unit->units);
+            if (dde != nullptr) dde->TemperatureUnitsSet(unit->units);
         } else if (const auto* alias = std::get_if<AliasMessage>(&message)) {
-            dde->ProbeNameSet(alias->id, alias->alias);
+            if (dde != nullptr) dde->ProbeNameSet(alias->id, alias->alias);
         } else if (const auto* value = std::get_if<ValueMessage>(&message)) {
             if (!value->input) return;
             const IO::AIO& input = *value->input;
             const auto reading = input.Get();
-            dde->ProbeValueSet(input.tessel::Property::id<IO::AIO, unsigned short>::get(), input.LastUpdateGet(),
-                               reading.first);
+            const std::uint16_t id = input.tessel::Property::id<IO::AIO, unsigned short>::get();
+            if (dde != nullptr) dde->ProbeValueSet(id, input.LastUpdateGet(), reading.first);
+            if (_tcpServer != nullptr) {
+                // Clients learn an input from the welcome once it has a value.
+                const std::string alias = input.tessel::Property::alias<IO::AIO>::get();
+                if (_tcpProbes.insert(id).second) _tcpServer->AddProbe(id, alias);
+                _tcpServer->Publish(id, alias, reading.first, UnitName(input.DefUnitsGet(), false));
+            }
         }
     } catch (const std::exception& e) {
         Plintho::Debug::Output(std::string("CMainFrame: message not handed over: ") + e.what() + "\n");
     }
+}
+
+void CMainFrame::TcpServerSet(TCPDataServer* server)
+{
+    _tcpServer = server;
+    _tcpProbes.clear();
 }
 
 void CMainFrame::ProgramMessagePost(const ProgramMessage& message)

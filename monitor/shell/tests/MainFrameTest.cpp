@@ -13,6 +13,9 @@
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
+#include "Tcp/TCPDataServer.h"
+#include "TcpClient.h"
+#include "input/SolidState.h"
 #include "qvtest/CommaLocale.h"
 
 namespace {
@@ -141,6 +144,48 @@ TEST_F(MainFrameTest, WithoutAFrameOrAServerMessagesAreSkipped)
     frame->ProgramMessageHandle(AliasMessage{7, "Oven"}); // no server: nothing to fail
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->PaneTextGet(Pane::Connection), "No connection");
+}
+
+TEST_F(MainFrameTest, ValuesReachTheTcpServerInDefaultUnitsAndEachInputIsAnnouncedOnce)
+{
+    using Orvik::IO::CCalibration;
+    using QuorvaneTCPDataServer::CMessage;
+    // A solid-state sensor fed kelvin reads Celsius by default.
+    auto* sensor = new Orvik::Input::Implementation::CSolidState(
+        7, 1, CCalibration(), CCalibration({{0.0, {0.0, 1.0}}}), 1.0, xstl::handle<Orvik::IO::AInput>(), true);
+    xstl::handle<Orvik::IO::AInput> input(sensor);
+    sensor->tessel::Property::alias<Orvik::IO::AIO>::set("Oven");
+    Plintho::System::Time::CTime time(false);
+    sensor->RawValueSet(Orvik::Unit::Kelvin, 298.15, time);
+    sensor->RawValueProcess();
+
+    // No bus server: the TCP server is fed all the same.
+    DdeServerReset();
+    TCPDataServer server(0, 0.25);
+    ASSERT_NE(server.PortGet(), 0);
+    frame->TcpServerSet(&server);
+    frame->ProgramMessageHandle(ValueMessage{input});
+    frame->ProgramMessageHandle(ValueMessage{input});
+
+    Plintho::Network::TCP::CConnection client("127.0.0.1", server.PortGet());
+    client.TimeoutSet(30000);
+    QuorvaneTCPDataServer::CMessageDecoder decoder;
+    const CMessage welcome = shelltest::NextMessage(client, decoder);
+    ASSERT_EQ(welcome.IdGet(), CMessage::WelcomeId);
+    EXPECT_EQ(welcome.DoubleGet(0), 0.25);
+    EXPECT_EQ(welcome.UnsignedGet(1), 1u); // announced once for two values
+    EXPECT_EQ(welcome.UnsignedGet(2), 7u);
+    EXPECT_EQ(welcome.TextGet(3), "Oven");
+
+    const std::string request = CMessage(CMessage::DataId).Encode();
+    client.Write(request.data(), static_cast<std::uint16_t>(request.size()));
+    const CMessage data = shelltest::NextMessage(client, decoder);
+    ASSERT_EQ(data.IdGet(), CMessage::DataId);
+    EXPECT_EQ(data.UnsignedGet(0), 7u);
+    EXPECT_EQ(data.TextGet(1), "Oven");
+    EXPECT_NEAR(data.DoubleGet(2), 25.0, 1e-9);
+    EXPECT_EQ(data.TextGet(3), "\u00b0C");
+    frame->TcpServerSet(nullptr);
 }
 
 TEST_F(MainFrameTest, QuestionsOfWorkersAreAnsweredOnTheUserInterfaceThread)

@@ -1,7 +1,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -11,6 +16,8 @@
 #include "Shell/MainFrame.h"
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
+#include "Tcp/TCPDataServer.h"
+#include "TcpClient.h"
 
 namespace {
 
@@ -163,6 +170,76 @@ TEST_F(StartupTest, WindowPlacementAndTheActiveHandle)
         application.ExitInstance();
         EXPECT_EQ(settings.IntegerGet("Settings", "Active Handle", -1), c.after) << c.stored;
     }
+}
+
+// A device scanning at a fixed interval.
+class CScanningDevice : public shelltest::CIdDevice {
+public:
+    CScanningDevice(unsigned short id, double interval) : CIdDevice(id), _interval(interval) {}
+    double GetScanInterval() override { return _interval; }
+
+private:
+    double _interval;
+};
+
+// A port nothing listens on just now.
+std::uint16_t FreePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
+{
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    ConfigurationPathSet(DocumentWrite("plant.qvc"));
+    EngineFactorySet([] {
+        auto engine = std::make_unique<shelltest::CFakeEngine>();
+        engine->devices = {xstl::handle<Orvik::HAL::Device::IInput>(new CScanningDevice(1, 0)),
+                           xstl::handle<Orvik::HAL::Device::IInput>(new CScanningDevice(2, 0.5)),
+                           xstl::handle<Orvik::HAL::Device::IInput>(new CScanningDevice(3, 2))};
+        return engine;
+    });
+    const QString busName = "org.orvik.Quorvane.DDE.QVMonitor";
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+
+    // Absent, 0 or out of range: no TCP server.
+    for (const char* port : {"", "0", "-1", "65536"}) {
+        if (*port != '\0') settings.TextSet("Settings", "TCP Port", port);
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_EQ(application.TcpServerGet(), nullptr) << port;
+        EXPECT_TRUE(bus->isServiceRegistered(busName).value());
+    }
+    EXPECT_FALSE(bus->isServiceRegistered(busName).value());
+
+    const std::uint16_t port = FreePort();
+    settings.IntegerSet("Settings", "TCP Port", port);
+    {
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_NE(application.TcpServerGet(), nullptr);
+        EXPECT_EQ(application.TcpServerGet()->PortGet(), port);
+        // The welcome names the first connection's interval that is set.
+        Plintho::Network::TCP::CConnection client("127.0.0.1", port);
+        client.TimeoutSet(30000);
+        QuorvaneTCPDataServer::CMessageDecoder decoder;
+        const auto welcome = shelltest::NextMessage(client, decoder);
+        EXPECT_EQ(welcome.IdGet(), QuorvaneTCPDataServer::CMessage::WelcomeId);
+        EXPECT_EQ(welcome.DoubleGet(0), 0.5);
+    }
+    // The server went with the program: nothing listens on the port.
+    EXPECT_ANY_THROW(Plintho::Network::TCP::CConnection("127.0.0.1", port));
+    EXPECT_FALSE(bus->isServiceRegistered(busName).value());
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class TCPDataServer;
+
 namespace Orvik::Quorvane {
 
 class CBaseDoc;
@@ -73,6 +75,9 @@ public:
     void ExitInstance();
 
     CMainFrame* MainFrameGet() const { return _mainFrame; }
+    /// The TCP data server started at the end of start-up, or null ("TCP
+    /// Port" absent, 0 or outside 1-65535).
+    TCPDataServer* TcpServerGet() const { return _tcpServer.get(); }
     /// Main caption := caption prefix + " @ " + text.
     void MainTitleSet(const QString& text);
     QString CaptionPrefixGet() const { return _captionPrefix; }
@@ -103,6 +108,7 @@ public:
 
 private:
     void _TemplatesRegister();
+    void _TcpServerStart();
 
     QStringList _arguments;
     std::vector<TemplateRegistration> _registrations;
@@ -111,6 +117,7 @@ private:
     std::unique_ptr<CRecentFileList> _recentFiles;
     std::vector<std::unique_ptr<CDocTemplate>> _templates;
     CMainFrame* _mainFrame = nullptr; // owned
+    std::unique_ptr<TCPDataServer> _tcpServer;
 };
 
 } // namespace Orvik::Quorvane

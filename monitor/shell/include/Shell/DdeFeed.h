@@ -17,10 +17,17 @@ using DdeFactory = std::function<IDdeFeed*(const std::string& topic, const std::
 
 /// Registers the factory; an empty one: no server.
 void DdeFactorySet(DdeFactory factory);
+/// Whether a factory is registered.
+bool DdeFactoryIsSet();
+/// The program's factory: the server on the session bus; a failure to serve
+/// has been shown to the user ("Error initializing DDE.") and gives none.
+DdeFactory SessionBusDdeFactory();
 /// The process's single server: made by the first call that passes both
 /// texts, returned while it exists; null without one.
 IDdeFeed* GetDDEServer(const std::string& topic = std::string(), const std::string& configurationFile = std::string());
-/// Forgets the server (tests; the server lives as long as the process).
+/// Deletes the server, which leaves the bus, and lets the next call with
+/// both texts make a new one. The application object calls it at its end,
+/// before the Qt application goes.
 void DdeServerReset();
 
 } // namespace Orvik::Quorvane

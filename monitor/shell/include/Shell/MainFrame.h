@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QColor>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include "Shell/Messages.h"
 
 class QAction;
+class TCPDataServer;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -128,6 +130,9 @@ public:
     void ProgramMessageHandle(const ProgramMessage& message);
     /// Queues a program message (any thread).
     void ProgramMessagePost(const ProgramMessage& message);
+    /// The TCP data server the values also go to; null: none. The owner
+    /// clears it before the server goes.
+    void TcpServerSet(TCPDataServer* server);
 
     // ---- For other parts of the program ----
     void WorkspaceBarCreate(QWidget* view);
@@ -170,6 +175,8 @@ private:
     CStatusLogView* _statusEdit = nullptr;
     bool _workspaceShown = false;
     int _activeLogs = 0;
+    TCPDataServer* _tcpServer = nullptr;
+    std::set<std::uint16_t> _tcpProbes; // ids the TCP server has announced
     std::map<int, QAction*> _commands;
     std::map<int, UpdateRule> _rules;
     std::map<int, PaneState> _panes;
