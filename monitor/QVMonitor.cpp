@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "Shell/Application.h"
+#include "Workspace/WorkspaceDoc.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
     return {
         // ---- one line per document kind: workspace, input monitor, log
         // manager, configuration (administrator builds only) ----
+        {Orvik::Quorvane::Workspace::TemplateAdd, false, Orvik::Quorvane::Workspace::CommandsConnect},
     };
 }
 

@@ -1,0 +1,547 @@
+#include "Workspace/WorkspaceDoc.h"
+
+#include <filesystem>
+#include <iterator>
+#include <map>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+
+#include "HAL/Device.h"
+#include "Plintho/Debug.h"
+#include "Profile/Profile.h"
+#include "Shell/Application.h"
+#include "Shell/BaseFrame.h"
+#include "Shell/DeviceAccess.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/Engine.h"
+#include "Shell/MainFrame.h"
+#include "Shell/Units.h"
+#include "Ui/UiServices.h"
+#include "device/Hybrid.h"
+#include "input/DifferentialThermocouple.h"
+#include "io/AInput.h"
+#include "Workspace/WorkspaceFile.h"
+#include "Workspace/WorkspaceView.h"
+#include "xstl/exceptions.h"
+
+namespace Orvik::Quorvane::Workspace {
+
+namespace {
+
+using Input::Implementation::CDifferentialThermocouple;
+
+constexpr char InputMonitorExtension[] = ".qvi";
+constexpr char LogManagerExtension[] = ".qvl";
+constexpr char WorkspaceExtension[] = ".qvw";
+constexpr char AlarmExtension[] = ".qva";
+constexpr int CloseCommand = 61536;
+
+CMainFrame* MainFrame()
+{
+    CApplication* application = CApplication::Instance();
+    return application != nullptr ? application->MainFrameGet() : nullptr;
+}
+
+CDocTemplate* TemplateOf(const QString& extension)
+{
+    if (CApplication* application = CApplication::Instance())
+        for (CDocTemplate* docTemplate : application->DocTemplatesGet())
+            if (docTemplate->DocStringGet(CDocTemplate::FilterExt) == extension) return docTemplate;
+    return nullptr;
+}
+
+QString ConfigurationPathRead()
+{
+    return Profile::CProfile().TextGet(Profile::Settings, Profile::ConfigurationPath,
+                                       QString::fromLatin1(Profile::ConfigurationPathDefault));
+}
+
+bool IsTemperature(Unit::Type units)
+{
+    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
+}
+
+std::map<std::uint16_t, xstl::handle<IO::AIO>> Inputs()
+{
+    std::vector<xstl::handle<IO::AIO>> points;
+    CDeviceAccess::EngineGet()->NodeEnumerate(points);
+    std::map<std::uint16_t, xstl::handle<IO::AIO>> inputs;
+    for (const auto& point : points)
+        inputs.emplace(point->tessel::Property::id<IO::AIO, unsigned short>::get(), point);
+    return inputs;
+}
+
+/// Sets the default units when the input supports them.
+void UnitsApply(IO::AIO& input, std::int64_t units)
+{
+    if (units < Unit::Boolean || units > Unit::Volts) return;
+    const auto type = static_cast<Unit::Type>(units);
+    if (input.UnitSupported(type)) input.DefUnitsSet(type);
+}
+
+void SerializeFailure(const std::exception& e)
+{
+    Ui::MessageBox(QStringLiteral("Serialize Exception: ") + QString::fromLocal8Bit(e.what()));
+}
+
+bool EndsWithQvi(const CBaseDoc* document)
+{
+    const QString path = document->PathNameGet();
+    return path.size() > 3 && path.endsWith(QLatin1String("qvi"), Qt::CaseSensitive);
+}
+
+// The workspace's template: its frame is never shown; the frame hosts the
+// view in the main frame's bar, and the view's initial update runs once.
+class CWorkspaceTemplate : public CSMDIDocTemplate {
+public:
+    using CSMDIDocTemplate::CSMDIDocTemplate;
+
+protected:
+    void InitialUpdateFrame(CBaseFrame* frame, CBaseDoc&, bool) override
+    {
+        auto* workspaceFrame = static_cast<CWorkspaceFrame*>(frame);
+        workspaceFrame->OnCreateClient();
+        if (CWorkspaceView* view = workspaceFrame->ViewGet()) view->OnInitialUpdate();
+    }
+};
+
+CWorkspaceView* ViewOf(const CBaseDoc& document)
+{
+    if (document.FramesGet().empty()) return nullptr;
+    auto* frame = dynamic_cast<CWorkspaceFrame*>(document.FramesGet().front());
+    return frame != nullptr ? frame->ViewGet() : nullptr;
+}
+
+} // namespace
+
+// ---- Life -----------------------------------------------------------------------
+
+CWorkspaceDoc::CWorkspaceDoc()
+    : _access(std::make_unique<CDeviceAccess>()), _alarms(AlarmHandlerCreate()), _calibration(CalibrationCreate())
+{
+    _alarms->Attach();
+    // The engine is held already, so closing the old workspace does not
+    // stop it.
+    if (IWorkspace* old = WorkspaceGet()) old->DocumentGet().OnCloseDocument();
+    DocumentSubject::publish(AspectDocumentInsert);
+    DocumentSubject::publish(AspectDocumentRemove);
+    VisibilitySubject::publish(AspectVisibility);
+
+    const int defaultUnits = DefUnitsProfileGet();
+    for (const auto& [id, input] : Inputs())
+        UnitsApply(*input, defaultUnits);
+    _configurationPath = ConfigurationPathRead();
+    _latch.Set(_configurationPath);
+    WorkspaceSet(this);
+}
+
+CWorkspaceDoc::~CWorkspaceDoc()
+{
+    if (WorkspaceGet() == this) WorkspaceSet(nullptr);
+    _alarms->Detach();
+}
+
+CWorkspaceDoc* GetWorkspace(bool create)
+{
+    auto* workspace = dynamic_cast<CWorkspaceDoc*>(WorkspaceGet());
+    if (workspace == nullptr && create) {
+        CWorkspaceDoc::Create();
+        workspace = dynamic_cast<CWorkspaceDoc*>(WorkspaceGet());
+    }
+    return workspace;
+}
+
+void CWorkspaceDoc::Create()
+{
+    if (WorkspaceGet() != nullptr) {
+        Ui::MessageBox(QStringLiteral("Current workspace must be closed first"));
+        return;
+    }
+    // The file dialogs start beside the configuration document.
+    const QString configuration = ConfigurationPathRead();
+    const qsizetype slash = configuration.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        std::error_code ignored;
+        std::filesystem::current_path(configuration.left(slash + 1).toStdString(), ignored);
+    }
+    if (DocumentCreate(QString::fromLatin1(WorkspaceExtension), false) == nullptr) return;
+    // Until the input monitor is part of the program there is none to make.
+    if (TemplateOf(QString::fromLatin1(InputMonitorExtension)) != nullptr)
+        DocumentCreate(QString::fromLatin1(InputMonitorExtension), true);
+}
+
+void CWorkspaceDoc::SetTitle(const QString& title)
+{
+    CBaseDoc::SetTitle(title);
+    if (CMainFrame* frame = MainFrame()) frame->WorkspacePaneSet(title);
+    if (CApplication* application = CApplication::Instance())
+        application->MainTitleSet(AdministratorBuild ? QStringLiteral("Quorvane Monitor -- Administrator Version")
+                                                     : QStringLiteral("Quorvane Monitor"));
+}
+
+void CWorkspaceDoc::OnCloseDocument()
+{
+    Plintho::Debug::Output("**************** CWorkspaceDoc::OnCloseDocument ***************\n");
+    ClosingSubject::notify(AspectClosing);
+    if (!PathNameGet().isEmpty()) OnSaveDocument(PathNameGet());
+    while (!_documents.empty()) {
+        CBaseDoc* member = _documents.front();
+        member->ConfigurationPathSet(_latch);
+        const bool visible = !member->FramesGet().empty() && member->FramesGet().front()->isVisible();
+        DocumentRemove(member); // a hidden member is saved and closed there
+        if (!visible) continue;
+        if (member->SaveModified())
+            member->OnCloseDocument();
+        else
+            Plintho::Debug::Output("Error: can't close document.\n");
+    }
+    CBaseDoc::OnCloseDocument(); // deletes this
+}
+
+// ---- Members --------------------------------------------------------------------
+
+bool CWorkspaceDoc::DocumentContains(const CBaseDoc* document) const
+{
+    return std::find(_documents.begin(), _documents.end(), document) != _documents.end();
+}
+
+void CWorkspaceDoc::DocumentInsert(CBaseDoc* document, bool modified)
+{
+    if (document == this || document == nullptr || DocumentContains(document)) return;
+    _documents.push_back(document);
+    SetModifiedFlag(modified);
+    FrameCloseItemSet(*document, true);
+    DocumentSubject::notify(AspectDocumentInsert, document);
+}
+
+void CWorkspaceDoc::DocumentRemove(CBaseDoc* document)
+{
+    if (document == this || document == nullptr) return;
+    SetModifiedFlag(true);
+    DocumentSubject::notify(AspectDocumentRemove, document);
+    std::erase(_documents, document);
+    CBaseFrame* frame = document->FramesGet().empty() ? nullptr : document->FramesGet().front();
+    if (frame != nullptr && frame->isVisible()) {
+        FrameCloseItemSet(*document, false);
+        return;
+    }
+    // A hidden member is closed whatever its save answers.
+    document->SaveModified();
+    document->OnCloseDocument();
+}
+
+CBaseDoc* CWorkspaceDoc::DocumentOpen(const std::string& path)
+{
+    if (!std::filesystem::exists(path)) throw xstl::unavailable(path);
+    CApplication* application = CApplication::Instance();
+    CBaseDoc* document = application != nullptr ? application->OpenDocumentFile(QString::fromStdString(path)) : nullptr;
+    if (document == nullptr) throw xstl::unavailable("Document");
+    DocumentInsert(document, true);
+    return document;
+}
+
+CBaseDoc* CWorkspaceDoc::ActiveDocumentGet() const
+{
+    CMainFrame* frame = MainFrame();
+    auto* active = frame != nullptr ? qobject_cast<CBaseFrame*>(frame->MdiAreaGet()->activeSubWindow()) : nullptr;
+    CBaseDoc* document = active != nullptr ? active->DocumentGet() : nullptr;
+    return document != nullptr && DocumentContains(document) ? document : nullptr;
+}
+
+void CWorkspaceDoc::FrameCloseItemSet(CBaseDoc& document, bool hide)
+{
+    if (document.FramesGet().empty()) return;
+    QMenu* menu = document.FramesGet().front()->systemMenu();
+    if (menu == nullptr || menu->actions().isEmpty()) return;
+    // The close item is the menu's last one.
+    QAction* close = menu->actions().back();
+    close->setText(hide ? QStringLiteral("&Hide\tCtrl+F4") : QStringLiteral("&Close\tCtrl+F4"));
+    close->setData(CloseCommand);
+    menu->setDefaultAction(close);
+}
+
+void CWorkspaceDoc::InputMonitorsCycle()
+{
+    _Cycle(QString::fromLatin1(InputMonitorExtension), _lastInputMonitor, QStringLiteral("No qvi's in workspace"));
+}
+
+void CWorkspaceDoc::LogManagersCycle()
+{
+    _Cycle(QString::fromLatin1(LogManagerExtension), _lastLogManager, QStringLiteral("No qvl's in workspace"));
+}
+
+void CWorkspaceDoc::_Cycle(const QString& extension, QString& last, const QString& none)
+{
+    CMainFrame* frame = MainFrame();
+    auto* activeFrame = frame != nullptr ? qobject_cast<CBaseFrame*>(frame->MdiAreaGet()->activeSubWindow()) : nullptr;
+    const CBaseDoc* active = activeFrame != nullptr ? activeFrame->DocumentGet() : nullptr;
+    // A remembered document that is no longer a member counts as none.
+    if (std::none_of(_documents.begin(), _documents.end(),
+                     [&](const CBaseDoc* member) { return member->PathNameGet().toLower() == last; }))
+        last.clear();
+    CBaseDoc* chosen = nullptr;
+    bool passed = false;
+    bool matched = false;
+    for (int pass = 0; pass < 3 && chosen == nullptr; ++pass)
+        for (CBaseDoc* member : _documents) {
+            const QString name = member->PathNameGet().toLower();
+            if (!name.contains(extension)) continue;
+            matched = true;
+            if (last.isEmpty() || passed) {
+                chosen = member;
+            } else if (name == last) {
+                if (member == active)
+                    passed = true;
+                else
+                    chosen = member;
+            }
+            if (chosen != nullptr) break;
+        }
+    if (chosen == nullptr) {
+        if (!matched) Ui::MessageBox(none);
+        return;
+    }
+    last = chosen->PathNameGet().toLower();
+    // The member's own path: the lower-cased name need not name the file.
+    if (CApplication* application = CApplication::Instance()) application->OpenDocumentFile(chosen->PathNameGet());
+}
+
+void CWorkspaceDoc::LogsDeactivate()
+{
+    if (CDocTemplate* logs = TemplateOf(QString::fromLatin1(LogManagerExtension)))
+        for (CBaseDoc* document : logs->DocumentsGet())
+            document->LogsDeactivate();
+}
+
+void CWorkspaceDoc::AlarmsEdit()
+{
+    _alarms->Edit();
+}
+
+void CWorkspaceDoc::HardwareSettingsNameSet(const QString& name)
+{
+    if (CWorkspaceView* view = ViewOf(*this)) view->HardwareSettingsNameSet(name);
+}
+
+void CWorkspaceDoc::CalibrationNameSet(const QString& name)
+{
+    if (CWorkspaceView* view = ViewOf(*this)) view->CalibrationNameSet(name);
+}
+
+// ---- File -----------------------------------------------------------------------
+
+WorkspaceRecord CWorkspaceDoc::_RecordGet()
+{
+    WorkspaceRecord record;
+    record.configuration = _latch.Get().toStdString();
+    for (const auto& [id, input] : Inputs()) {
+        InputRecord line;
+        line.id = id;
+        line.alias = input->tessel::Property::alias<IO::AIO>::get();
+        const Unit::Type units = input->DefUnitsGet();
+        line.units = units;
+        if (const auto* differential = dynamic_cast<const CDifferentialThermocouple*>(input.get())) {
+            // Default units that are no temperature keep the temperature in °C.
+            const Unit::Type temperatureUnits = IsTemperature(units) ? units : Unit::Celsius;
+            line.reference = InputRecord::Reference{differential->IsUsingFixedRefTemp(),
+                                                    differential->GetFixedRefTemp(temperatureUnits),
+                                                    differential->GetReferenceID()};
+        }
+        record.inputs.push_back(std::move(line));
+    }
+    if (const CBaseDoc* active = ActiveDocumentGet()) record.active = active->PathNameGet().toStdString();
+    for (const CBaseDoc* member : _documents)
+        record.members.push_back(member->PathNameGet().toStdString());
+    const std::string calibration = _calibration->FileInUseGet();
+    if (!calibration.empty()) record.calibration = calibration;
+    const auto devices = CDeviceAccess::EngineGet()->ConnectionEnumerate();
+    if (!devices.empty() && !devices.front()->GetSettingsFile().empty())
+        record.hardware = devices.front()->GetSettingsFile();
+    return record;
+}
+
+void CWorkspaceDoc::Store(std::ostream& stream)
+{
+    CBaseDoc::Store(stream);
+    CDeviceAccess access;
+    WorkspaceRecord record = _RecordGet();
+    if (_alarmFile.isEmpty()) {
+        // Saved for the first time: the alarm file goes beside it, from defaults.
+        QString path = PathNameGet();
+        if (path.endsWith(QLatin1String(WorkspaceExtension)))
+            path.chop(static_cast<qsizetype>(std::char_traits<char>::length(WorkspaceExtension)));
+        _alarmFile = path + QLatin1String(AlarmExtension);
+        _alarms->Reset();
+    }
+    record.alarm = _alarmFile.toStdString();
+    const std::string text = CWorkspaceFile::Write(record);
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!_alarms->Save(record.alarm))
+        Ui::MessageBox(QStringLiteral("The alarm settings could not be saved to ") + _alarmFile + QStringLiteral("."));
+}
+
+void CWorkspaceDoc::Load(std::istream& stream)
+{
+    CBaseDoc::Load(stream);
+    std::string text(std::istreambuf_iterator<char>(stream), {});
+    std::erase(text, '\r');
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    if (QString::fromStdString(firstLine) != ConfigurationPathRead()) throw CBaseDoc::Workspace;
+
+    CDeviceAccess access;
+    const auto inputs = Inputs();
+    const WorkspaceRecord record = CWorkspaceFile::Read(text, [&inputs](std::uint16_t id) -> std::optional<bool> {
+        const auto found = inputs.find(id);
+        if (found == inputs.end()) return std::nullopt;
+        return dynamic_cast<const CDifferentialThermocouple*>(found->second.get()) != nullptr;
+    });
+    _InputsApply(record);
+    if (!_MembersOpen(record))
+        Ui::MessageBox(QStringLiteral(
+            "The workspace is currently empty.  To plot realtime temperature data, create a new .qvi file by "
+            "choosing New->Input Monitor (.qvi) from the File menu.  Or, to create log files, create a new .qvl "
+            "with File->New->Log Manager (.qvl)"));
+    _FilesRestore(record);
+}
+
+void CWorkspaceDoc::_InputsApply(const WorkspaceRecord& record)
+{
+    const auto inputs = Inputs();
+    Device::CHybrid* hybrid = CDeviceAccess::HybridDevice();
+    CMainFrame* frame = MainFrame();
+    for (const InputRecord& line : record.inputs) {
+        const auto found = inputs.find(line.id);
+        if (found == inputs.end()) continue;
+        IO::AIO& input = *found->second;
+        try {
+            input.tessel::Property::alias<IO::AIO>::set(line.alias);
+            UnitsApply(input, line.units);
+            auto* differential = dynamic_cast<CDifferentialThermocouple*>(&input);
+            if (differential != nullptr && line.reference) {
+                differential->UseFixedRefTemp(line.reference->fixed);
+                const Unit::Type units = IsTemperature(input.DefUnitsGet()) ? input.DefUnitsGet() : Unit::Celsius;
+                // At or below absolute zero: no temperature (not restored).
+                if (UnitToKelvin(units, line.reference->temperature) > 0.0)
+                    differential->SetFixedRefTemp(line.reference->temperature, units);
+                if (line.reference->probe != 0 && hybrid != nullptr) {
+                    xstl::handle<IO::AInput> probe;
+                    static_cast<const Device::CInput&>(*hybrid).NodeGet(line.reference->probe, probe);
+                    differential->SetRefProbe(probe);
+                }
+            }
+        } catch (const std::invalid_argument&) {
+            // An id the engine does not have ends the record.
+        }
+        if (input.IsUserVisible() && frame != nullptr) frame->ProgramMessageHandle(AliasMessage{line.id, line.alias});
+    }
+}
+
+bool CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
+{
+    _documents.clear();
+    bool inputMonitor = false;
+    const auto open = [&](const std::string& path) {
+        try {
+            inputMonitor = EndsWithQvi(DocumentOpen(path)) || inputMonitor;
+        } catch (...) {
+            Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
+                           QStringLiteral(" could not be loaded. It has been automatically removed from the "
+                                          "workspace."));
+        }
+    };
+    for (const std::string& path : record.members)
+        if (path != record.active) open(path);
+    // The active one last, so that its frame ends up active.
+    if (!record.members.empty() && record.active != NoActiveDocument) open(record.active);
+    return inputMonitor;
+}
+
+void CWorkspaceDoc::_FilesRestore(const WorkspaceRecord& record)
+{
+    // Each restores apart: one that fails is reported and the others go on.
+    if (record.calibration != NoCalibration) {
+        try {
+            Plintho::Debug::Output("Loading cal " + record.calibration + "\n");
+            _calibration->UserCalibrationLoad(record.calibration);
+        } catch (const std::exception& e) {
+            SerializeFailure(e);
+        }
+    }
+    if (record.hardware != NoHardwareSettings) {
+        try {
+            Plintho::Debug::Output("Loading qvh " + record.hardware + "\n");
+            for (const auto& device : CDeviceAccess::EngineGet()->ConnectionEnumerate())
+                device->LoadSettings(record.hardware);
+        } catch (const std::exception& e) {
+            SerializeFailure(e);
+        }
+    }
+    _alarmFile = QString::fromStdString(record.alarm);
+    try {
+        _alarms->Load(record.alarm);
+    } catch (const std::exception& e) {
+        SerializeFailure(e);
+    }
+}
+
+// ---- Registration -----------------------------------------------------------------
+
+void TemplateAdd(CApplication& application)
+{
+    application.AddDocTemplate(std::make_unique<CWorkspaceTemplate>(
+        TemplateId, QString::fromLatin1(DocumentString), [] { return new CWorkspaceDoc; },
+        [](CBaseDoc& document) -> CBaseFrame* {
+            return new CWorkspaceFrame(static_cast<CWorkspaceDoc&>(document));
+        }));
+}
+
+void CommandsConnect(CMainFrame& frame)
+{
+    const auto shown = [&frame](QAction& a) { a.setEnabled(frame.WorkspaceShownGet()); };
+    frame.CommandConnect(Command::NewWorkspace, [] {
+        try {
+            CWorkspaceDoc::Create();
+        } catch (const device_access_error&) {
+            Ui::MessageBox(QStringLiteral("Problems encountered; could not create workspace."));
+        } catch (const std::exception&) {
+            Ui::MessageBox(QStringLiteral("Unrecoverable error creating workspace."));
+        }
+    });
+    frame.CommandConnect(
+        Command::CloseWorkspace,
+        [&frame] {
+            Plintho::Debug::Output("CMainFrame::OnAppCloseworkspace\n");
+            const int logs = frame.ActiveLogCountGet();
+            if (logs > 0) {
+                const QString first = logs == 1 ? QStringLiteral("1 log is active.  Please deactivate it ")
+                                                : QStringLiteral("%1 logs are active.  Please deactivate them ").arg(logs);
+                Ui::MessageBox(first + QStringLiteral("before exiting.\nClick OK to continue."));
+                return;
+            }
+            CWorkspaceDoc* workspace = GetWorkspace(false);
+            frame.CalibrationsClear(false);
+            if (workspace != nullptr) workspace->OnCloseDocument();
+            frame.WorkspaceBarCreate(nullptr);
+            frame.WorkspacePaneSet(QStringLiteral("No .qvw loaded."));
+            // Only now: the workspace has saved the calibration in use.
+            frame.CalibrationPaneReset();
+        },
+        shown);
+    frame.CommandConnect(
+        Command::SaveWorkspace,
+        [] {
+            if (CWorkspaceDoc* workspace = GetWorkspace(true)) workspace->DoFileSave();
+        },
+        shown);
+    frame.CommandConnect(Command::CycleInputMonitors, [] {
+        if (CWorkspaceDoc* workspace = GetWorkspace(true)) workspace->InputMonitorsCycle();
+    });
+    frame.CommandConnect(Command::CycleLogManagers, [] {
+        if (CWorkspaceDoc* workspace = GetWorkspace(true)) workspace->LogManagersCycle();
+    });
+}
+
+} // namespace Orvik::Quorvane::Workspace
