@@ -1,0 +1,188 @@
+#include <QFile>
+
+#include "WorkspaceFixture.h"
+
+namespace {
+
+using namespace wstest;
+
+const QString EmptyText =
+    "The workspace is currently empty.  To plot realtime temperature data, create a new .qvi file by choosing "
+    "New->Input Monitor (.qvi) from the File menu.  Or, to create log files, create a new .qvl with File->New->Log "
+    "Manager (.qvl)";
+
+std::string AliasGet(std::uint16_t id)
+{
+    return WorkspaceTest::InputGet(id)->tessel::Property::alias<Orvik::IO::AIO>::get();
+}
+
+class WorkspaceLoadTest : public WorkspaceTest {
+protected:
+    /// A workspace text for the records (lines joined) and members.
+    std::string Text(int inputs, const std::string& records, const std::vector<std::string>& members = {},
+                     const std::string& active = "none")
+    {
+        std::string text = configuration + "\r\n" + std::to_string(inputs) + " Inputs\r\n" + records + active +
+                           "\r\n" + std::to_string(members.size()) + " Documents\r\n";
+        for (const std::string& member : members)
+            text += member + "\r\n";
+        return text + "\"no_cal_loaded\"\r\n\"no_qvh_loaded\"\r\n\"" + FolderGet() + "/w.qva\"\r\n";
+    }
+};
+
+TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
+{
+    Start();
+    struct Case {
+        const char* name;
+        std::function<std::string()> text;
+        std::function<QStringList()> boxes;
+        std::function<void(CWorkspaceDoc*)> check;
+    };
+    const std::string qvi = MemberWrite("m.qvi");
+    const std::string missing = FolderGet() + "/gone.qvi";
+    const std::vector<Case> cases = {
+        {"LF only",
+         [&] {
+             std::string text = Text(1, "1\r\nLF\r\n1\r\n", {qvi}, qvi);
+             std::erase(text, '\r');
+             return text;
+         },
+         [] { return QStringList(); },
+         [&](CWorkspaceDoc* workspace) {
+             ASSERT_NE(workspace, nullptr);
+             EXPECT_EQ(AliasGet(1), "LF");
+             EXPECT_EQ(workspace->DocumentsGet().size(), 1u);
+         }},
+        {"configuration differs in case",
+         [&] {
+             std::string text = Text(1, "1\r\nX\r\n1\r\n");
+             text.replace(text.find("Plant"), 5, "plant");
+             return text;
+         },
+         [] {
+             return QStringList{"Current qvw does not match current qvc.  Please click OK to open a matching qvw or "
+                                "create a new workspace.",
+                                "Unexpected file format."};
+         },
+         [](CWorkspaceDoc* workspace) { EXPECT_EQ(workspace, nullptr); }},
+        {"unknown three-line record",
+         [&] { return Text(3, "1\r\nA\r\n1\r\n4\r\nX\r\n1\r\n5\r\nD\r\n2\r\n1\r\n86\r\n0\r\n", {qvi}, qvi); },
+         [] { return QStringList(); },
+         [](CWorkspaceDoc*) {
+             EXPECT_EQ(AliasGet(1), "A");
+             EXPECT_EQ(AliasGet(5), "D");
+             EXPECT_NEAR(WorkspaceTest::Differential().GetFixedRefTemp(Orvik::Unit::Celsius), 30.0, 1e-9);
+         }},
+        {"unknown six-line record",
+         [&] { return Text(3, "1\r\nA\r\n1\r\n4\r\nX\r\n1\r\n1\r\n10\r\n0\r\n5\r\nD\r\n1\r\n0\r\n40\r\n0\r\n", {qvi}, qvi); },
+         [] { return QStringList(); },
+         [](CWorkspaceDoc*) {
+             EXPECT_EQ(AliasGet(5), "D");
+             EXPECT_FALSE(WorkspaceTest::Differential().IsUsingFixedRefTemp());
+             EXPECT_NEAR(WorkspaceTest::Differential().GetFixedRefTemp(Orvik::Unit::Celsius), 40.0, 1e-9);
+         }},
+        {"unknown reference probe and unsupported units",
+         [&] { return Text(2, "1\r\nA\r\n99\r\n5\r\nD\r\n1\r\n1\r\n20\r\n99\r\n", {qvi}, qvi); },
+         [] { return QStringList(); },
+         [](CWorkspaceDoc*) {
+             EXPECT_EQ(AliasGet(1), "A");
+             EXPECT_EQ(WorkspaceTest::InputGet(1)->DefUnitsGet(), Orvik::Unit::Celsius);
+             EXPECT_EQ(AliasGet(5), "D");
+             EXPECT_EQ(WorkspaceTest::Differential().GetReferenceID(), 0);
+         }},
+        {"shapes that no longer fit their inputs",
+         [&] { return Text(2, "1\r\nA\r\n2\r\n1\r\n30\r\n0\r\n5\r\nD\r\n3\r\n", {qvi}, qvi); },
+         [] { return QStringList(); },
+         [](CWorkspaceDoc*) {
+             EXPECT_EQ(AliasGet(1), "A");
+             EXPECT_EQ(WorkspaceTest::InputGet(1)->DefUnitsGet(), Orvik::Unit::Fahrenheit);
+             EXPECT_EQ(AliasGet(5), "D");
+             EXPECT_EQ(WorkspaceTest::Differential().DefUnitsGet(), Orvik::Unit::Kelvin);
+         }},
+        {"missing member and active document",
+         [&] { return Text(0, "", {qvi, missing}, missing); },
+         [&] {
+             const QString text = "The document: " + QString::fromStdString(missing) +
+                                  " could not be loaded. It has been automatically removed from the workspace.";
+             return QStringList{text};
+         },
+         [&](CWorkspaceDoc* workspace) {
+             ASSERT_NE(workspace, nullptr);
+             ASSERT_TRUE(workspace->DoFileSave());
+             const std::string saved = qvtest::FileContents(workspace->PathNameGet().toStdString());
+             EXPECT_EQ(saved.find("gone.qvi"), std::string::npos);
+             EXPECT_NE(saved.find("1 Documents\r\n" + qvi + "\r\n"), std::string::npos);
+         }},
+        {"no input monitor",
+         [&] { return Text(0, "", {MemberWrite("l.qvl")}); },
+         [] { return QStringList{EmptyText}; },
+         [](CWorkspaceDoc* workspace) { EXPECT_NE(workspace, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->Clear();
+        for (int i = 0; i < c.boxes().size(); ++i)
+            ui->Answer(Orvik::Ui::Button::Ok);
+        CWorkspaceDoc* workspace = Open(WorkspaceWrite("w.qvw", c.text()));
+        EXPECT_EQ(ui->BoxTexts(), c.boxes());
+        c.check(workspace);
+        if (workspace != nullptr) workspace->OnCloseDocument();
+        EXPECT_EQ(GetWorkspace(false), nullptr);
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+    }
+}
+
+TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
+{
+    Start();
+    CDeviceAccess access;
+    InputGet(1)->tessel::Property::alias<Orvik::IO::AIO>::set("Before");
+    const std::string whole = Text(1, "1\r\nAfter\r\n1\r\n");
+    ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_EQ(Open(WorkspaceWrite("w.qvw", whole.substr(0, whole.size() - 30))), nullptr);
+    ASSERT_EQ(ui->BoxTexts().size(), 1);
+    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: workspace file: ")) << ui->BoxTexts()[0].toStdString();
+    EXPECT_EQ(AliasGet(1), "Before");
+}
+
+TEST_F(WorkspaceLoadTest, RestoringFilesGoesOnPastAFailureAndKeepsTheNames)
+{
+    struct CThrowingCalibration : CNullCalibration {
+        void UserCalibrationLoad(const std::string& path) override
+        {
+            CNullCalibration::UserCalibrationLoad(path);
+            throw std::runtime_error("no such calibration");
+        }
+    };
+    CalibrationFactorySet([] { return std::make_unique<CThrowingCalibration>(); });
+    auto left = xstl::handle<CSettingsDevice>(new CSettingsDevice(40, "Left"));
+    auto right = xstl::handle<CSettingsDevice>(new CSettingsDevice(41, "Right"));
+    CEngine::extra = {left, right};
+    Start();
+    std::string text = Text(0, "", {MemberWrite("m.qvi")});
+    text.replace(text.find("\"no_cal_loaded\""), 15, "\"/cal/u.cal\"");
+    text.replace(text.find("\"no_qvh_loaded\""), 15, "\"/hw/set.qvh\"");
+    ui->Answer(Orvik::Ui::Button::Ok);
+    CWorkspaceDoc* workspace = Open(WorkspaceWrite("w.qvw", text));
+    CalibrationFactorySet({});
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: no such calibration"});
+    EXPECT_EQ(left->loads, std::vector<std::string>{"/hw/set.qvh"});
+    EXPECT_EQ(right->loads, std::vector<std::string>{"/hw/set.qvh"});
+    EXPECT_EQ(Frame().PaneTextGet(Pane::HardwareSettings), "set.qvh");
+    EXPECT_EQ(CAlarms::calls.back(), "Load " + FolderGet() + "/w.qva");
+    EXPECT_EQ(workspace->AlarmFileGet().toStdString(), FolderGet() + "/w.qva");
+    EXPECT_EQ(workspace->CalibrationGet().FileInUseGet(), "/cal/u.cal");
+}
+
+TEST_F(WorkspaceLoadTest, AliasesReachTheDataExchangeForVisibleInputsOnly)
+{
+    Start();
+    ui->Answer(Orvik::Ui::Button::Ok);
+    ASSERT_NE(dde, nullptr);
+    Open(WorkspaceWrite("w.qvw", Text(3, "1\r\nA\r\n1\r\n2\r\nB\r\n1\r\n3\r\nC\r\n9\r\n")));
+    EXPECT_EQ(dde->names, (std::map<std::uint16_t, std::string>{{1, "A"}, {3, "C"}}));
+}
+
+} // namespace
