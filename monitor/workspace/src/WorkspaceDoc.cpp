@@ -346,9 +346,9 @@ WorkspaceRecord CWorkspaceDoc::_RecordGet()
         if (const auto* differential = dynamic_cast<const CDifferentialThermocouple*>(input.get())) {
             // Default units that are no temperature keep the temperature in °C.
             const Unit::Type temperatureUnits = IsTemperature(units) ? units : Unit::Celsius;
-            line.reference = InputRecord::Reference{differential->IsUsingFixedRefTemp(),
-                                                    differential->GetFixedRefTemp(temperatureUnits),
-                                                    differential->GetReferenceID()};
+            line.reference =
+                InputRecord::Reference{differential->IsUsingFixedRefTemp(),
+                                       differential->GetFixedRefTemp(temperatureUnits), differential->GetReferenceID()};
         }
         record.inputs.push_back(std::move(line));
     }
@@ -493,9 +493,7 @@ void TemplateAdd(CApplication& application)
 {
     application.AddDocTemplate(std::make_unique<CWorkspaceTemplate>(
         TemplateId, QString::fromLatin1(DocumentString), [] { return new CWorkspaceDoc; },
-        [](CBaseDoc& document) -> CBaseFrame* {
-            return new CWorkspaceFrame(static_cast<CWorkspaceDoc&>(document));
-        }));
+        [](CBaseDoc& document) -> CBaseFrame* { return new CWorkspaceFrame(static_cast<CWorkspaceDoc&>(document)); }));
 }
 
 void CommandsConnect(CMainFrame& frame)
@@ -516,8 +514,9 @@ void CommandsConnect(CMainFrame& frame)
             Plintho::Debug::Output("CMainFrame::OnAppCloseworkspace\n");
             const int logs = frame.ActiveLogCountGet();
             if (logs > 0) {
-                const QString first = logs == 1 ? QStringLiteral("1 log is active.  Please deactivate it ")
-                                                : QStringLiteral("%1 logs are active.  Please deactivate them ").arg(logs);
+                const QString first = logs == 1
+                                          ? QStringLiteral("1 log is active.  Please deactivate it ")
+                                          : QStringLiteral("%1 logs are active.  Please deactivate them ").arg(logs);
                 Ui::MessageBox(first + QStringLiteral("before exiting.\nClick OK to continue."));
                 return;
             }

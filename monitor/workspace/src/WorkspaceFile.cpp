@@ -153,14 +153,15 @@ std::string CWorkspaceFile::Write(const WorkspaceRecord& record)
     for (const InputRecord& input : record.inputs) {
         AppendNumber(text, input.id);
         std::string alias = input.alias;
-        std::replace_if(alias.begin(), alias.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            alias.begin(), alias.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
         Append(text, alias);
         AppendNumber(text, input.units);
         if (!input.reference) continue;
         Append(text, input.reference->fixed ? "1" : "0");
         char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, input.reference->temperature,
-                                          std::chars_format::general, 6);
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, input.reference->temperature, std::chars_format::general, 6);
         Append(text, std::string_view(buffer, result.ptr - buffer));
         AppendNumber(text, input.reference->probe);
     }

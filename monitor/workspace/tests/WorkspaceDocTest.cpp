@@ -32,10 +32,11 @@ TEST_F(WorkspaceTest, NewWorkspaceIsSavedAtOnceInTheGoldenForm)
     differential.UseFixedRefTemp(true);
     differential.SetFixedRefTemp(25.0, Orvik::Unit::Celsius);
     ASSERT_TRUE(workspace->DoFileSave());
-    EXPECT_EQ(Body(path), configuration +
-                              "\r\n4 Inputs\r\n1\r\nOven\r\n1\r\n2\r\nCJ\r\n1\r\n3\r\nVolts\r\n9\r\n5\r\nDiff\r\n2\r\n1\r\n77"
-                              "\r\n0\r\nnone\r\n0 Documents\r\n\"no_cal_loaded\"\r\n\"no_qvh_loaded\"\r\n\"" +
-                              FolderGet() + "/Lab.qva\"\r\n");
+    EXPECT_EQ(Body(path),
+              configuration +
+                  "\r\n4 Inputs\r\n1\r\nOven\r\n1\r\n2\r\nCJ\r\n1\r\n3\r\nVolts\r\n9\r\n5\r\nDiff\r\n2\r\n1\r\n77"
+                  "\r\n0\r\nnone\r\n0 Documents\r\n\"no_cal_loaded\"\r\n\"no_qvh_loaded\"\r\n\"" +
+                  FolderGet() + "/Lab.qva\"\r\n");
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
 }
 

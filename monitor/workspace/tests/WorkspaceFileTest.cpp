@@ -11,9 +11,8 @@ WorkspaceRecord Sample()
 {
     WorkspaceRecord record;
     record.configuration = "/lab/Plant.qvc";
-    record.inputs = {{1, "Oven", 1, std::nullopt},
-                     {5, "Diff", 2, InputRecord::Reference{true, 77.0, 0}},
-                     {9, "", 9, std::nullopt}};
+    record.inputs = {
+        {1, "Oven", 1, std::nullopt}, {5, "Diff", 2, InputRecord::Reference{true, 77.0, 0}}, {9, "", 9, std::nullopt}};
     record.active = "/lab/a.qvi";
     record.members = {"/lab/a.qvi", "/lab/b.qvl"};
     record.calibration = "/lab/user.cal";
@@ -130,7 +129,8 @@ TEST(WorkspaceFileTest, DamagedTextIsRefused)
         {"empty", ""},
         {"count beyond", "c\r\n9 Inputs\r\n1\r\nA\r\n1\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
         {"no quotes", "c\r\n0 Inputs\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\nalarm\r\n"},
-        {"falling ids", "c\r\n2 Inputs\r\n2\r\nA\r\n1\r\n1\r\nB\r\n1\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
+        {"falling ids",
+         "c\r\n2 Inputs\r\n2\r\nA\r\n1\r\n1\r\nB\r\n1\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
         {"no document count", "c\r\n0 Inputs\r\nnone\r\nDocuments\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
     };
     for (const auto& [name, text] : cases)

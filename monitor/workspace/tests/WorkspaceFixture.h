@@ -276,7 +276,6 @@ public:
     }
 
 protected:
-
     qvtest::CTempProfile profile;
     QTemporaryDir folder;
     std::shared_ptr<Orvik::Ui::CScriptedUi> ui;

@@ -49,6 +49,18 @@ TEST_F(WorkspaceTest, ClosingSavesTheWorkspaceAndEveryMember)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
 }
 
+TEST_F(WorkspaceTest, AFailedAlarmFileSaveIsReported)
+{
+    Start();
+    CWorkspaceDoc* workspace = NewWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    CAlarms::saveFails = true;
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok);
+    workspace->DoFileSave();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"The alarm settings could not be saved to " + folder.path() + "/Lab.qva."});
+}
+
 TEST_F(WorkspaceTest, AMemberIsAddedOnceAndLeavesOpenWhenShown)
 {
     Start();
@@ -87,7 +99,8 @@ TEST_F(WorkspaceTest, LogsDeactivateReachesEveryLogManager)
     Start();
     CWorkspaceDoc* workspace = NewWorkspace();
     auto* member = dynamic_cast<CMemberDoc*>(workspace->DocumentOpen(MemberWrite("a.qvl")));
-    auto* other = dynamic_cast<CMemberDoc*>(application->OpenDocumentFile(QString::fromStdString(MemberWrite("b.qvl"))));
+    auto* other =
+        dynamic_cast<CMemberDoc*>(application->OpenDocumentFile(QString::fromStdString(MemberWrite("b.qvl"))));
     auto* monitor = dynamic_cast<CMemberDoc*>(workspace->DocumentOpen(MemberWrite("c.qvi")));
     ASSERT_TRUE(member && other && monitor);
     workspace->LogsDeactivate();

@@ -22,8 +22,8 @@ protected:
     std::string Text(int inputs, const std::string& records, const std::vector<std::string>& members = {},
                      const std::string& active = "none")
     {
-        std::string text = configuration + "\r\n" + std::to_string(inputs) + " Inputs\r\n" + records + active +
-                           "\r\n" + std::to_string(members.size()) + " Documents\r\n";
+        std::string text = configuration + "\r\n" + std::to_string(inputs) + " Inputs\r\n" + records + active + "\r\n" +
+                           std::to_string(members.size()) + " Documents\r\n";
         for (const std::string& member : members)
             text += member + "\r\n";
         return text + "\"no_cal_loaded\"\r\n\"no_qvh_loaded\"\r\n\"" + FolderGet() + "/w.qva\"\r\n";
@@ -75,7 +75,10 @@ TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
              EXPECT_NEAR(WorkspaceTest::Differential().GetFixedRefTemp(Orvik::Unit::Celsius), 30.0, 1e-9);
          }},
         {"unknown six-line record",
-         [&] { return Text(3, "1\r\nA\r\n1\r\n4\r\nX\r\n1\r\n1\r\n10\r\n0\r\n5\r\nD\r\n1\r\n0\r\n40\r\n0\r\n", {qvi}, qvi); },
+         [&] {
+             return Text(3, "1\r\nA\r\n1\r\n4\r\nX\r\n1\r\n1\r\n10\r\n0\r\n5\r\nD\r\n1\r\n0\r\n40\r\n0\r\n", {qvi},
+                         qvi);
+         },
          [] { return QStringList(); },
          [](CWorkspaceDoc*) {
              EXPECT_EQ(AliasGet(5), "D");
@@ -101,7 +104,9 @@ TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
              EXPECT_EQ(WorkspaceTest::Differential().DefUnitsGet(), Orvik::Unit::Kelvin);
          }},
         {"missing member and active document",
-         [&] { return Text(0, "", {qvi, missing}, missing); },
+         [&] {
+             return Text(0, "", {qvi, missing}, missing);
+         },
          [&] {
              const QString text = "The document: " + QString::fromStdString(missing) +
                                   " could not be loaded. It has been automatically removed from the workspace.";
@@ -114,9 +119,7 @@ TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
              EXPECT_EQ(saved.find("gone.qvi"), std::string::npos);
              EXPECT_NE(saved.find("1 Documents\r\n" + qvi + "\r\n"), std::string::npos);
          }},
-        {"no input monitor",
-         [&] { return Text(0, "", {MemberWrite("l.qvl")}); },
-         [] { return QStringList{EmptyText}; },
+        {"no input monitor", [&] { return Text(0, "", {MemberWrite("l.qvl")}); }, [] { return QStringList{EmptyText}; },
          [](CWorkspaceDoc* workspace) { EXPECT_NE(workspace, nullptr); }},
     };
     for (const Case& c : cases) {
@@ -142,7 +145,8 @@ TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
     ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_EQ(Open(WorkspaceWrite("w.qvw", whole.substr(0, whole.size() - 30))), nullptr);
     ASSERT_EQ(ui->BoxTexts().size(), 1);
-    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: workspace file: ")) << ui->BoxTexts()[0].toStdString();
+    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: workspace file: "))
+        << ui->BoxTexts()[0].toStdString();
     EXPECT_EQ(AliasGet(1), "Before");
 }
 

@@ -46,8 +46,7 @@ public:
 
 class CDocumentInfo : public CInfo {
 public:
-    CDocumentInfo(CBaseDoc* document, std::string path)
-        : CInfo(DocumentNode), document(document), path(std::move(path))
+    CDocumentInfo(CBaseDoc* document, std::string path) : CInfo(DocumentNode), document(document), path(std::move(path))
     {
     }
     CBaseDoc* document; // not owned
