@@ -8,6 +8,7 @@
 
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
+#include "config/References.h"
 #include "device/Input.h"
 #include "device/Output.h"
 #include "input/DifferentialThermocouple.h"
@@ -174,7 +175,7 @@ void CInput::_ReferencesSet(const std::vector<Config::Node::CInput>& inputs)
 {
     // The references as they will be once set (a later record of one id
     // overrides an earlier one's), checked for rings before any is set.
-    std::map<unsigned short, unsigned short> references;
+    Config::References references;
     for (const auto& record : inputs) {
         if (record.reference == 0) continue;
         if (_points.count(record.reference) == 0) {
@@ -184,22 +185,10 @@ void CInput::_ReferencesSet(const std::vector<Config::Node::CInput>& inputs)
         }
         references[record.id] = record.reference;
     }
-    for (const auto& [start, first] : references) {
-        std::vector<unsigned short> ring{start};
-        unsigned short next = first;
-        while (next != start && ring.size() <= references.size()) {
-            const auto found = references.find(next);
-            if (found == references.end()) break;
-            ring.push_back(next);
-            next = found->second;
-        }
-        if (next != start) continue;
-        std::sort(ring.begin(), ring.end());
-        std::string text = "Reference cycle: inputs ";
-        for (std::size_t i = 0; i < ring.size(); ++i)
-            text += (i ? ", " : "") + std::to_string(ring[i]);
-        Plintho::Debug::Output(text + "\n");
-        throw xstl::io_error(text);
+    const std::string cycle = Config::ReferenceCycleFind(references);
+    if (!cycle.empty()) {
+        Plintho::Debug::Output(cycle + "\n");
+        throw xstl::io_error(cycle);
     }
     for (const auto& record : inputs) {
         if (record.reference == 0) continue;

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "Plintho/Debug.h"
 #include "io/Aspects.h"
 #include "qvtest/ThrownText.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "input/AAnalog.h"
 #include "input/DifferentialThermocouple.h"
 #include "input/Percent.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "input/Its90.h"
 #include "input/Percent.h"
 #include "input/RHTemp.h"

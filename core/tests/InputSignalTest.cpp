@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "input/Signal.h"
 
 namespace {

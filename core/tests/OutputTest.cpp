@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "output/NegativeLogic.h"
 #include "output/Percent.h"
 

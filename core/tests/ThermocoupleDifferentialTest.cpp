@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "input/DifferentialThermocouple.h"
 #include "input/DifferentialThermocoupleI.h"
 #include "input/Its90.h"

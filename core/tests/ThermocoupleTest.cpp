@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputTestSupport.h"
+#include "qvtest/InputTestSupport.h"
 #include "input/Its90.h"
 #include "input/Thermocouple.h"
 #include "input/ThermocoupleI.h"

@@ -5,6 +5,7 @@
 #include "HAL/Device.h"
 #include "device/Hybrid.h"
 #include "io/AIO.h"
+#include "io/AInput.h"
 
 namespace Orvik::Quorvane {
 
@@ -21,6 +22,10 @@ public:
         return _hybrid.ConnectionEnumerate();
     }
     void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& points) const override { _hybrid.NodeEnumerate(points); }
+    void InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs) const override
+    {
+        _hybrid.Device::CInput::NodeEnumerate(inputs);
+    }
     Device::CHybrid* HybridGet() override { return &_hybrid; }
 
 private:

@@ -576,11 +576,14 @@ void CMainFrame::WorkspacePaneSet(const QString& text)
     PaneTextSet(Pane::Workspace, text);
 }
 
-void CMainFrame::CalibrationFileSet(const QString& text)
+void CMainFrame::CalibrationFileSet(const QString& path)
 {
-    PaneTextSet(Pane::Calibration, text);
-    if (text != QLatin1String("No .cal loaded")) PaneOwnerDraw(Pane::Calibration);
-    if (IWorkspace* workspace = WorkspaceGet()) workspace->CalibrationNameSet(text);
+    const QString none = QStringLiteral("No .cal loaded");
+    _calibrationFile = path == none ? QString() : path;
+    const QString name = _calibrationFile.isEmpty() ? none : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    PaneTextSet(Pane::Calibration, name);
+    if (!_calibrationFile.isEmpty()) PaneOwnerDraw(Pane::Calibration);
+    if (IWorkspace* workspace = WorkspaceGet()) workspace->CalibrationNameSet(name);
 }
 
 void CMainFrame::CalibrationPaneReset()

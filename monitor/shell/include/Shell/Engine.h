@@ -17,6 +17,7 @@ class IDevice;
 }
 namespace Orvik::IO {
 class AIO;
+class AInput;
 }
 namespace Orvik::Device {
 class CHybrid;
@@ -40,6 +41,9 @@ public:
     virtual std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const = 0;
     /// Appends every point in ascending id.
     virtual void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& points) const = 0;
+    /// Appends every input point in ascending id; an engine without inputs
+    /// appends nothing.
+    virtual void InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs) const { (void)inputs; }
     /// The acquisition engine behind this one; null for a fake.
     virtual Device::CHybrid* HybridGet() { return nullptr; }
 };

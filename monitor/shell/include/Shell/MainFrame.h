@@ -141,7 +141,12 @@ public:
     QDockWidget* DeviceStatusBarGet() const { return _deviceStatusBar; }
     CStatusLogView* StatusEditGet() const { return _statusEdit; }
     void WorkspacePaneSet(const QString& text);
-    void CalibrationFileSet(const QString& text);
+    /// Keeps `path` as the calibration file in use; pane and tree show the
+    /// name after its last '/'.
+    void CalibrationFileSet(const QString& path);
+    /// The calibration file in use (full path); empty when none.
+    QString CalibrationFileGet() const { return _calibrationFile; }
+    /// No calibration file in use: pane "No .cal loaded".
     void CalibrationPaneReset();
     void CalibrationsClear(bool resetPane);
     int ActiveLogCountGet() const { return _activeLogs; }
@@ -177,6 +182,7 @@ private:
     int _activeLogs = 0;
     TCPDataServer* _tcpServer = nullptr;
     std::set<std::uint16_t> _tcpProbes; // ids the TCP server has announced
+    QString _calibrationFile;
     std::map<int, QAction*> _commands;
     std::map<int, UpdateRule> _rules;
     std::map<int, PaneState> _panes;
