@@ -176,8 +176,8 @@ std::vector<CLine> CalibrationFileLoad(const std::string& path)
 
 std::string CalibrationFileText(const std::vector<CLine>& lines, bool kelvin, const std::string& stamp)
 {
-    std::string text = std::string(";Quorvane Monitor Calibration File") + LineEnd + ";ID# (tab) Slope (tab) Offset (tab)" +
-                       LineEnd;
+    std::string text =
+        std::string(";Quorvane Monitor Calibration File") + LineEnd + ";ID# (tab) Slope (tab) Offset (tab)" + LineEnd;
     if (kelvin) text += std::string(";Values are slopes and offsets in Kelvin.") + LineEnd;
     text += ";Created on " + stamp + LineEnd + ";" + LineEnd + ";Do not edit below this line." + LineEnd + LineEnd;
     text += std::to_string(lines.size()) + LineEnd;

@@ -24,8 +24,8 @@ namespace Orvik::Quorvane::Calibration {
 
 CDifferentialReferencesDialog::CDifferentialReferencesDialog(CDifferentialReferences& values, QWidget* parent)
     : QDialog(parent), _values(values), _list(new QListWidget), _probe(new QRadioButton(QStringLiteral("Use probe"))),
-      _temperature(new QRadioButton(QStringLiteral("Use temperature"))), _reference(new QComboBox), _edit(new QLineEdit),
-      _units(new QLabel(QStringLiteral("°C")))
+      _temperature(new QRadioButton(QStringLiteral("Use temperature"))), _reference(new QComboBox),
+      _edit(new QLineEdit), _units(new QLabel(QStringLiteral("°C")))
 {
     setWindowTitle(QStringLiteral("Differential Probe References"));
     auto* text = new QLabel(QStringLiteral("Differential temperature probes require that the temperature of the cooler "

@@ -114,7 +114,8 @@ Inputs CWizard::ListedGet() const
 
 bool CWizard::IsChosen(const InputHandle& input) const
 {
-    return std::any_of(inputs.begin(), inputs.end(), [&](const InputHandle& chosen) { return chosen.get() == input.get(); });
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [&](const InputHandle& chosen) { return chosen.get() == input.get(); });
 }
 
 bool CWizard::_Narrow(const std::set<Unit::Type>& supported)
@@ -203,7 +204,8 @@ std::string CWizard::SelectNextCheck() const
         return "It is not possible to calibrate both humidity and\ntemperature inputs at the same time.";
     Inputs all = inputs;
     if (reference) all.push_back(reference);
-    const auto differential = std::count_if(all.begin(), all.end(), [](const InputHandle& input) { return IsDifferential(*input); });
+    const auto differential =
+        std::count_if(all.begin(), all.end(), [](const InputHandle& input) { return IsDifferential(*input); });
     if (differential > 0 && differential < static_cast<long>(all.size()))
         return "It is not possible to calibrate differential and\nother temperature inputs at the same time.";
     return {};
@@ -245,7 +247,8 @@ std::string CWizard::InstructionGet(int k)
     if (k < 0 || k >= 2) throw std::invalid_argument("Page Number");
     return "Calibration Point number " + std::to_string(k + 1) + LineEnd + LineEnd +
            "Place the probes to be calibrated, together with the reference " +
-           (k == 0 ? "device, into a steady environment." : "device, into a steady environment different from the first.") +
+           (k == 0 ? "device, into a steady environment."
+                   : "device, into a steady environment different from the first.") +
            LineEnd + LineEnd + "Enter the value from the reference device in the window below. " +
            "If you are using one of the probes connected to this instrument " +
            "as a reference device, it will be read automatically." + LineEnd + LineEnd +

@@ -48,13 +48,14 @@ void Tell(const std::string& text)
 // The .cal files beside the configuration document, by name.
 std::vector<std::filesystem::path> CalibrationFilesGet()
 {
-    const QString configuration =
-        Profile::CProfile().TextGet(QString::fromLatin1(Profile::Settings), QString::fromLatin1(Profile::ConfigurationPath));
+    const QString configuration = Profile::CProfile().TextGet(QString::fromLatin1(Profile::Settings),
+                                                              QString::fromLatin1(Profile::ConfigurationPath));
     std::filesystem::path folder = std::filesystem::path(configuration.toStdString()).parent_path();
     if (folder.empty()) folder = ".";
     std::vector<std::filesystem::path> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.size() < 4 || QString::fromStdString(name.substr(name.size() - 4)).toLower() != QLatin1String(".cal"))
             continue;
@@ -116,9 +117,8 @@ CSelect::CSelect(CWizardDialog& sheet, CWizard& wizard)
     connect(_onePoint, &QRadioButton::clicked, this, [this] { _ModeChoose(CWizard::OnePoint); });
     connect(_twoPoint, &QRadioButton::clicked, this, [this] { _ModeChoose(CWizard::TwoPoint); });
     connect(_load, &QRadioButton::clicked, this, [this] { _ModeChoose(CWizard::LoadFile); });
-    connect(_files, &QComboBox::activated, this, [this](int index) {
-        _wizard.calibrationFile = _files->itemData(index).toString().toStdString();
-    });
+    connect(_files, &QComboBox::activated, this,
+            [this](int index) { _wizard.calibrationFile = _files->itemData(index).toString().toStdString(); });
     connect(_list, &QListWidget::itemChanged, this, &CSelect::_ItemChanged);
     connect(_selectAll, &QCheckBox::clicked, this, &CSelect::_SelectAll);
     connect(_useReference, &QCheckBox::toggled, this, &CSelect::_UseReferenceToggled);

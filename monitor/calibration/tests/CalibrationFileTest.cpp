@@ -164,7 +164,8 @@ TEST_F(CalibrationFile, ADamagedFileIsRefusedWholeNamingItsLine)
         FileWrite(path, c.text);
         CWizard reader(all, Unit::Kelvin, comments, FixedTime);
         reader.inputs = all;
-        EXPECT_EQ(qvtest::ThrownText<xstl::io_error>([&] { reader.CalibrationFileRead(path); }), path + ": " + c.thrown);
+        EXPECT_EQ(qvtest::ThrownText<xstl::io_error>([&] { reader.CalibrationFileRead(path); }),
+                  path + ": " + c.thrown);
         EXPECT_EQ(Slope(*all[0]), 1.0);
         EXPECT_EQ(Offset(*all[0]), 0.0);
         EXPECT_EQ(comments.Get(1), "before");

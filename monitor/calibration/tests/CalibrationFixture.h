@@ -29,8 +29,9 @@ using Orvik::IO::CCalibration;
 using Orvik::Quorvane::Calibration::InputHandle;
 using Orvik::Quorvane::Calibration::Inputs;
 
-template <class T> xstl::handle<T> Make(unsigned short id, const std::string& alias, bool visible = true,
-                                        const InputHandle& reference = InputHandle())
+template <class T>
+xstl::handle<T> Make(unsigned short id, const std::string& alias, bool visible = true,
+                     const InputHandle& reference = InputHandle())
 {
     auto* input = new T(id, 1, CCalibration(), InputTest::Identity(), 1.0, reference, visible);
     input->tessel::Property::template alias<Orvik::IO::AIO>::set(alias);
@@ -63,7 +64,7 @@ inline InputHandle Voltmeter(unsigned short id, const std::string& alias)
 /// A type K differential thermocouple at a difference of about `difference`
 /// against its fixed reference 0 °C.
 inline xstl::handle<Impl::CDifferentialThermocoupleK> Differential(unsigned short id, const std::string& alias,
-                                                                  double difference)
+                                                                   double difference)
 {
     auto input = Make<Impl::CDifferentialThermocoupleK>(id, alias);
     InputTest::Feed(*input, Unit::Millivolts, Orvik::Input::Its90::ReferenceK(difference));

@@ -37,16 +37,58 @@ TEST(Wizard, FindsTheLineAndTheNextConversionUsesIt)
     };
     const double twoPointSlope = 100.0 / 99.0;
     const Case cases[] = {
-        {"one point typed in °C", [] { return Inputs{Kelvin(1, "Oven", 273.05)}; }, Unit::Celsius, CWizard::OnePoint,
-         {0.0}, {}, 1.0, 0.1, 273.05, 273.15},
-        {"one point typed in °F", [] { return Inputs{Kelvin(1, "Oven", 273.05)}; }, Unit::Fahrenheit,
-         CWizard::OnePoint, {32.0}, {}, 1.0, 0.1, 273.05, 273.15},
-        {"two points typed in °C", [] { return Inputs{Kelvin(1, "Oven", 273.0)}; }, Unit::Celsius, CWizard::TwoPoint,
-         {0.0, 100.0}, {273.0, 372.0}, twoPointSlope, 273.15 - twoPointSlope * 273.0, 372.0, 373.15},
-        {"one point against a reference input", [] { return Inputs{Kelvin(1, "Oven", 299.5), Kelvin(2, "Ref", 300.0)}; },
-         Unit::Kelvin, CWizard::OnePoint, {0.0}, {}, 1.0, 0.5, 299.5, 300.0},
-        {"humidity", [] { return Inputs{Humidity(4, "Damp", 48.0)}; }, Unit::Celsius, CWizard::OnePoint, {50.0}, {},
-         1.0, 2.0, 48.0, 50.0},
+        {"one point typed in °C",
+         [] { return Inputs{Kelvin(1, "Oven", 273.05)}; },
+         Unit::Celsius,
+         CWizard::OnePoint,
+         {0.0},
+         {},
+         1.0,
+         0.1,
+         273.05,
+         273.15},
+        {"one point typed in °F",
+         [] { return Inputs{Kelvin(1, "Oven", 273.05)}; },
+         Unit::Fahrenheit,
+         CWizard::OnePoint,
+         {32.0},
+         {},
+         1.0,
+         0.1,
+         273.05,
+         273.15},
+        {"two points typed in °C",
+         [] { return Inputs{Kelvin(1, "Oven", 273.0)}; },
+         Unit::Celsius,
+         CWizard::TwoPoint,
+         {0.0, 100.0},
+         {273.0, 372.0},
+         twoPointSlope,
+         273.15 - twoPointSlope * 273.0,
+         372.0,
+         373.15},
+        {"one point against a reference input",
+         [] {
+             return Inputs{Kelvin(1, "Oven", 299.5), Kelvin(2, "Ref", 300.0)};
+         },
+         Unit::Kelvin,
+         CWizard::OnePoint,
+         {0.0},
+         {},
+         1.0,
+         0.5,
+         299.5,
+         300.0},
+        {"humidity",
+         [] { return Inputs{Humidity(4, "Damp", 48.0)}; },
+         Unit::Celsius,
+         CWizard::OnePoint,
+         {50.0},
+         {},
+         1.0,
+         2.0,
+         48.0,
+         50.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +130,8 @@ TEST(Wizard, DifferentialValuesAreDifferences)
         ASSERT_TRUE(wizard.CalibrationsApply());
         EXPECT_EQ(Slope(*differential), 1.0);
         EXPECT_NEAR(Offset(*differential), 5.0 - reading, 1e-12);
-        EXPECT_NE(wizard.SummaryGet().find(units == Unit::Celsius ? "\r\n0: 5\r\n" : "\r\n0: 9\r\n"), std::string::npos);
+        EXPECT_NE(wizard.SummaryGet().find(units == Unit::Celsius ? "\r\n0: 5\r\n" : "\r\n0: 9\r\n"),
+                  std::string::npos);
     }
 }
 
@@ -127,8 +170,7 @@ TEST(Wizard, RefusalsChangeNothing)
              return w.InputCheck(all[0]);
          },
          "That input can't be used because it's units aren't compatible with the currently selected ones"},
-        {"a voltmeter",
-         [](CWizard& w, const Inputs& all) { return w.InputCheck(all[2]); },
+        {"a voltmeter", [](CWizard& w, const Inputs& all) { return w.InputCheck(all[2]); },
          "That input can't be used because it's units aren't compatible with the currently selected ones"},
         {"differential with a thermocouple",
          [](CWizard& w, const Inputs& all) {
