@@ -27,18 +27,18 @@ constexpr char LineEnd[] = "\r\n";
 const std::set<Unit::Type> CalibratedUnits = {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine,
                                               Unit::Percent};
 
-void FileInUseSet(const std::string& path)
-{
-    if (CApplication* application = CApplication::Instance())
-        if (CMainFrame* frame = application->MainFrameGet()) frame->CalibrationFileSet(QString::fromStdString(path));
-}
-
 std::string InputText(const IO::AIO& input)
 {
     return "[\"" + AliasOf(input) + "\"," + std::to_string(IdOf(input)) + "]";
 }
 
 } // namespace
+
+CMainFrame* MainFrameGet()
+{
+    CApplication* application = CApplication::Instance();
+    return application ? application->MainFrameGet() : nullptr;
+}
 
 bool IsDifferential(const IO::AInput& input)
 {
@@ -56,8 +56,8 @@ std::string AliasOf(const IO::AIO& input)
 }
 
 CWizard::CWizard(Inputs engineInputs, Unit::Type units, CCommentStore& comments, Clock clock)
-    : units(units), _engineInputs(std::move(engineInputs)), _defaultUnits(units), _comments(comments),
-      _clock(std::move(clock))
+    : units(units), frame(MainFrameGet()), _engineInputs(std::move(engineInputs)), _defaultUnits(units),
+      _comments(comments), _clock(std::move(clock))
 {
     UnitsRecompute();
 }
@@ -365,7 +365,7 @@ void CWizard::CalibrationFileWrite(const std::string& path)
     Plintho::File::CAtomicFile::Save(path, CalibrationFileText(lines, UnitsAreTemperature(), stamp));
     for (const CLine& line : lines)
         _comments.Set(line.id, line.comment);
-    FileInUseSet(path);
+    if (frame) frame->CalibrationFileSet(QString::fromStdString(path));
 }
 
 void CWizard::CalibrationFileRead(const std::string& path)
@@ -378,7 +378,7 @@ void CWizard::CalibrationFileRead(const std::string& path)
                 input->UserCalibrationSet(line.calibration);
                 break;
             }
-    FileInUseSet(path);
+    if (frame) frame->CalibrationFileSet(QString::fromStdString(path));
 }
 
 } // namespace Orvik::Quorvane::Calibration

@@ -439,7 +439,7 @@ void CWizardDialog::_Next()
     if (PageGet() == Gather) return _gather->OnNext();
 }
 
-void CalibrationWizardRun(QWidget* parent)
+void CalibrationWizardRun(CMainFrame* frame)
 {
     std::unique_ptr<CDeviceAccess> access;
     try {
@@ -450,12 +450,11 @@ void CalibrationWizardRun(QWidget* parent)
     Inputs all;
     CDeviceAccess::EngineGet()->InputEnumerate(all);
     CWizard wizard(all, static_cast<Unit::Type>(DefUnitsProfileGet()));
-    CWizardDialog dialog(wizard, parent);
+    wizard.frame = frame;
+    CWizardDialog dialog(wizard);
     Ui::DialogRun(dialog);
     // The last user of the engine: the calibrations go with it.
-    if (CDeviceAccess::UseCount() == 1)
-        if (CApplication* application = CApplication::Instance())
-            if (CMainFrame* frame = application->MainFrameGet()) frame->CalibrationPaneReset();
+    if (CDeviceAccess::UseCount() == 1 && frame) frame->CalibrationPaneReset();
 }
 
 } // namespace Orvik::Quorvane::Calibration

@@ -256,6 +256,18 @@ TEST_F(MainFrameTest, RunningLogsAreCountedAndGuardTheClose)
         << "closed without a workspace: the next start offers the dialog";
 }
 
+TEST_F(MainFrameTest, TheCalibrationFileInUseIsKeptByPathAndShownByName)
+{
+    frame->CalibrationFileSet("/data/cal/oven.cal");
+    EXPECT_EQ(frame->CalibrationFileGet(), "/data/cal/oven.cal");
+    EXPECT_EQ(frame->PaneTextGet(Pane::Calibration), "oven.cal");
+    EXPECT_EQ(frame->PaneColourGet(Pane::Calibration), QColor(0, 0, 255));
+    frame->CalibrationPaneReset();
+    EXPECT_EQ(frame->CalibrationFileGet(), "");
+    EXPECT_EQ(frame->PaneTextGet(Pane::Calibration), "No .cal loaded");
+    EXPECT_FALSE(frame->PaneColourGet(Pane::Calibration).isValid());
+}
+
 TEST_F(MainFrameTest, CommandsWithoutHandlersStayDisabled)
 {
     frame->CommandsUpdate();

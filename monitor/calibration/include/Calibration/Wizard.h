@@ -19,6 +19,10 @@
 #include "io/Unit.h"
 #include "xstl/handle.h"
 
+namespace Orvik::Quorvane {
+class CMainFrame;
+}
+
 namespace Orvik::Quorvane::Calibration {
 
 using InputHandle = xstl::handle<IO::AInput>;
@@ -111,6 +115,8 @@ public:
     std::string calibrationFile;
     std::set<Unit::Type> compatibleUnits;
     Unit::Type units;
+    /// Shows the file in use; by default the application's main frame.
+    CMainFrame* frame;
 
 private:
     std::set<unsigned short> _ReferenceIds() const;
@@ -125,6 +131,8 @@ private:
     std::vector<unsigned short> _calibrated; // ids given a line in this run
 };
 
+/// The application's main frame, or null.
+CMainFrame* MainFrameGet();
 /// Whether the input is a differential thermocouple.
 bool IsDifferential(const IO::AInput& input);
 /// An input's id and alias.

@@ -169,8 +169,8 @@ private:
     int _flags = 0;
 };
 
-/// Command 32801: runs the wizard over the device engine's inputs; a failed
-/// device access ends it.
-void CalibrationWizardRun(QWidget* parent = nullptr);
+/// Command 32801: runs the wizard over the device engine's inputs, showing
+/// the file in use in `frame`; a failed device access ends it.
+void CalibrationWizardRun(CMainFrame* frame);
 
 } // namespace Orvik::Quorvane::Calibration
