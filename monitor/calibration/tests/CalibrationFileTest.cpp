@@ -107,6 +107,7 @@ TEST_F(CalibrationFile, ReadsBackToSixDecimalsAndKeepsComments)
     });
     later.inputs = fresh;
     later.CalibrationFileRead(first);
+    EXPECT_DOUBLE_EQ(Slope(*fresh[0]), 1.234568) << "a file of some inputs leaves the others";
     later.inputs.clear();
     ASSERT_EQ(later.InputCheck(fresh[0]), "");
     later.GatherBegin();

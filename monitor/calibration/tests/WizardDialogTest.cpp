@@ -228,4 +228,31 @@ TEST_F(WizardDialog, LoadModeListsTheCalibrationFilesBesideTheConfiguration)
     EXPECT_EQ(Offset(*all[0]), 3.0);
 }
 
+TEST_F(WizardDialog, AFileThatCannotBeWrittenIsToldAndTheCalibrationStays)
+{
+    Open();
+    Check("Oven");
+    dialog->NextButton()->click();
+    dialog->GatherPage()->ManualEdit()->setText("0,0");
+    ui->Answer(Button::Ok);
+    dialog->GatherPage()->AcquireButton()->click();
+    EXPECT_EQ(ui->BoxTexts(), QStringList({"Please enter a number."})) << "the test's locale has '.'";
+    dialog->GatherPage()->ManualEdit()->setText("0.0");
+    dialog->GatherPage()->AcquireButton()->click();
+    dialog->NextButton()->click();
+    ui->Dialog([this](QDialog& shown) {
+        auto& create = dynamic_cast<CDocCreateDialog&>(shown);
+        create.LocationEdit()->setText(folder.path() + "/missing/folder");
+        create.TitleEdit()->setText("oven");
+        create.accept();
+    });
+    ui->Answer(Button::Ok);
+    dialog->FinishButton()->click();
+    ASSERT_EQ(ui->BoxTexts().size(), 2);
+    EXPECT_TRUE(ui->BoxTexts()[1].startsWith("Could not write the calibration file: "))
+        << ui->BoxTexts()[1].toStdString();
+    EXPECT_NEAR(Offset(*all[0]), 0.1, 1e-9);
+    EXPECT_EQ(comments.Get(1), std::nullopt);
+}
+
 } // namespace
