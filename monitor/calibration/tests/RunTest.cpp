@@ -38,7 +38,7 @@ public:
     {
         points.insert(points.end(), _inputs.begin(), _inputs.end());
     }
-    void InputEnumerate(Inputs& inputs) const override { inputs.insert(inputs.end(), _inputs.begin(), _inputs.end()); }
+    void InputEnumerate(Inputs& inputs) override { inputs.insert(inputs.end(), _inputs.begin(), _inputs.end()); }
 
 private:
     Inputs _inputs;

@@ -22,10 +22,6 @@ public:
         return _hybrid.ConnectionEnumerate();
     }
     void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& points) const override { _hybrid.NodeEnumerate(points); }
-    void InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs) const override
-    {
-        _hybrid.Device::CInput::NodeEnumerate(inputs);
-    }
     Device::CHybrid* HybridGet() override { return &_hybrid; }
 
 private:
@@ -39,6 +35,11 @@ EngineFactory& Factory()
 }
 
 } // namespace
+
+void IEngine::InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs)
+{
+    if (Device::CHybrid* hybrid = HybridGet()) hybrid->Device::CInput::NodeEnumerate(inputs);
+}
 
 EngineFactory EngineFactorySet(EngineFactory factory)
 {

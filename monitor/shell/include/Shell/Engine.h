@@ -18,7 +18,7 @@ class IDevice;
 namespace Orvik::IO {
 class AIO;
 class AInput;
-}
+} // namespace Orvik::IO
 namespace Orvik::Device {
 class CHybrid;
 }
@@ -41,9 +41,9 @@ public:
     virtual std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const = 0;
     /// Appends every point in ascending id.
     virtual void NodeEnumerate(std::vector<xstl::handle<IO::AIO>>& points) const = 0;
-    /// Appends every input point in ascending id; an engine without inputs
-    /// appends nothing.
-    virtual void InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs) const { (void)inputs; }
+    /// Appends every input point in ascending id: by default the inputs of
+    /// the acquisition engine behind this one (none for a fake without one).
+    virtual void InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs);
     /// The acquisition engine behind this one; null for a fake.
     virtual Device::CHybrid* HybridGet() { return nullptr; }
 };
