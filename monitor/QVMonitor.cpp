@@ -1,6 +1,7 @@
 // QVMonitor [file]: the monitoring program.
 #include <QApplication>
 
+#include "Calibration/WorkspaceCalibration.h"
 #include "Shell/Application.h"
 #include "Workspace/WorkspaceDoc.h"
 
@@ -13,6 +14,8 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
         // ---- one line per document kind: workspace, input monitor, log
         // manager, configuration (administrator builds only) ----
         {Orvik::Quorvane::Workspace::TemplateAdd, false, Orvik::Quorvane::Workspace::CommandsConnect},
+        // The calibration: no document kind, the workspace's seam and its commands.
+        {Orvik::Quorvane::Calibration::CalibrationRegister, false, Orvik::Quorvane::Calibration::CommandsConnect},
     };
 }
 

@@ -20,6 +20,7 @@
 #include "Shell/MainFrame.h"
 #include "Shell/Units.h"
 #include "Ui/UiServices.h"
+#include "config/References.h"
 #include "device/Hybrid.h"
 #include "input/DifferentialThermocouple.h"
 #include "io/AInput.h"
@@ -72,6 +73,18 @@ std::map<std::uint16_t, xstl::handle<IO::AIO>> Inputs()
     for (const auto& point : points)
         inputs.emplace(point->tessel::Property::id<IO::AIO, unsigned short>::get(), point);
     return inputs;
+}
+
+/// Whether `probe` as the reference of input `id` closes a ring of references.
+bool ReferenceRingCloses(const std::map<std::uint16_t, xstl::handle<IO::AIO>>& inputs, std::uint16_t id,
+                         std::uint16_t probe)
+{
+    Config::References references;
+    for (const auto& [inputId, point] : inputs)
+        if (const auto* input = dynamic_cast<const IO::AInput*>(point.get()))
+            if (const unsigned short reference = input->GetReferenceID()) references[inputId] = reference;
+    references[id] = probe;
+    return !Config::ReferenceCycleFind(references).empty();
 }
 
 /// Sets the default units when the input supports them.
@@ -321,6 +334,11 @@ void CWorkspaceDoc::AlarmsEdit()
     _alarms->Edit();
 }
 
+void CWorkspaceDoc::DifferentialReferencesEdit()
+{
+    _calibration->DifferentialReferencesEdit();
+}
+
 void CWorkspaceDoc::HardwareSettingsNameSet(const QString& name)
 {
     if (CWorkspaceView* view = ViewOf(*this)) view->HardwareSettingsNameSet(name);
@@ -429,6 +447,8 @@ void CWorkspaceDoc::_InputsApply(const WorkspaceRecord& record)
                 if (line.reference->probe != 0 && hybrid != nullptr) {
                     xstl::handle<IO::AInput> probe;
                     static_cast<const Device::CInput&>(*hybrid).NodeGet(line.reference->probe, probe);
+                    // A probe that closes a ring is left out as an unknown one is.
+                    if (ReferenceRingCloses(inputs, line.id, line.reference->probe)) throw std::invalid_argument("ID");
                     differential->SetRefProbe(probe);
                 }
             }

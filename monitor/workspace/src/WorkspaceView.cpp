@@ -147,6 +147,11 @@ void CWorkspaceView::HardwareSettingsNameSet(const QString& name)
 void CWorkspaceView::CalibrationNameSet(const QString& name)
 {
     if (_calibration == nullptr) return;
+    // No file in use: no node.
+    if (name == QLatin1String(NoCalibrationText)) {
+        if (_calibration->childCount() > 0) delete _calibration->takeChild(0);
+        return;
+    }
     auto info = std::make_unique<CCalibrationInfo>(name.toStdString());
     if (_calibration->childCount() > 0) {
         auto* child = static_cast<CItem*>(_calibration->child(0));

@@ -45,6 +45,8 @@ public:
     virtual void UserCalibrationLoad(const std::string& path) = 0;
     /// The calibration file in use; empty when none.
     virtual std::string FileInUseGet() const = 0;
+    /// The differential references dialog (command 32869).
+    virtual void DifferentialReferencesEdit() = 0;
 };
 
 /// No alarms: nothing is evaluated, Save writes no file and reports no
@@ -60,11 +62,12 @@ public:
 };
 
 /// No calibration is applied; the name restored is kept so that the next
-/// save writes it again.
+/// save writes it again; no dialog.
 class CNullCalibration : public ICalibration {
 public:
     void UserCalibrationLoad(const std::string& path) override { _path = path; }
     std::string FileInUseGet() const override { return _path; }
+    void DifferentialReferencesEdit() override {}
 
 private:
     std::string _path;

@@ -82,6 +82,8 @@ public:
     void InputMonitorsCycle();
     void LogManagersCycle();
     void AlarmsEdit();
+    /// The differential references dialog (command 32869).
+    void DifferentialReferencesEdit();
     QString ConfigurationPathGet() const { return _latch.Get(); }
     QString AlarmFileGet() const { return _alarmFile; }
     IAlarmHandler& AlarmHandlerGet() { return *_alarms; }
