@@ -16,7 +16,6 @@
 
 #include "Calibration/WizardDialog.h"
 #include "Shell/DeviceAccess.h"
-#include "Shell/Engine.h"
 #include "Shell/Units.h"
 #include "Ui/UiServices.h"
 
@@ -114,14 +113,9 @@ void CDifferentialReferencesDialog::accept()
 
 void DifferentialReferencesRun(QWidget* parent)
 {
-    std::unique_ptr<CDeviceAccess> access;
-    try {
-        access = std::make_unique<CDeviceAccess>();
-    } catch (const device_access_error&) {
-        return; // the user was told
-    }
     Inputs all;
-    CDeviceAccess::EngineGet()->InputEnumerate(all);
+    const auto access = EngineAccess(all);
+    if (!access) return;
     CDifferentialReferences values(all);
     CDifferentialReferencesDialog dialog(values, parent);
     Ui::DialogRun(dialog);

@@ -439,16 +439,23 @@ void CWizardDialog::_Next()
     if (PageGet() == Gather) return _gather->OnNext();
 }
 
-void CalibrationWizardRun(CMainFrame* frame)
+std::unique_ptr<CDeviceAccess> EngineAccess(Inputs& inputs)
 {
     std::unique_ptr<CDeviceAccess> access;
     try {
         access = std::make_unique<CDeviceAccess>();
     } catch (const device_access_error&) {
-        return; // the user was told
+        return nullptr; // the user was told
     }
+    CDeviceAccess::EngineGet()->InputEnumerate(inputs);
+    return access;
+}
+
+void CalibrationWizardRun(CMainFrame* frame)
+{
     Inputs all;
-    CDeviceAccess::EngineGet()->InputEnumerate(all);
+    const auto access = EngineAccess(all);
+    if (!access) return;
     CWizard wizard(all, static_cast<Unit::Type>(DefUnitsProfileGet()));
     wizard.frame = frame;
     CWizardDialog dialog(wizard);

@@ -10,9 +10,11 @@
 #include <iterator>
 #include <string>
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "Calibration/Wizard.h"
+#include "Shell/Dialogs.h"
 #include "input/DifferentialThermocouple.h"
 #include "input/Percent.h"
 #include "input/SolidState.h"
@@ -92,6 +94,18 @@ inline double Offset(const AInput& input)
 inline double Slope(const AInput& input)
 {
     return input.UserCalibrationGet().segments.at(0).second.at(1);
+}
+
+/// Plays the new-document dialog: `title` in `folder`, or Cancel without a title.
+inline std::function<void(QDialog&)> SaveStep(const QString& folder, const QString& title)
+{
+    return [folder, title](QDialog& shown) {
+        auto& create = dynamic_cast<Orvik::Quorvane::CDocCreateDialog&>(shown);
+        if (title.isEmpty()) return create.reject();
+        create.LocationEdit()->setText(folder);
+        create.TitleEdit()->setText(title);
+        create.accept();
+    };
 }
 
 inline std::string FileRead(const std::string& path)

@@ -13,7 +13,6 @@
 #include "Shell/Application.h"
 #include "Shell/DdeFeed.h"
 #include "Shell/DeviceAccess.h"
-#include "Shell/Dialogs.h"
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
 #include "Ui/ScriptedUi.h"
@@ -76,12 +75,7 @@ protected:
             wizard.NextButton()->click();
             wizard.FinishButton()->click();
         });
-        ui->Dialog([this, name](QDialog& shown) {
-            auto& create = dynamic_cast<CDocCreateDialog&>(shown);
-            create.LocationEdit()->setText(folder.path());
-            create.TitleEdit()->setText(name);
-            create.accept();
-        });
+        ui->Dialog(SaveStep(folder.path(), name));
     }
 
     qvtest::CTempProfile profile;

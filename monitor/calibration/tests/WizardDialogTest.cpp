@@ -14,7 +14,6 @@
 #include "Calibration/WizardDialog.h"
 #include "CalibrationFixture.h"
 #include "Profile/Profile.h"
-#include "Shell/Dialogs.h"
 #include "Ui/ScriptedUi.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
@@ -22,7 +21,6 @@
 namespace {
 
 using namespace caltest;
-using Orvik::Quorvane::CDocCreateDialog;
 using Orvik::Quorvane::Calibration::CCommentStore;
 using Orvik::Quorvane::Calibration::CWizard;
 using Orvik::Quorvane::Calibration::CWizardDialog;
@@ -62,17 +60,7 @@ protected:
         items[0]->setCheckState(Qt::Checked);
     }
 
-    /// The new-document dialog's step: a name in the test's folder, or Cancel.
-    std::function<void(QDialog&)> Save(const QString& title)
-    {
-        return [this, title](QDialog& shown) {
-            auto& create = dynamic_cast<CDocCreateDialog&>(shown);
-            if (title.isEmpty()) return create.reject();
-            create.LocationEdit()->setText(folder.path());
-            create.TitleEdit()->setText(title);
-            create.accept();
-        };
-    }
+    std::function<void(QDialog&)> Save(const QString& title) { return SaveStep(folder.path(), title); }
 
     qvtest::CTempProfile profile;
     QTemporaryDir folder;
@@ -240,12 +228,7 @@ TEST_F(WizardDialog, AFileThatCannotBeWrittenIsToldAndTheCalibrationStays)
     dialog->GatherPage()->ManualEdit()->setText("0.0");
     dialog->GatherPage()->AcquireButton()->click();
     dialog->NextButton()->click();
-    ui->Dialog([this](QDialog& shown) {
-        auto& create = dynamic_cast<CDocCreateDialog&>(shown);
-        create.LocationEdit()->setText(folder.path() + "/missing/folder");
-        create.TitleEdit()->setText("oven");
-        create.accept();
-    });
+    ui->Dialog(SaveStep(folder.path() + "/missing/folder", "oven"));
     ui->Answer(Button::Ok);
     dialog->FinishButton()->click();
     ASSERT_EQ(ui->BoxTexts().size(), 2);

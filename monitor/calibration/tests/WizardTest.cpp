@@ -203,8 +203,9 @@ TEST(Wizard, RefusalsChangeNothing)
         EXPECT_EQ(c.step(wizard, all), c.refusal);
         for (const InputHandle& input : all)
             EXPECT_EQ(input->UserCalibrationGet(), InputTest::Identity());
-        if (c.refusal == "Input \"Oven\" reads the same at both points.")
+        if (c.refusal == "Input \"Oven\" reads the same at both points.") {
             EXPECT_FALSE(wizard.CalibrationsApply()) << "a line that is not finite";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+
+namespace Orvik::Quorvane {
+class CDeviceAccess;
+}
 
 namespace Orvik::Quorvane::Calibration {
 
@@ -168,6 +173,10 @@ private:
     QPushButton* _cancel;
     int _flags = 0;
 };
+
+/// A command's device access with the engine's inputs; null (the user was
+/// told) when the engine cannot be reached.
+std::unique_ptr<CDeviceAccess> EngineAccess(Inputs& inputs);
 
 /// Command 32801: runs the wizard over the device engine's inputs, showing
 /// the file in use in `frame`; a failed device access ends it.
