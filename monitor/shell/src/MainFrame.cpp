@@ -219,11 +219,10 @@ void CMainFrame::_CommandsCreate()
     checkable(Command::ViewWorkspace, [this] { return static_cast<QWidget*>(_workspaceBar); });
     checkable(Command::ViewDeviceStatus, [this] { return static_cast<QWidget*>(_deviceStatusBar); });
     checkable(Command::ViewToolbar, [this] { return static_cast<QWidget*>(_toolbar); });
+    checkable(Command::ViewStatusBar, [this] { return static_cast<QWidget*>(statusBar()); });
 
     const auto always = [](QAction& a) { a.setEnabled(true); };
     const auto withChild = [this](QAction& a) { a.setEnabled(_mdiArea->activeSubWindow() != nullptr); };
-    CommandConnect(
-        Command::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, always);
     CommandConnect(
         Command::MinimizeAll, [this] { OnMinimizeAll(); }, withChild);
     CommandConnect(

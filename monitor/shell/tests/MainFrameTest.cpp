@@ -277,6 +277,18 @@ TEST_F(MainFrameTest, CommandsWithoutHandlersStayDisabled)
     EXPECT_TRUE(frame->CommandGet(Command::CopyReport)->isEnabled());
     EXPECT_EQ(frame->CommandGet(Command::NewWorkspace)->text(), "&Workspace\t(*.qvw)");
 
+    // The bar toggles show whether their bar is visible.
+    frame->show();
+    for (int id : {Command::ViewToolbar, Command::ViewStatusBar, Command::ViewDeviceStatus}) {
+        QAction* toggle = frame->CommandGet(id);
+        frame->CommandsUpdate();
+        const bool before = toggle->isChecked();
+        EXPECT_EQ(before, id != Command::ViewDeviceStatus) << id;
+        toggle->trigger();
+        frame->CommandsUpdate();
+        EXPECT_EQ(toggle->isChecked(), !before) << id;
+    }
+
     // Copy Real-Time Report: nothing without a child, a box for a child that is no input monitor.
     frame->OnCopyReport();
     EXPECT_TRUE(ui->Requests().empty());
