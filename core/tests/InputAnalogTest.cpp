@@ -207,6 +207,10 @@ TEST(InputAnalogThreads, InputAndItsReferenceFromThreeThreads)
     const double atCold = Orvik::Input::Its90::K.Convert(4.0e-3, cold);
     const double atWarm = Orvik::Input::Its90::K.Convert(4.0e-3, warm);
     constexpr int Rounds = 2000;
+    // Converted once before the threads start: the first raw reading makes the
+    // input available before its first conversion, when its state still holds
+    // the zero it was built with.
+    Feed(input, Unit::Millivolts, 4.0, 0);
     std::atomic<bool> done{false};
     std::thread feeder([&] {
         for (int i = 0; !done.load(); ++i)
