@@ -163,8 +163,12 @@ void CManager::Read(const std::string& path)
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) throw xstl::io_error(path + ": read failed");
     file.close();
-    if (bytes.size() < PrefixSize) throw xstl::io_error("File too short");
+    FileBytesRead(std::move(bytes));
+}
 
+void CManager::FileBytesRead(std::string bytes)
+{
+    if (bytes.size() < PrefixSize) throw xstl::io_error("File too short");
     Unscramble(bytes.data(), bytes.size());
     std::istringstream body(bytes.substr(PrefixSize));
     Read(body);
@@ -200,6 +204,12 @@ void CManager::Write(const std::string& path) const
         throw std::invalid_argument("file");
     }
 
+    file->Write(FileBytesGet());
+    file->Commit();
+}
+
+std::string CManager::FileBytesGet() const
+{
     std::ostringstream body;
     Write(body);
     std::string bytes(PrefixSize, '\0');
@@ -208,8 +218,7 @@ void CManager::Write(const std::string& path) const
         bytes[i] = static_cast<char>((prefix >> (8 * i)) & 0xFFu);
     bytes += body.str();
     Scramble(bytes.data(), bytes.size());
-    file->Write(bytes);
-    file->Commit();
+    return bytes;
 }
 
 bool CManager::CheckForThermocouplePolynomials(const std::vector<Node::CInput>& inputs)

@@ -49,6 +49,12 @@ public:
     /// invalid_argument "file" when it cannot be created, io_error for any
     /// later failure.
     void Write(const std::string& path) const;
+    /// The complete file as Write(path) stores it: a fresh prefix and the
+    /// body, scrambled; io_error when the body cannot be written.
+    std::string FileBytesGet() const;
+    /// Parses the complete file's bytes as Read(path) does after reading
+    /// them: io_error when shorter than the prefix, else as Read(stream).
+    void FileBytesRead(std::string bytes);
 
     /// True when any of the records needs the polynomial table by its primary
     /// code: what needsPolynomials says after Read, and also right for

@@ -1,0 +1,110 @@
+#include "Admin/Names.h"
+
+#include <array>
+#include <charconv>
+#include <stdexcept>
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+const std::array<const char*, HardwareTypeCount> HardwareNames = {
+    "Simulator",
+    "A/D converter model 201",
+    "Parallel DIO",
+    "A/D converter model 301",
+    "A/D converter model 401",
+    "Serial Instrument",
+    "Tarvelo Serial Instrument",
+};
+
+const std::array<const char*, InputTypeCount> InputNames = {
+    "Volt Meter",
+    "ThermocoupleT",
+    "Thermistor",
+    "Solid State",
+    "Signal",
+    "Resistor",
+    "Percent",
+    "ThermocoupleJ",
+    "ThermocoupleK",
+    "ThermocoupleR",
+    "ThermocoupleS",
+    "ThermocoupleB",
+    "ThermocoupleE",
+    "ThermocoupleN",
+    "DifferentialThermocoupleT",
+    "DifferentialThermocoupleJ",
+    "DifferentialThermocoupleK",
+    "DifferentialThermocoupleR",
+    "DifferentialThermocoupleS",
+    "DifferentialThermocoupleB",
+    "DifferentialThermocoupleE",
+    "DifferentialThermocoupleN",
+    "ThermocoupleI",
+    "Relative Humidity with Temp",
+    "Serial Input",
+    "DifferentialThermocoupleI",
+    "Serial Input Resistor",
+};
+
+// Analog inputs, analog outputs, digital inputs, digital outputs per type code.
+const std::array<HAL::IID::CSpecifications, HardwareTypeCount> Channels = {{
+    {4, 4, 4, 4},
+    {6, 0, 0, 0},
+    {0, 0, 4, 8},
+    {2, 0, 0, 0},
+    {2, 0, 0, 0},
+    {1, 0, 0, 0},
+    {1, 0, 0, 0},
+}};
+
+std::string Shown(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
+}
+
+} // namespace
+
+std::string HardwareTypeName(int code)
+{
+    if (code < 0 || code >= HardwareTypeCount) throw std::invalid_argument("implementation");
+    return HardwareNames[static_cast<std::size_t>(code)];
+}
+
+std::string InputImplementationName(int code)
+{
+    if (code < 0 || code >= InputTypeCount) return "<unknown>";
+    return InputNames[static_cast<std::size_t>(code)];
+}
+
+std::string OutputImplementationName(int code)
+{
+    switch (code) {
+    case 0:
+        return "Percent";
+    case 1:
+        return "Negative Logic";
+    default:
+        return "<unknown>";
+    }
+}
+
+HAL::IID::CSpecifications SpecificationsGet(int code)
+{
+    if (code < 0 || code >= HardwareTypeCount) throw std::invalid_argument("implementation");
+    return Channels[static_cast<std::size_t>(code)];
+}
+
+std::string PolynomialText(const std::vector<double>& coefficients, const std::string& variable)
+{
+    if (coefficients.empty()) return "<empty>";
+    std::string text = Shown(coefficients.back());
+    for (std::size_t k = coefficients.size() - 1; k >= 1; --k)
+        text += variable + "^" + std::to_string(k) + " + " + Shown(coefficients[k - 1]);
+    return text;
+}
+
+} // namespace Orvik::Quorvane
