@@ -135,7 +135,7 @@ bool CApplication::InitInstance()
     // The frame makes the data exchange server with its first texts.
     if (!DdeFactoryIsSet()) DdeFactorySet(SessionBusDdeFactory());
     _mainFrame = new CMainFrame;
-    if (AdministratorBuild)
+    if (_administrator)
         _mainFrame->setWindowTitle(QStringLiteral("Quorvane Monitor - Administrator Version"));
     else
         _mainFrame->setWindowTitle(QString::fromLatin1(Profile::Monitor));
@@ -149,7 +149,7 @@ bool CApplication::InitInstance()
     _mainFrame->CommandConnect(Command::About, [this] { OnAppAbout(); });
     _mainFrame->CommandConnect(Command::Help, [this] { OnAppHelp(); });
     for (const TemplateRegistration& registration : _registrations)
-        if (registration.commands != nullptr && (AdministratorBuild || !registration.administratorOnly))
+        if (registration.commands != nullptr && (_administrator || !registration.administratorOnly))
             registration.commands(*_mainFrame);
 
     profile.IntegerSet(Profile::Settings, Profile::ActiveHandle, static_cast<std::int32_t>(::getpid()));
@@ -301,7 +301,7 @@ bool CApplication::SaveAllModified()
 void CApplication::_TemplatesRegister()
 {
     for (const TemplateRegistration& registration : _registrations) {
-        if (registration.administratorOnly && !AdministratorBuild) continue;
+        if (registration.administratorOnly && !_administrator) continue;
         registration.add(*this);
     }
 }

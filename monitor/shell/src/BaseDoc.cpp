@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,12 @@ QString LoadErrorText(int error)
 void SerializeFailure(const char* text)
 {
     Ui::MessageBox(QStringLiteral("Serialize Exception: ") + QString::fromLocal8Bit(text));
+}
+
+// The framework's own report of a load that failed.
+void LoadFailure()
+{
+    Ui::MessageBox(QStringLiteral("Unexpected file format."));
 }
 
 } // namespace
@@ -82,7 +89,9 @@ bool CBaseDoc::_Serialize(std::ostream* store, std::istream* load)
         return true;
     } catch (LoadError error) {
         Ui::MessageBox(LoadErrorText(error));
-        Ui::MessageBox(QStringLiteral("Unexpected file format."));
+        LoadFailure();
+    } catch (const FailureShown&) {
+        if (load != nullptr) LoadFailure();
     } catch (const std::exception& e) {
         SerializeFailure(e.what());
     }
@@ -116,6 +125,7 @@ bool CBaseDoc::OnSaveDocument(const QString& path)
         return false;
     }
     _modified = false;
+    _saveFailed = false;
     return true;
 }
 
@@ -133,6 +143,11 @@ void CBaseDoc::OnCloseDocument()
 
 bool CBaseDoc::DoFileSave()
 {
+    return _FileSave() == SaveResult::Saved;
+}
+
+CBaseDoc::SaveResult CBaseDoc::_FileSave()
+{
     QString path = _path;
     if (path.isEmpty()) {
         Ui::FileRequest request;
@@ -144,11 +159,11 @@ bool CBaseDoc::DoFileSave()
             request.defaultSuffix = extension.mid(1);
         }
         path = Ui::Services().FileSave(request);
-        if (path.isEmpty()) return false;
+        if (path.isEmpty()) return SaveResult::Cancelled;
     }
-    if (!OnSaveDocument(path)) return false;
+    if (!OnSaveDocument(path)) return SaveResult::Failed;
     if (path != _path) PathNameSet(path);
-    return true;
+    return SaveResult::Saved;
 }
 
 bool CBaseDoc::SaveModified()
@@ -163,8 +178,16 @@ bool CBaseDoc::SaveModified()
         }
         return false;
     }
+    // The save comes first: a document whose save failed stays open with its
+    // changes, and its file as it was.
+    if (_FileSave() == SaveResult::Failed) {
+        const bool askedBefore = std::exchange(_saveFailed, true);
+        if (!askedBefore ||
+            Ui::MessageBox(QStringLiteral("The document could not be saved. Close it anyway and lose the changes?"),
+                           Ui::Buttons::YesNo, Ui::Icon::Question) != Ui::Button::Yes)
+            return false;
+    }
     ClosingSubject::notify(AspectClosing);
-    DoFileSave();
     return true;
 }
 

@@ -62,6 +62,9 @@ const CommandRow CommandRows[] = {
     {Command::FilePageSetup, "Page Set&up", ""},
     {Command::FileMru, "Recent File", ""},
     {Command::AppExit, "E&xit\tAlt+F4", ""},
+    {Command::NewHardware, "New &Hardware", ""},
+    {Command::NewInput, "New &Input", ""},
+    {Command::NewOutput, "New &Output", ""},
     {Command::EditUndo, "&Undo", "Ctrl+Z,Alt+Backspace"},
     {Command::EditCut, "Cu&t", "Ctrl+X,Shift+Del"},
     {Command::EditCopy, "&Copy", "Ctrl+C,Ctrl+Ins"},
@@ -368,6 +371,11 @@ void CMainFrame::_MenusCreate()
     file->addAction(CommandGet(Command::AppExit));
 
     QMenu* edit = menu(QStringLiteral("&Edit"));
+    // The configuration editor's commands: shown while its frame is active.
+    for (int id : {Command::NewHardware, Command::NewInput, Command::NewOutput}) {
+        CommandGet(id)->setVisible(false);
+        edit->addAction(CommandGet(id));
+    }
     for (int id : {Command::EditUndo, Command::EditCut, Command::EditCopy, Command::EditPaste})
         edit->addAction(CommandGet(id));
     QMenu* view = menu(QStringLiteral("&View"));

@@ -168,6 +168,55 @@ TEST_F(FrameworkTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
     EXPECT_TRUE(ui->Failures().isEmpty());
 }
 
+TEST_F(FrameworkTest, ACloseWhoseSaveFailsKeepsTheDocumentOpenUntilTheUserGivesItUp)
+{
+    CTestDoc* document = SavedNew("close.qvt", 5);
+    const std::string before = qvtest::FileContents(Path("close.qvt").toStdString());
+    CBaseFrame* frame = document->FramesGet().front();
+    int closings = 0;
+    struct Counter {
+        int& count;
+        void Count() { ++count; }
+    } counter{closings};
+    xstl::mem_cmd_ref_t<void, Counter> observer(counter, &Counter::Count);
+    document->ClosingSubject::attach(AspectClosing, &observer);
+    document->number = 6;
+    document->SetModifiedFlag();
+    CTestDoc::storeHook = [] { throw std::runtime_error("disk full"); };
+
+    ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: disk full"});
+    ASSERT_EQ(application.DocTemplatesGet()[0]->DocumentsGet().size(), 1u) << "still open";
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(closings, 0);
+    EXPECT_EQ(qvtest::FileContents(Path("close.qvt").toStdString()), before);
+
+    // Closing again asks; No keeps it, Yes gives the changes up.
+    const QString question = "The document could not be saved. Close it anyway and lose the changes?";
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::No);
+    EXPECT_FALSE(application.SaveAllModified()) << "program exit waits for the answer";
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{"Serialize Exception: disk full", question}));
+    ASSERT_EQ(application.DocTemplatesGet()[0]->DocumentsGet().size(), 1u);
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::Yes);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(ui->BoxTexts().value(1), question);
+    EXPECT_EQ(closings, 1);
+    EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
+    EXPECT_EQ(qvtest::FileContents(Path("close.qvt").toStdString()), before);
+
+    // A save that works again clears the question; a cancelled path chooser closes.
+    CTestDoc::storeHook = nullptr;
+    auto* fresh = dynamic_cast<CTestDoc*>(application.DocTemplatesGet()[0]->OpenDocumentFile(QString()));
+    ui->Clear();
+    ui->File(QString());
+    EXPECT_FALSE(fresh->FramesGet().front()->close());
+    EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
+    EXPECT_TRUE(ui->Failures().isEmpty());
+}
+
 TEST_F(FrameworkTest, ALoadThatFailsOpensNothing)
 {
     SavedNew("load.qvt", 1)->OnCloseDocument();
@@ -184,6 +233,8 @@ TEST_F(FrameworkTest, ALoadThatFailsOpensNothing)
          "Current qvw does not match current qvc.  Please click OK to open a matching qvw or create a new workspace."},
         {[] { throw static_cast<CBaseDoc::LoadError>(7); }, "Unknown error trying to load document"},
         {[] { throw std::runtime_error("bad record"); }, "Serialize Exception: bad record"},
+        // The document told the user itself; the framework reports the failed load.
+        {[] { throw CBaseDoc::FailureShown(); }, "Unexpected file format."},
     };
     for (const Case& c : cases) {
         ui->Clear();

@@ -69,6 +69,11 @@ public:
     /// The application object, or null before it is made and after it goes.
     static CApplication* Instance();
 
+    /// Whether this run offers the configuration editor: set before
+    /// InitInstance (the program passes AdministratorBuild); off by default.
+    void AdministratorSet(bool administrator) { _administrator = administrator; }
+    bool AdministratorGet() const { return _administrator; }
+
     /// Start-up; false when the program must end.
     bool InitInstance();
     /// Clears "Active Handle" when it names no running instance.
@@ -112,6 +117,7 @@ private:
 
     QStringList _arguments;
     std::vector<TemplateRegistration> _registrations;
+    bool _administrator = false;
     QString _captionPrefix;
     QString _helpPath;
     std::unique_ptr<CRecentFileList> _recentFiles;

@@ -32,6 +32,9 @@ class CBaseDoc : public virtual TitleSubject, public virtual ClosingSubject {
 public:
     /// Thrown by Load when the document was made under another configuration.
     enum LoadError : int { LogManager = 1, InputMonitor = 2, Workspace = 3 };
+    /// Thrown by Store or Load after they told the user why they failed: the
+    /// save fails without a further box, the open fails as after a LoadError.
+    struct FailureShown {};
 
     CBaseDoc();
     virtual ~CBaseDoc();
@@ -59,8 +62,10 @@ public:
     /// Saves to its path, asking for one when it has none; false when
     /// cancelled or failed.
     bool DoFileSave();
-    /// Hides its frame when it is a workspace member, else notifies
-    /// "aspect.closing", saves and allows the close.
+    /// Hides its frame when it is a workspace member. Otherwise saves, then
+    /// notifies "aspect.closing" and allows the close; a failed save keeps
+    /// the document open, and a later close after a failed save asks whether
+    /// to close anyway. A cancelled path chooser closes.
     virtual bool SaveModified();
     bool CanCloseFrame(CBaseFrame* frame);
 
@@ -95,11 +100,15 @@ public:
     void OnAddToWorkspace();
 
 private:
+    enum class SaveResult { Saved, Cancelled, Failed };
+    SaveResult _FileSave();
     bool _Serialize(std::ostream* store, std::istream* load);
 
     QString _path;
     QString _title;
     bool _modified = false;
+    /// The last save failed; the next close asks before losing the changes.
+    bool _saveFailed = false;
     Placement _placement;
     CDocTemplate* _template = nullptr;
     std::vector<CBaseFrame*> _frames;
