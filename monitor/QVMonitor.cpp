@@ -1,6 +1,7 @@
 // QVMonitor [file]: the monitoring program.
 #include <QApplication>
 
+#include "Admin/AdminDoc.h"
 #include "Calibration/WorkspaceCalibration.h"
 #include "Shell/Application.h"
 #include "Workspace/WorkspaceDoc.h"
@@ -16,6 +17,7 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
         {Orvik::Quorvane::Workspace::TemplateAdd, false, Orvik::Quorvane::Workspace::CommandsConnect},
         // The calibration: no document kind, the workspace's seam and its commands.
         {Orvik::Quorvane::Calibration::CalibrationRegister, false, Orvik::Quorvane::Calibration::CommandsConnect},
+        {Orvik::Quorvane::Admin::AddConfigurationTemplate, true, Orvik::Quorvane::Admin::ConfigurationCommandsConnect},
     };
 }
 
@@ -27,6 +29,7 @@ int main(int argc, char* argv[])
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Templates());
+        application.AdministratorSet(Orvik::Quorvane::AdministratorBuild);
         if (application.InitInstance()) result = qt.exec();
         application.ExitInstance();
     }
