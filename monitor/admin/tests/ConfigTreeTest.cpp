@@ -77,6 +77,16 @@ TEST(ConfigTree, UnshowableRecordsAreLeftOutAndTheRestShown)
     EXPECT_EQ(Picture(tree.RootGet()), BenchPicture);
 }
 
+TEST(ConfigTree, ReferenceRingsAreShownToBeMended)
+{
+    Orvik::Config::CManager configuration = Bench();
+    configuration.inputs[0].reference = 10;
+    configuration.inputs[1].reference = 12;
+    CConfigTree tree;
+    EXPECT_TRUE(tree.Fill(configuration));
+    EXPECT_EQ(Picture(tree.RootGet()), BenchPicture);
+}
+
 TEST(ConfigTree, InsertionsThatCannotBeShownAddNothing)
 {
     const Orvik::Config::CManager configuration = Bench();

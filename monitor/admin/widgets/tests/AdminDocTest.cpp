@@ -1,4 +1,7 @@
+#include <QLineEdit>
 #include <QTest>
+
+#include "Shell/Dialogs.h"
 
 #include "AdminFixture.h"
 #include "config/FilePrefix.h"
@@ -30,11 +33,17 @@ protected:
 
 TEST_F(AdminDocTest, ANewDocumentSavedReopensEmpty)
 {
-    CBaseDoc* created = application.DocTemplatesGet().front()->OpenDocumentFile(QString());
-    ASSERT_NE(dynamic_cast<CAdminDoc*>(created), nullptr);
+    ui->Dialog([this](QDialog& dialog) {
+        auto& create = dynamic_cast<CDocCreateDialog&>(dialog);
+        create.LocationEdit()->setText(folder.path());
+        create.TitleEdit()->setText("empty");
+        create.accept();
+    });
+    CAdminDoc* created = CAdminDoc::Create(false);
+    ASSERT_NE(created, nullptr);
     EXPECT_FALSE(created->IsModified());
     const std::string path = PathGet("empty.qvc");
-    ASSERT_TRUE(created->OnSaveDocument(QString::fromStdString(path)));
+    EXPECT_EQ(created->PathNameGet().toStdString(), path);
     created->OnCloseDocument();
 
     CAdminDoc* document = Open(path);
