@@ -51,13 +51,9 @@ CConfigInputDialog::CConfigInputDialog(Config::CManager& configuration) : _confi
 CConfigInputDialog::CConfigInputDialog(Config::CManager& configuration, std::uint16_t id)
     : _configuration(configuration)
 {
-    const auto found = std::find_if(configuration.inputs.begin(), configuration.inputs.end(),
-                                    [id](const auto& input) { return input.id == id; });
-    if (found == configuration.inputs.end()) throw std::invalid_argument("ID");
-    const Config::Node::CHardware* hardware = HardwareFind(configuration, found->connection);
-    if (hardware == nullptr) throw std::invalid_argument("ID");
-    _record = *found;
-    _index = static_cast<std::size_t>(found - configuration.inputs.begin());
+    const auto [index, hardware] = Admin::PointFind(configuration, configuration.inputs, id);
+    _record = configuration.inputs[index];
+    _index = index;
     _originalId = _record.id;
     _originalConnection = _record.connection;
     _originalCode = _record.implementation;
@@ -136,32 +132,25 @@ std::optional<FieldFailure> CConfigInputDialog::FieldsCheck(const Fields& fields
         _record.implementation = static_cast<std::int16_t>(fields.type);
     _record.calibration.logarithmic = fields.logarithmic;
 
-    const std::optional<std::uint16_t> id = Unsigned16Read(fields.id, 1);
-    if (!id) return FieldFailure{Id, PromptInputId};
-    for (std::size_t i = 0; i < _configuration.inputs.size(); ++i)
-        if (i != _index && _configuration.inputs[i].id == *id) return FieldFailure{Id, PromptTaken};
-    const std::optional<std::uint16_t> connection = Unsigned16Read(fields.connection);
-    if (!connection) return FieldFailure{Connection, PromptUnsigned16};
-    if (HardwareFind(_configuration, *connection) == nullptr) return FieldFailure{Connection, PromptNoDevice};
-    const std::optional<std::uint16_t> channel = Unsigned16Read(fields.channel);
-    if (!channel) return FieldFailure{Channel, PromptUnsigned16};
-    const std::optional<std::uint16_t> subChannel = Unsigned16Read(fields.subChannel);
-    if (!subChannel) return FieldFailure{SubChannel, PromptUnsigned16};
+    PointWiring wiring;
+    if (auto failure = PointWiringRead(_configuration, _configuration.inputs, _index, fields.id, fields.connection,
+                                       fields.channel, fields.subChannel, 1, PromptInputId, PromptTaken, wiring))
+        return failure;
     const std::optional<std::uint16_t> reference = Unsigned16Read(fields.reference);
     if (!reference) return FieldFailure{Reference, PromptUnsigned16};
-    if (auto ring = _ReferencesCheck(*id, *reference)) return ring;
+    if (auto ring = _ReferencesCheck(wiring.id, *reference)) return ring;
     double gain = 0.0;
     // The engine divides by the gain: zero is no gain.
     if (!HAL::Implementation::FieldParse(fields.gain, gain) || gain == 0.0) return FieldFailure{Gain, PromptNumber};
     const auto& segments = _record.calibration.segments;
     if (segments.empty() || segments.front().second.empty()) return FieldFailure{Equation, ""};
 
-    _record.id = *id;
-    _record.connection = *connection;
+    _record.id = wiring.id;
+    _record.connection = wiring.connection;
     _record.reference = *reference;
     _record.gain = gain;
-    _channel = *channel;
-    _subChannel = *subChannel;
+    _channel = wiring.channel;
+    _subChannel = wiring.subChannel;
     return std::nullopt;
 }
 

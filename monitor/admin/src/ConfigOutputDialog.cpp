@@ -1,6 +1,5 @@
 #include "Admin/ConfigOutputDialog.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "Admin/ConfigTree.h"
@@ -15,13 +14,9 @@ CConfigOutputDialog::CConfigOutputDialog(Config::CManager& configuration) : _con
 CConfigOutputDialog::CConfigOutputDialog(Config::CManager& configuration, std::uint16_t id)
     : _configuration(configuration)
 {
-    const auto found = std::find_if(configuration.outputs.begin(), configuration.outputs.end(),
-                                    [id](const auto& output) { return output.id == id; });
-    if (found == configuration.outputs.end()) throw std::invalid_argument("ID");
-    const Config::Node::CHardware* hardware = HardwareFind(configuration, found->connection);
-    if (hardware == nullptr) throw std::invalid_argument("ID");
-    _record = *found;
-    _index = static_cast<std::size_t>(found - configuration.outputs.begin());
+    const auto [index, hardware] = Admin::PointFind(configuration, configuration.outputs, id);
+    _record = configuration.outputs[index];
+    _index = index;
     _originalId = _record.id;
     _originalConnection = _record.connection;
     if (const auto entry = hardware->block.digitalOutputs.find(id); entry != hardware->block.digitalOutputs.end()) {
@@ -44,21 +39,14 @@ CConfigOutputDialog::Fields CConfigOutputDialog::FieldsGet() const
 std::optional<FieldFailure> CConfigOutputDialog::FieldsCheck(const Fields& fields)
 {
     if (fields.type == 0 || fields.type == 1) _record.implementation = static_cast<std::uint16_t>(fields.type);
-    const std::optional<std::uint16_t> id = Unsigned16Read(fields.id);
-    if (!id) return FieldFailure{Id, PromptUnsigned16};
-    for (std::size_t i = 0; i < _configuration.outputs.size(); ++i)
-        if (i != _index && _configuration.outputs[i].id == *id) return FieldFailure{Id, PromptTaken};
-    const std::optional<std::uint16_t> connection = Unsigned16Read(fields.connection);
-    if (!connection) return FieldFailure{Connection, PromptUnsigned16};
-    if (HardwareFind(_configuration, *connection) == nullptr) return FieldFailure{Connection, PromptNoDevice};
-    const std::optional<std::uint16_t> channel = Unsigned16Read(fields.channel);
-    if (!channel) return FieldFailure{Channel, PromptUnsigned16};
-    const std::optional<std::uint16_t> subChannel = Unsigned16Read(fields.subChannel);
-    if (!subChannel) return FieldFailure{SubChannel, PromptUnsigned16};
-    _record.id = *id;
-    _record.connection = *connection;
-    _channel = *channel;
-    _subChannel = *subChannel;
+    PointWiring wiring;
+    if (auto failure = PointWiringRead(_configuration, _configuration.outputs, _index, fields.id, fields.connection,
+                                       fields.channel, fields.subChannel, 0, PromptUnsigned16, PromptTaken, wiring))
+        return failure;
+    _record.id = wiring.id;
+    _record.connection = wiring.connection;
+    _channel = wiring.channel;
+    _subChannel = wiring.subChannel;
     return std::nullopt;
 }
 

@@ -63,6 +63,14 @@ void AddSingleTemplate(CApplication& application)
         CDocTemplate::FrameFactory()));
 }
 
+// Counts the "aspect.closing" notifications of a document.
+struct CClosingCounter {
+    explicit CClosingCounter(CBaseDoc& document) { document.ClosingSubject::attach(AspectClosing, &observer); }
+    void Count() { ++count; }
+    int count = 0;
+    xstl::mem_cmd_ref_t<void, CClosingCounter> observer{*this, &CClosingCounter::Count};
+};
+
 class FrameworkTest : public shelltest::ShellTest {
 protected:
     FrameworkTest()
@@ -173,13 +181,7 @@ TEST_F(FrameworkTest, ACloseWhoseSaveFailsKeepsTheDocumentOpenUntilTheUserGivesI
     CTestDoc* document = SavedNew("close.qvt", 5);
     const std::string before = qvtest::FileContents(Path("close.qvt").toStdString());
     CBaseFrame* frame = document->FramesGet().front();
-    int closings = 0;
-    struct Counter {
-        int& count;
-        void Count() { ++count; }
-    } counter{closings};
-    xstl::mem_cmd_ref_t<void, Counter> observer(counter, &Counter::Count);
-    document->ClosingSubject::attach(AspectClosing, &observer);
+    CClosingCounter closings(*document);
     document->number = 6;
     document->SetModifiedFlag();
     CTestDoc::storeHook = [] { throw std::runtime_error("disk full"); };
@@ -189,7 +191,7 @@ TEST_F(FrameworkTest, ACloseWhoseSaveFailsKeepsTheDocumentOpenUntilTheUserGivesI
     EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: disk full"});
     ASSERT_EQ(application.DocTemplatesGet()[0]->DocumentsGet().size(), 1u) << "still open";
     EXPECT_TRUE(document->IsModified());
-    EXPECT_EQ(closings, 0);
+    EXPECT_EQ(closings.count, 0);
     EXPECT_EQ(qvtest::FileContents(Path("close.qvt").toStdString()), before);
 
     // Closing again asks; No keeps it, Yes gives the changes up.
@@ -203,7 +205,7 @@ TEST_F(FrameworkTest, ACloseWhoseSaveFailsKeepsTheDocumentOpenUntilTheUserGivesI
     ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::Yes);
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(ui->BoxTexts().value(1), question);
-    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(closings.count, 1);
     EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
     EXPECT_EQ(qvtest::FileContents(Path("close.qvt").toStdString()), before);
 
@@ -449,17 +451,11 @@ TEST_F(FrameworkTest, MembersOfTheWorkspaceOnlyHideAndMovesMarkDocumentsModified
 
     // Outside the workspace a close saves (modified or not) and closes.
     workspace.members.clear();
-    int closings = 0;
-    struct Counter {
-        int& count;
-        void Count() { ++count; }
-    } counter{closings};
-    xstl::mem_cmd_ref_t<void, Counter> observer(counter, &Counter::Count);
-    document->ClosingSubject::attach(AspectClosing, &observer);
+    CClosingCounter closings(*document);
     document->number = 77;
     frame->show();
     EXPECT_FALSE(frame->close()) << "the document closes its frames itself";
-    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(closings.count, 1);
     EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
     EXPECT_EQ(Open(Path("member.qvt"))->number, 77);
 }

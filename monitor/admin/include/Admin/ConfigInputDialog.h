@@ -27,11 +27,11 @@ public:
         Reference = 1015,
         Gain = 1016,
         Equation = 1017,
-        Connection = 1018,
-        Channel = 1019,
-        SubChannel = 1020,
+        Connection = PointWiring::ConnectionControl,
+        Channel = PointWiring::ChannelControl,
+        SubChannel = PointWiring::SubChannelControl,
         Type = 1021,
-        Id = 1022,
+        Id = PointWiring::IdControl,
         Formula = 1023
     };
 

@@ -19,7 +19,13 @@ public:
     static constexpr char Caption[] = "Configuration::Output Settings";
     static constexpr char PromptTaken[] = "Another output has this id.";
 
-    enum Control : int { Connection = 1018, Channel = 1019, SubChannel = 1020, Type = 1021, Id = 1022 };
+    enum Control : int {
+        Connection = PointWiring::ConnectionControl,
+        Channel = PointWiring::ChannelControl,
+        SubChannel = PointWiring::SubChannelControl,
+        Type = 1021,
+        Id = PointWiring::IdControl
+    };
 
     struct Fields {
         int type = 0;

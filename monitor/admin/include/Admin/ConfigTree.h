@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/Manager.h"
@@ -101,6 +103,21 @@ const Config::Node::CHardware* HardwareFind(const Config::CManager& configuratio
 /// inputs for a signal (code 4), else analog inputs.
 HAL::Config::CManager::Table& InputTable(HAL::Config::CManager& block, int code);
 const HAL::Config::CManager::Table& InputTable(const HAL::Config::CManager& block, int code);
+
+/// The place of the point record `id` and the device its connection names;
+/// invalid_argument "ID" when either is missing.
+template <class Record>
+std::pair<std::size_t, const Config::Node::CHardware*> PointFind(const Config::CManager& configuration,
+                                                                 const std::vector<Record>& records, std::uint16_t id)
+{
+    for (std::size_t index = 0; index < records.size(); ++index)
+        if (records[index].id == id) {
+            const Config::Node::CHardware* hardware = HardwareFind(configuration, records[index].connection);
+            if (hardware == nullptr) break;
+            return {index, hardware};
+        }
+    throw std::invalid_argument("ID");
+}
 
 /// Files a point's descriptor entry under `id` with the channel and
 /// sub-channel. The entry an edited point had under `formerId` in `former`
