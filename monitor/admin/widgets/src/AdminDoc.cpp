@@ -28,6 +28,15 @@ QString NotOpened(const char* text)
 
 } // namespace
 
+CAdminDoc::CAdminDoc()
+{
+    // No placement is kept: one outside every area is never applied.
+    Placement none;
+    none.left = none.top = none.right = none.bottom = -1;
+    PlacementSet(none);
+    SetModifiedFlag(false);
+}
+
 CAdminDoc* CAdminDoc::Create(bool addToWorkspace)
 {
     return dynamic_cast<CAdminDoc*>(DocumentCreate(QStringLiteral(".qvc"), addToWorkspace));

@@ -165,6 +165,8 @@ TEST_F(AdminDocTest, TheFrameSplitsFormAndTreeAndItsMovesChangeNothing)
     CAdminDoc* document = Open(Written("bench.qvc", Bench()));
     CAdminFrame* frame = FrameOf(document);
     ASSERT_NE(frame, nullptr);
+    EXPECT_GT(frame->width(), 0) << "no stored placement shrinks it";
+    EXPECT_GT(frame->height(), 0);
     EXPECT_EQ(frame->SplitterGet()->count(), 2);
     EXPECT_EQ(frame->SplitterGet()->widget(0), frame->FormViewGet());
     EXPECT_EQ(frame->SplitterGet()->widget(1), frame->TreeViewGet());

@@ -20,7 +20,8 @@ public:
     static constexpr char DocumentString[] =
         "\nQuorvane Monitor Configuration\nQVC\nQVM Configuration Files (*.qvc)\n.qvc\nAdmin.Document\nQVM Config File";
 
-    CAdminDoc() = default;
+    /// Its frames open where the main window places new ones.
+    CAdminDoc();
 
     /// A new configuration through the new-document dialog, added to the
     /// open workspace when asked; null when cancelled or failed.
