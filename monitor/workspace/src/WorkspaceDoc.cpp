@@ -191,8 +191,9 @@ void CWorkspaceDoc::SetTitle(const QString& title)
     CBaseDoc::SetTitle(title);
     if (CMainFrame* frame = MainFrame()) frame->WorkspacePaneSet(title);
     if (CApplication* application = CApplication::Instance())
-        application->MainTitleSet(AdministratorBuild ? QStringLiteral("Quorvane Monitor -- Administrator Version")
-                                                     : QStringLiteral("Quorvane Monitor"));
+        application->MainTitleSet(application->AdministratorGet()
+                                      ? QStringLiteral("Quorvane Monitor -- Administrator Version")
+                                      : QStringLiteral("Quorvane Monitor"));
 }
 
 void CWorkspaceDoc::OnCloseDocument()

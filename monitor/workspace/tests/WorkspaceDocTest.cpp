@@ -40,6 +40,15 @@ TEST_F(WorkspaceTest, NewWorkspaceIsSavedAtOnceInTheGoldenForm)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
 }
 
+TEST_F(WorkspaceTest, TheAdministratorVersionCaptionsTheWorkspaceSo)
+{
+    Start(true);
+    EXPECT_EQ(Frame().windowTitle(), "Quorvane Monitor - Administrator Version");
+    ASSERT_NE(NewWorkspace(), nullptr);
+    EXPECT_EQ(Frame().windowTitle(), "Bench @ Quorvane Monitor -- Administrator Version");
+    EXPECT_TRUE(ui->Failures().isEmpty());
+}
+
 TEST_F(WorkspaceTest, CreateRefusesASecondWorkspaceAndDefaultUnitsReachOnlySupportingInputs)
 {
     Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, "DefUnits", Orvik::Unit::Fahrenheit);

@@ -199,12 +199,14 @@ protected:
         return document;
     }
 
-    void Start()
+    /// `administrator`: the start-up of the administrator version.
+    void Start(bool administrator = false)
     {
         application = std::make_unique<CApplication>(
             QStringList(), std::vector<TemplateRegistration>{{TemplateAdd, false, CommandsConnect},
                                                              {MemberTemplateAdd<InputMonitor>},
                                                              {MemberTemplateAdd<LogManager>}});
+        application->AdministratorSet(administrator);
         ASSERT_TRUE(application->InitInstance());
     }
 
