@@ -140,7 +140,7 @@ std::optional<FieldFailure> CConfigInputDialog::FieldsCheck(const Fields& fields
     if (!reference) return FieldFailure{Reference, PromptUnsigned16};
     if (auto ring = _ReferencesCheck(wiring.id, *reference)) return ring;
     double gain = 0.0;
-    // The engine divides by the gain: zero is no gain.
+    // The engine refuses a gain that is zero or not finite.
     if (!HAL::Implementation::FieldParse(fields.gain, gain) || gain == 0.0) return FieldFailure{Gain, PromptNumber};
     const auto& segments = _record.calibration.segments;
     if (segments.empty() || segments.front().second.empty()) return FieldFailure{Equation, ""};
