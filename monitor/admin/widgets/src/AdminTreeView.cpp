@@ -1,7 +1,6 @@
 #include "Admin/AdminTreeView.h"
 
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
