@@ -31,7 +31,8 @@ double UnitToKelvin(Unit::Type units, double value);
 double UnitFromKelvin(Unit::Type units, double kelvin);
 /// The nine measurement units, every code but Boolean and None.
 std::set<Unit::Type> UnitsAll();
-/// "Settings"/"DefUnits" of the monitor's profile, default Celsius.
+/// "Settings"/"DefUnits" of the monitor's profile, default Celsius; defined
+/// by the shell, which holds the profile.
 int DefUnitsProfileGet();
 
 // Range tests of the real-time report.

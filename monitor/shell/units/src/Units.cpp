@@ -1,8 +1,8 @@
 #include "Shell/Units.h"
 
-#include "Profile/Profile.h"
 #include "input/DifferentialThermocoupleI.h"
 #include "input/ThermocoupleI.h"
+#include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane {
 
@@ -119,11 +119,6 @@ std::set<Unit::Type> UnitsAll()
 {
     return {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin,  Unit::Milliamps, Unit::Millivolts,
             Unit::Ohms,    Unit::Percent,    Unit::Rankine, Unit::Volts};
-}
-
-int DefUnitsProfileGet()
-{
-    return Profile::CProfile().IntegerGet(Profile::Settings, Profile::DefUnits, Unit::Celsius);
 }
 
 bool ReferenceAvailable(const Orvik::Input::Implementation::AAnalog& input)

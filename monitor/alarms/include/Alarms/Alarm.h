@@ -1,0 +1,102 @@
+// One alarm of one input: a threshold in a unit of its own, the fire rule and
+// the action (beep, sound file, program), and the set of all alarms keyed by
+// (type, input id): every high alarm by ascending id, then every low alarm.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Plintho/System/Time/CTime.h"
+#include "io/Unit.h"
+
+namespace Orvik::Quorvane {
+
+namespace AlarmType {
+inline constexpr std::int32_t High = 0;
+inline constexpr std::int32_t Low = 1;
+} // namespace AlarmType
+
+namespace AlarmAction {
+inline constexpr std::int32_t Beep = 0;
+inline constexpr std::int32_t Sound = 1;
+inline constexpr std::int32_t Command = 2;
+} // namespace AlarmAction
+
+struct AlarmKey {
+    std::int32_t type = AlarmType::High;
+    std::uint16_t id = 0;
+    auto operator<=>(const AlarmKey&) const = default;
+};
+
+/// A value of an input as the alarms see it: in the input's default units,
+/// and how to read the input in another unit (throws when it has none).
+struct AlarmReading {
+    double value = 0.0;
+    Unit::Type units = Unit::Celsius;
+    Plintho::System::Time::CTime time;
+    std::string alias;
+    std::function<double(Unit::Type)> in;
+};
+
+/// What firing alarms do outside themselves. Called on the input thread:
+/// nothing here may wait for the user-interface thread.
+class IAlarmActions {
+public:
+    virtual ~IAlarmActions() = default;
+    /// Queues the simple beep (empty path) or a sound file; never waits.
+    virtual void Sound(const AlarmKey& key, const std::string& path) = 0;
+    /// Starts the program with the argument vector without waiting for it;
+    /// 0 or the error number.
+    virtual int Start(const std::string& path, const std::vector<std::string>& words) = 0;
+    /// A message box shown later, never awaited.
+    virtual void Notice(const std::string& text) = 0;
+};
+
+struct Alarm {
+    std::int32_t type = AlarmType::High;
+    double threshold = 0.0;
+    Unit::Type thresholdUnit = Unit::Celsius;
+    std::string actionPath;
+    std::string arguments;
+    bool fireOnce = false;
+    bool on = false;
+    bool fired = false;
+    std::int32_t action = AlarmAction::Command;
+
+    /// The value in the threshold unit: temperatures convert through kelvin,
+    /// other differing units are read from the input; nullopt (with a debug
+    /// line) when the input cannot give that unit.
+    std::optional<double> ValueInThresholdUnit(const AlarmReading& reading) const;
+    /// Whether the reading makes the alarm fire.
+    bool Check(const AlarmReading& reading) const;
+    /// Checks the reading and runs the action.
+    void Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions);
+    /// The arguments with their %-codes replaced; `value` is in the
+    /// threshold unit.
+    std::string SubstituteArguments(double value, const AlarmReading& reading) const;
+
+    bool operator==(const Alarm&) const = default;
+};
+
+using AlarmSet = std::map<AlarmKey, Alarm>;
+
+/// The alarm a reset gives an input: high at 100, low at 0, in the input's
+/// default units, off, "Execute Command" without a program.
+Alarm AlarmDefault(std::int32_t type, Unit::Type units);
+
+/// "Hi", "Low", or "Unknown" for any other type.
+std::string AlarmTypeName(std::int32_t type);
+
+/// A number as the alarms write it: general format, 6 significant digits, C
+/// locale.
+std::string AlarmNumber(double value);
+
+/// The time as "%H:%M:%S %d %B, %Y" with English month names.
+std::string AlarmTimeText(const Plintho::System::Time::CTime& time);
+
+} // namespace Orvik::Quorvane

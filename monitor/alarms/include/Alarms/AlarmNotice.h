@@ -1,0 +1,22 @@
+// How the alarms reach the user: a message box handed over and never awaited
+// (the input thread fires alarms), which the program shows on its
+// user-interface thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Orvik::Quorvane {
+
+class IAlarmNotice {
+public:
+    virtual ~IAlarmNotice() = default;
+    /// A box with an OK button; returns at once.
+    virtual void MessagePost(const std::string& text) = 0;
+};
+
+/// The program's notice; without one, texts go to the debug output.
+void AlarmNoticeSet(std::shared_ptr<IAlarmNotice> notice);
+std::shared_ptr<IAlarmNotice> AlarmNoticeGet();
+
+} // namespace Orvik::Quorvane

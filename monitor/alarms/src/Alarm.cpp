@@ -1,0 +1,167 @@
+#include "Alarms/Alarm.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+
+#include "Alarms/CommandLine.h"
+#include "Plintho/Debug.h"
+#include "Plintho/Exceptions.h"
+#include "Shell/Units.h"
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+bool IsTemperature(Unit::Type units)
+{
+    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
+}
+
+std::string TwoDigits(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+} // namespace
+
+Alarm AlarmDefault(std::int32_t type, Unit::Type units)
+{
+    Alarm alarm;
+    alarm.type = type;
+    alarm.threshold = type == AlarmType::High ? 100.0 : 0.0;
+    alarm.thresholdUnit = units;
+    return alarm;
+}
+
+std::string AlarmTypeName(std::int32_t type)
+{
+    switch (type) {
+    case AlarmType::High:
+        return "Hi";
+    case AlarmType::Low:
+        return "Low";
+    default:
+        return "Unknown";
+    }
+}
+
+std::string AlarmNumber(double value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, result.ptr);
+}
+
+std::string AlarmTimeText(const Plintho::System::Time::CTime& time)
+{
+    static const char* const Months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    const std::string month = time.month >= 1 && time.month <= 12 ? Months[time.month - 1] : "";
+    return TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second) + " " +
+           TwoDigits(time.day) + " " + month + ", " + std::to_string(time.year);
+}
+
+std::optional<double> Alarm::ValueInThresholdUnit(const AlarmReading& reading) const
+{
+    if (reading.units == thresholdUnit) return reading.value;
+    if (IsTemperature(reading.units) && IsTemperature(thresholdUnit))
+        return UnitFromKelvin(thresholdUnit, UnitToKelvin(reading.units, reading.value));
+    try {
+        if (reading.in) return reading.in(thresholdUnit);
+    } catch (const std::exception& e) {
+        Plintho::Debug::Output("Alarm: " + reading.alias + " cannot be read in " + UnitName(thresholdUnit, true) +
+                               " (" + e.what() + "); alarm skipped\n");
+        return std::nullopt;
+    }
+    Plintho::Debug::Output("Alarm: " + reading.alias + " cannot be read in " + UnitName(thresholdUnit, true) +
+                           "; alarm skipped\n");
+    return std::nullopt;
+}
+
+bool Alarm::Check(const AlarmReading& reading) const
+{
+    if (!on || (fireOnce && fired)) return false;
+    const std::optional<double> value = ValueInThresholdUnit(reading);
+    if (!value) return false;
+    if (type == AlarmType::High) return *value >= threshold;
+    if (type == AlarmType::Low) return *value <= threshold;
+    return false;
+}
+
+void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions)
+{
+    if (!Check(reading)) return;
+    switch (action) {
+    case AlarmAction::Beep:
+        fired = true;
+        actions.Sound(key, std::string());
+        return;
+    case AlarmAction::Sound:
+        fired = true;
+        actions.Sound(key, actionPath);
+        return;
+    case AlarmAction::Command: {
+        if (actionPath.empty()) return;
+        std::vector<std::string> words{actionPath};
+        for (std::string& word : SplitCommandLine(SubstituteArguments(*ValueInThresholdUnit(reading), reading)))
+            words.push_back(std::move(word));
+        const int error = actions.Start(actionPath, words);
+        if (error == 0) {
+            fired = true;
+            return;
+        }
+        std::string line = "Alarm: \n\t" + actionPath + "\n\t" + std::to_string(words.size()) + "\n\t";
+        for (const std::string& word : words)
+            line += "'" + word + "' ";
+        line += "\n\t" + Plintho::SystemMessage(error) + "\n";
+        Plintho::Debug::Output(line);
+        return;
+    }
+    default:
+        actions.Notice("Alarm action not understood.");
+    }
+}
+
+std::string Alarm::SubstituteArguments(double value, const AlarmReading& reading) const
+{
+    std::string text = arguments;
+    std::size_t at = 0;
+    while (at + 1 < text.size()) {
+        if (text[at] != '%') {
+            ++at;
+            continue;
+        }
+        std::string replacement;
+        switch (text[at + 1]) {
+        case '%':
+            replacement = "%";
+            break;
+        case 'a':
+            replacement = "\"" + reading.alias + "\"";
+            break;
+        case 'r':
+            replacement = AlarmNumber(threshold) + " " + UnitName(thresholdUnit, true);
+            break;
+        case 't':
+            replacement = AlarmTimeText(reading.time);
+            break;
+        case 'v':
+            replacement = AlarmNumber(value) + " " + UnitName(thresholdUnit, true);
+            break;
+        case 'y':
+            replacement = AlarmTypeName(type);
+            break;
+        default:
+            ++at;
+            continue;
+        }
+        text.replace(at, 2, replacement);
+        at += replacement.size();
+    }
+    return text;
+}
+
+} // namespace Orvik::Quorvane

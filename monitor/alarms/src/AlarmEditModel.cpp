@@ -1,0 +1,144 @@
+#include "Alarms/AlarmEditModel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "Alarms/AlarmInput.h"
+#include "Shell/Units.h"
+#include "io/AIO.h"
+
+namespace Orvik::Quorvane {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string Trim(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string TrimFront(const std::string& text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size() && IsBlank(text[begin]))
+        ++begin;
+    return text.substr(begin);
+}
+
+/// The shortest text that reads back as the same number (C locale).
+std::string NumberText(double value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::optional<double> NumberRead(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    double value = 0.0;
+    const char* end = trimmed.data() + trimmed.size();
+    const auto result = std::from_chars(trimmed.data(), end, value);
+    if (trimmed.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+CAlarmEditModel::CAlarmEditModel(AlarmSet alarms, std::vector<xstl::handle<IO::AIO>> probes)
+    : _alarms(std::move(alarms)), _probes(std::move(probes))
+{
+}
+
+std::uint16_t CAlarmEditModel::ProbeIdGet() const
+{
+    return _probes.empty() ? 0 : AlarmInputId(*_probes[_index]);
+}
+
+Alarm& CAlarmEditModel::_Entry(std::int32_t type)
+{
+    const AlarmKey key{type, ProbeIdGet()};
+    auto found = _alarms.find(key);
+    if (found == _alarms.end()) found = _alarms.emplace(key, AlarmDefault(type, _probes[_index]->DefUnitsGet())).first;
+    return found->second;
+}
+
+std::string CAlarmEditModel::CommandText(const std::string& path, const std::string& arguments)
+{
+    const bool blank = std::any_of(path.begin(), path.end(), IsBlank);
+    return (blank ? "\"" + path + "\"" : path) + " " + arguments;
+}
+
+std::pair<std::string, std::string> CAlarmEditModel::CommandSplit(const std::string& text)
+{
+    const std::string command = Trim(text);
+    if (command.empty()) return {};
+    if (command.front() == '"') {
+        const std::size_t close = command.find('"', 1);
+        if (close == std::string::npos) return {command.substr(1), std::string()};
+        return {command.substr(1, close - 1), TrimFront(command.substr(close + 1))};
+    }
+    const auto blank = std::find_if(command.begin(), command.end(), IsBlank);
+    if (blank == command.end()) return {command, std::string()};
+    return {std::string(command.begin(), blank), TrimFront(std::string(blank, command.end()))};
+}
+
+CAlarmEditModel::Page CAlarmEditModel::Load(std::int32_t type)
+{
+    Page page;
+    if (_probes.empty()) return page;
+    const Alarm& alarm = _Entry(type);
+    const IO::AIO& probe = *_probes[_index];
+    for (Unit::Type units : probe.UnitsSupported())
+        page.unitNames.push_back(UnitName(units, true));
+    std::sort(page.unitNames.begin(), page.unitNames.end());
+    if (probe.UnitSupported(alarm.thresholdUnit)) page.unitName = UnitName(alarm.thresholdUnit, true);
+    page.command = CommandText(alarm.actionPath, alarm.arguments);
+    page.threshold = NumberText(alarm.threshold);
+    page.enabled = alarm.on;
+    page.probeName = AlarmInputAlias(probe);
+    page.fireMode = alarm.fireOnce ? 0 : 1;
+    page.action = alarm.action;
+    return page;
+}
+
+std::optional<std::string> CAlarmEditModel::Store(std::int32_t type, const Page& page)
+{
+    if (_probes.empty()) return std::nullopt;
+    const std::optional<double> threshold = NumberRead(page.threshold);
+    if (!threshold) return std::string("Please enter a number.");
+    if (page.command.find(';') != std::string::npos)
+        return std::string("Semicolons may not be used in an alarm command.");
+    Alarm& alarm = _Entry(type);
+    std::tie(alarm.actionPath, alarm.arguments) = CommandSplit(page.command);
+    alarm.threshold = *threshold;
+    if (!page.unitName.empty()) alarm.thresholdUnit = UnitFromName(page.unitName);
+    alarm.on = page.enabled;
+    alarm.fireOnce = page.fireMode == 0;
+    alarm.action = page.action;
+    return std::nullopt;
+}
+
+std::optional<std::string> CAlarmEditModel::Step(std::int32_t type, const Page& page, int delta)
+{
+    if (_probes.empty()) return std::nullopt;
+    if (std::optional<std::string> refused = Store(type, page)) return refused;
+    const long n = static_cast<long>(_probes.size());
+    const long i = static_cast<long>(_index);
+    const long next = delta > 0 ? (i + delta) % n : ((delta % n) + n + i) % n;
+    _index = static_cast<std::size_t>(next);
+    return std::nullopt;
+}
+
+} // namespace Orvik::Quorvane

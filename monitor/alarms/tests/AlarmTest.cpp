@@ -1,0 +1,195 @@
+// One alarm on its own: the fire rule across units, the actions, the
+// %-codes and the splitting of the argument text.
+#include "Alarms/Alarm.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "AlarmSupport.h"
+#include "Alarms/CommandLine.h"
+#include "Plintho/Debug.h"
+#include "Plintho/Exceptions.h"
+#include "qvtest/CommaLocale.h"
+
+namespace {
+
+using namespace AlarmTest;
+
+Alarm Make(std::int32_t type, double threshold, Unit::Type units, bool fireOnce = false)
+{
+    Alarm alarm = AlarmDefault(type, units);
+    alarm.threshold = threshold;
+    alarm.on = true;
+    alarm.fireOnce = fireOnce;
+    return alarm;
+}
+
+struct CheckCase {
+    const char* what;
+    std::int32_t type;
+    double threshold;
+    Unit::Type thresholdUnit;
+    double value;
+    Unit::Type units;
+    bool fires;
+};
+
+TEST(Alarm, CheckComparesInTheThresholdUnit)
+{
+    const CheckCase cases[] = {
+        {"high at the threshold", AlarmType::High, 100.0, Unit::Celsius, 100.0, Unit::Celsius, true},
+        {"high in Fahrenheit", AlarmType::High, 100.0, Unit::Celsius, 212.0, Unit::Fahrenheit, true},
+        {"high in Kelvin", AlarmType::High, 100.0, Unit::Celsius, 373.15, Unit::Kelvin, true},
+        {"high just below", AlarmType::High, 100.0, Unit::Celsius, 99.99, Unit::Celsius, false},
+        {"low at the threshold", AlarmType::Low, 0.0, Unit::Celsius, 0.0, Unit::Celsius, true},
+        {"low in Fahrenheit", AlarmType::Low, 0.0, Unit::Celsius, 32.0, Unit::Fahrenheit, true},
+        {"low just above", AlarmType::Low, 0.0, Unit::Celsius, 0.01, Unit::Celsius, false},
+        {"other type never", 7, 0.0, Unit::Celsius, 0.0, Unit::Celsius, false},
+    };
+    for (const CheckCase& c : cases) {
+        EXPECT_EQ(Make(c.type, c.threshold, c.thresholdUnit).Check(Reading(c.value, c.units)), c.fires) << c.what;
+        Alarm off = Make(c.type, c.threshold, c.thresholdUnit);
+        off.on = false;
+        EXPECT_FALSE(off.Check(Reading(c.value, c.units))) << c.what << ", off";
+    }
+}
+
+TEST(Alarm, UnitsThatAreNotBothTemperaturesAreReadFromTheInput)
+{
+    const auto meter = Voltmeter(2);
+    AlarmReading reading = Reading(0.5, Unit::Volts);
+    reading.in = [&](Unit::Type units) { return meter->Get(units).first; };
+
+    Feed(meter, Unit::Volts, 0.5);
+    reading.value = 0.5;
+    EXPECT_TRUE(Make(AlarmType::High, 500.0, Unit::Millivolts).Check(reading));
+    Feed(meter, Unit::Volts, 0.49);
+    reading.value = 0.49;
+    EXPECT_FALSE(Make(AlarmType::High, 500.0, Unit::Millivolts).Check(reading));
+
+    // A unit the input cannot give skips the alarm, with a debug line.
+    Plintho::Debug::Capture capture;
+    EXPECT_FALSE(Make(AlarmType::Low, 1000.0, Unit::Celsius).Check(reading));
+    EXPECT_NE(capture.Text().find("cannot be read in Celsius"), std::string::npos);
+}
+
+TEST(Alarm, FireRunsTheActionAndFireOnceOnlyOnce)
+{
+    CRecordingActions actions;
+    const AlarmKey key{AlarmType::High, 4};
+    Alarm beep = Make(AlarmType::High, 10.0, Unit::Celsius, true);
+    beep.action = AlarmAction::Beep;
+    beep.Fire(key, Reading(5.0, Unit::Celsius), actions);
+    EXPECT_FALSE(beep.fired);
+    beep.Fire(key, Reading(20.0, Unit::Celsius), actions);
+    beep.Fire(key, Reading(30.0, Unit::Celsius), actions);
+    EXPECT_TRUE(beep.fired);
+
+    Alarm sound = Make(AlarmType::High, 10.0, Unit::Celsius);
+    sound.action = AlarmAction::Sound;
+    sound.actionPath = "/sounds/ring.wav";
+    sound.Fire(key, Reading(20.0, Unit::Celsius), actions);
+    sound.Fire(key, Reading(20.0, Unit::Celsius), actions);
+
+    Alarm unknown = Make(AlarmType::High, 10.0, Unit::Celsius);
+    unknown.action = 7;
+    unknown.Fire(key, Reading(20.0, Unit::Celsius), actions);
+    EXPECT_FALSE(unknown.fired);
+
+    Alarm empty = Make(AlarmType::High, 10.0, Unit::Celsius);
+    empty.Fire(key, Reading(20.0, Unit::Celsius), actions);
+    EXPECT_FALSE(empty.fired) << "an empty program path does nothing";
+
+    EXPECT_EQ(actions.log, (std::vector<std::string>{"beep 4", "sound /sounds/ring.wav 4", "sound /sounds/ring.wav 4",
+                                                     "notice Alarm action not understood."}));
+}
+
+TEST(Alarm, AFailedStartIsADebugLineAndTriedAgain)
+{
+    CRecordingActions actions;
+    actions.startError = ENOENT;
+    Alarm alarm = Make(AlarmType::High, 10.0, Unit::Celsius);
+    alarm.actionPath = "/no/such/program";
+    alarm.arguments = "x";
+    Plintho::Debug::Capture capture;
+    alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius), actions);
+    EXPECT_FALSE(alarm.fired);
+    EXPECT_EQ(capture.Text(), "Alarm: \n\t/no/such/program\n\t2\n\t'/no/such/program' 'x' \n\t" +
+                                  Plintho::SystemMessage(ENOENT) + "\n");
+    actions.startError = 0;
+    alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius), actions);
+    EXPECT_TRUE(alarm.fired);
+    EXPECT_EQ(actions.log.back(), "start /no/such/program [/no/such/program] [x]");
+}
+
+TEST(Alarm, ArgumentCodes)
+{
+    qvtest::CommaLocaleScope comma;
+    Alarm alarm = Make(AlarmType::High, 100.0, Unit::Celsius);
+    AlarmReading reading = Reading(373.15, Unit::Kelvin, "Oven 1");
+    reading.time.hour = 14;
+    reading.time.minute = 3;
+    reading.time.second = 7;
+    reading.time.day = 5;
+    reading.time.month = 3;
+    reading.time.year = 2024;
+    const double value = *alarm.ValueInThresholdUnit(reading);
+    const struct {
+        const char* arguments;
+        const char* expected;
+    } cases[] = {
+        {"%v %y", "100 Celsius Hi"},
+        {"%v%y", "100 CelsiusHi"},
+        {"%%", "%"},
+        {"%q 50%", "%q 50%"},
+        {"%%v", "%v"},
+        {"%a", "\"Oven 1\""},
+        {"%r", "100 Celsius"},
+        {"%t", "14:03:07 05 March, 2024"},
+    };
+    for (const auto& c : cases) {
+        alarm.arguments = c.arguments;
+        EXPECT_EQ(alarm.SubstituteArguments(value, reading), c.expected) << c.arguments;
+    }
+    // An alias holding a code is not expanded again.
+    alarm.arguments = "%a";
+    EXPECT_EQ(alarm.SubstituteArguments(value, Reading(1.0, Unit::Celsius, "50%y")), "\"50%y\"");
+    alarm.type = AlarmType::Low;
+    alarm.arguments = "%y";
+    EXPECT_EQ(alarm.SubstituteArguments(value, reading), "Low");
+
+    Alarm volts = Make(AlarmType::High, 1.0, Unit::Volts);
+    volts.arguments = "%v";
+    EXPECT_EQ(volts.SubstituteArguments(1234567.0, Reading(1234567.0, Unit::Volts)), "1.23457e+06 Volts");
+}
+
+TEST(Alarm, SplitCommandLine)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"a b", {"a", "b"}},
+        {"  a   b  ", {"a", "b"}},
+        {"\"Oven 1\" Hi", {"Oven 1", "Hi"}},
+        {"\"a b\"c d", {"a bc", "d"}},
+        {"x \"\" y", {"x", "", "y"}},
+        {"x \"open to the end", {"x", "open to the end"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.text), c.words) << c.text;
+}
+
+TEST(Alarm, ThePathIsTheFirstWordWhole)
+{
+    CRecordingActions actions;
+    Alarm alarm = Make(AlarmType::High, 10.0, Unit::Celsius);
+    alarm.actionPath = "/my programs/x";
+    alarm.arguments = "%a -v";
+    alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius, "Oven 1"), actions);
+    EXPECT_EQ(actions.log, (std::vector<std::string>{"start /my programs/x [/my programs/x] [Oven 1] [-v]"}));
+}
+
+} // namespace
