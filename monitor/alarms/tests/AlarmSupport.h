@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Alarms/Alarm.h"
+#include "Alarms/AlarmEditModel.h"
 #include "Alarms/AlarmHandler.h"
 #include "Alarms/AlarmNotice.h"
 #include "Alarms/AlarmSounds.h"
@@ -166,6 +168,27 @@ inline AlarmReading Reading(double value, Unit::Type units, const std::string& a
     reading.alias = alias;
     reading.time = InputTest::At(7);
     return reading;
+}
+
+} // namespace AlarmTest
+
+namespace AlarmTest {
+
+/// An editor that plays the user with `step` (true: OK).
+class CFakeEditor : public IAlarmEditor {
+public:
+    explicit CFakeEditor(std::function<bool(CAlarmEditModel&)> step = {}) : step(std::move(step)) {}
+    bool Run(CAlarmEditModel& model) override { return step ? step(model) : false; }
+    void Cancel() override { ++cancels; }
+    std::function<bool(CAlarmEditModel&)> step;
+    int cancels = 0;
+};
+
+/// Services over a fixed list of points.
+inline AlarmServices Services(std::vector<xstl::handle<AIO>> points, std::shared_ptr<ISoundPlayer> player,
+                              std::shared_ptr<IAlarmEditor> editor = nullptr)
+{
+    return {[points] { return points; }, std::move(player), std::move(editor)};
 }
 
 } // namespace AlarmTest
