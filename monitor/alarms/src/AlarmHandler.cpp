@@ -1,7 +1,6 @@
 #include "Alarms/AlarmHandler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <fstream>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "Alarms/AlarmNotice.h"
 #include "Plintho/Debug.h"
 #include "Plintho/File/AtomicFile.h"
+#include "Plintho/Sync/Lock.h"
 #include "io/AIO.h"
 #include "io/AInput.h"
 #include "io/Aspects.h"
@@ -20,7 +20,27 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-constexpr auto ValuePatience = std::chrono::milliseconds(200);
+constexpr std::int32_t ValuePatience = 200; // milliseconds
+
+/// Holds a mutex when it could be taken within the patience.
+class CTryLock {
+public:
+    CTryLock(const Plintho::Sync::CMutex& mutex, std::int32_t milliseconds)
+        : _mutex(mutex), _owned(mutex.Poll(milliseconds))
+    {
+    }
+    ~CTryLock()
+    {
+        if (_owned) _mutex.Release();
+    }
+    CTryLock(const CTryLock&) = delete;
+    CTryLock& operator=(const CTryLock&) = delete;
+    bool Owned() const { return _owned; }
+
+private:
+    const Plintho::Sync::CMutex& _mutex;
+    const bool _owned;
+};
 
 } // namespace
 
@@ -70,7 +90,7 @@ void AlarmHandler::Reset()
         alarms[{AlarmType::High, id}] = AlarmDefault(AlarmType::High, units);
         alarms[{AlarmType::Low, id}] = AlarmDefault(AlarmType::Low, units);
     }
-    std::lock_guard lock(_mutex);
+    Plintho::Sync::CLock lock(_mutex);
     _alarms.swap(alarms);
 }
 
@@ -89,14 +109,14 @@ void AlarmHandler::Attach()
         }
     }
     _inputs = std::move(inputs);
-    std::lock_guard lock(_mutex);
+    Plintho::Sync::CLock lock(_mutex);
     _attached = true;
 }
 
 void AlarmHandler::Detach()
 {
     {
-        std::lock_guard lock(_mutex);
+        Plintho::Sync::CLock lock(_mutex);
         _attached = false;
     }
     for (const auto& input : _inputs) {
@@ -117,7 +137,7 @@ int AlarmHandler::Load(const std::filesystem::path& path)
     if (!file) return 1;
     const AlarmFileContent content = AlarmFileParse(file, path.string());
     {
-        std::lock_guard lock(_mutex);
+        Plintho::Sync::CLock lock(_mutex);
         for (const auto& [key, alarm] : content.alarms)
             _alarms[key] = alarm;
     }
@@ -164,7 +184,7 @@ void AlarmHandler::Edit()
     CAlarmEditModel model(AlarmsGet(), AlarmInputsVisible(_services.inputs ? _services.inputs() : decltype(_inputs)()));
     const bool accepted = editor->Run(model);
     if (!*alive || !accepted) return;
-    std::lock_guard lock(_mutex);
+    Plintho::Sync::CLock lock(_mutex);
     _alarms = model.AlarmsGet();
 }
 
@@ -177,8 +197,8 @@ void AlarmHandler::OnValue(IO::AIO& input)
 {
     if (_editing.load()) return;
     try {
-        std::unique_lock lock(_mutex, ValuePatience);
-        if (!lock.owns_lock()) {
+        CTryLock lock(_mutex, ValuePatience);
+        if (!lock.Owned()) {
             ++_dropped;
             return;
         }
@@ -204,7 +224,7 @@ void AlarmHandler::OnValue(IO::AIO& input)
 
 AlarmSet AlarmHandler::AlarmsGet() const
 {
-    std::lock_guard lock(_mutex);
+    Plintho::Sync::CLock lock(_mutex);
     return _alarms;
 }
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Alarms/Alarm.h"
 #include "Alarms/AlarmSounds.h"
 #include "Alarms/CommandLine.h"
+#include "Plintho/Sync/Mutex.h"
 #include "xstl/command.h"
 #include "xstl/handle.h"
 
@@ -86,7 +86,7 @@ private:
     AlarmServices _services;
     // Guards _alarms, _attached and _programs: held by OnValue to evaluate,
     // by the user-interface side only to copy or swap.
-    mutable std::timed_mutex _mutex;
+    Plintho::Sync::CMutex _mutex;
     AlarmSet _alarms;
     bool _attached = false;
     CProgramStarter _programs;
