@@ -126,7 +126,7 @@ std::optional<std::string> CAlarmEditModel::Store(std::int32_t type, const Page&
     if (!page.unitName.empty()) alarm.thresholdUnit = UnitFromName(page.unitName);
     alarm.on = page.enabled;
     alarm.fireOnce = page.fireMode == 0;
-    alarm.action = page.action;
+    if (page.action >= 0) alarm.action = page.action; // none chosen: kept
     return std::nullopt;
 }
 

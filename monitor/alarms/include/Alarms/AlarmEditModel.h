@@ -33,7 +33,8 @@ public:
         std::string probeName;
         /// 0 "Fire first time only", 1 "Fire always".
         int fireMode = 1;
-        /// 0 "System Beep", 1 "Play Sound", 2 "Execute Command".
+        /// 0 "System Beep", 1 "Play Sound", 2 "Execute Command"; -1 none
+        /// (a store keeps the action).
         int action = AlarmAction::Command;
     };
 

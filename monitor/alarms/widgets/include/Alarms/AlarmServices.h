@@ -1,0 +1,21 @@
+// The alarm handler's services in the monitor: inputs through device
+// access, the libcanberra player, the editor sheet; and the notice that
+// shows the handler's boxes on the user-interface thread.
+#pragma once
+
+#include "Alarms/AlarmHandler.h"
+#include "Alarms/AlarmNotice.h"
+
+namespace Orvik::Quorvane {
+
+/// What the workspace hands its alarm handler.
+AlarmServices AlarmServicesMake();
+
+/// Queues each box to the application's thread and the UI services; never
+/// waits. Without an application the text goes to the debug output.
+class CQueuedAlarmNotice : public IAlarmNotice {
+public:
+    void MessagePost(const std::string& text) override;
+};
+
+} // namespace Orvik::Quorvane
