@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "Admin/AdminDoc.h"
+#include "Alarms/AlarmServices.h"
 #include "Calibration/WorkspaceCalibration.h"
 #include "Shell/Application.h"
 #include "Workspace/WorkspaceDoc.h"
@@ -26,6 +27,8 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
 int main(int argc, char* argv[])
 {
     QApplication qt(argc, argv);
+    // The alarm handler's boxes come from the input thread too: queued here.
+    Orvik::Quorvane::AlarmNoticeSet(std::make_shared<Orvik::Quorvane::CQueuedAlarmNotice>());
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Templates());
