@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "AlarmText.h"
 #include "Alarms/AlarmInput.h"
 #include "Shell/Units.h"
 #include "io/AIO.h"
@@ -11,30 +12,6 @@
 namespace Orvik::Quorvane {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string Trim(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string TrimFront(const std::string& text)
-{
-    std::size_t begin = 0;
-    while (begin < text.size() && IsBlank(text[begin]))
-        ++begin;
-    return text.substr(begin);
-}
 
 /// The shortest text that reads back as the same number (C locale).
 std::string NumberText(double value)
@@ -46,7 +23,7 @@ std::string NumberText(double value)
 
 std::optional<double> NumberRead(const std::string& text)
 {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = AlarmText::Trim(text);
     double value = 0.0;
     const char* end = trimmed.data() + trimmed.size();
     const auto result = std::from_chars(trimmed.data(), end, value);
@@ -76,22 +53,22 @@ Alarm& CAlarmEditModel::_Entry(std::int32_t type)
 
 std::string CAlarmEditModel::CommandText(const std::string& path, const std::string& arguments)
 {
-    const bool blank = std::any_of(path.begin(), path.end(), IsBlank);
+    const bool blank = std::any_of(path.begin(), path.end(), AlarmText::IsBlank);
     return (blank ? "\"" + path + "\"" : path) + " " + arguments;
 }
 
 std::pair<std::string, std::string> CAlarmEditModel::CommandSplit(const std::string& text)
 {
-    const std::string command = Trim(text);
+    const std::string command = AlarmText::Trim(text);
     if (command.empty()) return {};
     if (command.front() == '"') {
         const std::size_t close = command.find('"', 1);
         if (close == std::string::npos) return {command.substr(1), std::string()};
-        return {command.substr(1, close - 1), TrimFront(command.substr(close + 1))};
+        return {command.substr(1, close - 1), AlarmText::Trim(command.substr(close + 1))};
     }
-    const auto blank = std::find_if(command.begin(), command.end(), IsBlank);
+    const auto blank = std::find_if(command.begin(), command.end(), AlarmText::IsBlank);
     if (blank == command.end()) return {command, std::string()};
-    return {std::string(command.begin(), blank), TrimFront(std::string(blank, command.end()))};
+    return {std::string(command.begin(), blank), AlarmText::Trim(std::string(blank, command.end()))};
 }
 
 CAlarmEditModel::Page CAlarmEditModel::Load(std::int32_t type)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "AlarmText.h"
 #include "Plintho/Debug.h"
 #include "Shell/Units.h"
 
@@ -35,11 +36,6 @@ constexpr char LineEnd[] = "\r\n";
 // What the unit helpers call a unit they cannot name: read back as None.
 constexpr char InvalidUnitName[] = "<invalid>";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 std::string Bool(bool value)
 {
     return value ? "true" : "false";
@@ -52,11 +48,11 @@ public:
 
     std::optional<std::string> Word()
     {
-        while (_at < _line.size() && IsBlank(_line[_at]))
+        while (_at < _line.size() && AlarmText::IsBlank(_line[_at]))
             ++_at;
         if (_at >= _line.size()) return std::nullopt;
         const std::size_t start = _at;
-        while (_at < _line.size() && !IsBlank(_line[_at]))
+        while (_at < _line.size() && !AlarmText::IsBlank(_line[_at]))
             ++_at;
         return _line.substr(start, _at - start);
     }
@@ -162,14 +158,9 @@ bool ReadContentLine(std::istream& stream, std::string& text)
     while (std::getline(stream, line)) {
         const std::size_t comment = line.find(';');
         if (comment != std::string::npos) line.erase(comment);
-        std::size_t begin = 0;
-        std::size_t end = line.size();
-        while (begin < end && IsBlank(line[begin]))
-            ++begin;
-        while (end > begin && IsBlank(line[end - 1]))
-            --end;
-        if (begin == end) continue;
-        text = line.substr(begin, end - begin);
+        line = AlarmText::Trim(line);
+        if (line.empty()) continue;
+        text = line;
         return true;
     }
     return false;

@@ -5,18 +5,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "AlarmText.h"
+
 extern char** environ;
 
 namespace Orvik::Quorvane {
-
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-} // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& text)
 {
@@ -28,7 +21,7 @@ std::vector<std::string> SplitCommandLine(const std::string& text)
         if (c == '"') {
             quoted = !quoted;
             inWord = true;
-        } else if (IsBlank(c) && !quoted) {
+        } else if (AlarmText::IsBlank(c) && !quoted) {
             if (inWord) words.push_back(word);
             word.clear();
             inWord = false;
