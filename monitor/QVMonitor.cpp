@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "Admin/AdminDoc.h"
-#include "Alarms/AlarmServices.h"
+#include "Alarms/WorkspaceAlarms.h"
 #include "Calibration/WorkspaceCalibration.h"
 #include "Shell/Application.h"
 #include "Workspace/WorkspaceDoc.h"
@@ -19,6 +19,8 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
         // The calibration: no document kind, the workspace's seam and its commands.
         {Orvik::Quorvane::Calibration::CalibrationRegister, false, Orvik::Quorvane::Calibration::CommandsConnect},
         {Orvik::Quorvane::Admin::AddConfigurationTemplate, true, Orvik::Quorvane::Admin::ConfigurationCommandsConnect},
+        // The workspace's alarm handler and command 32866 (no document kind).
+        {Orvik::Quorvane::AlarmsRegister, false, Orvik::Quorvane::AlarmsCommandsConnect},
     };
 }
 
@@ -27,8 +29,6 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
 int main(int argc, char* argv[])
 {
     QApplication qt(argc, argv);
-    // The alarm handler's boxes come from the input thread too: queued here.
-    Orvik::Quorvane::AlarmNoticeSet(std::make_shared<Orvik::Quorvane::CQueuedAlarmNotice>());
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Templates());

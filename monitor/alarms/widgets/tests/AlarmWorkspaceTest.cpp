@@ -1,0 +1,120 @@
+// The alarms in the monitor: a new workspace writes its alarm file, command
+// 32866 edits the workspace's handler through the sheet, a fired alarm
+// starts its program with the reading, and the alarm is back after the
+// workspace is reopened.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Alarms/AlarmFile.h"
+#include "Alarms/AlarmSheet.h"
+#include "Alarms/WorkspaceAlarms.h"
+#include "WorkspaceFixture.h"
+
+namespace {
+
+using namespace wstest;
+
+std::vector<std::string> Arguments(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("arg ", 0) == 0) arguments.push_back(line.substr(4));
+        if (line == "end") return arguments;
+    }
+    return {};
+}
+
+class AlarmWorkspace : public WorkspaceTest {
+protected:
+    AlarmWorkspace() { ::setenv("QV_ARGV_DUMP", dump.c_str(), 1); }
+    ~AlarmWorkspace() override { ::unsetenv("QV_ARGV_DUMP"); }
+
+    void StartWithAlarms()
+    {
+        application = std::make_unique<CApplication>(
+            QStringList(), std::vector<TemplateRegistration>{{TemplateAdd, false, CommandsConnect},
+                                                             {AlarmsRegister, false, AlarmsCommandsConnect},
+                                                             {MemberTemplateAdd<InputMonitor>},
+                                                             {MemberTemplateAdd<LogManager>}});
+        ASSERT_TRUE(application->InitInstance());
+    }
+
+    AlarmSet Alarms(CWorkspaceDoc& workspace)
+    {
+        return dynamic_cast<CWorkspaceAlarms&>(workspace.AlarmHandlerGet()).HandlerGet().AlarmsGet();
+    }
+
+    std::string dump = FolderGet() + "/dump.txt";
+};
+
+TEST_F(AlarmWorkspace, EditedThroughTheCommandFiredAndKept)
+{
+    StartWithAlarms();
+    CWorkspaceDoc* workspace = NewWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    {
+        std::ifstream file(FolderGet() + "/Lab.qva", std::ios::binary);
+        const AlarmFileContent content = AlarmFileParse(file, "Lab.qva");
+        std::vector<AlarmKey> keys;
+        for (const auto& [key, alarm] : content.alarms)
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<AlarmKey>{{0, 1}, {0, 3}, {0, 5}, {1, 1}, {1, 3}, {1, 5}}))
+            << "two records per user-visible input";
+    }
+
+    const std::string command = std::string(QV_ARGV_DUMP_PROGRAM) + " %a %y %v";
+    // The differential thermocouple, two steps up from the first input.
+    ui->Dialog([&](QDialog& dialog) {
+        CAlarmPage& high = static_cast<CAlarmSheet&>(dialog).PageGet(AlarmType::High);
+        high.findChild<QToolButton*>("up")->click();
+        high.findChild<QToolButton*>("up")->click();
+        EXPECT_EQ(high.findChild<QLabel*>("1213")->text(), "Diff");
+        EXPECT_EQ(high.findChild<QComboBox*>("1118")->currentText(), "Celsius");
+        high.findChild<QCheckBox*>("1203")->setChecked(true);
+        high.findChild<QRadioButton*>("1206")->setChecked(true);
+        high.findChild<QRadioButton*>("1218")->setChecked(true);
+        high.findChild<QLineEdit*>("1207")->setText("-100");
+        high.findChild<QLineEdit*>("1209")->setText(QString::fromStdString(command));
+        dialog.accept();
+    });
+    Trigger(Command::AlarmSettings);
+    EXPECT_TRUE(ui->Failures().isEmpty());
+    const Alarm high = Alarms(*workspace).at({AlarmType::High, 5});
+    EXPECT_TRUE(high.on);
+    EXPECT_FALSE(high.fireOnce);
+    EXPECT_EQ(high.threshold, -100.0);
+    EXPECT_EQ(high.actionPath, QV_ARGV_DUMP_PROGRAM);
+
+    // The thermocouple, scanned as an input monitor would have it, reads well
+    // above -100 °C.
+    dynamic_cast<Orvik::IO::AInput&>(*InputGet(5)).Activate(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Arguments(dump).empty(); }, 20000));
+    const std::vector<std::string> arguments = Arguments(dump);
+    ASSERT_EQ(arguments.size(), 5u);
+    EXPECT_EQ(arguments[1], "Diff");
+    EXPECT_EQ(arguments[2], "Hi");
+    EXPECT_NO_THROW(std::stod(arguments[3])) << arguments[3];
+    EXPECT_EQ(arguments[4], "Celsius");
+
+    Trigger(Command::CloseWorkspace);
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok); // the empty-workspace message
+    workspace = Open(FolderGet() + "/Lab.qvw");
+    ASSERT_NE(workspace, nullptr);
+    Alarm reloaded = Alarms(*workspace).at({AlarmType::High, 5});
+    reloaded.fired = high.fired;
+    EXPECT_EQ(reloaded, high);
+}
+
+} // namespace
