@@ -118,3 +118,25 @@ TEST_F(AlarmWorkspace, EditedThroughTheCommandFiredAndKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlarmWorkspace, ClosingTheWorkspaceCancelsARunningEditor)
+{
+    StartWithAlarms();
+    ASSERT_NE(NewWorkspace(), nullptr);
+    bool rejected = false;
+    ui->Dialog([&](QDialog& dialog) {
+        static_cast<CAlarmSheet&>(dialog).PageGet(AlarmType::High).findChild<QLineEdit*>("1207")->setText("5");
+        QObject::connect(&dialog, &QDialog::rejected, [&] { rejected = true; });
+        Trigger(Command::CloseWorkspace);
+    });
+    Trigger(Command::AlarmSettings);
+    EXPECT_TRUE(rejected);
+    EXPECT_EQ(GetWorkspace(false), nullptr);
+    std::ifstream file(FolderGet() + "/Lab.qva", std::ios::binary);
+    for (const auto& [key, alarm] : AlarmFileParse(file, "Lab.qva").alarms)
+        EXPECT_NE(alarm.threshold, 5.0) << "nothing of the cancelled edit was kept";
+}
+
+} // namespace
