@@ -14,9 +14,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
     if (std::getenv("QV_DEBUG") != nullptr)
-        Orvik::Quorvane::Database::DebugHookSet([](std::string_view text) {
-            std::fwrite(text.data(), 1, text.size(), stderr);
-        });
+        Orvik::Quorvane::Database::DebugHookSet(
+            [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
     Orvik::Quorvane::Viewer::CQVViewerApp viewer;
     const QStringList arguments = QApplication::arguments().mid(1);
     if (const std::optional<int> status = viewer.InitInstance(arguments)) return *status;

@@ -131,8 +131,7 @@ void CIOView::FillList(bool keepMarks)
         check->setCheckState(rows[row].plotted ? Qt::Checked : Qt::Unchecked);
         _list->setItem(r, 0, check);
         for (int column : {1, 2}) {
-            auto* item = new QTableWidgetItem(
-                QString::fromStdString(column == 1 ? rows[row].name : rows[row].symbol));
+            auto* item = new QTableWidgetItem(QString::fromStdString(column == 1 ? rows[row].name : rows[row].symbol));
             item->setForeground(colour);
             _list->setItem(r, column, item);
         }

@@ -79,8 +79,7 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     connect(_chart, &CChartView::ColoursChanged, this, [this] { _io->FillList(true); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(Item(file, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O),
-                 "Open an existing Quorvane database (.qvd)"),
+    connect(Item(file, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), "Open an existing Quorvane database (.qvd)"),
             &QAction::triggered, this, [this] { _io->OpenDatabase(QString()); });
     _export = Item(file, "Export", {}, "Export from Quorvane .qvd file");
     connect(_export, &QAction::triggered, this, &CMainFrame::OnExport);

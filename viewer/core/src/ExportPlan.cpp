@@ -29,8 +29,8 @@ ExportPlan ExportPlanMake(const std::filesystem::path& source)
                                            Database::ExportOptions::Minutes, Database::LogTimeSeconds(first),
                                            Database::LogTimeSeconds(last), std::move(channels), infoType);
     plan.options.program = Database::ExportProgram::Viewer;
-    plan.entries = static_cast<std::int32_t>(
-        std::min<std::int64_t>(range.total, std::numeric_limits<std::int32_t>::max()));
+    plan.entries =
+        static_cast<std::int32_t>(std::min<std::int64_t>(range.total, std::numeric_limits<std::int32_t>::max()));
     plan.logName = source.filename().string();
     return plan;
 }

@@ -226,7 +226,8 @@ LoadResult Load(const LoadRequest& request, LoadProgress& progress)
                 sources.push_back({column, series++, input.unit, input.axisUnit});
 
         // Second pass: every n-th row of the range.
-        CStatement data = connection.Prepare("SELECT * FROM DataTable WHERE rowid >= ?1 AND rowid < ?2 ORDER BY rowid;");
+        CStatement data =
+            connection.Prepare("SELECT * FROM DataTable WHERE rowid >= ?1 AND rowid < ?2 ORDER BY rowid;");
         data.BindInteger(0, firstRow);
         data.BindInteger(1, endRow);
         const int columns = data.ColumnCount();

@@ -7,18 +7,28 @@ namespace {
 // Divisions by 1.8, written as the multiplications the viewer always used.
 constexpr double FiveNinths = 0.5555555555555556;
 
-constexpr std::array<const char*, UnitCount> Names = {"Boolean",    "Celsius", "Fahrenheit", "Kelvin",
-                                                      "MilliAmps",  "MilliVolts", "Ohms",    "Percent",
-                                                      "Rankine",    "Volts",   "None"};
-constexpr std::array<const char*, UnitCount> Symbols = {"Bool", "°C", "°F", "°K", "mA", "mV",
+constexpr std::array<const char*, UnitCount> Names = {"Boolean",   "Celsius",    "Fahrenheit", "Kelvin",
+                                                      "MilliAmps", "MilliVolts", "Ohms",       "Percent",
+                                                      "Rankine",   "Volts",      "None"};
+constexpr std::array<const char*, UnitCount> Symbols = {"Bool", "°C", "°F", "°K", "mA",  "mV",
                                                         "Ohms", "%",  "°R", "V",  "None"};
-constexpr std::array<const char*, UnitCount> Titles = {
-    "Boolean",          "Temperature (°C)",  "Temperature (°F)",      "Temperature (°K)",
-    "Current (mA)",     "MilliVolts (mV)",   "Resistance (Ohms)",     "Relative Humidity (%)",
-    "Temperature (°R)", "Volts (V)",         ""};
-constexpr std::array<const char*, 7> XTitles = {"Elapsed Time (Seconds)", "Elapsed Time (Minutes)",
-                                                "Elapsed Time (Hours)",   "Elapsed Time (Days)",
-                                                "Date & Time",            "Date",
+constexpr std::array<const char*, UnitCount> Titles = {"Boolean",
+                                                       "Temperature (°C)",
+                                                       "Temperature (°F)",
+                                                       "Temperature (°K)",
+                                                       "Current (mA)",
+                                                       "MilliVolts (mV)",
+                                                       "Resistance (Ohms)",
+                                                       "Relative Humidity (%)",
+                                                       "Temperature (°R)",
+                                                       "Volts (V)",
+                                                       ""};
+constexpr std::array<const char*, 7> XTitles = {"Elapsed Time (Seconds)",
+                                                "Elapsed Time (Minutes)",
+                                                "Elapsed Time (Hours)",
+                                                "Elapsed Time (Days)",
+                                                "Date & Time",
+                                                "Date",
                                                 "Time"};
 
 } // namespace

@@ -178,7 +178,8 @@ std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::
             break;
         default:
             // With rounding the axis numbers itself from the scale.
-            if (!data.rounding) _model->PointLabelSet(p, Chart::NumberText(data.elapsed[index] * factor, scale.decimals));
+            if (!data.rounding)
+                _model->PointLabelSet(p, Chart::NumberText(data.elapsed[index] * factor, scale.decimals));
         }
     }
 

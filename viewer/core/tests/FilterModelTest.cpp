@@ -48,15 +48,31 @@ TEST(FilterModelTest, AxisListsFollowTheLogsUnitsAndTheProfile)
          "Rankine",
          "Volts"},
         // Profile values in the lists win; one outside the unit table is absent.
-        {{V::Celsius, V::Ohms}, {1, V::Fahrenheit, V::NoUnit}, {"Celsius", "Fahrenheit", "Kelvin", "Rankine", "Ohms"},
-         {"Ohms", "None"}, "Fahrenheit", "None"},
-        {{V::Celsius, V::Ohms}, {1, 42, 42}, {"Celsius", "Fahrenheit", "Kelvin", "Rankine", "Ohms"}, {"Ohms", "None"},
-         "Celsius", "Ohms"},
+        {{V::Celsius, V::Ohms},
+         {1, V::Fahrenheit, V::NoUnit},
+         {"Celsius", "Fahrenheit", "Kelvin", "Rankine", "Ohms"},
+         {"Ohms", "None"},
+         "Fahrenheit",
+         "None"},
+        {{V::Celsius, V::Ohms},
+         {1, 42, 42},
+         {"Celsius", "Fahrenheit", "Kelvin", "Rankine", "Ohms"},
+         {"Ohms", "None"},
+         "Celsius",
+         "Ohms"},
         // The preferred other unit not in the list: no Y2 selection.
-        {{V::Celsius, V::Boolean, V::Ohms, V::Boolean}, {}, {"Celsius", "Fahrenheit", "Kelvin", "Rankine", "Ohms"},
-         {"Ohms", "None"}, "Celsius", "-"},
+        {{V::Celsius, V::Boolean, V::Ohms, V::Boolean},
+         {},
+         {"Celsius", "Fahrenheit", "Kelvin", "Rankine", "Ohms"},
+         {"Ohms", "None"},
+         "Celsius",
+         "-"},
         // Percent and Boolean tie: Percent; no temperatures: no Y2, profile not read.
-        {{V::Percent, V::Boolean, V::MilliAmps}, {1, V::MilliAmps, std::nullopt}, {"Percent", "MilliAmps"}, {}, "Percent",
+        {{V::Percent, V::Boolean, V::MilliAmps},
+         {1, V::MilliAmps, std::nullopt},
+         {"Percent", "MilliAmps"},
+         {},
+         "Percent",
          "-"},
         {{V::Boolean}, {}, {}, {}, "-", "-"},
         {{}, {}, {}, {}, "-", "-"},
@@ -111,7 +127,7 @@ TEST(FilterModelTest, SelectionAxesAndUnits)
     V::CDbFilterModel model("/x.qvd", ScanOf({V::Kelvin, V::Volts, V::Percent, V::Celsius}, 1 | 8),
                             {1, V::Celsius, V::MilliVolts}, false);
     ASSERT_EQ(Selected(model.y2List, model.y2Index), "Percent"); // no MilliVolts input; Percent ties Volts
-    model.y2Index = 0;                                            // "Volts"
+    model.y2Index = 0;                                           // "Volts"
     V::FilterPlan plan;
     ASSERT_EQ(model.Prepare(plan), std::nullopt);
     EXPECT_EQ(plan.data.selected, (std::vector<std::int32_t>{1, 1, 0, 1}));

@@ -101,9 +101,8 @@ TEST_F(LogReaderTest, ShortLogsStillListTheirInputs)
 {
     for (int rows : {0, 1}) {
         const auto path = File("rows" + std::to_string(rows) + ".qvd");
-        LogMake(path, Layout(3, 3), {"a", "b", "c"}, rows, [](int) {
-            return std::vector<std::optional<double>>(6, 1.0);
-        });
+        LogMake(path, Layout(3, 3), {"a", "b", "c"}, rows,
+                [](int) { return std::vector<std::optional<double>>(6, 1.0); });
         const V::ScanResult scan = V::Scan(path);
         EXPECT_EQ(scan.total, rows);
         EXPECT_EQ(scan.inputs.size(), 3u) << rows;
@@ -169,11 +168,8 @@ TEST_F(LogReaderTest, StatisticColumnsConversionsBathsAndNulls)
     LogFromScript(path, "mixed.sql");
     // Bath (Average and Max: it owns one column, none for them); K1 on
     // Celsius; R1 on Kelvin; only Max of each.
-    V::LoadRequest request = Request(path,
-                                     {{3, V::Celsius, V::Celsius, true},
-                                      {4, V::Kelvin, V::Celsius},
-                                      {6, V::Rankine, V::Kelvin}},
-                                     8, 10);
+    V::LoadRequest request = Request(
+        path, {{3, V::Celsius, V::Celsius, true}, {4, V::Kelvin, V::Celsius}, {6, V::Rankine, V::Kelvin}}, 8, 10);
     request.start = {2024, 3, 10, 0, 0, 0};
     request.end = {2024, 3, 12, 0, 0, 0};
     V::LoadProgress progress;
@@ -193,7 +189,7 @@ TEST_F(LogReaderTest, StatisticColumnsConversionsBathsAndNulls)
     result = V::Load(request, progress);
     ASSERT_EQ(result.status, V::LoadResult::Status::Done);
     EXPECT_EQ(result.values[0], 20.0f);
-    EXPECT_EQ(result.values[5], V::MissingValue); // the bath's Average
+    EXPECT_EQ(result.values[5], V::MissingValue);      // the bath's Average
     EXPECT_EQ(result.values[10 + 2], V::MissingValue); // K1's NULL cell
     EXPECT_EQ(result.values[15 + 2], 303.0f);          // K1's second statistic at iDataColumn + 1
     request.inputs = {{4, V::Kelvin, V::Kelvin}};

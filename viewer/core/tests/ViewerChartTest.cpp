@@ -83,10 +83,10 @@ TEST(ViewerChartTest, TimeAxisScale)
     const Case cases[] = {
         {50, 100, V::Minutes, true, 20, 0.5, 1},
         {50, 100, V::Minutes, false, 25, 1.0, 2},
-        {50, 100, V::Seconds, true, 500.0 / 30, 30, 0},  // e 750: v 1000, 500
-        {0, 1, V::Minutes, true, 1, 1.0, 0},             // one point
-        {0, 9, V::Minutes, false, 2, 1.0, 0},            // no time passing
-        {1, 1000, V::Minutes, true, 250, 0.001, 3},      // e 0.25: v 0.5, 0.25
+        {50, 100, V::Seconds, true, 500.0 / 30, 30, 0}, // e 750: v 1000, 500
+        {0, 1, V::Minutes, true, 1, 1.0, 0},            // one point
+        {0, 9, V::Minutes, false, 2, 1.0, 0},           // no time passing
+        {1, 1000, V::Minutes, true, 250, 0.001, 3},     // e 0.25: v 0.5, 0.25
     };
     for (const Case& c : cases) {
         const V::XScale scale = V::XScaleCompute(c.last, c.points, c.x, c.rounding);
@@ -136,7 +136,9 @@ TEST(ViewerChartTest, AutomaticRange)
     EXPECT_DOUBLE_EQ(axis.maximum, 5.0);
 
     // A one-row log.
-    chart.DataLoad(Data(1, [](int, std::int64_t) { return 7.0f; }, 0), 1);
+    chart.DataLoad(Data(
+                       1, [](int, std::int64_t) { return 7.0f; }, 0),
+                   1);
     EXPECT_EQ(chart.Model().PointCountGet(), 1);
     EXPECT_EQ(chart.Model().PointLabelGet(0), "0");
 }

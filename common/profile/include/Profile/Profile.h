@@ -62,7 +62,7 @@ inline constexpr char Y2Axis[] = "Y2_axis";
 inline constexpr char ReportCtrl[] = "ReportCtrl"; ///< the viewer's "Settings": its lists' column layout
 inline constexpr char Width[] = "width";           ///< the viewer's pane sections
 inline constexpr char Height[] = "height";
-inline constexpr char RecentFile[] = "File";   ///< "Recent File List": "File1", "File2", ...
+inline constexpr char RecentFile[] = "File"; ///< "Recent File List": "File1", "File2", ...
 
 // ---- Defaults shared by several readers ----
 inline constexpr char ConfigurationPathDefault[] = "Quorvane.qvc";
