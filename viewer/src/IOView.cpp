@@ -1,7 +1,7 @@
 #include "Viewer/IOView.h"
 
 #include <QHeaderView>
-#include <QPainter>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -27,17 +27,31 @@ QString RecentKey(int number)
 // An empty list says what to do.
 class CIOTable : public QTableWidget {
 public:
-    using QTableWidget::QTableWidget;
+    CIOTable(int rows, int columns, QWidget* parent)
+        : QTableWidget(rows, columns, parent),
+          _empty(new QLabel(QString::fromLatin1(CIOListModel::EmptyText), viewport()))
+    {
+        _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        _empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _EmptyShow();
+    }
+    void RowsSet(int rows)
+    {
+        setRowCount(rows);
+        _EmptyShow();
+    }
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    void resizeEvent(QResizeEvent* event) override
     {
-        QTableWidget::paintEvent(event);
-        if (rowCount() != 0) return;
-        QPainter painter(viewport());
-        painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::fromLatin1(CIOListModel::EmptyText));
+        QTableWidget::resizeEvent(event);
+        _empty->setGeometry(viewport()->rect().adjusted(0, 8, 0, 0));
     }
+
+private:
+    void _EmptyShow() { _empty->setVisible(rowCount() == 0); }
+
+    QLabel* _empty;
 };
 
 } // namespace
@@ -122,7 +136,7 @@ void CIOView::FillList(bool keepMarks)
 {
     _model.Fill(_document.Data(), keepMarks);
     const auto& rows = _model.Rows();
-    _list->setRowCount(static_cast<int>(rows.size()));
+    static_cast<CIOTable*>(_list)->RowsSet(static_cast<int>(rows.size()));
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const int r = static_cast<int>(row);
         const QColor colour = Chart::CChartWidget::ColorFrom(rows[row].colour);

@@ -73,13 +73,24 @@ TEST_F(ViewerTest, StartUpRestoresPanesAndWritesTheVersion)
         QSplitter* splitter = app.MainFrameGet()->Splitter();
         EXPECT_EQ(splitter->sizes().value(0), 168);
         splitter->setSizes({250, 500});
+        QTableWidget* list = app.MainFrameGet()->IOViewGet()->List();
+        auto* empty = list->viewport()->findChild<QLabel*>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text(), "Load Quorvane Database");
+        EXPECT_TRUE(empty->isVisible());
+        list->horizontalHeader()->moveSection(2, 0);
         app.MainFrameGet()->close();
     }
     EXPECT_EQ(Viewer().IntegerGet(P::IOViewPosition, P::Width, 0), 250);
+    EXPECT_TRUE(Viewer().Contains(P::Settings, P::ReportCtrl));
+    // Both lists restore the saved column order.
+    V::CDbFilterDlg filter(folder / "none.qvd", {}, false);
+    EXPECT_EQ(filter.List()->horizontalHeader()->visualIndex(2), 0);
     Viewer().TextSet(P::Version, P::VersionValue, "1.0");
     V::CQVViewerApp again;
     ASSERT_EQ(again.InitInstance({}), std::nullopt);
     EXPECT_EQ(again.MainFrameGet()->Splitter()->sizes().value(0), 250);
+    EXPECT_EQ(again.MainFrameGet()->IOViewGet()->List()->horizontalHeader()->visualIndex(2), 0);
     EXPECT_EQ(Viewer().TextGet(P::Version, P::VersionValue), "2.0");
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
@@ -98,16 +109,22 @@ TEST_F(ViewerTest, AFileThatCannotBeReadEndsTheStart)
 TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
 {
     const QString path = Log("two.qvd");
+    const std::string bytes = Bytes(path.toStdString());
     FilterAccept();
     V::CQVViewerApp app;
     ASSERT_EQ(app.InitInstance({path}), std::nullopt);
     EXPECT_EQ(ui->PendingGet(), 0u);
+    EXPECT_EQ(Bytes(path.toStdString()), bytes);
+    EXPECT_EQ(Viewer().IntegerGet(P::DefaultUnits, P::XAxis, -1), 1);
+    EXPECT_EQ(Viewer().IntegerGet(P::DefaultUnits, P::YAxis, -1), 1);
+    EXPECT_EQ(Viewer().IntegerGet(P::DefaultUnits, P::Y2Axis, -1), 10);
     V::CMainFrame& frame = *app.MainFrameGet();
     QTableWidget* list = frame.IOViewGet()->List();
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->item(1, 1)->text(), "Max(a)");
     EXPECT_EQ(list->item(1, 2)->text(), "°C");
     EXPECT_EQ(frame.PointsPane()->text(), "101 Points");
+    EXPECT_FALSE(list->viewport()->findChild<QLabel*>()->isVisible());
     auto& model = frame.ChartViewGet()->ChartGet().Model();
     EXPECT_EQ(model.SeriesCountGet(), 4);
     EXPECT_EQ(model.SeriesLegendGet(2), "Avg(b)");
@@ -131,6 +148,25 @@ TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
     EXPECT_EQ(list->item(2, 1)->foreground().color(), Orvik::Chart::CChartWidget::ColorFrom(0x123456));
     EXPECT_EQ(app.DocumentGet().Data().colours[2], 0x123456u);
     EXPECT_EQ(list->item(3, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+TEST_F(ViewerTest, HelpAndAbout)
+{
+    V::CQVViewerDoc document;
+    V::CMainFrame frame(document);
+    ui->Answer(Ui::Button::Ok);
+    frame.OnHelp();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Cannot open the help file " + V::CMainFrame::HelpPath() + "."});
+    ui->Dialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "About QVViewer");
+        auto* version = dialog.findChild<QLineEdit*>();
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), "2.0");
+        EXPECT_TRUE(version->isReadOnly());
+        dialog.accept();
+    });
+    frame.OnAbout();
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
