@@ -16,44 +16,21 @@
 #include "LogDb/Connection.h"
 #include "LogDb/Schema.h"
 #include "LogDb/TimeText.h"
+#include "qvtest/LogFiles.h"
 #include "qvtest/TempFolder.h"
 
 namespace viewertest {
 
 using namespace Orvik::Quorvane::Database;
 
-/// 2024-01-01 12:00:00 plus `second` seconds.
-inline std::chrono::local_seconds At(std::int64_t second)
-{
-    using namespace std::chrono;
-    return local_days{year(2024) / 1 / 1} + hours(12) + seconds(second);
-}
+using qvtest::At;
+using qvtest::RowMaker;
 
-/// Cells of one row by data column (from column 3 on); none is NULL.
-using RowMaker = std::function<std::vector<std::optional<double>>(int row)>;
-
-/// A log by the project's writer: rows 0 to rows - 1, `step` seconds apart
-/// from 2024-01-01 12:00:00, elapsed in minutes.
+/// A log by the project's writer, rows a minute apart unless told.
 inline void LogMake(const std::filesystem::path& path, const LogLayout& layout, const std::vector<std::string>& aliases,
                     int rows, const RowMaker& values, int step = 60)
 {
-    CConnection::FileCreate(path);
-    CConnection connection;
-    connection.Open(path, CConnection::Access::ReadWrite);
-    SchemaCreate(connection, layout, aliases);
-    CRowWriter writer(connection);
-    connection.Begin();
-    for (int i = 0; i < rows; ++i) {
-        writer.RowBegin();
-        writer.IntegerSet(0, i);
-        writer.TextSet(1, TimeTextFormat(LogTimeFrom(At(static_cast<std::int64_t>(i) * step))));
-        writer.DoubleSet(2, i * step / 60.0);
-        const auto cells = values(i);
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            if (cells[c]) writer.DoubleSet(static_cast<int>(c) + FirstValueColumn, *cells[c]);
-        writer.RowInsert();
-    }
-    connection.Commit();
+    qvtest::LogMake(path, layout, aliases, rows, values, step);
 }
 
 /// Celsius channels 1..channels, mask as given, FLOAT columns.
