@@ -125,6 +125,7 @@ bool CIOView::OpenDatabase(const QString& chosen)
     if (_chart) _chart->DataLoad();
     FillList();
     PointCountShow();
+    emit TitleChanged(path);
     if (!RecentFilesGet().contains(path)) {
         RecentFileAdd(path);
         emit RecentChanged();

@@ -76,6 +76,9 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     statusBar()->addPermanentWidget(_points);
     statusBar()->showMessage(QStringLiteral("For Help, press F1"));
     connect(_io, &CIOView::StatusText, _points, &QLabel::setText);
+    connect(_io, &CIOView::TitleChanged, this, [this](const QString& title) {
+        setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(Profile::Viewer));
+    });
     connect(_chart, &CChartView::ColoursChanged, this, [this] { _io->FillList(true); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

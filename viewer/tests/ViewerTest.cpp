@@ -124,6 +124,7 @@ TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
     EXPECT_EQ(list->item(1, 1)->text(), "Max(a)");
     EXPECT_EQ(list->item(1, 2)->text(), "°C");
     EXPECT_EQ(frame.PointsPane()->text(), "101 Points");
+    EXPECT_EQ(frame.windowTitle(), path + " - Quorvane Viewer");
     EXPECT_FALSE(list->viewport()->findChild<QLabel*>()->isVisible());
     auto& model = frame.ChartViewGet()->ChartGet().Model();
     EXPECT_EQ(model.SeriesCountGet(), 4);

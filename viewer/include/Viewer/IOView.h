@@ -39,6 +39,8 @@ public:
 
 signals:
     void StatusText(const QString& text);
+    /// A load succeeded: the document's title is the log's path.
+    void TitleChanged(const QString& title);
     void RecentChanged();
 
 protected:
