@@ -56,6 +56,16 @@ private:
 
 } // namespace
 
+Ui::FileRequest LogFileRequest()
+{
+    Ui::FileRequest request;
+    request.caption = QStringLiteral("Open");
+    request.initial = QStringLiteral("*.qvd");
+    request.filter = QStringLiteral("Quorvane Database (*.qvd);;All Files (*)");
+    request.defaultSuffix = QStringLiteral("qvd");
+    return request;
+}
+
 QStringList RecentFilesGet()
 {
     const Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));
@@ -106,12 +116,7 @@ bool CIOView::OpenDatabase(const QString& chosen)
 {
     QString path = chosen;
     if (path.isEmpty()) {
-        Ui::FileRequest request;
-        request.caption = QStringLiteral("Open");
-        request.initial = QStringLiteral("*.qvd");
-        request.filter = QStringLiteral("Quorvane Database (*.qvd);;All Files (*)");
-        request.defaultSuffix = QStringLiteral("qvd");
-        path = Ui::Services().FileOpen(request, this);
+        path = Ui::Services().FileOpen(LogFileRequest(), this);
         if (path.isEmpty()) return false;
     }
     const std::filesystem::path file = path.toStdString();

@@ -168,12 +168,7 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnExport()
 {
-    Ui::FileRequest request;
-    request.caption = QStringLiteral("Open");
-    request.initial = QStringLiteral("*.qvd");
-    request.filter = QStringLiteral("Quorvane Database (*.qvd);;All Files (*)");
-    request.defaultSuffix = QStringLiteral("qvd");
-    const QString chosen = Ui::Services().FileOpen(request, this);
+    const QString chosen = Ui::Services().FileOpen(LogFileRequest(), this);
     if (chosen.isEmpty()) return;
     const std::filesystem::path source = chosen.toStdString();
     if (const std::optional<std::string> message = DatabaseCheck(source)) {

@@ -10,10 +10,17 @@
 
 class QTableWidget;
 
+namespace Orvik::Ui {
+struct FileRequest;
+}
+
 namespace Orvik::Quorvane::Viewer {
 
 class CChartView;
 class CQVViewerDoc;
+
+/// The chooser of a log to open (File > Open, File > Export).
+Ui::FileRequest LogFileRequest();
 
 /// The recent-file list of the viewer's profile, newest first.
 inline constexpr int RecentFiles = 9;
