@@ -20,6 +20,7 @@
 #include "LogDb/Schema.h"
 #include "LogDb/TimeText.h"
 #include "qvtest/Files.h"
+#include "qvtest/LogFiles.h"
 #include "qvtest/Python.h"
 #include "qvtest/TempFolder.h"
 
@@ -28,12 +29,7 @@ namespace exporttest {
 using namespace Orvik::Quorvane::Database;
 using Table = std::vector<std::vector<std::string>>;
 
-/// 2024-01-01 12:00:00 plus `second` seconds.
-inline std::chrono::local_seconds At(int second)
-{
-    using namespace std::chrono;
-    return local_days{year(2024) / 1 / 1} + hours(12) + seconds(second);
-}
+using qvtest::At;
 
 inline std::string Shortest(double value)
 {
@@ -46,32 +42,8 @@ inline std::string Shortest(float value)
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-/// Cell values of one row by DataTable column; an empty optional is NULL.
-using RowMaker = std::function<std::vector<std::optional<double>>(int reading)>;
-
-/// A log made by the library's own writer: rows 0 to rows - 1, one second
-/// apart from 2024-01-01 12:00:00, elapsed reading / 60 minutes.
-inline void LogMake(const std::filesystem::path& path, const LogLayout& layout, const std::vector<std::string>& aliases,
-                    int rows, const RowMaker& values)
-{
-    CConnection::FileCreate(path);
-    CConnection connection;
-    connection.Open(path, CConnection::Access::ReadWrite);
-    SchemaCreate(connection, layout, aliases);
-    CRowWriter writer(connection);
-    connection.Begin();
-    for (int i = 0; i < rows; ++i) {
-        writer.RowBegin();
-        writer.IntegerSet(0, i);
-        writer.TextSet(1, TimeTextFormat(LogTimeFrom(At(i))));
-        writer.DoubleSet(2, i / 60.0);
-        const auto cells = values(i);
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            if (cells[c]) writer.DoubleSet(static_cast<int>(c) + FirstValueColumn, *cells[c]);
-        writer.RowInsert();
-    }
-    connection.Commit();
-}
+using qvtest::LogMake;
+using qvtest::RowMaker;
 
 /// Records what an export writes; Commit writes the file at the target.
 class CTestFile : public IExportFile {

@@ -202,6 +202,13 @@ std::string CStatement::Text(int column) const
     return TextFromStored(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column))));
 }
 
+std::string_view CStatement::TextRaw(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+    if (!text) return {};
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)));
+}
+
 // ---- CConnection -------------------------------------------------------------
 
 CConnection::~CConnection()

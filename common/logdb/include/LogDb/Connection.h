@@ -57,6 +57,9 @@ public:
     /// The cell as text; stored text that is not UTF-8 is read as code page
     /// 1252 (files written by older programs).
     std::string Text(int column) const;
+    /// The cell's stored bytes as text, unconverted; valid until the next
+    /// step or reset.
+    std::string_view TextRaw(int column) const;
 
     bool IsValid() const { return _statement != nullptr; }
 

@@ -25,6 +25,8 @@ inline constexpr char Version[] = "Version";
 inline constexpr char RecentFileList[] = "Recent File List";
 inline constexpr char QVParser[] = "QVParser"; ///< the subset tool's group in the monitor's profile
 inline constexpr char DefaultUnits[] = "Default Units";
+inline constexpr char IOViewPosition[] = "IOViewPosition";       ///< the viewer's input list pane
+inline constexpr char ChartViewPosition[] = "ChartViewPosition"; ///< the viewer's chart pane
 
 // ---- Values of "Settings" ----
 inline constexpr char ComPort[] = "ComPort";
@@ -55,7 +57,12 @@ inline constexpr char Bottom[] = "bottom";
 inline constexpr char Flag[] = "flag";
 inline constexpr char LastPath[] = "LastPath"; ///< "QVParser"
 inline constexpr char YAxis[] = "Y_axis";      ///< the viewer's "Default Units"
-inline constexpr char RecentFile[] = "File";   ///< "Recent File List": "File1", "File2", ...
+inline constexpr char XAxis[] = "X_axis";
+inline constexpr char Y2Axis[] = "Y2_axis";
+inline constexpr char ReportCtrl[] = "ReportCtrl"; ///< the viewer's "Settings": its lists' column layout
+inline constexpr char Width[] = "width";           ///< the viewer's pane sections
+inline constexpr char Height[] = "height";
+inline constexpr char RecentFile[] = "File"; ///< "Recent File List": "File1", "File2", ...
 
 // ---- Defaults shared by several readers ----
 inline constexpr char ConfigurationPathDefault[] = "Quorvane.qvc";

@@ -1,0 +1,53 @@
+// Log databases for tests, made by the project's own writer.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LogDb/Connection.h"
+#include "LogDb/Schema.h"
+#include "LogDb/TimeText.h"
+
+namespace qvtest {
+
+/// 2024-01-01 12:00:00 plus `second` seconds.
+inline std::chrono::local_seconds At(std::int64_t second)
+{
+    using namespace std::chrono;
+    return local_days{year(2024) / 1 / 1} + hours(12) + seconds(second);
+}
+
+/// Cell values of one row by data column (from column 3 on); an empty
+/// optional is NULL.
+using RowMaker = std::function<std::vector<std::optional<double>>(int reading)>;
+
+/// A log: rows 0 to rows - 1, `step` seconds apart from 2024-01-01 12:00:00,
+/// elapsed in minutes.
+inline void LogMake(const std::filesystem::path& path, const Orvik::Quorvane::Database::LogLayout& layout,
+                    const std::vector<std::string>& aliases, int rows, const RowMaker& values, int step = 1)
+{
+    using namespace Orvik::Quorvane::Database;
+    CConnection::FileCreate(path);
+    CConnection connection;
+    connection.Open(path, CConnection::Access::ReadWrite);
+    SchemaCreate(connection, layout, aliases);
+    CRowWriter writer(connection);
+    connection.Begin();
+    for (int i = 0; i < rows; ++i) {
+        writer.RowBegin();
+        writer.IntegerSet(0, i);
+        writer.TextSet(1, TimeTextFormat(LogTimeFrom(At(static_cast<std::int64_t>(i) * step))));
+        writer.DoubleSet(2, static_cast<double>(i) * step / 60.0);
+        const auto cells = values(i);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (cells[c]) writer.DoubleSet(static_cast<int>(c) + FirstValueColumn, *cells[c]);
+        writer.RowInsert();
+    }
+    connection.Commit();
+}
+
+} // namespace qvtest

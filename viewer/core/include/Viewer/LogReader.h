@@ -1,0 +1,124 @@
+// Reading a log database for the viewer: the check that a file is a log at
+// all, the scan that presets the filter, and the load of the chosen values.
+// Tables are read by column position in the order the monitor writes them:
+//
+//   DataTable   0 iReading, 1 Time, 2 "Elapsed (min)", then the data columns
+//   AliasTable  0 ID, 1 Alias, 2 Units, 3 iDataColumn
+//   InfoTable   0 Interval, 1 Mode, 2 InfoType
+//
+// Every connection is read-only: the viewer never changes a log.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LogDb/TimeText.h"
+
+namespace Orvik::Quorvane::Database {
+class CConnection;
+}
+
+namespace Orvik::Quorvane::Viewer {
+
+using Database::LogTime;
+
+/// Ids of the bath rows of AliasTable; a bath owns one column, its value.
+inline constexpr std::int32_t BathId = 65535;
+inline constexpr std::int32_t SecondBathId = 65534;
+/// Characters of an alias the viewer keeps.
+inline constexpr std::size_t AliasKept = 39;
+
+inline constexpr char InvalidDatabase[] = "Error: Invalid or corrupt Quorvane Database";
+inline constexpr char RetrieveError[] = "DAO Error: Error Retrieving Data from database";
+
+/// One AliasTable row.
+struct InputRecord {
+    std::int32_t id = 0;
+    std::string alias;
+    std::int32_t unit = 0;
+    std::int32_t dataColumn = 0;
+
+    bool IsBath() const { return id == BathId || id == SecondBathId; }
+};
+
+/// The statistic bits a log can record, in column order (1 … 64).
+inline constexpr std::uint32_t StatisticBitLimit = 64;
+/// Set bits of a mask among the statistic bits.
+int StatisticCount(std::uint32_t mask);
+
+/// Whether the file is a log the viewer can read: its three tables, unit
+/// codes inside the table and data columns inside DataTable. The message
+/// to show when not.
+std::optional<std::string> DatabaseCheck(const std::filesystem::path& path);
+
+/// The rows of DataTable in write order.
+struct DataRange {
+    std::optional<LogTime> first; ///< Time of the first row
+    std::optional<LogTime> last;  ///< Time of the last row
+    std::int64_t total = 0;       ///< rows
+    bool gaps = false;            ///< the rows lie further apart than the first two
+};
+/// Throws logdb_error when the table cannot be read.
+DataRange DataRangeRead(Database::CConnection& connection);
+
+/// What the filter starts from.
+struct ScanResult : DataRange {
+    std::vector<InputRecord> inputs;
+    double interval = 0.0;
+    std::int32_t mode = 0;
+    std::uint32_t infoType = 0;
+};
+/// Reads the presets; a table that fails to read ends the scan there,
+/// keeping what was read.
+ScanResult Scan(const std::filesystem::path& path);
+
+/// One selected input as the load reads it.
+struct LoadInput {
+    std::int32_t dataColumn = 0;
+    std::int32_t unit = 0;     ///< stored unit
+    std::int32_t axisUnit = 0; ///< unit of its axis
+    bool bath = false;
+};
+
+struct LoadRequest {
+    std::filesystem::path path;
+    std::vector<LoadInput> inputs; ///< the selected inputs in list order
+    std::uint32_t mask = 0;        ///< statistics chosen
+    std::uint32_t infoType = 0;    ///< statistics recorded
+    std::int64_t n = 1;
+    LogTime start, end;
+};
+
+/// Shared between the loading thread and whoever watches it.
+struct LoadProgress {
+    std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> points{0}; ///< 0 until known
+    std::atomic<bool> stop{false};
+
+    /// 0-100 for the progress bar.
+    int PercentGet() const;
+};
+
+struct LoadResult {
+    enum class Status { Done, Stopped, NoPoints, Failed };
+    Status status = Status::Failed;
+    std::string error; ///< Failed: the message; the engine's text goes to the debug lines
+    std::int64_t points = 0;
+    int series = 0;
+    /// Series-major: series s, point p at s × points + p; MissingValue for a
+    /// NULL cell.
+    std::vector<float> values;
+    std::vector<LogTime> times;
+    std::vector<float> elapsed; ///< minutes
+};
+
+/// Reads rows F, F + n, F + 2n, … of the range [start, end] in write
+/// order, both passes in one read transaction. Checks `progress.stop` at
+/// every row.
+LoadResult Load(const LoadRequest& request, LoadProgress& progress);
+
+} // namespace Orvik::Quorvane::Viewer

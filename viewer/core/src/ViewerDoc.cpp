@@ -1,0 +1,22 @@
+#include "Viewer/ViewerDoc.h"
+
+namespace Orvik::Quorvane::Viewer {
+
+std::vector<CViewerData::SeriesSource> CViewerData::SeriesSources() const
+{
+    std::vector<SeriesSource> sources;
+    for (std::size_t input = 0; input < inputs.size() && input < selected.size(); ++input) {
+        if (!selected[input]) continue;
+        for (std::uint32_t bit = 1; bit <= StatisticBitLimit; bit <<= 1)
+            if (mask & bit) sources.push_back({input, bit});
+    }
+    return sources;
+}
+
+void CQVViewerDoc::ColourSet(int series, std::uint32_t colour)
+{
+    if (series >= 0 && static_cast<std::size_t>(series) < _data.colours.size())
+        _data.colours[static_cast<std::size_t>(series)] = colour;
+}
+
+} // namespace Orvik::Quorvane::Viewer

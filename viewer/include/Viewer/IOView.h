@@ -1,0 +1,65 @@
+// The viewer's left pane: opens a log (check, filter, load), has the chart
+// draw it and lists a row per series with its "Plot" mark, name and unit in
+// the series' colour. Its logic is CIOListModel.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include "Viewer/IOListModel.h"
+
+class QTableWidget;
+
+namespace Orvik::Ui {
+struct FileRequest;
+}
+
+namespace Orvik::Quorvane::Viewer {
+
+class CChartView;
+class CQVViewerDoc;
+
+/// The chooser of a log to open (File > Open, File > Export).
+Ui::FileRequest LogFileRequest();
+
+/// The recent-file list of the viewer's profile, newest first.
+inline constexpr int RecentFiles = 9;
+QStringList RecentFilesGet();
+/// Adds a path that is not in the list yet (paths compare exactly).
+void RecentFileAdd(const QString& path);
+
+class CIOView : public QWidget {
+    Q_OBJECT
+
+public:
+    CIOView(CQVViewerDoc& document, QWidget* parent = nullptr);
+
+    void ChartViewSet(CChartView* chart) { _chart = chart; }
+    /// Opens a log: an empty path asks for one. False when no log was
+    /// checked; a cancelled filter keeps what is shown.
+    bool OpenDatabase(const QString& path);
+    void FillList(bool keepMarks = false);
+    void PointCountShow();
+
+    QTableWidget* List() const { return _list; }
+    const CIOListModel& ModelGet() const { return _model; }
+
+signals:
+    void StatusText(const QString& text);
+    /// A load succeeded: the document's title is the log's path.
+    void TitleChanged(const QString& title);
+    void RecentChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _Apply(const std::vector<CIOListModel::Change>& changes);
+
+    CQVViewerDoc& _document;
+    CChartView* _chart = nullptr;
+    CIOListModel _model;
+    QTableWidget* _list;
+};
+
+} // namespace Orvik::Quorvane::Viewer

@@ -1,0 +1,57 @@
+// The viewer's main window: the input list and the chart side by side in a
+// splitter, the status bar with the message pane and the points pane, and
+// the menus. Pane sizes come from the profile and go back to it at exit.
+#pragma once
+
+#include <QMainWindow>
+
+class QLabel;
+class QMenu;
+class QSplitter;
+
+namespace Orvik::Quorvane::Viewer {
+
+class CChartView;
+class CIOView;
+class CQVViewerDoc;
+
+inline constexpr char ViewerVersion[] = "2.0";
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit CMainFrame(CQVViewerDoc& document, QWidget* parent = nullptr);
+
+    CIOView* IOViewGet() const { return _io; }
+    CChartView* ChartViewGet() const { return _chart; }
+    QSplitter* Splitter() const { return _splitter; }
+    QLabel* PointsPane() const { return _points; }
+    QMenu* RecentMenu() const { return _recent; }
+    QAction* ExportAction() const { return _export; }
+
+    /// File > Export: exports a log the user picks.
+    void OnExport();
+    void OnHelp();
+    void OnAbout();
+    /// Moves the focus to the next (or previous) pane.
+    void PaneNext(bool forward);
+    /// The program's help file: its path followed by ".chm".
+    static QString HelpPath();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _RecentShow();
+
+    CQVViewerDoc& _document;
+    QSplitter* _splitter;
+    CIOView* _io;
+    CChartView* _chart;
+    QLabel* _points;
+    QMenu* _recent;
+    QAction* _export;
+};
+
+} // namespace Orvik::Quorvane::Viewer

@@ -1,0 +1,23 @@
+// QVViewer [file.qvd]: plots and exports log databases. Developer lines go
+// to standard error when QV_DEBUG is set.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "LogDb/DebugHook.h"
+#include "Profile/Profile.h"
+#include "Viewer/ViewerApp.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
+    if (std::getenv("QV_DEBUG") != nullptr)
+        Orvik::Quorvane::Database::DebugHookSet(
+            [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+    Orvik::Quorvane::Viewer::CQVViewerApp viewer;
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (const std::optional<int> status = viewer.InitInstance(arguments)) return *status;
+    return QApplication::exec();
+}

@@ -1,0 +1,201 @@
+#include "Viewer/MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <QTableWidget>
+
+#include "Chart/ChartWidget.h"
+#include "Export/Export.h"
+#include "LogDb/DebugHook.h"
+#include "Export/ExportDialog.h"
+#include "Export/SaveFileExport.h"
+#include "Profile/Profile.h"
+#include "Ui/UiServices.h"
+#include "Viewer/ChartView.h"
+#include "Viewer/DbFilterDlg.h"
+#include "Viewer/ExportPlan.h"
+#include "Viewer/IOView.h"
+#include "Viewer/LogReader.h"
+#include "Viewer/ViewerDoc.h"
+
+namespace Orvik::Quorvane::Viewer {
+
+namespace {
+
+constexpr int PointsPaneWidth = 70;
+constexpr int ListWidthDefault = 168;
+constexpr int PaneDefault = 100;
+
+QAction* Item(QMenu* menu, const char* text, const QKeySequence& keys, const char* prompt)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    if (prompt) action->setStatusTip(QString::fromUtf8(prompt));
+    return action;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(parent), _document(document)
+{
+    setWindowTitle(QString::fromLatin1(Profile::Viewer));
+    const Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));
+    const int listWidth = profile.IntegerGet(Profile::IOViewPosition, Profile::Width, ListWidthDefault);
+    const int listHeight = profile.IntegerGet(Profile::IOViewPosition, Profile::Height, PaneDefault);
+    const int chartWidth = profile.IntegerGet(Profile::ChartViewPosition, Profile::Width, PaneDefault);
+    const int chartHeight = profile.IntegerGet(Profile::ChartViewPosition, Profile::Height, PaneDefault);
+
+    _splitter = new QSplitter(Qt::Horizontal, this);
+    _io = new CIOView(document, _splitter);
+    _chart = new CChartView(document, _splitter);
+    _io->ChartViewSet(_chart);
+    _splitter->addWidget(_io);
+    _splitter->addWidget(_chart);
+    _splitter->setChildrenCollapsible(false);
+    _splitter->setSizes({listWidth, chartWidth});
+    _splitter->setStretchFactor(1, 1);
+    setCentralWidget(_splitter);
+    resize(std::max(listWidth + chartWidth, 640), std::max({listHeight, chartHeight, 480}));
+    Database::DebugWrite("Chart (" + std::to_string(chartWidth) + ", " + std::to_string(chartHeight) + "), Report (" +
+                         std::to_string(listWidth) + ", " + std::to_string(listHeight) + ")\n");
+
+    _points = new QLabel(this);
+    _points->setMinimumWidth(PointsPaneWidth);
+    statusBar()->addPermanentWidget(_points);
+    statusBar()->showMessage(QStringLiteral("For Help, press F1"));
+    connect(_io, &CIOView::StatusText, _points, &QLabel::setText);
+    connect(_io, &CIOView::TitleChanged, this, [this](const QString& title) {
+        setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(Profile::Viewer));
+    });
+    connect(_chart, &CChartView::ColoursChanged, this, [this] { _io->FillList(true); });
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    connect(Item(file, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), "Open an existing Quorvane database (.qvd)"),
+            &QAction::triggered, this, [this] { _io->OpenDatabase(QString()); });
+    _export = Item(file, "Export", {}, "Export from Quorvane .qvd file");
+    connect(_export, &QAction::triggered, this, &CMainFrame::OnExport);
+    _recent = file->addMenu(QStringLiteral("Recent File"));
+    connect(_io, &CIOView::RecentChanged, this, &CMainFrame::_RecentShow);
+    file->addSeparator();
+    connect(Item(file, "E&xit", {}, nullptr), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    for (const char* text : {"&Undo", "Cu&t", "&Copy", "&Paste"})
+        edit->addAction(QString::fromLatin1(text));
+    edit->setEnabled(false);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* bar = Item(view, "&Status Bar", {}, "Show or hide the status bar");
+    bar->setCheckable(true);
+    bar->setChecked(true);
+    connect(bar, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    connect(Item(help, "&Help Topics", QKeySequence(Qt::Key_F1), "List Help topics"), &QAction::triggered, this,
+            &CMainFrame::OnHelp);
+    connect(Item(help, "&About QVViewer...", {}, nullptr), &QAction::triggered, this, &CMainFrame::OnAbout);
+
+    auto* next = new QAction(this);
+    next->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(next, &QAction::triggered, this, [this] { PaneNext(true); });
+    auto* previous = new QAction(this);
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(previous, &QAction::triggered, this, [this] { PaneNext(false); });
+    addActions({next, previous});
+    _RecentShow();
+}
+
+void CMainFrame::_RecentShow()
+{
+    _recent->clear();
+    const QStringList files = RecentFilesGet();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* action = _recent->addAction(QString::number(i + 1) + QStringLiteral(" ") + files[i]);
+        action->setStatusTip(QStringLiteral("Open this document"));
+        const QString path = files[i];
+        connect(action, &QAction::triggered, this, [this, path] { _io->OpenDatabase(path); });
+    }
+    _recent->setEnabled(!files.isEmpty());
+}
+
+void CMainFrame::PaneNext(bool forward)
+{
+    QWidget* panes[] = {_io->List(), _chart->Widget()};
+    const bool inList = _io->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == _io;
+    // Two panes: either direction goes to the other one.
+    (void)forward;
+    (inList ? panes[1] : panes[0])->setFocus(Qt::OtherFocusReason);
+}
+
+QString CMainFrame::HelpPath()
+{
+    return QCoreApplication::applicationFilePath() + QStringLiteral(".chm");
+}
+
+void CMainFrame::OnHelp()
+{
+    const QString path = HelpPath();
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Ui::MessageBox(QStringLiteral("Cannot open the help file ") + path + QStringLiteral("."));
+}
+
+void CMainFrame::OnAbout()
+{
+    QDialog about(this);
+    about.setWindowTitle(QStringLiteral("About QVViewer"));
+    auto* layout = new QVBoxLayout(&about);
+    layout->addWidget(new QLabel(QStringLiteral("Quorvane Viewer Version"), &about));
+    auto* version = new QLineEdit(QString::fromLatin1(ViewerVersion), &about);
+    version->setReadOnly(true);
+    layout->addWidget(version);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(buttons);
+    Ui::DialogRun(about);
+}
+
+void CMainFrame::OnExport()
+{
+    const QString chosen = Ui::Services().FileOpen(LogFileRequest(), this);
+    if (chosen.isEmpty()) return;
+    const std::filesystem::path source = chosen.toStdString();
+    if (const std::optional<std::string> message = DatabaseCheck(source)) {
+        Ui::MessageBox(QString::fromStdString(*message));
+        return;
+    }
+    try {
+        ExportPlan plan = ExportPlanMake(source);
+        Database::CExportDialog dialog(plan.options, plan.entries, plan.logName, this);
+        if (Ui::DialogRun(dialog) != QDialog::Accepted) return;
+        Database::CSaveFileExport target;
+        Database::Export(plan.options, source, target);
+    } catch (const std::exception& error) {
+        Ui::MessageBox(QString::fromStdString(error.what()));
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));
+    const QList<int> sizes = _splitter->sizes();
+    profile.IntegerSet(Profile::IOViewPosition, Profile::Width, sizes.value(0, _document.listWidth));
+    profile.IntegerSet(Profile::IOViewPosition, Profile::Height, _io->height());
+    profile.IntegerSet(Profile::ChartViewPosition, Profile::Width, sizes.value(1, _document.chartWidth));
+    profile.IntegerSet(Profile::ChartViewPosition, Profile::Height, _chart->height());
+    ListLayoutSave(*_io->List());
+    event->accept();
+}
+
+} // namespace Orvik::Quorvane::Viewer

@@ -1,0 +1,339 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTest>
+
+#include "../core/tests/ViewerFixture.h"
+#include "Chart/ChartWidget.h"
+#include "Export/ExportDialog.h"
+#include "Profile/Profile.h"
+#include "Ui/ScriptedUi.h"
+#include "Viewer/ChartView.h"
+#include "Viewer/DbFilterDlg.h"
+#include "Viewer/IOView.h"
+#include "Viewer/MainFrame.h"
+#include "Viewer/ViewerApp.h"
+#include "Viewer/YAxisSettingsDialog.h"
+#include "qvtest/QtApplication.h"
+#include "qvtest/TempProfile.h"
+
+namespace {
+
+using namespace viewertest;
+namespace V = Orvik::Quorvane::Viewer;
+namespace Ui = Orvik::Ui;
+namespace P = Orvik::Profile;
+
+class ViewerTest : public ::testing::Test {
+protected:
+    ViewerTest() { qvtest::Application(); }
+
+    std::shared_ptr<Ui::CScriptedUi> ui = std::make_shared<Ui::CScriptedUi>();
+    Ui::CServicesScope scope{ui};
+    qvtest::CTempProfile profile;
+    qvtest::CTempFolder folder{"qvviewer"};
+
+    // Two Celsius channels "a" and "b" with Average and Max, `rows` rows a minute apart.
+    QString Log(const std::string& name, int rows = 101)
+    {
+        const auto path = folder / name;
+        LogMake(path, Layout(2, 2 | 8), {"a", "b"}, rows, [](int row) {
+            return std::vector<std::optional<double>>{row, row + 1.0, 2.0 * row, 2.0 * row + 1};
+        });
+        return QString::fromStdString(path.string());
+    }
+
+    static P::CProfile Viewer() { return P::CProfile(QString::fromLatin1(P::Viewer)); }
+
+    // The next filter is accepted and waited for; `step` sets controls first.
+    void FilterAccept(std::function<void(V::CDbFilterDlg&)> step = {})
+    {
+        ui->Dialog([step](QDialog& dialog) {
+            auto& filter = dynamic_cast<V::CDbFilterDlg&>(dialog);
+            if (step) step(filter);
+            filter.OkButton()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return filter.result() == QDialog::Accepted; }, 10000));
+        });
+    }
+};
+
+TEST_F(ViewerTest, StartUpRestoresPanesAndWritesTheVersion)
+{
+    {
+        V::CQVViewerApp app;
+        ASSERT_EQ(app.InitInstance({}), std::nullopt);
+        EXPECT_EQ(Viewer().TextGet(P::Version, P::VersionValue), "2.0");
+        QSplitter* splitter = app.MainFrameGet()->Splitter();
+        EXPECT_EQ(splitter->sizes().value(0), 168);
+        splitter->setSizes({250, 500});
+        QTableWidget* list = app.MainFrameGet()->IOViewGet()->List();
+        auto* empty = list->viewport()->findChild<QLabel*>();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text(), "Load Quorvane Database");
+        EXPECT_TRUE(empty->isVisible());
+        list->horizontalHeader()->moveSection(2, 0);
+        app.MainFrameGet()->close();
+    }
+    EXPECT_EQ(Viewer().IntegerGet(P::IOViewPosition, P::Width, 0), 250);
+    EXPECT_TRUE(Viewer().Contains(P::Settings, P::ReportCtrl));
+    // Both lists restore the saved column order.
+    V::CDbFilterDlg filter(folder / "none.qvd", {}, false);
+    EXPECT_EQ(filter.List()->horizontalHeader()->visualIndex(2), 0);
+    Viewer().TextSet(P::Version, P::VersionValue, "1.0");
+    V::CQVViewerApp again;
+    ASSERT_EQ(again.InitInstance({}), std::nullopt);
+    EXPECT_EQ(again.MainFrameGet()->Splitter()->sizes().value(0), 250);
+    EXPECT_EQ(again.MainFrameGet()->IOViewGet()->List()->horizontalHeader()->visualIndex(2), 0);
+    EXPECT_EQ(Viewer().TextGet(P::Version, P::VersionValue), "2.0");
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+TEST_F(ViewerTest, AFileThatCannotBeReadEndsTheStart)
+{
+    ui->Answer(Ui::Button::Ok);
+    V::CQVViewerApp app;
+    const QString missing = QString::fromStdString((folder / "missing.qvd").string());
+    EXPECT_EQ(app.InitInstance({missing}), 1);
+    ASSERT_EQ(ui->BoxTexts().size(), 1);
+    EXPECT_TRUE(ui->BoxTexts()[0].contains(missing));
+    EXPECT_EQ(app.MainFrameGet(), nullptr);
+}
+
+TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
+{
+    const QString path = Log("two.qvd");
+    const std::string bytes = Bytes(path.toStdString());
+    FilterAccept();
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({path}), std::nullopt);
+    EXPECT_EQ(ui->PendingGet(), 0u);
+    EXPECT_EQ(Bytes(path.toStdString()), bytes);
+    EXPECT_EQ(Viewer().IntegerGet(P::DefaultUnits, P::XAxis, -1), 1);
+    EXPECT_EQ(Viewer().IntegerGet(P::DefaultUnits, P::YAxis, -1), 1);
+    EXPECT_EQ(Viewer().IntegerGet(P::DefaultUnits, P::Y2Axis, -1), 10);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    QTableWidget* list = frame.IOViewGet()->List();
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(list->item(1, 1)->text(), "Max(a)");
+    EXPECT_EQ(list->item(1, 2)->text(), "°C");
+    EXPECT_EQ(frame.PointsPane()->text(), "101 Points");
+    EXPECT_EQ(frame.windowTitle(), path + " - Quorvane Viewer");
+    EXPECT_FALSE(list->viewport()->findChild<QLabel*>()->isVisible());
+    auto& model = frame.ChartViewGet()->ChartGet().Model();
+    EXPECT_EQ(model.SeriesCountGet(), 4);
+    EXPECT_EQ(model.SeriesLegendGet(2), "Avg(b)");
+    EXPECT_EQ(app.DocumentGet().Data().colours[2], 0xFF0000u);
+    EXPECT_EQ(V::RecentFilesGet(), QStringList{path});
+
+    // Header click: series 0 only; again: all.
+    emit list->horizontalHeader()->sectionClicked(0);
+    EXPECT_TRUE(model.SeriesShownGet(0));
+    EXPECT_FALSE(model.SeriesShownGet(1) || model.SeriesShownGet(3));
+    EXPECT_EQ(list->item(1, 0)->checkState(), Qt::Unchecked);
+    emit list->horizontalHeader()->sectionClicked(0);
+    EXPECT_TRUE(model.SeriesShownGet(1) && model.SeriesShownGet(3));
+    emit list->cellClicked(3, 0);
+    EXPECT_FALSE(model.SeriesShownGet(3));
+
+    // A recoloured series recolours its row at once.
+    auto* chart = frame.ChartViewGet()->Widget();
+    model.SeriesColorSet(2, 0x123456);
+    emit chart->SeriesColorChanged(2, 0x123456);
+    EXPECT_EQ(list->item(2, 1)->foreground().color(), Orvik::Chart::CChartWidget::ColorFrom(0x123456));
+    EXPECT_EQ(app.DocumentGet().Data().colours[2], 0x123456u);
+    EXPECT_EQ(list->item(3, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+TEST_F(ViewerTest, HelpAndAbout)
+{
+    V::CQVViewerDoc document;
+    V::CMainFrame frame(document);
+    ui->Answer(Ui::Button::Ok);
+    frame.OnHelp();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Cannot open the help file " + V::CMainFrame::HelpPath() + "."});
+    ui->Dialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "About QVViewer");
+        auto* version = dialog.findChild<QLineEdit*>();
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), "2.0");
+        EXPECT_TRUE(version->isReadOnly());
+        dialog.accept();
+    });
+    frame.OnAbout();
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+TEST_F(ViewerTest, RecentFilesHoldNineNewestFirst)
+{
+    for (int i = 1; i <= 10; ++i)
+        V::RecentFileAdd(QStringLiteral("/logs/%1.qvd").arg(i));
+    V::RecentFileAdd(QStringLiteral("/logs/5.qvd"));
+    V::RecentFileAdd(QStringLiteral("/logs/5.QVD"));
+    const QStringList files = V::RecentFilesGet();
+    ASSERT_EQ(files.size(), 9);
+    EXPECT_EQ(files[0], "/logs/5.QVD");
+    EXPECT_EQ(files[1], "/logs/10.qvd");
+    EXPECT_EQ(files.count("/logs/5.qvd"), 1);
+}
+
+TEST_F(ViewerTest, FilterMessagesAndACancelledOpenKeepTheLoad)
+{
+    V::CQVViewerDoc document;
+    V::CIOView view(document);
+    V::CChartView chart(document);
+    view.ChartViewSet(&chart);
+    const QString path = Log("first.qvd", 10);
+    FilterAccept();
+    ASSERT_TRUE(view.OpenDatabase(path));
+    const auto before = document.Data().values;
+
+    // The filter's messages keep it open; Exit cancels and nothing changes.
+    ui->Dialog([this](QDialog& dialog) {
+        auto& filter = dynamic_cast<V::CDbFilterDlg&>(dialog);
+        EXPECT_EQ(filter.TotalEdit()->text(), "20");
+        filter.NEdit()->setText("21");
+        ui->Answer(Ui::Button::Ok);
+        filter.OkButton()->click();
+        filter.NEdit()->setText("1");
+        filter.List()->horizontalHeader()->sectionClicked(0);
+        ui->Answer(Ui::Button::Ok);
+        filter.OkButton()->click();
+        filter.List()->horizontalHeader()->sectionClicked(0);
+        filter.EndDate()->setDate(QDate(2023, 1, 1));
+        ui->Answer(Ui::Button::Ok);
+        filter.OkButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return filter.OkButton()->isEnabled(); }, 10000));
+        filter.ExitButton()->click();
+    });
+    EXPECT_TRUE(view.OpenDatabase(Log("second.qvd", 20)));
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{"Invalid Filter number. Please Re-enter", "Please select some inputs",
+                                           "No data points in the selected time range."}));
+    EXPECT_EQ(document.Data().values, before);
+    EXPECT_EQ(view.List()->rowCount(), 4);
+
+    // Not a log: the check's box.
+    const auto junk = folder / "junk.qvd";
+    std::ofstream(junk) << "no database";
+    ui->Answer(Ui::Button::Ok);
+    EXPECT_FALSE(view.OpenDatabase(QString::fromStdString(junk.string())));
+    EXPECT_EQ(ui->BoxTexts().last(), "Error: Invalid or corrupt Quorvane Database");
+    ui->File(QString());
+    EXPECT_FALSE(view.OpenDatabase(QString()));
+    EXPECT_EQ(document.Data().values, before);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+TEST_F(ViewerTest, StopAndExitDuringALongLoad)
+{
+    const QString path = Log("long.qvd", 100000);
+    V::CQVViewerDoc document;
+    V::CIOView view(document);
+    V::CChartView chart(document);
+    view.ChartViewSet(&chart);
+    FilterAccept();
+    ASSERT_TRUE(view.OpenDatabase(Log("short.qvd", 5)));
+    const auto before = document.Data().values;
+
+    ui->Dialog([](QDialog& dialog) {
+        auto& filter = dynamic_cast<V::CDbFilterDlg&>(dialog);
+        filter.OkButton()->click();
+        EXPECT_FALSE(filter.OkButton()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filter.ProgressGet() && filter.ProgressGet()->done > 0; }, 10000));
+        filter.StopButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return filter.OkButton()->isEnabled(); }, 10000));
+        EXPECT_EQ(filter.result(), 0);
+        // Again, and Exit halfway.
+        filter.OkButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filter.ProgressGet() && filter.ProgressGet()->done > 0; }, 10000));
+        filter.ExitButton()->click();
+        EXPECT_FALSE(filter.Loading());
+    });
+    EXPECT_TRUE(view.OpenDatabase(path));
+    EXPECT_EQ(document.Data().values, before);
+    EXPECT_EQ(document.Data().pointCount, 5);
+    EXPECT_EQ(view.List()->rowCount(), 4);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+TEST_F(ViewerTest, YAxisSettingsFromTheToolbar)
+{
+    V::CQVViewerDoc document;
+    V::CChartView chart(document);
+    ui->Dialog([this](QDialog& dialog) {
+        auto& settings = dynamic_cast<V::CYAxisSettingsDialog&>(dialog);
+        EXPECT_EQ(dialog.windowTitle(), "Y-Axis Settings");
+        settings.AutoScaleBox()->setChecked(false);
+        settings.MaximumEdit()->setText("10");
+        settings.MinimumEdit()->setText("50");
+        settings.DecimalsEdit()->setText("9");
+        ui->Answer(Ui::Button::Ok);
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), 0);
+        settings.DecimalsEdit()->setText("3");
+        dialog.accept();
+    });
+    chart.Widget()->CommandAction(V::CViewerChart::YAxisCommand)->trigger();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Please enter an integer between 0 and 8."});
+    const auto axis = chart.ChartGet().Model().AxisGet(Orvik::Chart::AxisId::Value);
+    EXPECT_EQ(axis.minimum, 10.0);
+    EXPECT_EQ(axis.maximum, 50.0);
+    EXPECT_EQ(Viewer().IntegerGet(P::Settings, P::YDecimal, -1), 3);
+}
+
+TEST_F(ViewerTest, ExportOfAnotherLog)
+{
+    V::CQVViewerDoc document;
+    V::CMainFrame frame(document);
+    const QString shown = Log("shown.qvd", 3);
+    FilterAccept();
+    ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(shown));
+    const auto values = document.Data().values;
+
+    // Boolean channel, Average recorded; no channel selected: time columns only.
+    const auto source = folder / "other.qvd";
+    LogMake(source, Layout(1, 1 | 2, 0), {"flag"}, 4, [](int row) {
+        return std::vector<std::optional<double>>{row % 2, 0.5};
+    });
+    const std::string before = Bytes(source);
+    const QString csvFolder = QString::fromStdString(folder.Path().string()) + "/";
+    for (bool none : {false, true}) {
+        ui->File(QString::fromStdString(source.string()));
+        ui->Dialog([&](QDialog& dialog) {
+            auto& exporter = dynamic_cast<Orvik::Quorvane::Database::CExportDialog&>(dialog);
+            EXPECT_EQ(dialog.windowTitle(), "Export Log: other.qvd - 4 entries available");
+            exporter.FormatBox()->setCurrentIndex(3); // sorted: text last
+            exporter.StatisticBox(1)->setChecked(false);
+            exporter.UnitBox()->setCurrentIndex(1); // hours
+            exporter.DescriptionEdit()->setText(none ? "none" : "all");
+            ui->Answer(Ui::Button::Ok);
+            dialog.accept(); // no path yet
+            exporter.LocationEdit()->setText(csvFolder);
+            if (none) emit exporter.List()->cellClicked(0, 0);
+            dialog.accept();
+        });
+        frame.OnExport();
+    }
+    EXPECT_EQ(ui->BoxTexts().value(0), "Please enter a path.");
+    EXPECT_EQ(ui->BoxTexts().size(), 2);
+    std::string all = Bytes(folder / "all.csv");
+    std::string none = Bytes(folder / "none.csv");
+    EXPECT_NE(all.find("Elapsed (hr)"), std::string::npos) << all;
+    EXPECT_NE(all.find("flag (T/F)"), std::string::npos) << all;
+    EXPECT_NE(all.find("Avg(flag) (T/F)"), std::string::npos) << all;
+    EXPECT_EQ(none.find("flag"), std::string::npos) << none;
+    EXPECT_NE(none.find("Time"), std::string::npos) << none;
+    EXPECT_EQ(Bytes(source), before);
+    EXPECT_EQ(document.Data().values, values);
+    EXPECT_EQ(frame.IOViewGet()->List()->rowCount(), 4);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+} // namespace
