@@ -19,6 +19,7 @@
 #include "Shell/BaseDoc.h"
 #include "Shell/DdeFeed.h"
 #include "Shell/DeviceAccess.h"
+#include "Shell/DeviceLoad.h"
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Engine.h"
@@ -98,6 +99,7 @@ CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistrati
       _recentFiles(std::make_unique<CRecentFileList>(0))
 {
     instance = this;
+    DeviceLoaderSet(DeviceLoad);
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
 }
 

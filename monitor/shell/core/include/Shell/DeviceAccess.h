@@ -1,9 +1,11 @@
 // Counted access to the process's one device engine and its device-status
-// log. The first access object creates the engine from the configuration
-// document named in the profile (asking to fix a missing path); the last one
-// deletes both. Access objects live on the user-interface thread only.
+// log. The first access object creates the engine and has it loaded by the
+// program's loader (the monitor's reads the configuration document named in
+// the profile, asking to fix a missing path); the last one deletes both.
+// Access objects live on the user-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -53,11 +55,20 @@ private:
     std::string _buffer;
 };
 
+/// Loads a new engine for its first user: initialises it, attaches the
+/// status log to its devices. Throws device_access_error (after the user was
+/// told) or passes other exceptions on.
+using DeviceLoader = std::function<void(IEngine& engine, CDeviceStatusDialog& log)>;
+
+/// Replaces the loader; returns the previous one. Without a loader no
+/// program was set up: the first access fails with device_access_error
+/// "Error: Application must be initialized before initializing device.".
+DeviceLoader DeviceLoaderSet(DeviceLoader loader);
+
 class CDeviceAccess {
 public:
-    /// Acquires the engine and the log; the first user loads the
-    /// configuration. Throws device_access_error after showing the reason;
-    /// other exceptions pass unchanged. Either way nothing is held.
+    /// Acquires the engine and the log; the first user has the loader load
+    /// the engine. Its failures pass on, and then nothing is held.
     CDeviceAccess();
     ~CDeviceAccess();
     CDeviceAccess(const CDeviceAccess&) = delete;
@@ -74,9 +85,6 @@ public:
     static void StatusLogAcquire();
     static void StatusLogRelease();
     static CDeviceStatusDialog* StatusLog();
-
-private:
-    static void _Load();
 };
 
 } // namespace Orvik::Quorvane

@@ -1,19 +1,11 @@
 #include "Shell/DeviceAccess.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <locale>
 #include <sstream>
 
-#include <QString>
-
 #include "HAL/Device.h"
-#include "Profile/Profile.h"
-#include "Shell/Application.h"
+#include "Plintho/Debug.h"
 #include "Shell/Engine.h"
-#include "Shell/OptionsDialog.h"
-#include "Ui/UiServices.h"
-#include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane {
 
@@ -24,20 +16,13 @@ std::unique_ptr<IEngine> engine;
 int engineCount = 0;
 std::unique_ptr<CDeviceStatusDialog> statusLog;
 int statusLogCount = 0;
+DeviceLoader loader;
 
 std::string IdText(const xstl::handle<HAL::Device::IDevice>& device)
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << std::hex << device->HAL::Device::IDevice::IdProperty::get();
-    return text.str();
-}
-
-template <class T> std::string NumberText(T value)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << value;
     return text.str();
 }
 
@@ -103,8 +88,18 @@ CDeviceAccess::CDeviceAccess()
         held.armed = false;
         return;
     }
-    _Load();
+    if (!loader) {
+        const std::string reason = "Error: Application must be initialized before initializing device.";
+        Plintho::Debug::Output(reason + "\n");
+        throw device_access_error(reason);
+    }
+    loader(*engine, *statusLog);
     held.armed = false;
+}
+
+DeviceLoader DeviceLoaderSet(DeviceLoader value)
+{
+    return std::exchange(loader, std::move(value));
 }
 
 CDeviceAccess::~CDeviceAccess()
@@ -120,63 +115,6 @@ CDeviceAccess::~CDeviceAccess()
     }
     StatusLogRelease();
     HybridRelease();
-}
-
-void CDeviceAccess::_Load()
-{
-    CApplication* application = CApplication::Instance();
-    if (application == nullptr) {
-        Ui::MessageBox(QStringLiteral("Error: Application must be initialized before initializing device."));
-        std::exit(EXIT_FAILURE);
-    }
-    std::string reason;
-    for (;;) {
-        Profile::CProfile profile;
-        const std::string path = profile.TextGet(Profile::Settings, Profile::ConfigurationPath).toStdString();
-        bool missing = path.empty();
-        if (!missing) {
-            try {
-                engine->HardwareDescriptionSet(std::string());
-                engine->Initialize(path);
-                application->CaptionPrefixSet(QString::fromStdString(engine->HardwareDescriptionGet()));
-                profile.TextSet(Profile::Settings, Profile::CurrentConfig, QString::fromStdString(path));
-                for (const auto& device : engine->ConnectionEnumerate())
-                    statusLog->Attach(device);
-                std::error_code error;
-                const std::filesystem::path file(path);
-                if (std::filesystem::is_regular_file(file, error)) {
-                    std::filesystem::current_path(std::filesystem::absolute(file, error).parent_path(), error);
-                }
-                return;
-            } catch (const std::invalid_argument& e) {
-                // Only an unopenable file is missing; any other parameter the
-                // engine refuses is an error in a file that is there.
-                if (std::string(e.what()) == "file")
-                    missing = true;
-                else
-                    reason = "error in file: " + path;
-            } catch (const xstl::version_conflict<float>& e) {
-                reason = "file " + path + " has wrong version, expected: " + NumberText(e.expected()) +
-                         ", found: " + NumberText(e.found()) + ".";
-            } catch (const xstl::bad_checksum& e) {
-                reason = std::string("bad checksum: ") + e.what();
-            } catch (const xstl::io_error&) {
-                reason = "error in file: " + path;
-            }
-        }
-        if (missing) {
-            if (Ui::MessageBox(QStringLiteral("Could not load the configuration. Edit and try again?"),
-                               Ui::Buttons::YesNo) == Ui::Button::Yes) {
-                COptionsDialog options;
-                Ui::DialogRun(options);
-                continue;
-            }
-            reason = "missing file: " + path;
-        }
-        break;
-    }
-    Ui::MessageBox(QStringLiteral("Error initializing Device: ") + QString::fromStdString(reason));
-    throw device_access_error(reason);
 }
 
 Device::CHybrid* CDeviceAccess::HybridDevice()

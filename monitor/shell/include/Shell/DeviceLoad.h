@@ -1,0 +1,14 @@
+// The monitor's loader of the device engine: the configuration document
+// named in the profile, a question and the options dialog when it is missing,
+// the reason shown when it cannot be loaded. The application sets it as the
+// device access's loader for its lifetime.
+#pragma once
+
+namespace Orvik::Quorvane {
+
+class IEngine;
+class CDeviceStatusDialog;
+
+void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog);
+
+} // namespace Orvik::Quorvane
