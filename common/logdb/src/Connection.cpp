@@ -246,9 +246,18 @@ void CConnection::FileCreate(const std::filesystem::path& path)
         connection.Open(path, Access::ReadWrite);
         connection.Execute("PRAGMA user_version = 0; VACUUM;");
     } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        DatabaseFilesRemove(path);
         throw;
+    }
+}
+
+void DatabaseFilesRemove(const std::filesystem::path& path) noexcept
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::path file = path;
+        file += suffix;
+        std::filesystem::remove(file, ignored);
     }
 }
 

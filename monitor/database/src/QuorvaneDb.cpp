@@ -8,6 +8,9 @@
 #include "LogDb/TimeText.h"
 #include "Plintho/Debug.h"
 #include "Plintho/File/AtomicFile.h"
+#include "Shell/DeviceAccess.h"
+#include "Shell/Engine.h"
+#include "io/AIO.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -73,10 +76,16 @@ void CQuorvaneDb::FileCreate(const std::string& path)
 
 void CQuorvaneDb::Create(const std::string& path, const Info& info)
 {
+    // A path it refuses is left alone; a new log that fails leaves nothing.
     FileCreate(path);
-    CQuorvaneDb database(path, false);
-    database._info = info;
-    database.SchemaCreate();
+    try {
+        CQuorvaneDb database(path, false);
+        database._info = info;
+        database.SchemaCreate();
+    } catch (...) {
+        DatabaseFilesRemove(path);
+        throw;
+    }
 }
 
 CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
@@ -160,14 +169,31 @@ LogLayout CQuorvaneDb::_Layout() const
 
 void CQuorvaneDb::SchemaCreate()
 {
-    std::lock_guard lock(_lock);
-    _RequireOpen();
-    const LogLayout layout = _Layout();
     InputAliasSource source;
     {
         std::lock_guard sourceLock(aliasSourceLock);
         source = aliasSource;
     }
+    // The aliases of the current configuration's inputs, taken before the
+    // wrapper's lock (innermost) is held.
+    std::map<std::uint16_t, std::string> inputs;
+    std::optional<CDeviceAccess> access;
+    if (!source) {
+        access.emplace();
+        std::vector<xstl::handle<IO::AIO>> points;
+        if (IEngine* engine = CDeviceAccess::EngineGet()) engine->NodeEnumerate(points);
+        for (const auto& point : points)
+            inputs.emplace(static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(*point).get(),
+                           static_cast<const tessel::Property::alias<IO::AIO>&>(*point).get());
+        source = [&inputs](std::uint16_t id) -> std::optional<std::string> {
+            const auto input = inputs.find(id);
+            if (input == inputs.end()) return std::nullopt;
+            return input->second;
+        };
+    }
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    const LogLayout layout = _Layout();
     _aliases.clear();
     _aliases.reserve(layout.channels.size() + 2);
     if (layout.BathColumns() > 0) _aliases.push_back("Bath");

@@ -248,13 +248,19 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
     EXPECT_EQ(qvtest::ThrownText<std::bad_cast>([&] { db.AliasGet(3); }), "bad cast");
     EXPECT_EQ(qvtest::ThrownText<std::bad_cast>([&] { db.AddTimedEntry(At(1, 0, 0), {}); }), "bad cast");
 
-    // A 33-character alias: an error and no table left behind.
+    // A 33-character alias: an error, and none of the files a new log makes
+    // is left behind.
     CQuorvaneDb::InputAliasSourceSet([](std::uint16_t) { return std::string(33, 'x'); });
     EXPECT_THROW(CQuorvaneDb::Create(Path("long.qvd"), TwoChannels()), database_error);
-    CConnection check;
-    check.Open(Path("long.qvd"), CConnection::Access::ReadOnly);
-    EXPECT_FALSE(check.TableExists("InfoTable"));
-    EXPECT_FALSE(check.TableExists("DataTable"));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(Path("long.qvd") + suffix)) << suffix;
+    // A refused path keeps its files, journals included.
+    {
+        std::ofstream(Path("keep.qvd-wal")) << "wal";
+    }
+    EXPECT_THROW(CQuorvaneDb::Create(Path("keep.qvd"), TwoChannels()), database_error);
+    EXPECT_TRUE(std::filesystem::exists(Path("keep.qvd")));
+    EXPECT_TRUE(std::filesystem::exists(Path("keep.qvd-wal")));
 }
 
 TEST_F(QuorvaneDbTest, TheCommittedReadingIsWhatAnotherReaderSees)

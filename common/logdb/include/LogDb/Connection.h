@@ -122,6 +122,10 @@ private:
     Access _access = Access::ReadOnly;
 };
 
+/// Removes a database file and the journal files the engine keeps beside it
+/// (-wal, -shm, -journal); what is not there is skipped. Never throws.
+void DatabaseFilesRemove(const std::filesystem::path& path) noexcept;
+
 /// An integer in decimal, whatever the locale.
 std::string DecimalText(std::int64_t value);
 

@@ -50,11 +50,14 @@ public:
 
     /// Where the aliases of the logged inputs come from when a database is
     /// created: the alias of an input of the current configuration, none
-    /// for an id it lacks. Set by the program (the device engine's inputs).
+    /// for an id it lacks. Without one (the program's case) they are the
+    /// device engine's inputs, reached through device access.
     using InputAliasSource = std::function<std::optional<std::string>(std::uint16_t id)>;
     static void InputAliasSourceSet(InputAliasSource source);
 
-    /// Creates a new log database with the schema of `info`.
+    /// Creates a new log database with the schema of `info`. Refuses an
+    /// existing path (left untouched); any later failure removes the file
+    /// and its journal files again.
     static void Create(const std::string& path, const Info& info);
     /// Creates the empty database file; refuses an existing path.
     static void FileCreate(const std::string& path);
