@@ -381,6 +381,13 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
         } else {
             Plintho::Debug::Output("\nReading " + DecimalText(reading) + " was lost: " + e.what() + "\n");
         }
+        // The rows before it go to disk now: a writer whose inputs stop after
+        // a failure must not keep them, and the file's lock, in an open
+        // transaction.
+        try {
+            _CommitNow();
+        } catch (const database_error&) {
+        }
         throw database_error(e.what());
     }
     _statistics.Clear();

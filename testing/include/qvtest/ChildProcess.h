@@ -1,0 +1,112 @@
+// A program started by a test without a shell, its standard output read
+// through a pipe line by line; the test may kill it at any moment.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace qvtest {
+
+class CChildProcess {
+public:
+    /// Starts `arguments[0]` (searched on the PATH when it has no slash).
+    /// Started() tells whether that worked.
+    explicit CChildProcess(std::vector<std::string> arguments)
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (std::string& word : arguments)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        _output = pipe[0];
+    }
+    ~CChildProcess()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            Wait();
+        }
+        if (_output >= 0) ::close(_output);
+    }
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    bool Started() const { return _pid > 0; }
+
+    /// The next line of output without its line feed; none when the program
+    /// closed its output or nothing came within `patience`.
+    std::optional<std::string> LineRead(std::chrono::milliseconds patience)
+    {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            const auto feed = _pending.find('\n');
+            if (feed != std::string::npos) {
+                std::string line = _pending.substr(0, feed);
+                _pending.erase(0, feed + 1);
+                return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || _output < 0) return std::nullopt;
+            pollfd wait{_output, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
+            char bytes[4096];
+            const ssize_t count = ::read(_output, bytes, sizeof bytes);
+            if (count <= 0) return std::nullopt;
+            _pending.append(bytes, static_cast<std::size_t>(count));
+        }
+    }
+
+    /// Everything the program writes until it closes its output.
+    std::string OutputRead(std::chrono::milliseconds patience)
+    {
+        std::string all;
+        while (auto line = LineRead(patience))
+            all += *line + "\n";
+        return all + std::exchange(_pending, std::string());
+    }
+
+    void Kill()
+    {
+        if (_pid > 0) ::kill(_pid, SIGKILL);
+    }
+
+    /// Waits for the end; the exit status, or -1 when it was killed or never
+    /// ran.
+    int Wait()
+    {
+        if (_pid <= 0) return -1;
+        int status = 0;
+        while (::waitpid(_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        _pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _output = -1;
+    std::string _pending;
+};
+
+} // namespace qvtest
