@@ -11,7 +11,7 @@
 #include "LogDb/ChannelStatistics.h"
 #include "LogDb/TimeText.h"
 #include "LogDbFixture.h"
-#include "qvtest/Python.h"
+#include "qvtest/StatisticsReference.h"
 #include "qvtest/ThrownText.h"
 
 using namespace Orvik::Quorvane::Database;
@@ -74,29 +74,6 @@ TEST(ChannelStatistics, SmallSetsAndMissingReadings)
     EXPECT_EQ(statistics.Count(2), 0);
 }
 
-// Exact statistics from python3's statistics module over the same values,
-// written as exact decimal texts.
-std::vector<double> Reference(const std::vector<double>& values, const std::filesystem::path& folder)
-{
-    const auto input = folder / "values.txt";
-    const auto output = folder / "reference.txt";
-    {
-        std::ofstream out(input);
-        out.precision(17);
-        for (double v : values)
-            out << v << '\n';
-    }
-    const std::string script = "import statistics, sys\n"
-                               "v = [float(x) for x in open(sys.argv[1])]\n"
-                               "open(sys.argv[2], 'w').write(repr(statistics.fmean(v)) + ' ' + "
-                               "repr(statistics.stdev(v)))\n";
-    if (!qvtest::PythonRun({"-c", script, input.string(), output.string()})) return {};
-    std::ifstream in(output);
-    std::vector<double> reference(2);
-    in >> reference[0] >> reference[1];
-    return in ? reference : std::vector<double>{};
-}
-
 class ChannelStatisticsReference : public LogDbFixture {};
 
 TEST_F(ChannelStatisticsReference, AgreesWithExactStatisticsOnLargeAndSpreadSets)
@@ -122,7 +99,7 @@ TEST_F(ChannelStatisticsReference, AgreesWithExactStatisticsOnLargeAndSpreadSets
     sets.push_back(large);
 
     for (const Set& set : sets) {
-        const std::vector<double> reference = Reference(set.values, folder);
+        const std::vector<double> reference = qvtest::StatisticsReference(set.values, folder);
         ASSERT_EQ(reference.size(), 2u) << "python3 did not answer";
         const Results r = Computed(set.values);
         EXPECT_NEAR(r.mean, reference[0], std::fabs(reference[0]) * 1e-12);

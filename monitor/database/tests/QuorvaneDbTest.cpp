@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,7 @@
 
 #include "Database/QuorvaneDb.h"
 #include "Database/UserNotice.h"
+#include "qvtest/StatisticsReference.h"
 #include "qvtest/ThrownText.h"
 
 using namespace Orvik::Quorvane::Database;
@@ -278,6 +281,44 @@ TEST_F(QuorvaneDbTest, TheCommittedReadingIsWhatAnotherReaderSees)
     db.NextEntryTimeReset();
     EXPECT_EQ(db.LastCommittedReadingGet(), 4);
     EXPECT_EQ(Rows(Path()).size(), 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuorvaneDbTest, RowsCarryTheExactStatisticsOfTheReadingsBetweenThem)
+{
+    CQuorvaneDb::Info info = TwoChannels(0, 1 | 2 | 4 | 8 | 16 | 32);
+    info.channels = {{3, 1}};
+    CQuorvaneDb::Create(Path(), info);
+    CQuorvaneDb db(Path(), true);
+    std::mt19937_64 random(6122);
+    std::normal_distribution<double> noise(25.0, 3.0);
+    std::vector<double> values;
+    db.AddTimedEntry(At(12, 0, 0), {{3, 1.0}}); // row 0 starts the interval
+    for (int second = 1; second <= 60; ++second) {
+        values.push_back(noise(random));
+        db.AddTimedEntry(At(12, second / 60, second % 60), {{3, values.back()}}); // the last one writes row 1
+    }
+    db.Close();
+    const std::vector<double> reference = qvtest::StatisticsReference(values, folder);
+    ASSERT_EQ(reference.size(), 2u) << "python3 did not answer";
+    const auto rows = Rows(Path());
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& cells = rows[1].cells;
+    ASSERT_EQ(cells.size(), 6u);
+    ASSERT_TRUE(std::all_of(cells.begin(), cells.end(), [](const auto& cell) { return cell.has_value(); }));
+    // The cells are single precision: both sides rounded to float.
+    const auto single = [](double value) { return static_cast<double>(static_cast<float>(value)); };
+    const double maximum = *std::max_element(values.begin(), values.end());
+    const double minimum = *std::min_element(values.begin(), values.end());
+    EXPECT_EQ(*cells[0], single(values.back()));
+    EXPECT_NEAR(*cells[1], single(reference[0]), single(reference[0]) * 1e-6);
+    EXPECT_NEAR(*cells[2], single(reference[1]), single(reference[1]) * 1e-6);
+    EXPECT_EQ(*cells[3], single(maximum));
+    EXPECT_EQ(*cells[4], single(minimum));
+    EXPECT_EQ(*cells[5], single(maximum - minimum));
 }
 
 } // namespace
