@@ -96,10 +96,9 @@ void CExperiment::CLogIO::_ValueLog(const CTime& time, const xstl::memento& snap
 
 // ---- Log ------------------------------------------------------------------------
 
-CExperiment::CExperiment(const std::string& path, const std::string& description, const CTime& start,
-                         const CTime& stop, bool activate, std::uint8_t bath, std::int32_t bathCount,
-                         std::uint8_t scheduledStart, std::uint8_t scheduledStop, const CTime& scheduledStartTime,
-                         const CTime& scheduledStopTime)
+CExperiment::CExperiment(const std::string& path, const std::string& description, const CTime& start, const CTime& stop,
+                         bool activate, std::uint8_t bath, std::int32_t bathCount, std::uint8_t scheduledStart,
+                         std::uint8_t scheduledStop, const CTime& scheduledStartTime, const CTime& scheduledStopTime)
     : tessel::Property::alias<CExperiment>(description), _database(path, true), _buffer(StartInterval),
       _bufferObserver(*this, &CExperiment::BufferUpdate), _start(start), _stop(stop),
       _scheduledStart(scheduledStartTime), _scheduledStop(scheduledStopTime), _bath(bath),

@@ -203,8 +203,7 @@ TEST_F(ExperimentTest, OnlyCompleteReadingsOfConfiguredInputsAreLogged)
     const std::string path = LogCreate("partial.qvd", CExperiment::TimedMode, {3, 5, 9, 11});
     const std::string control = LogCreate("control.qvd", CExperiment::TimedMode, {3, 5});
     auto log = LogOpen(path);
-    EXPECT_EQ(log->DatabaseGet().AliasesGet(),
-              (std::vector<std::string>{"Probe 3", "Probe 5", "Probe 9", "Input 11"}));
+    EXPECT_EQ(log->DatabaseGet().AliasesGet(), (std::vector<std::string>{"Probe 3", "Probe 5", "Probe 9", "Input 11"}));
     EXPECT_TRUE(log->IOLogged(9));
     EXPECT_FALSE(log->IOLogged(11));
     EXPECT_FALSE(log->IOEnabled(11));
