@@ -139,19 +139,28 @@ void CExperiment::_IOAttach(CLogIO& recorder)
 
 void CExperiment::Start()
 {
-    std::lock_guard lock(_lock);
-    if (_active) return;
-    _buffer.IntervalSet(StartInterval);
-    for (auto& [id, recorder] : _observers)
-        if (recorder->EnabledGet() && !recorder->AttachedGet()) _IOAttach(*recorder);
-    // The last call into the buffer: from here on its manager may wait for
-    // this lock.
-    if (!_bufferObserverAttached) {
-        _buffer.attach(IO::Aspect::Update, &_bufferObserver);
-        _bufferObserverAttached = true;
+    bool bufferObserver = false;
+    {
+        std::lock_guard lock(_lock);
+        if (_active) return;
+        _buffer.IntervalSet(StartInterval);
+        for (auto& [id, recorder] : _observers)
+            if (recorder->EnabledGet() && !recorder->AttachedGet()) _IOAttach(*recorder);
+        bufferObserver = !std::exchange(_bufferObserverAttached, true);
+        _active = true;
+        _database.NextEntryTimeReset();
     }
-    _active = true;
-    _database.NextEntryTimeReset();
+    // The last call into the buffer, after the log's lock is released: the
+    // buffer's subject lock comes before it, as in BufferUpdate.
+    if (bufferObserver) {
+        try {
+            _buffer.attach(IO::Aspect::Update, &_bufferObserver);
+        } catch (...) {
+            std::lock_guard lock(_lock);
+            _bufferObserverAttached = false;
+            throw;
+        }
+    }
 }
 
 void CExperiment::Stop()
