@@ -20,6 +20,7 @@
 #include "Shell/DdeFeed.h"
 #include "Shell/DeviceAccess.h"
 #include "Shell/DeviceLoad.h"
+#include "Shell/LogNotice.h"
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Engine.h"
@@ -100,6 +101,7 @@ CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistrati
 {
     instance = this;
     DeviceLoaderSet(DeviceLoad);
+    Database::UserNoticeSet(std::make_shared<CLogNotice>());
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
 }
 

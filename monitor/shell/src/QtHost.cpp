@@ -11,13 +11,13 @@
 
 namespace Orvik::Quorvane {
 
-namespace {
-
 bool OnUserInterfaceThread()
 {
     return QCoreApplication::instance() != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
+
+namespace {
 
 Ui::Box BoxOf(const HAL::Host::Box& box)
 {

@@ -13,6 +13,9 @@ namespace Orvik::Quorvane {
 
 class CMainFrame;
 
+/// Whether the caller runs on the Qt application's (user-interface) thread.
+bool OnUserInterfaceThread();
+
 class CQtHost : public HAL::Host::IHostServices {
 public:
     /// The frame that receives messages; null: messages are skipped. Set
