@@ -9,6 +9,8 @@
 
 #include "Database/QuorvaneDb.h"
 #include "Database/UserNotice.h"
+#include "Plintho/Debug.h"
+#include "qvtest/FileSizeLimit.h"
 #include "qvtest/StatisticsReference.h"
 #include "qvtest/ThrownText.h"
 
@@ -319,6 +321,55 @@ TEST_F(QuorvaneDbTest, RowsCarryTheExactStatisticsOfTheReadingsBetweenThem)
     EXPECT_EQ(*cells[3], single(maximum));
     EXPECT_EQ(*cells[4], single(minimum));
     EXPECT_EQ(*cells[5], single(maximum - minimum));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuorvaneDbTest, AFullDiskLosesOnlyTheOpenRowsAndTheLogGoesOn)
+{
+    CQuorvaneDb::Create(Path(), TwoChannels());
+    CQuorvaneDb db(Path(), true);
+    db.AddTimedEntry(At(13, 0, 0), {{3, 1.0}, {7, 1.0}}); // commits at once
+    ASSERT_EQ(db.LastCommittedReadingGet(), 0);
+    Plintho::Debug::Capture debug;
+    int minute = 1;
+    {
+        // Nothing may grow any more: the rows wait in the open transaction
+        // until their commit fails, and the engine may roll them back.
+        std::uintmax_t size = 0;
+        for (const char* suffix : {"", "-wal"})
+            size = std::max(size, std::filesystem::file_size(Path() + suffix));
+        qvtest::CFileSizeLimit limit(size);
+        for (; minute < 200; ++minute) {
+            try {
+                db.AddTimedEntry(At(13 + minute / 60, minute % 60, 0), {{3, double(minute)}, {7, 2.0}});
+            } catch (const database_error&) {
+            }
+        }
+        EXPECT_THROW(db.Commit(), database_error);
+    }
+    // Room again: the log goes on, and never commits a transaction that is gone.
+    for (const int more : {0, 1, 2})
+        db.AddTimedEntry(At(17, more, 0), {{3, 5.0}, {7, 5.0}});
+    EXPECT_NO_THROW(db.Commit());
+    EXPECT_EQ(db.LastCommittedReadingGet(), db.LastReadingGet());
+
+    const auto rows = Rows(Path());
+    ASSERT_GE(rows.size(), 4u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(rows[i - 1].reading, rows[i].reading);
+    EXPECT_EQ(rows.back().reading, db.LastReadingGet());
+    EXPECT_EQ(rows.back().time, "2026-12-17 17:02:00");
+    // The numbers missing from the file are named as lost.
+    if (static_cast<std::int64_t>(rows.size()) < rows.back().reading + 1)
+        EXPECT_NE(debug.Text().find("lost"), std::string::npos) << debug.Text();
+    CConnection check;
+    check.Open(Path(), CConnection::Access::ReadOnly);
+    CStatement integrity = check.Prepare("PRAGMA integrity_check;");
+    ASSERT_TRUE(integrity.Step());
+    EXPECT_EQ(integrity.Text(0), "ok");
 }
 
 } // namespace
