@@ -295,3 +295,23 @@ TEST_F(ExperimentTest, StartAndStopWhileRowsAreWritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeviceAccessCore, WithoutALoaderNoLogIsMadeAndNothingIsHeld)
+{
+    qvtest::CTempFolder folder("qvnoloader");
+    const std::string path = (folder / "log.qvd").string();
+    CQuorvaneDb::FileCreate(path);
+    const auto previous = DeviceLoaderSet({});
+    const CTime now(true);
+    EXPECT_EQ(qvtest::ThrownText<device_access_error>(
+                  [&] { CExperiment log(path, "", now, now, false, 0, 0, 0, 0, now, now); }),
+              "Error: Application must be initialized before initializing device.");
+    EXPECT_EQ(CDeviceAccess::UseCount(), 0);
+    EXPECT_EQ(CDeviceAccess::EngineGet(), nullptr);
+    EXPECT_EQ(CDeviceAccess::StatusLog(), nullptr);
+    DeviceLoaderSet(previous);
+}
+
+} // namespace

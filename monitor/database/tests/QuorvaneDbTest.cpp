@@ -228,6 +228,15 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
     EXPECT_THROW(CQuorvaneDb(Path("missing.qvd"), true), database_error);
     EXPECT_FALSE(std::filesystem::exists(Path("missing.qvd")));
 
+    // Random bytes are no database: an error, and the file stays as it was.
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+    std::ofstream(Path("noise.qvd"), std::ios::binary) << noise;
+    EXPECT_THROW(CQuorvaneDb(Path("noise.qvd"), true), database_error);
+    std::ifstream noiseRead(Path("noise.qvd"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(noiseRead), {}), noise);
+
     // A database without AliasTable: the box, then the same text thrown.
     CQuorvaneDb::FileCreate(Path("bare.qvd"));
     EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("bare.qvd"), true); }),
