@@ -1,5 +1,6 @@
 #include "Shell/Units.h"
 
+#include "LogDb/Schema.h"
 #include "input/DifferentialThermocoupleI.h"
 #include "input/ThermocoupleI.h"
 #include "xstl/exceptions.h"
@@ -14,18 +15,21 @@ constexpr char DegreeCp1252[] = "\xB0"; // the old platform's single byte
 struct Name {
     Unit::Type units;
     const char* full;
-    const char* symbol; // after the degree sign for temperatures
-    bool degree;
 };
 
-// In the order UnitFromName compares them.
+// In the order UnitFromName compares them. The short symbols are the log
+// databases' (one table, shared with the viewer).
 const Name Names[] = {
-    {Unit::Kelvin, "Kelvin", "K", true},         {Unit::Celsius, "Celsius", "C", true},
-    {Unit::Fahrenheit, "Fahrenheit", "F", true}, {Unit::Rankine, "Rankine", "R", true},
-    {Unit::Milliamps, "Milliamps", "mA", false}, {Unit::Ohms, "Ohms", "Ohms", false},
-    {Unit::Volts, "Volts", "V", false},          {Unit::Millivolts, "Millivolts", "mV", false},
-    {Unit::Boolean, "Boolean", "T/F", false},    {Unit::Percent, "Percent", "%", false},
+    {Unit::Kelvin, "Kelvin"},   {Unit::Celsius, "Celsius"},       {Unit::Fahrenheit, "Fahrenheit"},
+    {Unit::Rankine, "Rankine"}, {Unit::Milliamps, "Milliamps"},   {Unit::Ohms, "Ohms"},
+    {Unit::Volts, "Volts"},     {Unit::Millivolts, "Millivolts"}, {Unit::Boolean, "Boolean"},
+    {Unit::Percent, "Percent"},
 };
+
+std::string Symbol(Unit::Type units)
+{
+    return Database::UnitSymbol(static_cast<std::int32_t>(units));
+}
 
 constexpr double CelsiusOffset = 273.15;
 constexpr double FahrenheitOffset = 459.67;
@@ -49,18 +53,17 @@ double ToCelsius(Unit::Type units, double value)
 std::string UnitName(Unit::Type units, bool full)
 {
     for (const Name& name : Names)
-        if (name.units == units) return full ? name.full : (name.degree ? Degree : "") + std::string(name.symbol);
+        if (name.units == units) return full ? name.full : Symbol(units);
     return "<invalid>";
 }
 
 Unit::Type UnitFromName(const std::string& text)
 {
+    const std::string degree = Degree;
     for (const Name& name : Names) {
-        if (text == name.full) return name.units;
-        if (!name.degree && text == name.symbol) return name.units;
-        if (name.degree &&
-            (text == Degree + std::string(name.symbol) || text == DegreeCp1252 + std::string(name.symbol)))
-            return name.units;
+        const std::string symbol = Symbol(name.units);
+        if (text == name.full || text == symbol) return name.units;
+        if (symbol.starts_with(degree) && text == DegreeCp1252 + symbol.substr(degree.size())) return name.units;
     }
     throw xstl::unavailable("Couldn't resolve units alias '" + text + "'");
 }
