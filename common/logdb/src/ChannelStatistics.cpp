@@ -57,7 +57,10 @@ void CChannelStatistics::Get(std::uint16_t id, double* mean, double* deviation, 
 
 void CChannelStatistics::Clear()
 {
-    _values.clear();
+    // The lists keep their room: the next interval fills them again without
+    // allocating (a row is cleared after every log interval).
+    for (auto& [id, values] : _values)
+        values.clear();
 }
 
 } // namespace Orvik::Quorvane::Database
