@@ -73,7 +73,9 @@ std::vector<int> StatisticColumns(const LoadInput& input, std::uint32_t mask, st
         if (infoType & bit) ++position;
         if (!(mask & bit)) continue;
         if (input.bath)
-            columns.push_back(bit == 1 ? input.dataColumn : -1);
+            // A bath's one column holds its value: it reads as the log's
+            // first statistic, and the bath has none of the others.
+            columns.push_back((infoType & bit) && position == 0 ? input.dataColumn : -1);
         else
             columns.push_back(input.dataColumn + position);
     }

@@ -166,8 +166,8 @@ TEST_F(LogReaderTest, StatisticColumnsConversionsBathsAndNulls)
 {
     const auto path = File("mixed.qvd");
     LogFromScript(path, "mixed.sql");
-    // Bath (Average and Max: it owns one column, none for them); K1 on
-    // Celsius; R1 on Kelvin; only Max of each.
+    // The log keeps Average and Max. Bath: its one column reads as the first
+    // of them, so it has no Max; K1 on Celsius; R1 on Kelvin; only Max of each.
     V::LoadRequest request = Request(
         path, {{3, V::Celsius, V::Celsius, true}, {4, V::Kelvin, V::Celsius}, {6, V::Rankine, V::Kelvin}}, 8, 10);
     request.start = {2024, 3, 10, 0, 0, 0};
@@ -181,6 +181,16 @@ TEST_F(LogReaderTest, StatisticColumnsConversionsBathsAndNulls)
         EXPECT_EQ(result.values[static_cast<std::size_t>(p)], V::MissingValue);
         EXPECT_FLOAT_EQ(result.values[static_cast<std::size_t>(5 + p)], 301.0f + p - 273.15f);
         EXPECT_FLOAT_EQ(result.values[static_cast<std::size_t>(10 + p)], (541.0f + p) * 5.0f / 9.0f);
+    }
+    // Average and Max of the bath: its value, and nothing (not K1's cells).
+    request.inputs = {{3, V::Celsius, V::Celsius, true}};
+    request.mask = 2 | 8;
+    result = V::Load(request, progress);
+    ASSERT_EQ(result.status, V::LoadResult::Status::Done);
+    ASSERT_EQ(result.series, 2);
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(result.values[static_cast<std::size_t>(p)], 20.0f + p);
+        EXPECT_EQ(result.values[static_cast<std::size_t>(5 + p)], V::MissingValue);
     }
     // Instantaneous of the bath is its column; a NULL cell is missing.
     request.inputs = {{3, V::Celsius, V::Celsius, true}, {4, V::Kelvin, V::Kelvin}};
