@@ -1,0 +1,38 @@
+// The texts of the log list: the start and end column and the interval
+// column. Numbers are written in the C locale, whatever the user's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "LogManager/LogSchedule.h"
+#include "Plintho/System/Time/CRelativeTime.h"
+#include "Plintho/System/Time/CTime.h"
+
+namespace Orvik::Quorvane::Database {
+
+/// A time as the list shows it: "MM/DD/YYYY hh:mm", its text cut before its
+/// last ':'.
+std::string LogTimeCut(const std::string& text);
+std::string LogTimeCut(const Plintho::System::Time::CTime& time);
+
+/// The start and end column of a log from its start and stop times, whether
+/// it runs and its delayed start and stop.
+std::string LogTimeText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop,
+                        bool running, const LogSchedule& schedule);
+/// "start - stop", both cut.
+std::string LogPeriodText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop);
+
+/// The interval column: "Direct Mode" (mode 1), "Remote Control Mode" (2), or
+/// the interval in its largest unit ("1.66667 minutes").
+std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRelativeTime& interval);
+
+/// A number in the default stream notation of the C locale ("1.66667").
+std::string DefaultNotation(double value);
+/// A number as "%f" writes it in the C locale ("2.001500").
+std::string FixedNotation(double value);
+
+/// The name of a log file: what follows its last '/'.
+std::string LogFileName(const std::string& path);
+
+} // namespace Orvik::Quorvane::Database

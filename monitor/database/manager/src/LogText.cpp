@@ -1,0 +1,77 @@
+#include "LogManager/LogText.h"
+
+#include <charconv>
+#include <locale>
+#include <sstream>
+
+namespace Orvik::Quorvane::Database {
+
+namespace {
+
+constexpr const char* UnitNames[] = {"days", "hours", "minutes", "seconds", "milliseconds"};
+
+std::string Scheduled(const Plintho::System::Time::CTime& time)
+{
+    return LogTimeCut("Scheduled: " + time.str());
+}
+
+} // namespace
+
+std::string LogTimeCut(const std::string& text)
+{
+    const std::size_t colon = text.rfind(':');
+    return colon == std::string::npos ? text : text.substr(0, colon);
+}
+
+std::string LogTimeCut(const Plintho::System::Time::CTime& time)
+{
+    return LogTimeCut(time.str());
+}
+
+std::string LogTimeText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop,
+                        bool running, const LogSchedule& schedule)
+{
+    if (start == stop && !schedule.startSet && !schedule.stopSet)
+        return "Left click the box to start logging, or right-click to schedule later.";
+    if (running) return LogTimeCut(start) + " - " + (schedule.stopSet ? Scheduled(schedule.stop) : "< ...active... >");
+    if (schedule.startSet)
+        return Scheduled(schedule.start) + " - " + (schedule.stopSet ? LogTimeCut(schedule.stop) : "???");
+    if (schedule.stopSet) return (start != stop ? LogTimeCut(start) : "???") + " - " + Scheduled(schedule.stop);
+    return LogPeriodText(start, stop);
+}
+
+std::string LogPeriodText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop)
+{
+    return LogTimeCut(start) + " - " + LogTimeCut(stop);
+}
+
+std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRelativeTime& interval)
+{
+    if (mode == 1) return "Direct Mode";
+    if (mode == 2) return "Remote Control Mode";
+    const auto [value, unit] = interval.LogicalDecimal();
+    return DefaultNotation(value) + " " + UnitNames[unit >= 0 && unit <= 4 ? unit : 3];
+}
+
+std::string DefaultNotation(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+std::string FixedNotation(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
+}
+
+std::string LogFileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace Orvik::Quorvane::Database
