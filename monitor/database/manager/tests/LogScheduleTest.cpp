@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LogTimes.h"
+
 namespace {
 
 using Orvik::Quorvane::Database::LogSchedule;
@@ -11,13 +13,7 @@ using Plintho::System::Time::CTime;
 
 CTime At(int day, int hour, int minute = 0)
 {
-    CTime time;
-    time.year = 2024;
-    time.month = 3;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    return time;
+    return logtest::At(3, day, hour, minute);
 }
 
 LogSchedule Both(const CTime& start, const CTime& stop)

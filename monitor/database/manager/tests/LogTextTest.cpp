@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LogManager/LogClock.h"
+#include "LogTimes.h"
 #include "qvtest/CommaLocale.h"
 
 namespace {
@@ -13,14 +14,7 @@ using Plintho::System::Time::CTime;
 
 CTime At(int day, int hour, int minute, int second = 0)
 {
-    CTime time;
-    time.year = 2024;
-    time.month = 3;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    time.second = second;
-    return time;
+    return logtest::At(3, day, hour, minute, second);
 }
 
 TEST(LogText, StartAndEndColumnInEveryCase)

@@ -16,6 +16,7 @@
 #include "LogManager/DelayedLogSettings.h"
 #include "LogManager/LogClock.h"
 #include "LogManager/LogIO.h"
+#include "LogTimes.h"
 #include "Plintho/Debug.h"
 #include "Ui/ScriptedUi.h"
 #include "qvtest/QtApplication.h"
@@ -267,17 +268,7 @@ TEST_F(LogDialogs, ReadOnlyDialogHidesCancelAndDisablesEverySetting)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-CTime At(int month, int day, int hour, int minute, int second = 0)
-{
-    CTime time;
-    time.year = 2024;
-    time.month = month;
-    time.day = day;
-    time.hour = hour;
-    time.minute = minute;
-    time.second = second;
-    return time;
-}
+using logtest::At;
 
 TEST_F(LogDialogs, DelayedSettingsCombineDateAndTimeFieldByField)
 {
