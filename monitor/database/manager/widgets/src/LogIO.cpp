@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "CellMove.h"
 #include "HAL/Device.h"
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
@@ -215,30 +216,9 @@ void CLogIO::_UnitEditEnd(int row, const QString& text)
 
 bool CLogIO::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _channels && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        int row = _channels->currentRow();
-        int column = _channels->currentColumn();
-        switch (key) {
-        case Qt::Key_D:
-            ++row;
-            break;
-        case Qt::Key_L:
-            --column;
-            break;
-        case Qt::Key_R:
-            ++column;
-            break;
-        case Qt::Key_U:
-            --row;
-            break;
-        default:
-            return QDialog::eventFilter(watched, event);
-        }
-        if (row >= 0 && row < _channels->rowCount() && column >= 0 && column < _channels->columnCount())
-            _channels->setCurrentCell(row, column);
+    if (watched == _channels && event->type() == QEvent::KeyPress &&
+        CellMove(*_channels, static_cast<QKeyEvent*>(event)->key()))
         return true;
-    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "CellMove.h"
 #include "Export/ExportDialog.h"
 #include "LogManager/DelayedLogSettings.h"
 #include "LogManager/LogClock.h"
@@ -298,19 +299,12 @@ void CLogView::LogActivate(int row)
         _StateShow(row); // a grey log is never started
         return;
     }
-    try {
+    _LogChange(row, experiment, [&] {
         if (experiment->StartTimeGet() == experiment->StopTimeGet()) experiment->StartTimeSet(LogNow());
         const bool was = experiment->IsActive();
         experiment->Start();
         if (!was && experiment->IsActive()) _CountAdd(1);
-        TimeTextSet(row);
-    } catch (const std::exception& e) {
-        DatabaseErrorShow(e.what(), this);
-    } catch (...) {
-        Plintho::Debug::Output("Unknown exception in CLogView::ItemCheck.\n");
-    }
-    if (RowFind(experiment.get()) == row) _StateShow(row);
-    if (_document != nullptr) _document->FileRewrite();
+    });
 }
 
 void CLogView::LogDeactivate(int row)
@@ -318,11 +312,20 @@ void CLogView::LogDeactivate(int row)
     const ExperimentHandle experiment = RowLogGet(row);
     if (!experiment) return;
     // A grey log is stopped like any other: it must not run on unseen.
-    try {
+    _LogChange(row, experiment, [&] {
         const bool was = experiment->IsActive();
         experiment->Stop();
         if (was && !experiment->IsActive()) _CountAdd(-1);
         experiment->StopTimeSet(LogNow());
+    });
+}
+
+// A start or stop: a failure is shown and leaves the row as the log is; the
+// file is rewritten either way.
+void CLogView::_LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change)
+{
+    try {
+        change();
         TimeTextSet(row);
     } catch (const std::exception& e) {
         DatabaseErrorShow(e.what(), this);
@@ -592,8 +595,6 @@ bool CLogView::ItemEditEnd(const ReportItem& item)
 
 void CLogView::keyPressEvent(QKeyEvent* event)
 {
-    int row = currentRow();
-    int column = currentColumn();
     switch (event->key()) {
     case Qt::Key_Insert:
         OnNewLog();
@@ -601,23 +602,9 @@ void CLogView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete:
         OnDeleteLog();
         return;
-    case Qt::Key_D:
-        ++row;
-        break;
-    case Qt::Key_L:
-        --column;
-        break;
-    case Qt::Key_R:
-        ++column;
-        break;
-    case Qt::Key_U:
-        --row;
-        break;
     default:
-        CBaseReportView::keyPressEvent(event);
-        return;
+        if (!CellMove(*this, event->key())) CBaseReportView::keyPressEvent(event);
     }
-    if (row >= 0 && row < rowCount() && column >= 0 && column < columnCount()) setCurrentCell(row, column);
 }
 
 } // namespace Orvik::Quorvane::Database

@@ -12,6 +12,7 @@
 #include "LogManager/LogDoc.h"
 #include "LogManager/LogManagerFile.h"
 #include "LogManager/LogView.h"
+#include "PlantConfiguration.h"
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/Dialogs.h"
@@ -41,18 +42,7 @@ protected:
     LogManagerProgramTest() : ui(std::make_shared<CScriptedUi>()), scope(ui)
     {
         qvtest::Application();
-        Orvik::Config::CManager document;
-        Orvik::Config::Node::CHardware hardware = ConfigSamples::Hardware(0, false, 1);
-        std::uint16_t channel = 0;
-        for (const unsigned short id : {3, 5}) {
-            hardware.block.analogInputs[id] = {channel++, 0, 1.5 * id, 0.0};
-            Orvik::Config::Node::CInput input = ConfigSamples::Input(id, 0, 0, "Probe " + std::to_string(id));
-            input.systemCalibration = Orvik::IO::CCalibration(Orvik::IO::CCalibration::Segments{{0.0, {0.0, 1.0}}});
-            document.inputs.push_back(input);
-        }
-        hardware.block.parameters = qvtest::Image(qvtest::FastSettings());
-        document.hardware.push_back(hardware);
-        document.Write(Path("plant.qvc"));
+        logtest::PlantWrite(Path("plant.qvc"), {3, 5});
         Orvik::Profile::CProfile settings;
         settings.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
         settings.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath,

@@ -24,6 +24,7 @@
 #include "LogManager/LogIO.h"
 #include "LogManager/LogView.h"
 #include "LogTimes.h"
+#include "PlantConfiguration.h"
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/DocTemplate.h"
@@ -106,23 +107,11 @@ protected:
         EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
     }
 
-    /// A simulated model 201 measuring inputs 3, 5 and 7 (or fewer).
+    /// Inputs 3, 5 and 7 (or fewer) on a simulated model 201.
     std::string ConfigurationWrite(const std::vector<unsigned short>& ids = {3, 5, 7}) const
     {
-        Orvik::Config::CManager document;
-        Orvik::Config::Node::CHardware hardware = ConfigSamples::Hardware(0, false, 1);
-        std::uint16_t channel = 0;
-        for (const unsigned short key : ids)
-            hardware.block.analogInputs[key] = {channel++, 0, 1.5 * key, 0.0};
-        hardware.block.parameters = qvtest::Image(qvtest::FastSettings());
-        document.hardware.push_back(hardware);
-        for (const unsigned short id : ids) {
-            Orvik::Config::Node::CInput input = ConfigSamples::Input(id, 0, 0, "Probe " + std::to_string(id));
-            input.systemCalibration = Orvik::IO::CCalibration(Orvik::IO::CCalibration::Segments{{0.0, {0.0, 1.0}}});
-            document.inputs.push_back(input);
-        }
         const std::string path = Path("plant.qvc");
-        document.Write(path);
+        logtest::PlantWrite(path, ids);
         return path;
     }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "LogManager/LogDoc.h"
@@ -101,6 +102,7 @@ private:
     void _OnDocumentClosing();
     void _OnInputAliasChanged(IO::AIO& input);
     void _StateShow(int row);
+    void _LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change);
     void _ColumnFit(int column, const QString& text);
     void _CountAdd(int delta);
 
