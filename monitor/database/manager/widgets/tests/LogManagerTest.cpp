@@ -573,4 +573,30 @@ TEST_F(LogManagerTest, WidthsReturnAndDeactivatingAllStoresLogsIdle)
         EXPECT_FALSE(log->IsActive()) << "the rewrite stored them idle";
 }
 
+TEST_F(LogManagerTest, KeysOfTheList)
+{
+    CLogDoc* document = NewDocument("plant.qvl");
+    LogAdd(*document, "first.qvd", {3});
+    LogAdd(*document, "second.qvd", {5});
+    CLogView& view = View(document);
+    view.clearSelection();
+    QTest::keyClick(&view, Qt::Key_Delete); // no selection: nothing asked
+    ui->File(QString());                    // the new log's chooser, cancelled
+    QTest::keyClick(&view, Qt::Key_Insert);
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Requests().front().kind, CScriptedUi::Kind::FileSave);
+    EXPECT_EQ(ui->Requests().front().file.filter, "Quorvane Database Files (*.qvd)");
+    view.setCurrentCell(0, CLogView::CountColumn);
+    QTest::keyClick(&view, Qt::Key_D);
+    QTest::keyClick(&view, Qt::Key_R);
+    QTest::keyClick(&view, Qt::Key_D); // at the edge: stays
+    EXPECT_EQ(view.currentRow(), 1);
+    EXPECT_EQ(view.currentColumn(), CLogView::DescriptionColumn);
+    QTest::keyClick(&view, Qt::Key_U);
+    QTest::keyClick(&view, Qt::Key_L);
+    EXPECT_EQ(view.currentRow(), 0);
+    EXPECT_EQ(view.currentColumn(), CLogView::CountColumn);
+    EXPECT_EQ(view.rowCount(), 2);
+}
+
 } // namespace
