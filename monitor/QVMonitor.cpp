@@ -4,6 +4,7 @@
 #include "Admin/AdminDoc.h"
 #include "Alarms/WorkspaceAlarms.h"
 #include "Calibration/WorkspaceCalibration.h"
+#include "Input/InputRegistration.h"
 #include "LogManager/LogDoc.h"
 #include "Shell/Application.h"
 #include "Workspace/WorkspaceDoc.h"
@@ -17,6 +18,7 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
         // ---- one line per document kind: workspace, input monitor, log
         // manager, configuration (administrator builds only) ----
         {Orvik::Quorvane::Workspace::TemplateAdd, false, Orvik::Quorvane::Workspace::CommandsConnect},
+        Orvik::Quorvane::Input::InputMonitorRegistration(),
         {Orvik::Quorvane::Database::LogManagerTemplateAdd, false, Orvik::Quorvane::Database::LogManagerCommandsConnect},
         // The calibration: no document kind, the workspace's seam and its commands.
         {Orvik::Quorvane::Calibration::CalibrationRegister, false, Orvik::Quorvane::Calibration::CommandsConnect},

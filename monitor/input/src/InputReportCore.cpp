@@ -4,6 +4,7 @@
 #include <locale>
 #include <sstream>
 
+#include "Input/Points.h"
 #include "Plintho/Debug.h"
 #include "input/DifferentialThermocouple.h"
 #include "input/DifferentialThermocoupleI.h"
@@ -21,16 +22,6 @@ namespace Orvik::Quorvane::Input {
 namespace Impl = Orvik::Input::Implementation;
 
 namespace {
-
-unsigned short IdOf(const IO::AIO& point)
-{
-    return static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(point).get();
-}
-
-std::string AliasOf(const IO::AIO& point)
-{
-    return static_cast<const tessel::Property::alias<IO::AIO>&>(point).get();
-}
 
 /// Characters of a UTF-8 text (continuation bytes not counted).
 std::size_t Characters(const std::string& text)

@@ -5,21 +5,13 @@
 #include <vector>
 
 #include "Chart/ChartWidget.h"
+#include "Input/EngineNodes.h"
 #include "Shell/Engine.h"
 #include "Shell/Units.h"
 
 namespace Orvik::Quorvane {
 
 namespace {
-
-xstl::handle<IO::AIO> EngineNode(unsigned short id)
-{
-    std::vector<xstl::handle<IO::AIO>> points;
-    if (IEngine* engine = CDeviceAccess::EngineGet()) engine->NodeEnumerate(points);
-    for (const auto& point : points)
-        if (static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(*point).get() == id) return point;
-    throw std::invalid_argument("ID");
-}
 
 ChartUnitRules ShellUnitRules()
 {
@@ -41,7 +33,7 @@ CChartView::CChartView(CBaseDoc* document, Input::IChartDocument& chartDocument,
     connect(&_timer, &QTimer::timeout, this, &CChartView::RefreshRun_);
 
     // Called on the buffer manager thread: queue, never wait.
-    _core = std::make_unique<CChartViewCore>(chartDocument, EngineNode, ShellUnitRules(), [this] {
+    _core = std::make_unique<CChartViewCore>(chartDocument, Input::EngineNode, ShellUnitRules(), [this] {
         QMetaObject::invokeMethod(
             this,
             [this] {

@@ -1,0 +1,85 @@
+// The real-time report: one row for every user-visible input (check box:
+// plotted by the chart; alias; latest value; unit; time), in the input
+// monitor's "Real-Time Report" bar. Values reach it through the pending map
+// of CInputReportCore and are written here on the user interface thread, at
+// most 25 times a second.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <QStringList>
+#include <QTimer>
+
+#include "Input/InputReportCore.h"
+#include "Shell/BaseReportView.h"
+#include "Shell/DeviceAccess.h"
+#include "io/AInput.h"
+#include "xstl/command.h"
+#include "xstl/handle.h"
+
+namespace Orvik::Quorvane::Input {
+
+class CInputDoc;
+
+class CInputReport : public CBaseReportView {
+    Q_OBJECT
+public:
+    enum Column : int { Check = 0, Alias = 1, Value = 2, Units = 3, TimeStamp = 4 };
+    static constexpr int DrainMilliseconds = 40;
+    static constexpr char ActiveLogsText[] = "It is not possible to change input aliases while logs are active.\n";
+    static constexpr char DuplicateAliasText[] = "It is not possible for two probes to have the same input alias.\n";
+
+    /// Opens a device access (device_access_error passes on).
+    explicit CInputReport(CInputDoc& document, QWidget* parent = nullptr);
+    ~CInputReport() override;
+
+    /// Columns, the closing observer, then the rows.
+    void OnInitialUpdate();
+
+    // ---- Hooks of the report view ----
+    void ItemsFill() override;
+    void ItemClick(const ReportItem& item) override;
+    bool ColumnClick(int column) override;
+    bool ItemEditEnd(const ReportItem& item) override;
+    void ItemCheckToggle(const ReportItem& item) override;
+
+    using CBaseReportView::ItemGet;
+    /// The row of an input id; unavailable without one.
+    int ItemGet(unsigned short id) const;
+    /// The input of a row: invalid_argument for a row out of range,
+    /// unavailable "node" when the engine no longer has it.
+    xstl::handle<IO::AInput> ItemGet(int row) const;
+    int CheckedCount() const;
+
+    /// The units a row's unit cell offers (full names, ascending code);
+    /// empty: the cell is not edited.
+    QStringList UnitChoices(int row) const;
+    /// Moves the cell being edited: 'U', 'D', 'L' or 'R'.
+    void EditNavigate(int row, int column, char direction);
+
+    void ColorsSet(const std::map<unsigned short, std::uint32_t>& colours);
+    void ClipboardCopy();
+    void OnDocumentClosing();
+
+    CInputReportCore& Core() { return *_core; }
+    /// Writes what waits in the pending map (the drain timer runs it).
+    void DrainRun();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void Widen_(int column, const QString& text);
+
+    CInputDoc& _document;
+    CDeviceAccess _access;
+    std::unique_ptr<CInputReportCore> _core;
+    QTimer _drainTimer;
+    int _checkedCount = 0;
+    bool _closed = false;
+    xstl::mem_cmd_ref_t<void, CInputReport> _closingObserver;
+};
+
+} // namespace Orvik::Quorvane::Input
