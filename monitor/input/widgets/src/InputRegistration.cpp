@@ -16,7 +16,7 @@ namespace {
 
 CInputWnd* ActiveMonitor(const CMainFrame& frame)
 {
-    return qobject_cast<CInputWnd*>(frame.MdiAreaGet()->activeSubWindow());
+    return qobject_cast<CInputWnd*>(frame.MdiAreaGet()->currentSubWindow());
 }
 
 } // namespace
@@ -40,7 +40,6 @@ void InputCommandsConnect(CMainFrame& frame)
     toggle->setCheckable(true);
     const auto update = [&frame, toggle] {
         const CInputWnd* monitor = ActiveMonitor(frame);
-        toggle->setEnabled(monitor != nullptr);
         toggle->setChecked(monitor != nullptr && monitor->ReportShownGet());
     };
     QObject::connect(toggle, &QAction::triggered, &frame, [&frame, update] {

@@ -1,0 +1,141 @@
+// The monitoring program in-process for the monitor's tests: a temporary
+// folder and profile, a configuration document named in the profile, the
+// scripted user, a recording data exchange server, and the application
+// object started with the given document kinds (no last workspace). The
+// demo variant runs on the demonstration configuration with the stand-in
+// converter's scenario; InputMonitorNew opens a new input monitor on it.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "Demo/DemoDocument.h"
+#include "Input/InputDoc.h"
+#include "Profile/Profile.h"
+#include "Shell/Application.h"
+#include "Shell/DdeFeed.h"
+#include "Shell/Dialogs.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/MainFrame.h"
+#include "Ui/ScriptedUi.h"
+#include "Ui/UiServices.h"
+#include "config/Manager.h"
+#include "qvtest/QtApplication.h"
+#include "qvtest/TempProfile.h"
+
+namespace qvtest {
+
+/// A data exchange server that records what the main frame hands it (user
+/// interface thread).
+class CRecordingDde : public Orvik::Quorvane::IDdeFeed {
+public:
+    void ScanIntervalSet(double) override {}
+    void TemperatureUnitsSet(Orvik::Unit::Type units) override { this->units.push_back(units); }
+    void ScanStartTimeSet(const Plintho::System::Time::CTime&) override {}
+    void ProbeNameSet(std::uint16_t id, const std::string& alias) override { names[id] = alias; }
+    void ProbeValueSet(std::uint16_t id, const Plintho::System::Time::CTime&, double value) override
+    {
+        values[id].push_back(value);
+    }
+
+    std::vector<Orvik::Unit::Type> units;
+    std::map<std::uint16_t, std::string> names;
+    std::map<std::uint16_t, std::vector<double>> values;
+};
+
+class CMonitorRun {
+public:
+    CMonitorRun(const Orvik::Config::CManager& configuration,
+                std::vector<Orvik::Quorvane::TemplateRegistration> templates,
+                const std::string& configurationName = "Monitor.qvc")
+        : ui(std::make_shared<Orvik::Ui::CScriptedUi>()), _scope(ui)
+    {
+        Application();
+        _configuration = _folder.path() + "/" + QString::fromStdString(configurationName);
+        configuration.Write(_configuration.toStdString());
+        Orvik::Profile::CProfile profile;
+        profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, _configuration);
+        profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
+        Orvik::Quorvane::DdeServerReset();
+        Orvik::Quorvane::DdeFactorySet([this](const std::string&, const std::string&) {
+            return dde = new CRecordingDde;
+        });
+        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), std::move(templates));
+        _started = _application->InitInstance();
+    }
+    virtual ~CMonitorRun()
+    {
+        if (_application) _application->ExitInstance();
+        _application.reset(); // deletes the recording server too
+        Orvik::Quorvane::DdeFactorySet({});
+    }
+    CMonitorRun(const CMonitorRun&) = delete;
+    CMonitorRun& operator=(const CMonitorRun&) = delete;
+
+    bool StartedGet() const { return _started; }
+    Orvik::Quorvane::CApplication& ApplicationGet() { return *_application; }
+    Orvik::Quorvane::CMainFrame& MainFrameGet() { return *_application->MainFrameGet(); }
+    QString FolderGet() const { return _folder.path(); }
+    QString ConfigurationGet() const { return _configuration; }
+    QString PathOf(const QString& name) const { return _folder.path() + "/" + name; }
+
+    /// Command 32804 with the new-document dialog answered (`name`.qvi in
+    /// the folder) and, when `reminder`, the differential thermocouples'
+    /// reminder acknowledged. The new monitor, or null.
+    Orvik::Quorvane::Input::CInputDoc* InputMonitorNew(const QString& name, bool reminder)
+    {
+        ui->Dialog([this, name](QDialog& dialog) {
+            auto& create = dynamic_cast<Orvik::Quorvane::CDocCreateDialog&>(dialog);
+            create.LocationEdit()->setText(_folder.path());
+            create.TitleEdit()->setText(name);
+            dialog.accept();
+        });
+        if (reminder) ui->Answer(Orvik::Ui::Button::Ok);
+        MainFrameGet().CommandGet(Orvik::Quorvane::Command::NewInputMonitor)->trigger();
+        Orvik::Quorvane::CBaseDoc* document = nullptr;
+        for (auto* docTemplate : _application->DocTemplatesGet())
+            for (auto* open : docTemplate->DocumentsGet())
+                if (open->PathNameGet() == PathOf(name + ".qvi")) document = open;
+        return dynamic_cast<Orvik::Quorvane::Input::CInputDoc*>(document);
+    }
+
+    std::shared_ptr<Orvik::Ui::CScriptedUi> ui;
+    CRecordingDde* dde = nullptr; // owned by the shell's server slot
+
+private:
+    CTempProfile _profile;
+    QTemporaryDir _folder;
+    Orvik::Ui::CServicesScope _scope;
+    QString _configuration;
+    std::unique_ptr<Orvik::Quorvane::CApplication> _application;
+    bool _started = false;
+};
+
+/// The monitor on the demonstration configuration (Demo.qvc): the model 201
+/// on the stand-in converter plays the demo's scenario, the simulator
+/// wanders.
+class CMonitorDemo : public CMonitorRun {
+public:
+    explicit CMonitorDemo(std::vector<Orvik::Quorvane::TemplateRegistration> templates)
+        : CMonitorRun((ScenarioSet(), Orvik::Demo::Demo()), std::move(templates), "Demo.qvc")
+    {
+    }
+
+private:
+    static bool ScenarioSet()
+    {
+        ::setenv("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario", 1);
+        return true;
+    }
+};
+
+} // namespace qvtest
