@@ -1,0 +1,174 @@
+// The real-time report on the simulated converter: checks, alias and unit
+// edits, live values, the clipboard and closing while values arrive.
+#include "InputMonitorSupport.h"
+
+#include <atomic>
+
+#include <QApplication>
+#include <QClipboard>
+
+#include "Input/EngineNodes.h"
+#include "Input/InputReport.h"
+#include "Input/InputWnd.h"
+#include "Shell/DeviceAccess.h"
+#include "Shell/Units.h"
+#include "io/Aspects.h"
+
+namespace {
+
+using namespace InputMonitorTest;
+
+class ReportTest : public Monitor {
+protected:
+    ReportTest()
+    {
+        document = run.InputMonitorNew("report", true);
+        EXPECT_NE(document, nullptr);
+        if (document != nullptr) report = &dynamic_cast<CInputWnd*>(document->FramesGet().front())->ReportGet();
+    }
+
+    QString Cell(unsigned short id, int column) const
+    {
+        return report->item(report->ItemGet(id), column)->text();
+    }
+    bool Checked(int row) const { return report->item(row, CInputReport::Check)->checkState() == Qt::Checked; }
+    ReportItem At(int row, int column, const QString& text = QString()) const
+    {
+        ReportItem item = report->CBaseReportView::ItemGet(row, column);
+        item.text = text;
+        return item;
+    }
+
+    CInputDoc* document = nullptr;
+    CInputReport* report = nullptr;
+};
+
+TEST_F(ReportTest, RowsValuesAndTheNextValueInANewUnit)
+{
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->rowCount(), 5) << "the hidden input has no row";
+    EXPECT_EQ(report->horizontalHeaderItem(0)->text(), "Select All");
+    EXPECT_EQ(report->CheckedCount(), 5);
+    const int row = report->ItemGet(Thermocouple);
+    EXPECT_EQ(report->UnitChoices(row),
+              (QStringList{"Celsius", "Fahrenheit", "Kelvin", "Millivolts", "Rankine", "Volts"}))
+        << "compatible units in code order";
+    ASSERT_TRUE(EventsUntil([&] { return Cell(Thermocouple, CInputReport::Value).endsWith(" °C"); }));
+    EXPECT_EQ(Cell(Thermocouple, CInputReport::Units), "Celsius");
+    EXPECT_FALSE(Cell(Thermocouple, CInputReport::TimeStamp).isEmpty());
+    EXPECT_TRUE(report->ItemEditEnd(At(row, CInputReport::Units, "Fahrenheit")));
+    ASSERT_TRUE(EventsUntil([&] { return Cell(Thermocouple, CInputReport::Value).endsWith(" °F"); }));
+    EXPECT_EQ(Cell(Thermocouple, CInputReport::Units), "Fahrenheit");
+    EXPECT_FALSE(report->ItemEditEnd(At(row, CInputReport::Units, "Percent")));
+    EXPECT_FALSE(report->ItemEditEnd(At(row, CInputReport::Value, "1")));
+    ASSERT_NE(run.dde, nullptr);
+    EXPECT_TRUE(EventsUntil([&] { return !run.dde->values[Thermocouple].empty(); })) << "0x46b per value";
+}
+
+TEST_F(ReportTest, TheLastCheckedRowStaysCheckedAndSelectAllWalksBackwards)
+{
+    ASSERT_NE(report, nullptr);
+    for (int row = 4; row >= 1; --row)
+        report->ItemClick(At(row, CInputReport::Check));
+    EXPECT_EQ(report->CheckedCount(), 1);
+    EXPECT_EQ(IdsOf(document->InputsGet()), std::vector<unsigned short>{Thermocouple});
+    report->ItemClick(At(0, CInputReport::Check));
+    EXPECT_TRUE(Checked(0)) << "the only checked row stays checked";
+
+    EXPECT_TRUE(report->ColumnClick(CInputReport::Check));
+    EXPECT_EQ(report->CheckedCount(), 5);
+    EXPECT_TRUE(report->ColumnClick(CInputReport::Check));
+    EXPECT_EQ(report->CheckedCount(), 1);
+    EXPECT_TRUE(Checked(0)) << "visited last to first: the first stays";
+    EXPECT_TRUE(report->ColumnClick(CInputReport::Value)) << "no sorting";
+}
+
+class AliasSeen : public xstl::unary_cmd<void, Orvik::IO::AIO&> {
+public:
+    explicit AliasSeen(qvtest::CRecordingDde*& dde) : _dde(dde) {}
+    void operator()(Orvik::IO::AIO& point) override { handedBefore = _dde != nullptr && _dde->names.count(IdOf(point)); }
+    bool handedBefore = false;
+
+private:
+    qvtest::CRecordingDde*& _dde;
+};
+
+TEST_F(ReportTest, AliasEditsAreRefusedOrHandedOverBeforeTheyAreSet)
+{
+    ASSERT_NE(report, nullptr);
+    const int row = report->ItemGet(Voltmeter);
+    const struct {
+        const char* what;
+        QString text;
+        const char* box; // null: refused silently
+    } refused[] = {
+        {"empty", "", nullptr},
+        {"carriage return", "Oven\r", nullptr},
+        {"line feed", "Oven\nKiln", nullptr},
+        {"tab", "Oven\tKiln", nullptr},
+        {"another input's alias in other case", "INPUT 3", CInputReport::DuplicateAliasText},
+        {"its own", "Input 7", CInputReport::DuplicateAliasText},
+    };
+    for (const auto& c : refused) {
+        run.ui->Clear();
+        if (c.box != nullptr) run.ui->Answer(Orvik::Ui::Button::Ok);
+        EXPECT_FALSE(report->ItemEditEnd(At(row, CInputReport::Alias, c.text))) << c.what;
+        EXPECT_EQ(run.ui->BoxTexts(), c.box ? QStringList{QString::fromLatin1(c.box)} : QStringList()) << c.what;
+    }
+    run.MainFrameGet().ActiveLogCountSet(1);
+    run.ui->Clear();
+    run.ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_FALSE(report->ItemEditEnd(At(row, CInputReport::Alias, "Oven")));
+    EXPECT_EQ(run.ui->BoxTexts(), QStringList{QString::fromLatin1(CInputReport::ActiveLogsText)});
+    run.MainFrameGet().ActiveLogCountSet(0);
+
+    const auto voltmeter = EngineInput(Voltmeter);
+    AliasSeen seen(run.dde);
+    voltmeter->attach(Orvik::IO::Aspect::Alias, &seen);
+    ASSERT_NE(run.dde, nullptr);
+    EXPECT_TRUE(report->ItemEditEnd(At(row, CInputReport::Alias, "Oven")));
+    voltmeter->detach(Orvik::IO::Aspect::Alias, &seen);
+    EXPECT_TRUE(seen.handedBefore) << "0x46a before the alias is set";
+    EXPECT_EQ(run.dde->names[Voltmeter], "Oven");
+    EXPECT_EQ(AliasOf(*voltmeter), "Oven");
+}
+
+TEST_F(ReportTest, TheClipboardPadsTheColumns)
+{
+    ASSERT_NE(report, nullptr);
+    report->ItemEditEnd(At(report->ItemGet(Voltmeter), CInputReport::Alias, "A long alias for the voltmeter"));
+    ASSERT_TRUE(EventsUntil([&] {
+        return Cell(Voltmeter, CInputReport::Alias) == "A long alias for the voltmeter" &&
+               !Cell(Voltmeter, CInputReport::Value).isEmpty();
+    }));
+    report->ClipboardCopy();
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+    EXPECT_EQ(lines[0], "Input" + QString(19, ' ') + "Value" + QString(8, ' ') + "Unit" + QString(12, ' ') +
+                            "TimeStamp");
+    EXPECT_TRUE(lines[1].startsWith("Input 3" + QString(13, ' '))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("A long alias for the voltmeter" + Cell(Voltmeter, CInputReport::Value)));
+    EXPECT_EQ(lines.size(), 7) << "a header, five rows and the end";
+}
+
+// Closed while values arrive: no cell is written after, nothing breaks while
+// ten more values pass (ASan).
+TEST_F(ReportTest, ClosingWhileValuesArrive)
+{
+    ASSERT_NE(report, nullptr);
+    class Counter : public xstl::unary_cmd<void, Orvik::IO::AIO&> {
+    public:
+        void operator()(Orvik::IO::AIO&) override { ++count; }
+        std::atomic<int> count{0};
+    } counter;
+    const auto thermocouple = EngineInput(Thermocouple);
+    thermocouple->attach(Orvik::IO::Aspect::Value, &counter);
+    ASSERT_TRUE(EventsUntil([&] { return counter.count > 2; }));
+    CDeviceAccess keep; // the engine goes on after the monitor
+    run.ui->Answer(Orvik::Ui::Button::Ok);
+    document->FramesGet().front()->close();
+    const int seen = counter.count;
+    EXPECT_TRUE(EventsUntil([&] { return counter.count >= seen + 10; }));
+    thermocouple->detach(Orvik::IO::Aspect::Value, &counter);
+}
+
+} // namespace
