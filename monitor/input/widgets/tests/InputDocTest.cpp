@@ -141,6 +141,9 @@ TEST_F(Monitor, InsertingTwiceNotifiesTwiceAndStoresOnce)
 TEST_F(Monitor, OpeningAndClosingGivesTheMemoryShareBack)
 {
     CChartMemory& memory = CChartMemory::Program();
+    // The budget as the first monitor sets it.
+    memory.MonitorConstructed();
+    memory.MonitorDestroyed(0);
     for (const std::int32_t share : {0, -5, std::numeric_limits<std::int32_t>::max()}) {
         SCOPED_TRACE(share);
         InputMonitorFile body;
