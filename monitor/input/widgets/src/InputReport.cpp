@@ -96,6 +96,8 @@ public:
         ReportItem item = _view.ItemGet(index.row(), index.column());
         if (auto* line = qobject_cast<QLineEdit*>(editor)) item.text = line->text();
         if (auto* list = qobject_cast<QComboBox*>(editor)) item.text = list->currentText();
+        // Leaving a cell unchanged is no edit (an alias would meet itself).
+        if (item.text == index.data().toString()) return;
         if (_view.ItemEditEnd(item)) model->setData(index, item.text);
     }
 

@@ -1,7 +1,7 @@
 // What the input monitor's widget tests share: a configuration on the
 // simulated converter (a type K thermocouple on its cold junction, a
 // voltmeter, two differential thermocouples and an input the user does not
-// see), the monitor program started on it, and event loops with a bound.
+// see) and the monitor program started on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,16 +12,14 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 #include "Input/InputDoc.h"
 #include "Input/InputMonitorFile.h"
 #include "Input/InputRegistration.h"
 #include "Input/Points.h"
 #include "Shell/Placement.h"
+#include "qvtest/EventsUntil.h"
 #include "qvtest/HeadlessSample.h"
 #include "qvtest/MonitorRun.h"
 
@@ -53,17 +51,7 @@ inline Orvik::Config::CManager PlantConfiguration()
     return document;
 }
 
-/// Runs the event loop until `done`, for at most a minute.
-inline bool EventsUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using qvtest::EventsUntil;
 
 inline std::vector<unsigned short> IdsOf(const std::vector<xstl::handle<Orvik::IO::AInput>>& inputs)
 {

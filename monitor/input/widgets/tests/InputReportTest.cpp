@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include "Input/EngineNodes.h"
 #include "Input/InputReport.h"
@@ -148,6 +151,34 @@ TEST_F(ReportTest, TheClipboardPadsTheColumns)
     EXPECT_TRUE(lines[1].startsWith("Input 3" + QString(13, ' '))) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].startsWith("A long alias for the voltmeter" + Cell(Voltmeter, CInputReport::Value)));
     EXPECT_EQ(lines.size(), 7) << "a header, five rows and the end";
+}
+
+TEST_F(ReportTest, UpDownTabAndBacktabMoveTheEdit)
+{
+    ASSERT_NE(report, nullptr);
+    report->show();
+    const auto editing = [&]() -> QWidget* {
+        return report->viewport()->findChild<QLineEdit*>() != nullptr
+                   ? static_cast<QWidget*>(report->viewport()->findChild<QLineEdit*>())
+                   : report->viewport()->findChild<QComboBox*>();
+    };
+    const QModelIndex first = report->model()->index(0, CInputReport::Alias);
+    report->setCurrentIndex(first);
+    report->edit(first);
+    ASSERT_NE(editing(), nullptr);
+    QTest::keyClick(editing(), Qt::Key_Down);
+    EXPECT_EQ(report->currentIndex().row(), 1);
+    ASSERT_TRUE(EventsUntil([&] { return editing() != nullptr; }));
+    QTest::keyClick(editing(), Qt::Key_Up);
+    EXPECT_EQ(report->currentIndex().row(), 0);
+    ASSERT_TRUE(EventsUntil([&] { return editing() != nullptr; }));
+    QTest::keyClick(editing(), Qt::Key_Tab);
+    EXPECT_EQ(report->currentIndex().column(), CInputReport::Value);
+    report->setCurrentIndex(report->model()->index(0, CInputReport::Units));
+    report->edit(report->currentIndex());
+    ASSERT_TRUE(EventsUntil([&] { return report->viewport()->findChild<QComboBox*>() != nullptr; }));
+    QTest::keyClick(report->viewport()->findChild<QComboBox*>(), Qt::Key_Backtab);
+    EXPECT_EQ(report->currentIndex().column(), CInputReport::Value);
 }
 
 // Closed while values arrive: no cell is written after, nothing breaks while

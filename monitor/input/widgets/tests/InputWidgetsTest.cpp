@@ -27,6 +27,7 @@
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
 #include "input/SolidState.h"
+#include "qvtest/EventsUntil.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -36,17 +37,7 @@ using namespace Orvik::Quorvane::Input;
 using Orvik::Ui::Button;
 using Orvik::Ui::CScriptedUi;
 
-/// Runs the event loop until `done`, for at most a minute.
-bool EventsUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using qvtest::EventsUntil;
 
 template <class W> W* Child(QWidget& parent, int id)
 {
