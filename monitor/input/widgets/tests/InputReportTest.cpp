@@ -8,13 +8,17 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "Input/EngineNodes.h"
 #include "Input/InputReport.h"
 #include "Input/InputWnd.h"
 #include "Shell/DeviceAccess.h"
+#include "Shell/Engine.h"
 #include "Shell/Units.h"
+#include "input/Signal.h"
+#include "qvtest/TempProfile.h"
 #include "io/Aspects.h"
 
 namespace {
@@ -200,6 +204,39 @@ TEST_F(ReportTest, ClosingWhileValuesArrive)
     const int seen = counter.count;
     EXPECT_TRUE(EventsUntil([&] { return counter.count >= seen + 10; }));
     thermocouple->detach(Orvik::IO::Aspect::Value, &counter);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportUnits, ABooleanInputHasNoUnitToChoose)
+{
+    qvtest::Application();
+    qvtest::CTempProfile profile;
+    auto ui = std::make_shared<Orvik::Ui::CScriptedUi>();
+    Orvik::Ui::CServicesScope scope(ui);
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/probes.qvc";
+    Orvik::Config::CManager().Write(path.toStdString());
+    Orvik::Profile::CProfile().TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, path);
+    const xstl::handle<Orvik::IO::AInput> signal(new Orvik::Input::Implementation::CSignal(4, 1));
+    Orvik::Quorvane::EngineFactorySet([&] { return std::make_unique<ProbeEngine>(std::vector{signal}); });
+    Orvik::Quorvane::CApplication application;
+    {
+        CInputDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        CInputReport report(document);
+        report.OnInitialUpdate();
+        ASSERT_EQ(report.rowCount(), 1);
+        EXPECT_TRUE(report.UnitChoices(0).isEmpty());
+        ReportItem item = report.CBaseReportView::ItemGet(0, CInputReport::Units);
+        item.text = "Celsius";
+        EXPECT_FALSE(report.ItemEditEnd(item));
+        EXPECT_EQ(signal->DefUnitsGet(), Orvik::Unit::Boolean);
+    }
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+    Orvik::Quorvane::EngineFactorySet({});
 }
 
 } // namespace

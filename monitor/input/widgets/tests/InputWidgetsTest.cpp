@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "FakeChartDocument.h"
+#include "InputMonitorSupport.h"
 #include "Chart/ChartWidget.h"
 #include "Input/ChartBar.h"
 #include "Input/ChartDialogWidget.h"
@@ -129,23 +130,6 @@ TEST_F(InputWidgets, XAxisDialogShowsTheBudgetAndStoresOnOk)
     EXPECT_EQ(CChartMemory::Program().ChartMemoryFree, 1000000 - document.settings.MemoryShare);
 }
 
-/// An engine whose points are the test's probes.
-class ProbeEngine : public Orvik::Quorvane::IEngine {
-public:
-    explicit ProbeEngine(std::vector<xstl::handle<Orvik::IO::AIO>> points) : _points(std::move(points)) {}
-    void Initialize(const std::string&) override {}
-    std::string HardwareDescriptionGet() const override { return {}; }
-    void HardwareDescriptionSet(const std::string&) override {}
-    std::vector<xstl::handle<Orvik::HAL::Device::IDevice>> ConnectionEnumerate() const override { return {}; }
-    void NodeEnumerate(std::vector<xstl::handle<Orvik::IO::AIO>>& points) const override
-    {
-        points.insert(points.end(), _points.begin(), _points.end());
-    }
-
-private:
-    std::vector<xstl::handle<Orvik::IO::AIO>> _points;
-};
-
 TEST_F(InputWidgets, ChartViewRefreshesOnTheUserInterfaceThread)
 {
     const xstl::handle<Orvik::IO::AInput> probe(new Orvik::Input::Implementation::CSolidState(
@@ -153,7 +137,7 @@ TEST_F(InputWidgets, ChartViewRefreshesOnTheUserInterfaceThread)
         xstl::handle<Orvik::IO::AInput>(), true));
     static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*probe).set("Oven");
     Orvik::Quorvane::EngineFactorySet(
-        [&] { return std::make_unique<ProbeEngine>(std::vector<xstl::handle<Orvik::IO::AIO>>{probe}); });
+        [&] { return std::make_unique<InputMonitorTest::ProbeEngine>(std::vector{probe}); });
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString() + "/plant.qvc";
     Orvik::Config::CManager().Write(path);
