@@ -38,8 +38,8 @@ void CUnitBarCore::OnUnitSelChange()
             _selected = -1;
         } else {
             const std::string name = _services.fullName(_services.defaultUnits());
-            const auto found = std::find_if(_entries.begin(), _entries.end(),
-                                            [&](const Entry& entry) { return entry.first == name; });
+            const auto found =
+                std::find_if(_entries.begin(), _entries.end(), [&](const Entry& entry) { return entry.first == name; });
             _selected = found == _entries.end() ? 0 : static_cast<int>(found - _entries.begin());
         }
     }

@@ -100,11 +100,16 @@ protected:
         CUnitBarCore::Services services;
         services.fullName = [](Unit::Type unit) -> std::string {
             switch (unit) {
-            case Unit::Celsius: return "Celsius";
-            case Unit::Fahrenheit: return "Fahrenheit";
-            case Unit::Kelvin: return "Kelvin";
-            case Unit::Volts: return "Volts";
-            default: return "Other";
+            case Unit::Celsius:
+                return "Celsius";
+            case Unit::Fahrenheit:
+                return "Fahrenheit";
+            case Unit::Kelvin:
+                return "Kelvin";
+            case Unit::Volts:
+                return "Volts";
+            default:
+                return "Other";
             }
         };
         services.defaultUnits = [this] { return defaults; };

@@ -49,7 +49,7 @@ TEST(InputMonitorFile, GoldenBodyAndReadBack)
     EXPECT_EQ(Hex(bytes.substr(15, 4)), "00000000") << "empty bar layout";
     EXPECT_EQ(Hex(bytes.substr(19, 8)), "0200000003000700");
     EXPECT_EQ(Hex(bytes.substr(27, 4)), "28000000");
-    EXPECT_EQ(Hex(bytes.substr(31, 12)), "000020410000964300" "00F042") << "the default record";
+    EXPECT_EQ(Hex(bytes.substr(31, 12)), "00002041000096430000F042") << "the default record";
     EXPECT_EQ(Hex(bytes.substr(31 + 20, 4)), "CDCCCC3D") << "UpdateInterval 0.1";
     EXPECT_EQ(Hex(bytes.substr(95, 8)), "0302000001000000");
 

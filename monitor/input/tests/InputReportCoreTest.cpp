@@ -35,11 +35,16 @@ ReportRules Rules()
     rules.valueInRange = [](Unit::Type, double value) { return value > -1000.0 && value < 1e6; };
     rules.unitName = [](Unit::Type unit, bool full) -> std::string {
         switch (unit) {
-        case Unit::Celsius: return full ? "Celsius" : "°C";
-        case Unit::Millivolts: return full ? "Millivolts" : "mV";
-        case Unit::Volts: return full ? "Volts" : "V";
-        case Unit::Kelvin: return full ? "Kelvin" : "K";
-        default: return "?";
+        case Unit::Celsius:
+            return full ? "Celsius" : "°C";
+        case Unit::Millivolts:
+            return full ? "Millivolts" : "mV";
+        case Unit::Volts:
+            return full ? "Volts" : "V";
+        case Unit::Kelvin:
+            return full ? "Kelvin" : "K";
+        default:
+            return "?";
         }
     };
     rules.polynomialExceeded = [](const Impl::CThermocoupleI&, Unit::Type, double) { return false; };
@@ -120,7 +125,8 @@ TEST(InputReportText, ClipboardPadsByCharactersAndKeepsLongTextsWhole)
 class ReportHandOff : public testing::Test {
 protected:
     ReportHandOff()
-        : report(Rules(), [this] { ++requests; }, [this](const xstl::handle<Orvik::IO::AIO>&) { ++posts; })
+        : report(
+              Rules(), [this] { ++requests; }, [this](const xstl::handle<Orvik::IO::AIO>&) { ++posts; })
     {
     }
 

@@ -35,7 +35,7 @@ inline Orvik::Config::Node::CInput SampleInput(unsigned short id, short code, un
 /// The model 201 record of `kind` scanning the points' channels fast;
 /// `millivolts` are the descriptors' starting values.
 inline Orvik::Config::Node::CHardware SampleModel201(std::uint16_t kind, unsigned short id,
-                                                      const std::vector<std::pair<unsigned short, double>>& millivolts)
+                                                     const std::vector<std::pair<unsigned short, double>>& millivolts)
 {
     Orvik::Config::Node::CHardware record = ConfigSamples::Hardware(kind, false, id);
     std::uint16_t channel = 0;

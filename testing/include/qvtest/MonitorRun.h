@@ -66,9 +66,8 @@ public:
         profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, _configuration);
         profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
         Orvik::Quorvane::DdeServerReset();
-        Orvik::Quorvane::DdeFactorySet([this](const std::string&, const std::string&) {
-            return dde = new CRecordingDde;
-        });
+        Orvik::Quorvane::DdeFactorySet(
+            [this](const std::string&, const std::string&) { return dde = new CRecordingDde; });
         _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), std::move(templates));
         _started = _application->InitInstance();
     }

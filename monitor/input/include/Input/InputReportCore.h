@@ -41,7 +41,8 @@ struct ReportRules {
     std::function<std::string(Unit::Type, bool full)> unitName;
     std::function<bool(const Orvik::Input::Implementation::CThermocoupleI&, Unit::Type, double)> polynomialExceeded;
     std::function<bool(const Orvik::Input::Implementation::CThermocoupleI&)> thermocoupleReferenceOutOfRange;
-    std::function<bool(const Orvik::Input::Implementation::CDifferentialThermocoupleI&)> differentialReferenceOutOfRange;
+    std::function<bool(const Orvik::Input::Implementation::CDifferentialThermocoupleI&)>
+        differentialReferenceOutOfRange;
 };
 
 /// The profile's precisions, read on the user interface thread.

@@ -24,8 +24,9 @@ public:
     /// The codes of ChartSettings::TimeUnit; days until the chart says.
     static constexpr std::int32_t TimeUnitDefault = 3;
 
-    explicit CTimerBarCore(SteadyClock steady = std::chrono::steady_clock::now,
-                           LocalClock local = [] { return Plintho::System::Time::CTime(true); });
+    explicit CTimerBarCore(
+        SteadyClock steady = std::chrono::steady_clock::now,
+        LocalClock local = [] { return Plintho::System::Time::CTime(true); });
 
     /// "<elapsed in the unit> <unit> or <d> days hh:mm:ss @ <local time>".
     std::string TextGet() const;

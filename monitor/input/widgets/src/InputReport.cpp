@@ -129,8 +129,7 @@ private:
 } // namespace
 
 CInputReport::CInputReport(CInputDoc& document, QWidget* parent)
-    : CBaseReportView(&document, parent), _document(document),
-      _closingObserver(*this, &CInputReport::OnDocumentClosing)
+    : CBaseReportView(&document, parent), _document(document), _closingObserver(*this, &CInputReport::OnDocumentClosing)
 {
     setItemDelegate(new CInputReportDelegate(*this));
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -209,7 +208,8 @@ void CInputReport::ItemsFill()
         const QString unit = QString::fromStdString(UnitName(input->DefUnitsGet(), true));
         const auto cell = [&](int column, const QString& text, bool editable) {
             auto* item = new QTableWidgetItem(text);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                           (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
             setItem(row, column, item);
         };
         cell(Alias, alias, true);
@@ -310,11 +310,20 @@ QStringList CInputReport::UnitChoices(int row) const
 void CInputReport::EditNavigate(int row, int column, char direction)
 {
     switch (direction) {
-    case 'U': --row; break;
-    case 'D': ++row; break;
-    case 'L': --column; break;
-    case 'R': ++column; break;
-    default: return;
+    case 'U':
+        --row;
+        break;
+    case 'D':
+        ++row;
+        break;
+    case 'L':
+        --column;
+        break;
+    case 'R':
+        ++column;
+        break;
+    default:
+        return;
     }
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
     const QModelIndex target = model()->index(row, column);
@@ -373,7 +382,8 @@ void CInputReport::DrainRun()
     const Profile::CProfile profile;
     precisions.thermocouple =
         profile.IntegerGet(Profile::Settings, Profile::ThermocouplePrecision, ReportPrecisions::Default);
-    precisions.thermistor = profile.IntegerGet(Profile::Settings, Profile::ThermistorPrecision, ReportPrecisions::Default);
+    precisions.thermistor =
+        profile.IntegerGet(Profile::Settings, Profile::ThermistorPrecision, ReportPrecisions::Default);
     const ReportDrain drain = _core->Drain(precisions);
     for (const auto& [id, texts] : drain.values) {
         const int row = _core->RowOf(id);

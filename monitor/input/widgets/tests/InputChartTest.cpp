@@ -54,8 +54,7 @@ TEST_F(Monitor, ReopeningRestoresBarsLegendUnitAndLayoutFile)
     CInputDoc* reopened = Open(path);
     ASSERT_NE(reopened, nullptr);
     CInputWnd& again = FrameOf(*reopened);
-    EXPECT_EQ(again.InnerGet()->toolBarArea(again.InnerGet()->findChild<QToolBar*>("UnitBar")),
-              Qt::BottomToolBarArea);
+    EXPECT_EQ(again.InnerGet()->toolBarArea(again.InnerGet()->findChild<QToolBar*>("UnitBar")), Qt::BottomToolBarArea);
     EXPECT_EQ(again.ChartGet().Core().ModelGet()->LegendDockGet(), 0x103u);
     EXPECT_EQ(again.UnitBarGet().ActiveUnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_EQ(again.UnitBarGet().ListGet()->currentText(), "Fahrenheit");

@@ -74,7 +74,7 @@ TEST_F(Monitor, FilesOfAnotherConfigurationOrDamagedAreRefusedAndKept)
     EXPECT_EQ(Open(other), nullptr);
     ASSERT_GE(run.ui->BoxTexts().size(), 1);
     EXPECT_EQ(run.ui->BoxTexts()[0], "Current qvi does not match current qvc.  Please open a matching qvi or create a "
-                                      "new input monitor.");
+                                     "new input monitor.");
 
     body.configurationPath = run.ConfigurationGet().toStdString();
     std::string bytes = MonitorFileBytes(body);

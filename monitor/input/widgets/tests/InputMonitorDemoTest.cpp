@@ -35,9 +35,9 @@ TEST(InputMonitorDemo, LiveValuesInTheReportTheChartAndTheDataExchange)
             if (model.ValueGet(series, point) != CChartViewCore::NoValue) return true;
         return false;
     };
-    EXPECT_TRUE(
-        EventsUntil([&] { return shown(typeK) && shown(coldJunction) && shown(voltmeter) && drawn(0) && drawn(1); }))
-        << "values within a minute";
+    EXPECT_TRUE(EventsUntil([&] {
+        return shown(typeK) && shown(coldJunction) && shown(voltmeter) && drawn(0) && drawn(1);
+    })) << "values within a minute";
     // The voltmeter has no temperature: it is drawn once the chart plots volts.
     QComboBox* units = frame.UnitBarGet().ListGet();
     units->setCurrentIndex(units->findText("Volts"));

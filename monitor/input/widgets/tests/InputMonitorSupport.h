@@ -35,10 +35,13 @@ inline constexpr unsigned short Thermocouple = 3, ColdJunction = 5, Voltmeter = 
 inline Orvik::Config::CManager PlantConfiguration()
 {
     Orvik::Config::CManager document;
-    document.hardware.push_back(qvtest::SampleModel201(
-        0, 1,
-        {{Thermocouple, 3.096}, {ColdJunction, 2981.5}, {Voltmeter, 1.5}, {DifferentialA, 1.0}, {DifferentialB, 2.0},
-         {Hidden, 1.0}}));
+    document.hardware.push_back(qvtest::SampleModel201(0, 1,
+                                                       {{Thermocouple, 3.096},
+                                                        {ColdJunction, 2981.5},
+                                                        {Voltmeter, 1.5},
+                                                        {DifferentialA, 1.0},
+                                                        {DifferentialB, 2.0},
+                                                        {Hidden, 1.0}}));
     auto junction = qvtest::SampleInput(ColdJunction, 3);
     junction.calibration = Orvik::IO::CCalibration(Orvik::IO::CCalibration::Segments{{0.0, {0.0, 100.0}}});
     auto hidden = qvtest::SampleInput(Hidden, 0);
@@ -109,13 +112,13 @@ inline void BytesWrite(const QString& path, const std::string& bytes)
 class Monitor : public testing::Test {
 protected:
     Monitor() : run(PlantConfiguration(), {InputMonitorRegistration()}) { EXPECT_TRUE(run.StartedGet()); }
-    ~Monitor() override
-    {
-        EXPECT_TRUE(run.ui->Failures().isEmpty()) << run.ui->Failures().join("\n").toStdString();
-    }
+    ~Monitor() override { EXPECT_TRUE(run.ui->Failures().isEmpty()) << run.ui->Failures().join("\n").toStdString(); }
 
     /// Opens a monitor file; null when refused.
-    CInputDoc* Open(const QString& path) { return dynamic_cast<CInputDoc*>(run.ApplicationGet().OpenDocumentFile(path)); }
+    CInputDoc* Open(const QString& path)
+    {
+        return dynamic_cast<CInputDoc*>(run.ApplicationGet().OpenDocumentFile(path));
+    }
 
     qvtest::CMonitorRun run;
 };

@@ -34,10 +34,7 @@ protected:
         if (document != nullptr) report = &dynamic_cast<CInputWnd*>(document->FramesGet().front())->ReportGet();
     }
 
-    QString Cell(unsigned short id, int column) const
-    {
-        return report->item(report->ItemGet(id), column)->text();
-    }
+    QString Cell(unsigned short id, int column) const { return report->item(report->ItemGet(id), column)->text(); }
     bool Checked(int row) const { return report->item(row, CInputReport::Check)->checkState() == Qt::Checked; }
     ReportItem At(int row, int column, const QString& text = QString()) const
     {
@@ -93,7 +90,10 @@ TEST_F(ReportTest, TheLastCheckedRowStaysCheckedAndSelectAllWalksBackwards)
 class AliasSeen : public xstl::unary_cmd<void, Orvik::IO::AIO&> {
 public:
     explicit AliasSeen(qvtest::CRecordingDde*& dde) : _dde(dde) {}
-    void operator()(Orvik::IO::AIO& point) override { handedBefore = _dde != nullptr && _dde->names.count(IdOf(point)); }
+    void operator()(Orvik::IO::AIO& point) override
+    {
+        handedBefore = _dde != nullptr && _dde->names.count(IdOf(point));
+    }
     bool handedBefore = false;
 
 private:
@@ -150,8 +150,8 @@ TEST_F(ReportTest, TheClipboardPadsTheColumns)
     }));
     report->ClipboardCopy();
     const QStringList lines = QApplication::clipboard()->text().split("\r\n");
-    EXPECT_EQ(lines[0], "Input" + QString(19, ' ') + "Value" + QString(8, ' ') + "Unit" + QString(12, ' ') +
-                            "TimeStamp");
+    EXPECT_EQ(lines[0],
+              "Input" + QString(19, ' ') + "Value" + QString(8, ' ') + "Unit" + QString(12, ' ') + "TimeStamp");
     EXPECT_TRUE(lines[1].startsWith("Input 3" + QString(13, ' '))) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].startsWith("A long alias for the voltmeter" + Cell(Voltmeter, CInputReport::Value)));
     EXPECT_EQ(lines.size(), 7) << "a header, five rows and the end";

@@ -17,8 +17,9 @@ public:
     enum Control : int { Elapsed = 1104, Reset = 1105 };
     static constexpr int TickMilliseconds = 1000;
 
-    explicit CTimerBar(QWidget* parent = nullptr, CTimerBarCore::SteadyClock steady = std::chrono::steady_clock::now,
-                       CTimerBarCore::LocalClock local = [] { return Plintho::System::Time::CTime(true); });
+    explicit CTimerBar(
+        QWidget* parent = nullptr, CTimerBarCore::SteadyClock steady = std::chrono::steady_clock::now,
+        CTimerBarCore::LocalClock local = [] { return Plintho::System::Time::CTime(true); });
 
     CTimerBarCore& Core() { return _core; }
     /// Rebuilds the text (the timer calls it every second).
