@@ -17,6 +17,7 @@
 #include "Shell/MainFrame.h"
 #include "Ui/ScriptedUi.h"
 #include "qvtest/QtApplication.h"
+#include "qvtest/ProbeEngine.h"
 #include "qvtest/TempProfile.h"
 
 namespace {
@@ -25,23 +26,7 @@ using namespace caltest;
 using namespace Orvik::Quorvane;
 using Calibration::CWizardDialog;
 
-// An engine whose inputs the test gives.
-class CInputsEngine : public IEngine {
-public:
-    explicit CInputsEngine(Inputs inputs) : _inputs(std::move(inputs)) {}
-    void Initialize(const std::string&) override {}
-    std::string HardwareDescriptionGet() const override { return {}; }
-    void HardwareDescriptionSet(const std::string&) override {}
-    std::vector<xstl::handle<Orvik::HAL::Device::IDevice>> ConnectionEnumerate() const override { return {}; }
-    void NodeEnumerate(std::vector<xstl::handle<Orvik::IO::AIO>>& points) const override
-    {
-        points.insert(points.end(), _inputs.begin(), _inputs.end());
-    }
-    void InputEnumerate(Inputs& inputs) override { inputs.insert(inputs.end(), _inputs.begin(), _inputs.end()); }
-
-private:
-    Inputs _inputs;
-};
+using CInputsEngine = qvtest::CProbeEngine;
 
 class Run : public testing::Test {
 protected:

@@ -18,10 +18,10 @@
 #include "Input/InputMonitorFile.h"
 #include "Input/InputRegistration.h"
 #include "Input/Points.h"
-#include "Shell/Engine.h"
 #include "Shell/Placement.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/HeadlessSample.h"
+#include "qvtest/ProbeEngine.h"
 #include "qvtest/MonitorRun.h"
 
 namespace InputMonitorTest {
@@ -57,26 +57,7 @@ inline Orvik::Config::CManager PlantConfiguration()
 
 using qvtest::EventsUntil;
 
-/// An engine whose points are the test's probes.
-class ProbeEngine : public IEngine {
-public:
-    explicit ProbeEngine(std::vector<xstl::handle<Orvik::IO::AInput>> inputs) : _inputs(std::move(inputs)) {}
-    void Initialize(const std::string&) override {}
-    std::string HardwareDescriptionGet() const override { return {}; }
-    void HardwareDescriptionSet(const std::string&) override {}
-    std::vector<xstl::handle<Orvik::HAL::Device::IDevice>> ConnectionEnumerate() const override { return {}; }
-    void NodeEnumerate(std::vector<xstl::handle<Orvik::IO::AIO>>& points) const override
-    {
-        points.insert(points.end(), _inputs.begin(), _inputs.end());
-    }
-    void InputEnumerate(std::vector<xstl::handle<Orvik::IO::AInput>>& inputs) override
-    {
-        inputs.insert(inputs.end(), _inputs.begin(), _inputs.end());
-    }
-
-private:
-    std::vector<xstl::handle<Orvik::IO::AInput>> _inputs;
-};
+using ProbeEngine = qvtest::CProbeEngine;
 
 inline std::vector<unsigned short> IdsOf(const std::vector<xstl::handle<Orvik::IO::AInput>>& inputs)
 {
