@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "Input/InputReportCore.h"
+#include "Input/Points.h"
 #include "Plintho/Debug.h"
 #include "device/Hybrid.h"
 #include "input/SolidState.h"
 #include "input/Thermistor.h"
+#include "input/ThermocoupleI.h"
 #include "input/Thermocouple.h"
 #include "input/VoltMeter.h"
 #include "io/Aspects.h"
@@ -205,6 +207,36 @@ TEST_F(ReportHandOff, NothingAfterClose)
     EXPECT_EQ(requests, asked);
     EXPECT_TRUE(report.Drain(ReportPrecisions()).Empty());
     EXPECT_TRUE(report.ClosingGet());
+}
+
+TEST_F(ReportHandOff, AReferenceProbeIsMarkedWhileTheLastCustomThermocoupleSaysSo)
+{
+    bool outOfRange = true;
+    ReportRules rules = Rules();
+    rules.valueInRange = [](Unit::Type, double) { return true; };
+    rules.polynomialExceeded = [](const Impl::CThermocoupleI&, Unit::Type, double) { return true; };
+    rules.thermocoupleReferenceOutOfRange = [&](const Impl::CThermocoupleI&) { return outOfRange; };
+    CInputReportCore marking(rules, {}, {});
+    const xstl::handle<AInput> junction = SolidState(9);
+    Feed(*junction, 298.15);
+    const xstl::handle<AInput> custom(new Impl::CThermocoupleI(1, 1, CCalibration(), Identity, 1.0, junction, true,
+                                                               Orvik::Config::Node::CPolynomial(), 8));
+    const xstl::handle<AInput> thermistor(
+        new Impl::CThermistor(2, 1, CCalibration(), Identity, 1.0, xstl::handle<AInput>(), true));
+    static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*thermistor).set("REF");
+    marking.Fill({custom, thermistor});
+    const auto fed = [&](AInput& input, Unit::Type units, double raw) {
+        input.RawValueSet(units, raw, Plintho::System::Time::CTime(true));
+        input.RawValueProcess();
+        return marking.Drain(ReportPrecisions()).values.at(IdOf(input)).value;
+    };
+    EXPECT_EQ(fed(*custom, Unit::Millivolts, 1.0).substr(0, 2), "* ") << "beyond its polynomial";
+    EXPECT_TRUE(marking.ReferenceOutOfRangeGet());
+    EXPECT_EQ(fed(*thermistor, Unit::Kelvin, 300.0).substr(0, 2), "* ");
+    outOfRange = false;
+    fed(*custom, Unit::Millivolts, 1.0);
+    EXPECT_NE(fed(*thermistor, Unit::Kelvin, 300.0).substr(0, 2), "* ");
+    marking.Close();
 }
 
 // Closed and reopened while the simulated converter delivers values on its

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -46,6 +47,14 @@ TEST_F(Monitor, ReopeningRestoresBarsLegendUnitAndLayoutFile)
     EXPECT_EQ(chart.Core().UnitGet(), Orvik::Unit::Fahrenheit);
     chart.Widget().LegendAction()->setChecked(false);
     const QString path = document->PathNameGet();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left behind";
+
+    // What the views write while closing leaves the document unmodified.
+    document->SetModifiedFlag(false);
+    document->ClosingSubject::notify(AspectClosing);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->DisplayUnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_EQ(document->PanelPlacementGet(), 0x103);
 
     run.ui->Answer(Orvik::Ui::Button::Ok);
     frame.close();

@@ -85,6 +85,16 @@ TEST_F(ReportTest, TheLastCheckedRowStaysCheckedAndSelectAllWalksBackwards)
     EXPECT_EQ(report->CheckedCount(), 1);
     EXPECT_TRUE(Checked(0)) << "visited last to first: the first stays";
     EXPECT_TRUE(report->ColumnClick(CInputReport::Value)) << "no sorting";
+
+    // A click on a check box goes through ItemClick alone: one flip.
+    report->ColumnClick(CInputReport::Check);
+    const QRect cell = report->visualRect(report->model()->index(1, CInputReport::Check));
+    QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_FALSE(Checked(1));
+    EXPECT_EQ(IdsOf(document->InputsGet()).size(), 4u);
+    QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(4, 4));
+    EXPECT_TRUE(Checked(1));
+    EXPECT_EQ(IdsOf(document->InputsGet()).size(), 5u);
 }
 
 class AliasSeen : public xstl::unary_cmd<void, Orvik::IO::AIO&> {
