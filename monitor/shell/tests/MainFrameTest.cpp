@@ -14,9 +14,9 @@
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "Tcp/TCPDataServer.h"
-#include "TcpClient.h"
 #include "input/SolidState.h"
 #include "qvtest/CommaLocale.h"
+#include "qvtest/TcpClient.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST_F(MainFrameTest, ValuesReachTheTcpServerInDefaultUnitsAndEachInputIsAnnounc
     Plintho::Network::TCP::CConnection client("127.0.0.1", server.PortGet());
     client.TimeoutSet(30000);
     QuorvaneTCPDataServer::CMessageDecoder decoder;
-    const CMessage welcome = shelltest::NextMessage(client, decoder);
+    const CMessage welcome = qvtest::NextMessage(client, decoder);
     ASSERT_EQ(welcome.IdGet(), CMessage::WelcomeId);
     EXPECT_EQ(welcome.DoubleGet(0), 0.25);
     EXPECT_EQ(welcome.UnsignedGet(1), 1u); // announced once for two values
@@ -179,7 +179,7 @@ TEST_F(MainFrameTest, ValuesReachTheTcpServerInDefaultUnitsAndEachInputIsAnnounc
 
     const std::string request = CMessage(CMessage::DataId).Encode();
     client.Write(request.data(), static_cast<std::uint16_t>(request.size()));
-    const CMessage data = shelltest::NextMessage(client, decoder);
+    const CMessage data = qvtest::NextMessage(client, decoder);
     ASSERT_EQ(data.IdGet(), CMessage::DataId);
     EXPECT_EQ(data.UnsignedGet(0), 7u);
     EXPECT_EQ(data.TextGet(1), "Oven");

@@ -1,9 +1,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,7 +14,7 @@
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "Tcp/TCPDataServer.h"
-#include "TcpClient.h"
+#include "qvtest/TcpClient.h"
 
 namespace {
 
@@ -182,20 +179,6 @@ private:
     double _interval;
 };
 
-// A port nothing listens on just now.
-std::uint16_t FreePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
 {
     settings.IntegerSet("Settings", "Load Last Workspace", 0);
@@ -221,7 +204,7 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
     }
     EXPECT_FALSE(bus->isServiceRegistered(busName).value());
 
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = qvtest::FreePort();
     settings.IntegerSet("Settings", "TCP Port", port);
     {
         CApplication application(QStringList(), Templates);
@@ -232,7 +215,7 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
         Plintho::Network::TCP::CConnection client("127.0.0.1", port);
         client.TimeoutSet(30000);
         QuorvaneTCPDataServer::CMessageDecoder decoder;
-        const auto welcome = shelltest::NextMessage(client, decoder);
+        const auto welcome = qvtest::NextMessage(client, decoder);
         EXPECT_EQ(welcome.IdGet(), QuorvaneTCPDataServer::CMessage::WelcomeId);
         EXPECT_EQ(welcome.DoubleGet(0), 0.5);
     }

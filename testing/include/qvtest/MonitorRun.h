@@ -52,11 +52,19 @@ public:
     std::map<std::uint16_t, std::vector<double>> values;
 };
 
+/// How the program's data exchange runs in a test.
+struct DataExchange {
+    /// The real server on the session bus in place of the recording one.
+    bool sessionBus = false;
+    /// "TCP Port" in the profile; 0 leaves it absent.
+    std::int32_t tcpPort = 0;
+};
+
 class CMonitorRun {
 public:
     CMonitorRun(const Orvik::Config::CManager& configuration,
                 std::vector<Orvik::Quorvane::TemplateRegistration> templates,
-                const std::string& configurationName = "Monitor.qvc")
+                const std::string& configurationName = "Monitor.qvc", DataExchange exchange = DataExchange())
         : ui(std::make_shared<Orvik::Ui::CScriptedUi>()), _scope(ui)
     {
         Application();
@@ -65,9 +73,13 @@ public:
         Orvik::Profile::CProfile profile;
         profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, _configuration);
         profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
+        if (exchange.tcpPort != 0) profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::TcpPort, exchange.tcpPort);
         Orvik::Quorvane::DdeServerReset();
-        Orvik::Quorvane::DdeFactorySet(
-            [this](const std::string&, const std::string&) { return dde = new CRecordingDde; });
+        if (exchange.sessionBus)
+            Orvik::Quorvane::DdeFactorySet(Orvik::Quorvane::SessionBusDdeFactory());
+        else
+            Orvik::Quorvane::DdeFactorySet(
+                [this](const std::string&, const std::string&) { return dde = new CRecordingDde; });
         _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), std::move(templates));
         _started = _application->InitInstance();
     }
@@ -108,7 +120,7 @@ public:
     }
 
     std::shared_ptr<Orvik::Ui::CScriptedUi> ui;
-    CRecordingDde* dde = nullptr; // owned by the shell's server slot
+    CRecordingDde* dde = nullptr; // owned by the shell's server slot; null on the session bus
 
 private:
     CTempProfile _profile;
@@ -124,8 +136,9 @@ private:
 /// wanders.
 class CMonitorDemo : public CMonitorRun {
 public:
-    explicit CMonitorDemo(std::vector<Orvik::Quorvane::TemplateRegistration> templates)
-        : CMonitorRun((ScenarioSet(), Orvik::Demo::Demo()), std::move(templates), "Demo.qvc")
+    explicit CMonitorDemo(std::vector<Orvik::Quorvane::TemplateRegistration> templates,
+                          DataExchange exchange = DataExchange())
+        : CMonitorRun((ScenarioSet(), Orvik::Demo::Demo()), std::move(templates), "Demo.qvc", exchange)
     {
     }
 
