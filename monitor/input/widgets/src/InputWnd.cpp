@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QShowEvent>
 #include <QToolBar>
 
 #include "Input/ChartBar.h"
@@ -50,6 +51,25 @@ CInputWnd::~CInputWnd()
     // The views first, while the bars they observe still exist.
     delete std::exchange(_chart, nullptr);
     delete std::exchange(_report, nullptr);
+}
+
+void CInputWnd::showEvent(QShowEvent* event)
+{
+    CBaseFrame::showEvent(event);
+    if (std::exchange(_shown, true)) return;
+    // Maximised while still hidden, the frame fills the area but its window
+    // keeps the size it had: lay it out again once it shows, with the
+    // report at its starting height.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isMaximized()) {
+                showNormal();
+                showMaximized();
+            }
+            _inner->resizeDocks({_reportBar}, {200}, Qt::Vertical);
+        },
+        Qt::QueuedConnection);
 }
 
 QToolBar* CInputWnd::Bar_(const QString& name, QWidget* content)

@@ -49,6 +49,9 @@ public:
     void OnReportToggle();
     bool ReportShownGet() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QToolBar* Bar_(const QString& name, QWidget* content);
 
@@ -59,6 +62,7 @@ private:
     CInputChart* _chart = nullptr;
     CInputReport* _report = nullptr;
     QDockWidget* _reportBar = nullptr;
+    bool _shown = false;
 };
 
 } // namespace Orvik::Quorvane::Input
