@@ -322,6 +322,10 @@ void DDEServer::AdviseCall(const QDBusMessage& message, bool system, bool start)
 void DDEServer::Post(const std::string& item)
 {
     if (!_initialized) return;
+    // Most scans have no linked client: the reply is made only for one.
+    const bool linked = std::any_of(_links.begin(), _links.end(),
+                                    [&item](const auto& link) { return link.second.contains(item); });
+    if (!linked) return;
     const std::optional<std::string> text = Reply(false, item);
     if (!text) return;
     const QByteArray data(text->c_str(), static_cast<qsizetype>(text->size() + 1));
