@@ -34,7 +34,9 @@ CMessageDecoder::Result CMessageDecoder::Next(CMessage& message)
         if (_malformed) return Result::Malformed;
         if (_header && _message.ElementCount() == static_cast<std::size_t>(_count)) {
             message = std::move(_message);
-            _pending.erase(0, _offset);
+            // Dropped at the next feed: a read full of small requests is not
+            // moved down once per request.
+            _start += _offset;
             _offset = 0;
             _header = false;
             _count = 0;
@@ -48,10 +50,10 @@ CMessageDecoder::Result CMessageDecoder::Next(CMessage& message)
 bool CMessageDecoder::Step()
 {
     using namespace Orvik::Stream;
-    const char* begin = _pending.data() + _offset;
+    const char* begin = _pending.data() + _start + _offset;
     ViewBuffer view(begin, _pending.data() + _pending.size());
     std::istream in(&view);
-    const std::size_t available = _pending.size() - _offset;
+    const std::size_t available = _pending.size() - _start - _offset;
     // A piece of `size` bytes at the current offset: refused when it reaches
     // past the limit, awaited while its bytes have not all come.
     const auto fits = [&](std::uint64_t size) {

@@ -177,6 +177,35 @@ TEST(MessageCodec, RequestFedAtEverySplitComesOutWhole)
     EXPECT_EQ(read.Encode(), wire);
 }
 
+TEST(MessageCodec, ReadFullOfSmallRequestsGivesEachAndTheLimitIsPerMessage)
+{
+    // One read's worth of 8-byte requests, the last cut: together far past the
+    // limit of one message, each of them well inside it.
+    const std::string request = CMessage(0).Encode();
+    std::string stream;
+    for (int i = 0; i < 3 * 8192; ++i)
+        stream += request;
+    stream += CMessage(1).Encode();
+    const std::size_t cut = stream.size() - 3;
+    CMessageDecoder decoder;
+    CMessage read;
+    decoder.Feed(stream.data(), cut);
+    int taken = 0;
+    CMessageDecoder::Result result;
+    while ((result = decoder.Next(read)) == CMessageDecoder::Result::Message) {
+        ASSERT_EQ(read.IdGet(), 0);
+        ++taken;
+    }
+    EXPECT_EQ(result, CMessageDecoder::Result::NeedMore);
+    EXPECT_EQ(taken, 3 * 8192);
+    EXPECT_TRUE(decoder.InsideMessage());
+    decoder.Feed(stream.data() + cut, 3);
+    ASSERT_EQ(decoder.Next(read), CMessageDecoder::Result::Message);
+    EXPECT_EQ(read.IdGet(), 1);
+    EXPECT_EQ(decoder.Next(read), CMessageDecoder::Result::NeedMore);
+    EXPECT_FALSE(decoder.InsideMessage());
+}
+
 TEST(MessageCodec, MalformedRequestsAreRefusedOnTheirClaim)
 {
     // Each case holds only the bytes up to the claim: the refusal comes before

@@ -24,11 +24,16 @@ public:
     explicit CMessageDecoder(std::size_t limit = RequestLimit) : _limit(limit) {}
 
     /// Appends bytes received.
-    void Feed(const char* data, std::size_t size) { _pending.append(data, size); }
+    void Feed(const char* data, std::size_t size)
+    {
+        _pending.erase(0, _start); // the messages taken since the last feed
+        _start = 0;
+        _pending.append(data, size);
+    }
     /// Takes the next complete message into `message`. Malformed stays so.
     Result Next(CMessage& message);
     /// True while part of a message has come but not all of it.
-    bool InsideMessage() const { return !_malformed && !_pending.empty(); }
+    bool InsideMessage() const { return !_malformed && _pending.size() > _start; }
 
 private:
     // Parses one more piece of the current message; false when its bytes have
@@ -36,8 +41,9 @@ private:
     bool Step();
 
     std::size_t _limit;
-    std::string _pending; // bytes from the start of the current message
-    std::size_t _offset = 0;
+    std::string _pending; // bytes received and not yet dropped
+    std::size_t _start = 0;  // where the current message begins in them
+    std::size_t _offset = 0; // how far into it parsing has come
     bool _header = false;
     std::int32_t _count = 0;
     CMessage _message;
