@@ -81,19 +81,26 @@ std::optional<double> Alarm::ValueInThresholdUnit(const AlarmReading& reading) c
     return std::nullopt;
 }
 
+std::optional<double> Alarm::FiringValue(const AlarmReading& reading) const
+{
+    if (!on || (fireOnce && fired)) return std::nullopt;
+    const std::optional<double> value = ValueInThresholdUnit(reading);
+    if (!value) return std::nullopt;
+    if (type == AlarmType::High && *value >= threshold) return value;
+    if (type == AlarmType::Low && *value <= threshold) return value;
+    return std::nullopt;
+}
+
 bool Alarm::Check(const AlarmReading& reading) const
 {
-    if (!on || (fireOnce && fired)) return false;
-    const std::optional<double> value = ValueInThresholdUnit(reading);
-    if (!value) return false;
-    if (type == AlarmType::High) return *value >= threshold;
-    if (type == AlarmType::Low) return *value <= threshold;
-    return false;
+    return FiringValue(reading).has_value();
 }
 
 void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions)
 {
-    if (!Check(reading)) return;
+    // The input is read once: the action's %v is the value that fired it.
+    const std::optional<double> value = FiringValue(reading);
+    if (!value) return;
     switch (action) {
     case AlarmAction::Beep:
         fired = true;
@@ -106,7 +113,7 @@ void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions
     case AlarmAction::Command: {
         if (actionPath.empty()) return;
         std::vector<std::string> words{actionPath};
-        for (std::string& word : SplitCommandLine(SubstituteArguments(*ValueInThresholdUnit(reading), reading)))
+        for (std::string& word : SplitCommandLine(SubstituteArguments(*value, reading)))
             words.push_back(std::move(word));
         const int error = actions.Start(actionPath, words);
         if (error == 0) {

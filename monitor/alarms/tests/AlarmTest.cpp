@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "AlarmSupport.h"
 #include "Alarms/CommandLine.h"
@@ -121,6 +122,26 @@ TEST(Alarm, AFailedStartIsADebugLineAndTriedAgain)
     alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius), actions);
     EXPECT_TRUE(alarm.fired);
     EXPECT_EQ(actions.log.back(), "start /no/such/program [/no/such/program] [x]");
+}
+
+TEST(Alarm, ACommandGetsTheValueThatFiredIt)
+{
+    // The input is read in the threshold unit once per value: a later
+    // reading (or a failing one) does not reach the command.
+    CRecordingActions actions;
+    Alarm alarm = Make(AlarmType::High, 400.0, Unit::Millivolts);
+    alarm.actionPath = "/bin/x";
+    alarm.arguments = "%v";
+    AlarmReading reading = Reading(0.5, Unit::Volts);
+    int reads = 0;
+    reading.in = [&reads](Unit::Type) -> double {
+        if (++reads > 1) throw std::runtime_error("read again");
+        return 500.0;
+    };
+    alarm.Fire({AlarmType::High, 1}, reading, actions);
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(alarm.fired);
+    EXPECT_EQ(actions.log, (std::vector<std::string>{"start /bin/x [/bin/x] [500] [Millivolts]"}));
 }
 
 TEST(Alarm, ArgumentCodes)

@@ -72,6 +72,9 @@ struct Alarm {
     /// other differing units are read from the input; nullopt (with a debug
     /// line) when the input cannot give that unit.
     std::optional<double> ValueInThresholdUnit(const AlarmReading& reading) const;
+    /// The value in the threshold unit when the reading makes the alarm
+    /// fire, else nullopt.
+    std::optional<double> FiringValue(const AlarmReading& reading) const;
     /// Whether the reading makes the alarm fire.
     bool Check(const AlarmReading& reading) const;
     /// Checks the reading and runs the action.
