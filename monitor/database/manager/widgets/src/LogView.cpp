@@ -11,6 +11,7 @@
 
 #include "CellMove.h"
 #include "Export/ExportDialog.h"
+#include "LogDb/Connection.h"
 #include "LogManager/DelayedLogSettings.h"
 #include "LogManager/LogClock.h"
 #include "LogManager/LogIO.h"
@@ -65,12 +66,6 @@ void DatabaseErrorShow(const std::string& text, QWidget* owner)
     box.text = QString::fromStdString(text);
     box.caption = QString::fromLatin1(CLogView::DatabaseErrorCaption);
     Ui::Services().MessageBox(box, owner);
-}
-
-// A log database and the files SQLite keeps beside it.
-std::vector<std::filesystem::path> DatabaseFiles(const std::string& path)
-{
-    return {path, path + "-wal", path + "-shm", path + "-journal"};
 }
 
 } // namespace
@@ -426,11 +421,7 @@ void CLogView::OnNewLog()
     } catch (const std::exception& e) {
         // Nothing of a failed new log stays: not the log, not its files.
         experiment = ExperimentHandle();
-        if (created)
-            for (const auto& file : DatabaseFiles(path)) {
-                std::error_code error;
-                std::filesystem::remove(file, error);
-            }
+        if (created) DatabaseFilesRemove(path);
         if (dynamic_cast<const database_error*>(&e) != nullptr) {
             DatabaseErrorShow(e.what(), this);
         } else {
@@ -454,10 +445,7 @@ void CLogView::OnDeleteLog()
         const std::string name = database.NameGet();
         experiment->Stop();
         database.Close();
-        for (const auto& file : DatabaseFiles(name)) {
-            std::error_code error;
-            std::filesystem::remove(file, error);
-        }
+        DatabaseFilesRemove(name);
     } catch (const std::exception& e) {
         Plintho::Debug::Output(std::string("CLogView::OnDeleteLog: ") + e.what() + "\n");
     }
