@@ -12,6 +12,7 @@
 #include "CellMove.h"
 #include "Export/ExportDialog.h"
 #include "LogDb/Connection.h"
+#include "LogDb/TimeText.h"
 #include "LogManager/DelayedLogSettings.h"
 #include "LogManager/LogClock.h"
 #include "LogManager/LogIO.h"
@@ -54,10 +55,7 @@ QIcon StateIcon(bool running)
 
 std::chrono::local_seconds LocalSeconds(const CTime& time)
 {
-    using namespace std::chrono;
-    const local_days day{year_month_day{year{time.year}, month{static_cast<unsigned>(time.month)},
-                                        std::chrono::day{static_cast<unsigned>(time.day)}}};
-    return day + hours{time.hour} + minutes{time.minute} + seconds{time.second};
+    return LogTimeSeconds({time.year, time.month, time.day, time.hour, time.minute, time.second});
 }
 
 void DatabaseErrorShow(const std::string& text, QWidget* owner)
