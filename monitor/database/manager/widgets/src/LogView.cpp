@@ -11,6 +11,8 @@
 
 #include "CellMove.h"
 #include "Export/ExportDialog.h"
+#include "LogDb/Connection.h"
+#include "LogDb/TimeText.h"
 #include "LogManager/DelayedLogSettings.h"
 #include "LogManager/LogClock.h"
 #include "LogManager/LogIO.h"
@@ -53,10 +55,7 @@ QIcon StateIcon(bool running)
 
 std::chrono::local_seconds LocalSeconds(const CTime& time)
 {
-    using namespace std::chrono;
-    const local_days day{year_month_day{year{time.year}, month{static_cast<unsigned>(time.month)},
-                                        std::chrono::day{static_cast<unsigned>(time.day)}}};
-    return day + hours{time.hour} + minutes{time.minute} + seconds{time.second};
+    return LogTimeSeconds({time.year, time.month, time.day, time.hour, time.minute, time.second});
 }
 
 void DatabaseErrorShow(const std::string& text, QWidget* owner)
@@ -65,12 +64,6 @@ void DatabaseErrorShow(const std::string& text, QWidget* owner)
     box.text = QString::fromStdString(text);
     box.caption = QString::fromLatin1(CLogView::DatabaseErrorCaption);
     Ui::Services().MessageBox(box, owner);
-}
-
-// A log database and the files SQLite keeps beside it.
-std::vector<std::filesystem::path> DatabaseFiles(const std::string& path)
-{
-    return {path, path + "-wal", path + "-shm", path + "-journal"};
 }
 
 } // namespace
@@ -426,11 +419,7 @@ void CLogView::OnNewLog()
     } catch (const std::exception& e) {
         // Nothing of a failed new log stays: not the log, not its files.
         experiment = ExperimentHandle();
-        if (created)
-            for (const auto& file : DatabaseFiles(path)) {
-                std::error_code error;
-                std::filesystem::remove(file, error);
-            }
+        if (created) DatabaseFilesRemove(path);
         if (dynamic_cast<const database_error*>(&e) != nullptr) {
             DatabaseErrorShow(e.what(), this);
         } else {
@@ -454,10 +443,7 @@ void CLogView::OnDeleteLog()
         const std::string name = database.NameGet();
         experiment->Stop();
         database.Close();
-        for (const auto& file : DatabaseFiles(name)) {
-            std::error_code error;
-            std::filesystem::remove(file, error);
-        }
+        DatabaseFilesRemove(name);
     } catch (const std::exception& e) {
         Plintho::Debug::Output(std::string("CLogView::OnDeleteLog: ") + e.what() + "\n");
     }
