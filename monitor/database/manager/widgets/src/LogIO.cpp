@@ -1,5 +1,7 @@
 #include "LogManager/LogIO.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -167,6 +169,9 @@ void CLogIO::_RowsShow()
         _channels->setItem(i, AliasColumn, new QTableWidgetItem(QString::fromStdString(row.alias)));
         _channels->setItem(i, UnitColumn, new QTableWidgetItem(QString::fromStdString(UnitName(row.unit, true))));
     }
+    // The column is never narrower than its names: the list's font may be wider than the one it was sized for.
+    _channels->resizeColumnToContents(UnitColumn);
+    _channels->setColumnWidth(UnitColumn, std::max(UnitColumnWidth, _channels->columnWidth(UnitColumn)));
 }
 
 void CLogIO::_ModeShow()

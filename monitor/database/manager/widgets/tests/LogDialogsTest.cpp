@@ -250,6 +250,34 @@ TEST_F(LogDialogs, DialogShowsTheModelAndPassesClicksThrough)
     EXPECT_EQ(info.statisticsMask, 8u);
 }
 
+// The widest unit name shown in the Units column, as the list would draw it.
+int UnitTextWidth(QTableWidget& channels)
+{
+    int widest = 0;
+    for (int row = 0; row < channels.rowCount(); ++row)
+        widest = std::max(widest, channels.sizeHintForIndex(channels.model()->index(row, 2)).width());
+    return widest;
+}
+
+TEST_F(LogDialogs, EveryUnitNameFitsItsColumn)
+{
+    source.inputs = {Input(3, "Oven top", Unit::Fahrenheit), Input(7, "Oven bottom", Unit::Millivolts)};
+    CLogIO dialog(info, {}, source);
+    dialog.show();
+    QTableWidget* channels = dialog.ChannelsGet();
+    ASSERT_EQ(channels->rowCount(), 2);
+    EXPECT_GE(channels->columnWidth(2), UnitTextWidth(*channels));
+    // A unit picked in place that is wider than the ones shown widens the column too.
+    emit channels->cellClicked(0, 0);
+    QComboBox* units = dialog.UnitEditBegin(0);
+    ASSERT_NE(units, nullptr);
+    const int widest = units->findText("Millivolts");
+    ASSERT_GE(widest, 0);
+    emit units->activated(widest);
+    EXPECT_EQ(channels->item(0, 2)->text(), "Millivolts");
+    EXPECT_GE(channels->columnWidth(2), UnitTextWidth(*channels));
+}
+
 TEST_F(LogDialogs, ReadOnlyDialogHidesCancelAndDisablesEverySetting)
 {
     info.channels = {{3, Unit::Celsius}};
