@@ -1,6 +1,7 @@
 #include "Workspace/WorkspaceFile.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <set>
 #include <tuple>
@@ -90,40 +91,81 @@ public:
 
     std::vector<InputRecord> Read()
     {
-        if (!_Fits(0, 0, -1)) Refuse("the input records do not fit");
+        if (!_Fits()) Refuse("the input records do not fit");
         return std::move(_records);
     }
 
 private:
-    /// Whether records from `index` on fit the lines from `line` on, the
-    /// previous id being `previous` (-1 for none); fills _records when so.
-    bool _Fits(std::size_t index, std::size_t line, int previous)
+    // One record being tried: where it starts, the id before it, and the
+    // shapes (six lines or three) still to try, the engine's choice first.
+    struct Frame {
+        std::size_t line;
+        int previous;
+        InputRecord record;
+        std::optional<InputRecord::Reference> reference;
+        std::array<bool, 2> shapes;
+        std::size_t shapeCount;
+        std::size_t tried = 0;
+    };
+
+    enum class Step { Done, Opened, Failed };
+
+    /// Whether all records fit the lines, filling _records when so. A depth
+    /// first search kept on its own stack (a file may hold 65536 records);
+    /// positions found not to fit are remembered.
+    bool _Fits()
     {
-        if (index == _count) return line == _lines.size();
-        if (_lines.size() - line < RecordLines * (_count - index)) return false;
-        const auto key = std::make_tuple(index, line, previous);
-        if (_failed.count(key) != 0) return false;
-        const auto id = Id(_lines[line]);
-        const auto units = Number<std::int64_t>(_lines[line + 2]);
-        if (id && units && static_cast<int>(*id) > previous) {
-            InputRecord record;
-            record.id = *id;
-            record.alias = std::string(_lines[line + 1]);
-            record.units = *units;
-            const auto reference = _Reference(line + RecordLines);
-            const std::optional<bool> differential = _shape ? _shape(record.id) : std::nullopt;
-            std::vector<bool> shapes = {false};
-            if (reference) shapes.insert(differential.value_or(false) ? shapes.begin() : shapes.end(), true);
-            for (const bool six : shapes) {
-                record.reference = six ? reference : std::nullopt;
-                const std::size_t next = line + RecordLines + (six ? ReferenceLines : 0);
-                _records.push_back(record);
-                if (_Fits(index + 1, next, record.id)) return true;
-                _records.pop_back();
+        std::vector<Frame> frames;
+        std::size_t line = 0;
+        int previous = -1;
+        for (;;) {
+            const Step step = _Open(frames, line, previous);
+            if (step == Step::Done) return true;
+            // The next shape to try: of the record just opened, or, its
+            // lines not fitting, of the one before.
+            for (;;) {
+                if (frames.empty()) return false;
+                Frame& top = frames.back();
+                if (top.tried > 0) _records.pop_back();
+                if (top.tried < top.shapeCount) {
+                    const bool six = top.shapes[top.tried++];
+                    top.record.reference = six ? top.reference : std::nullopt;
+                    _records.push_back(top.record);
+                    line = top.line + RecordLines + (six ? ReferenceLines : 0);
+                    previous = top.record.id;
+                    break;
+                }
+                _failed.insert(std::make_tuple(frames.size() - 1, top.line, top.previous));
+                frames.pop_back();
             }
         }
-        _failed.insert(key);
-        return false;
+    }
+
+    /// Starts the record after those in `frames` at `line`.
+    Step _Open(std::vector<Frame>& frames, std::size_t line, int previous)
+    {
+        const std::size_t index = frames.size();
+        if (index == _count) return line == _lines.size() ? Step::Done : Step::Failed;
+        if (_lines.size() - line < RecordLines * (_count - index)) return Step::Failed;
+        const auto key = std::make_tuple(index, line, previous);
+        if (_failed.count(key) != 0) return Step::Failed;
+        const auto id = Id(_lines[line]);
+        const auto units = Number<std::int64_t>(_lines[line + 2]);
+        if (!id || !units || static_cast<int>(*id) <= previous) {
+            _failed.insert(key);
+            return Step::Failed;
+        }
+        Frame frame{line, previous, InputRecord{}, _Reference(line + RecordLines), {false, false}, 1};
+        frame.record.id = *id;
+        frame.record.alias = std::string(_lines[line + 1]);
+        frame.record.units = *units;
+        if (frame.reference) {
+            const std::optional<bool> differential = _shape ? _shape(*id) : std::nullopt;
+            frame.shapes = differential.value_or(false) ? std::array{true, false} : std::array{false, true};
+            frame.shapeCount = 2;
+        }
+        frames.push_back(std::move(frame));
+        return Step::Opened;
     }
 
     std::optional<InputRecord::Reference> _Reference(std::size_t line) const

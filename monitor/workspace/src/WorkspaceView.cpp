@@ -11,6 +11,7 @@
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
+#include "Ui/UiServices.h"
 #include "Workspace/WorkspaceDoc.h"
 
 namespace Orvik::Quorvane::Workspace {
@@ -53,6 +54,17 @@ QString FileNameOf(const std::string& path)
     QString name = QString::fromStdString(path);
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+/// Runs a key or mouse action: what it throws (a device that no longer
+/// answers) is shown, and never leaves the event loop.
+template <class Action> void Guarded(Action action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        Ui::MessageBox(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 } // namespace
@@ -210,6 +222,11 @@ void CWorkspaceView::DeletePress()
 {
     QTreeWidgetItem* item = currentItem();
     if (item == nullptr || !item->isSelected()) return;
+    Guarded([&] { _DeleteItem(item); });
+}
+
+void CWorkspaceView::_DeleteItem(QTreeWidgetItem* item)
+{
     CInfo* info = InfoGet(item);
     if (IsKind(info, DocumentNode)) {
         if (_document != nullptr) _document->DocumentRemove(static_cast<CDocumentInfo*>(info)->document);
@@ -226,6 +243,11 @@ void CWorkspaceView::DeletePress()
 }
 
 void CWorkspaceView::DoubleClick(QTreeWidgetItem* item)
+{
+    Guarded([&] { _DoubleClickItem(item); });
+}
+
+void CWorkspaceView::_DoubleClickItem(QTreeWidgetItem* item)
 {
     CInfo* info = InfoGet(item);
     if (IsKind(info, DocumentNode)) {

@@ -121,6 +121,20 @@ TEST(WorkspaceFileTest, EngineTypeDecidesAnAmbiguousShape)
     EXPECT_TRUE(second.inputs[1].reference.has_value());
 }
 
+TEST(WorkspaceFileTest, EveryIdAsARecordIsReadWithoutRunningOutOfStack)
+{
+    // 65536 rising ids, each record's shape tried in turn: deep enough to
+    // overflow the stack were each record a nested call.
+    WorkspaceRecord record = Sample();
+    record.inputs.clear();
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id)
+        record.inputs.push_back({static_cast<std::uint16_t>(id), "A", 1,
+                                 id % 2 == 0 ? std::optional(InputRecord::Reference{false, 25.0, 0}) : std::nullopt});
+    const WorkspaceRecord read =
+        CWorkspaceFile::Read(CWorkspaceFile::Write(record), [](std::uint16_t id) { return id % 2 == 0; });
+    ExpectSame(read, record);
+}
+
 TEST(WorkspaceFileTest, DamagedTextIsRefused)
 {
     const std::string good = CWorkspaceFile::Write(Sample());

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <QAction>
@@ -81,12 +82,19 @@ public:
     std::set<Orvik::Unit::Type> GetUnits() override { return {}; }
     void LoadSettings(const std::string& path) override
     {
+        if (dead) throw std::runtime_error("device not responding");
         _file = path;
         loads.push_back(path);
         Orvik::HAL::Host::Send(Orvik::HAL::Host::SettingsFileMessage{path});
     }
+    void EditSettings() override
+    {
+        if (dead) throw std::runtime_error("device not responding");
+    }
     const std::string& GetSettingsFile() override { return _file; }
     std::vector<std::string> loads;
+    /// A device that no longer answers: its settings calls throw.
+    bool dead = false;
 
 private:
     std::string _file;

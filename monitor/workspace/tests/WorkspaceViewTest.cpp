@@ -117,6 +117,25 @@ TEST_F(WorkspaceViewTest, HardwareNodesFollowTheSettingsFile)
     EXPECT_EQ(Frame().PaneTextGet(Pane::HardwareSettings), "set.qvh");
 }
 
+TEST_F(WorkspaceViewTest, ADeadDeviceIsReportedNotThrownIntoTheEventLoop)
+{
+    auto dead = xstl::handle<CSettingsDevice>(new CSettingsDevice(40, "Left"));
+    CEngine::extra = {dead};
+    Start();
+    ASSERT_NE(NewWorkspace(), nullptr);
+    CWorkspaceView& view = View();
+    dead->dead = true;
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok);
+    ui->Answer(Orvik::Ui::Button::Ok);
+    QTreeWidgetItem* node = view.HardwareRootGet()->child(0);
+    EXPECT_NO_THROW(Press(node));
+    EXPECT_NO_THROW(view.DoubleClick(node));
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{"device not responding", "device not responding"}));
+    EXPECT_EQ(Texts(view.HardwareRootGet()), (QStringList{"Left", "Hardware 27"}));
+    EXPECT_TRUE(dead->loads.empty());
+}
+
 TEST_F(WorkspaceViewTest, CalibrationNodeComesAndGoesWithThePane)
 {
     Start();

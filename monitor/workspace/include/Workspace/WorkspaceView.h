@@ -83,7 +83,8 @@ public:
     /// The data of an item; null for none.
     static CInfo* InfoGet(QTreeWidgetItem* item);
 
-    /// The Delete key and the double click on the current item.
+    /// The Delete key and the double click on the current item. What they
+    /// throw (a device that no longer answers) is shown in a box.
     void DeletePress();
     void DoubleClick(QTreeWidgetItem* item);
 
@@ -91,6 +92,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _DeleteItem(QTreeWidgetItem* item);
+    void _DoubleClickItem(QTreeWidgetItem* item);
     void _DocumentInsert(const CBaseDoc* document);
     void _DocumentRemove(const CBaseDoc* document);
     void _Closing();
