@@ -77,10 +77,10 @@ QStringList RecentFilesGet()
     return files;
 }
 
-void RecentFileAdd(const QString& path)
+bool RecentFileAdd(const QString& path)
 {
     QStringList files = RecentFilesGet();
-    if (files.contains(path)) return;
+    if (files.contains(path)) return false;
     files.prepend(path);
     Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));
     for (int number = 1; number <= RecentFiles; ++number) {
@@ -89,6 +89,7 @@ void RecentFileAdd(const QString& path)
         else
             profile.Remove(Profile::RecentFileList, RecentKey(number));
     }
+    return true;
 }
 
 CIOView::CIOView(CQVViewerDoc& document, QWidget* parent)
@@ -131,10 +132,7 @@ bool CIOView::OpenDatabase(const QString& chosen)
     FillList();
     PointCountShow();
     emit TitleChanged(path);
-    if (!RecentFilesGet().contains(path)) {
-        RecentFileAdd(path);
-        emit RecentChanged();
-    }
+    if (RecentFileAdd(path)) emit RecentChanged();
     return true;
 }
 

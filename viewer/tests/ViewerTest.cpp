@@ -174,9 +174,9 @@ TEST_F(ViewerTest, HelpAndAbout)
 TEST_F(ViewerTest, RecentFilesHoldNineNewestFirst)
 {
     for (int i = 1; i <= 10; ++i)
-        V::RecentFileAdd(QStringLiteral("/logs/%1.qvd").arg(i));
-    V::RecentFileAdd(QStringLiteral("/logs/5.qvd"));
-    V::RecentFileAdd(QStringLiteral("/logs/5.QVD"));
+        EXPECT_TRUE(V::RecentFileAdd(QStringLiteral("/logs/%1.qvd").arg(i)));
+    EXPECT_FALSE(V::RecentFileAdd(QStringLiteral("/logs/5.qvd")));
+    EXPECT_TRUE(V::RecentFileAdd(QStringLiteral("/logs/5.QVD")));
     const QStringList files = V::RecentFilesGet();
     ASSERT_EQ(files.size(), 9);
     EXPECT_EQ(files[0], "/logs/5.QVD");

@@ -24,11 +24,6 @@ struct Column {
     bool single = false; // stored in single precision
 };
 
-bool IsBath(std::uint16_t id)
-{
-    return id == BathId || id == SecondBathId;
-}
-
 bool IsExcel(std::int32_t format)
 {
     return format == ExportOptions::Excel95 || format == ExportOptions::Excel97;
@@ -62,16 +57,10 @@ std::vector<Column> ColumnsMake(const ExportOptions& options, const std::vector<
         types.emplace(column.name, column.type);
     std::vector<Column> columns = {{"Time", "Time", false}};
     if (options.elapsed) columns.push_back({ElapsedName(options.elapsedUnit), ElapsedExpression(options.elapsedUnit)});
-    for (const AliasRow& row : aliases) {
-        if (std::find(options.channels.begin(), options.channels.end(), row.alias) == options.channels.end()) continue;
-        for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-            if (!(options.statisticsMask & bit)) continue;
-            if (IsBath(row.id) && bit != Instantaneous) continue;
-            const std::string name = StatisticColumnName(row.alias, row.units, bit);
-            const auto type = types.find(name);
-            if (type == types.end()) throw logdb_error(source + ": the log has no column \"" + name + "\".");
-            columns.push_back({name, QuoteIdentifier(name), type->second == SingleType});
-        }
+    for (const std::string& name : ExportStatisticColumns(options, aliases)) {
+        const auto type = types.find(name);
+        if (type == types.end()) throw logdb_error(source + ": the log has no column \"" + name + "\".");
+        columns.push_back({name, QuoteIdentifier(name), type->second == SingleType});
     }
     return columns;
 }

@@ -114,6 +114,21 @@ double DateNumber(std::chrono::local_seconds time)
     return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
 }
 
+std::vector<std::string> ExportStatisticColumns(const ExportOptions& options, const std::vector<AliasRow>& aliases)
+{
+    std::vector<std::string> names;
+    for (const AliasRow& row : aliases) {
+        if (std::find(options.channels.begin(), options.channels.end(), row.alias) == options.channels.end()) continue;
+        for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+            if (!(options.statisticsMask & bit)) continue;
+            // A bath has its one value column only.
+            if (IsBath(row.id) && bit != Instantaneous) continue;
+            names.push_back(StatisticColumnName(row.alias, row.units, bit));
+        }
+    }
+    return names;
+}
+
 std::string SQLTarget(const ExportOptions& options)
 {
     std::string target = "INTO [";
@@ -142,15 +157,8 @@ std::string ExportColumns(const ExportOptions& options, const std::vector<AliasR
         columns += ", [Elapsed (min)]";
         if (options.elapsedUnit != ExportOptions::Minutes) columns += " AS [" + ElapsedName(options.elapsedUnit) + "]";
     }
-    for (const AliasRow& row : aliases) {
-        if (std::find(options.channels.begin(), options.channels.end(), row.alias) == options.channels.end()) continue;
-        for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-            if (!(options.statisticsMask & bit)) continue;
-            // A bath has its one value column only.
-            if (IsBath(row.id) && bit != Instantaneous) continue;
-            columns += ", [" + StatisticColumnName(row.alias, row.units, bit) + "]";
-        }
-    }
+    for (const std::string& name : ExportStatisticColumns(options, aliases))
+        columns += ", [" + name + "]";
     DebugWrite(columns + "\n");
     return columns;
 }

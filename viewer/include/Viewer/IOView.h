@@ -25,8 +25,9 @@ Ui::FileRequest LogFileRequest();
 /// The recent-file list of the viewer's profile, newest first.
 inline constexpr int RecentFiles = 9;
 QStringList RecentFilesGet();
-/// Adds a path that is not in the list yet (paths compare exactly).
-void RecentFileAdd(const QString& path);
+/// Adds a path that is not in the list yet (paths compare exactly); whether
+/// it was added.
+bool RecentFileAdd(const QString& path);
 
 class CIOView : public QWidget {
     Q_OBJECT

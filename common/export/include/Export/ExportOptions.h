@@ -74,6 +74,11 @@ std::filesystem::path ExportTarget(const ExportOptions& options);
 /// Days since 30 December 1899, the fraction being the time of day.
 double DateNumber(std::chrono::local_seconds time);
 
+/// The statistic columns an export reads, by name in file order: for each
+/// AliasTable row among the channels, each bit of the mask (a bath only its
+/// one value column).
+std::vector<std::string> ExportStatisticColumns(const ExportOptions& options, const std::vector<AliasRow>& aliases);
+
 // ---- The statement as the developer output shows it -------------------------------
 
 /// The INTO clause; a format outside 0 to 3 gives "INTO [" and a warning line.
