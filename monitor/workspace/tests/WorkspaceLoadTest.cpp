@@ -145,7 +145,8 @@ TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
     ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_EQ(Open(WorkspaceWrite("w.qvw", whole.substr(0, whole.size() - 30))), nullptr);
     ASSERT_EQ(ui->BoxTexts().size(), 1);
-    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: workspace file: "))
+    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: " + QString::fromStdString(FolderGet()) +
+                                             "/w.qvw: workspace file: "))
         << ui->BoxTexts()[0].toStdString();
     EXPECT_EQ(AliasGet(1), "Before");
 }
