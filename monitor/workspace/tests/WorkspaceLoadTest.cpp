@@ -156,8 +156,8 @@ TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
     const std::string stub = FolderGet() + "/stub.qvw";
     std::ofstream(stub, std::ios::binary) << "0123456789";
     EXPECT_EQ(Open(stub), nullptr);
-    EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: " + QString::fromStdString(stub) +
-                                          ": the data ends early"});
+    EXPECT_EQ(ui->BoxTexts(),
+              QStringList{"Serialize Exception: " + QString::fromStdString(stub) + ": the data ends early"});
 }
 
 // Values the program cannot use are refused as a damaged field is: an
@@ -192,9 +192,9 @@ TEST_F(WorkspaceLoadTest, ValuesThatCannotBeUsedAreRefusedAsDamage)
     // Text beyond ASCII is no control character.
     ui->Clear();
     ui->Answer(Orvik::Ui::Button::Ok); // no input monitor
-    CWorkspaceDoc* workspace = Open(WorkspaceWrite("w.qvw", Text(1, "1\r\nOfen \xC2\xB0" "C\r\n1\r\n")));
+    CWorkspaceDoc* workspace = Open(WorkspaceWrite("w.qvw", Text(1, "1\r\nOfen \u00B0C\r\n1\r\n")));
     ASSERT_NE(workspace, nullptr);
-    EXPECT_EQ(AliasGet(1), "Ofen \xC2\xB0" "C");
+    EXPECT_EQ(AliasGet(1), "Ofen \u00B0C");
 }
 
 // A workspace that names a workspace among its documents: opening it would
