@@ -45,26 +45,26 @@ Button CancelOf(Buttons buttons)
 
 CScriptedUi& CScriptedUi::Answer(Button button)
 {
-    _steps.push_back({Kind::Box, button, std::nullopt, {}});
+    _steps.push_back({Kind::Box, button, std::nullopt, {}, {}});
     return *this;
 }
 
-CScriptedUi& CScriptedUi::File(const QString& path)
+CScriptedUi& CScriptedUi::File(const QString& path, const QString& filter)
 {
     // One step answers either chooser; the kind is checked against Open first.
-    _steps.push_back({Kind::FileOpen, Button::None, path, {}});
+    _steps.push_back({Kind::FileOpen, Button::None, path, {}, filter});
     return *this;
 }
 
 CScriptedUi& CScriptedUi::Folder(std::optional<QString> folder)
 {
-    _steps.push_back({Kind::Folder, Button::None, std::move(folder), {}});
+    _steps.push_back({Kind::Folder, Button::None, std::move(folder), {}, {}});
     return *this;
 }
 
 CScriptedUi& CScriptedUi::Dialog(std::function<void(QDialog&)> step)
 {
-    _steps.push_back({Kind::Dialog, Button::None, std::nullopt, std::move(step)});
+    _steps.push_back({Kind::Dialog, Button::None, std::nullopt, std::move(step), {}});
     return *this;
 }
 
@@ -93,18 +93,24 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     return step ? step->button : CancelOf(box.buttons);
 }
 
+QString CScriptedUi::_FileAnswer(const FileRequest& file, Kind kind)
+{
+    _requests.push_back({kind, {}, file, {}, {}});
+    const auto step = _Next(kind, file.caption);
+    const QString path = step ? step->text.value_or(QString()) : QString();
+    if (!path.isEmpty() && file.chosenFilter != nullptr)
+        *file.chosenFilter = step->filter.isEmpty() ? file.filter.section(QStringLiteral(";;"), 0, 0) : step->filter;
+    return path;
+}
+
 QString CScriptedUi::FileOpen(const FileRequest& file, QWidget*)
 {
-    _requests.push_back({Kind::FileOpen, {}, file, {}, {}});
-    const auto step = _Next(Kind::FileOpen, file.caption);
-    return step ? step->text.value_or(QString()) : QString();
+    return _FileAnswer(file, Kind::FileOpen);
 }
 
 QString CScriptedUi::FileSave(const FileRequest& file, QWidget*)
 {
-    _requests.push_back({Kind::FileSave, {}, file, {}, {}});
-    const auto step = _Next(Kind::FileSave, file.caption);
-    return step ? step->text.value_or(QString()) : QString();
+    return _FileAnswer(file, Kind::FileSave);
 }
 
 std::optional<QString> CScriptedUi::FolderChoose(const QString& title, const QString& folder, QWidget*)

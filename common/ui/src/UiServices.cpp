@@ -114,6 +114,7 @@ QString CQtUiServices::FileOpen(const FileRequest& request, QWidget* parent)
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.initial.isEmpty()) dialog.selectFile(request.initial);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    if (request.chosenFilter != nullptr) *request.chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 
@@ -125,6 +126,7 @@ QString CQtUiServices::FileSave(const FileRequest& request, QWidget* parent)
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.initial.isEmpty()) dialog.selectFile(request.initial);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    if (request.chosenFilter != nullptr) *request.chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 

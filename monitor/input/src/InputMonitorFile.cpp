@@ -3,15 +3,32 @@
 #include "stream/Binary.h"
 #include "stream/CStringForm.h"
 #include "stream/Limits.h"
+#include "stream/QuietGuard.h"
 #include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane::Input {
 
 namespace {
 
+[[noreturn]] void EndsEarly()
+{
+    throw xstl::io_error("Input monitor file: the data ends early");
+}
+
 void Require(std::istream& stream)
 {
-    if (!stream) throw xstl::io_error("Input monitor file: the data ends early");
+    if (!stream) EndsEarly();
+}
+
+/// A counted field: a length beyond the data is the file ending early.
+template <class Field> void CountedRead(std::istream& stream, Field& field, unsigned (*read)(Field&, std::istream&))
+{
+    try {
+        read(field, stream);
+    } catch (const xstl::io_error&) {
+        EndsEarly();
+    }
+    Require(stream);
 }
 
 } // namespace
@@ -32,11 +49,10 @@ void InputMonitorFile::Write(std::ostream& stream) const
 
 void InputMonitorFile::Read(std::istream& stream)
 {
+    const Stream::CQuietGuard quiet(stream); // every field is checked here
     InputMonitorFile read;
-    Stream::ReadCString(read.configurationPath, stream);
-    Require(stream);
-    Stream::ReadBlock(read.barLayout, stream);
-    Require(stream);
+    CountedRead(stream, read.configurationPath, &Stream::ReadCString);
+    CountedRead(stream, read.barLayout, &Stream::ReadBlock);
     std::uint32_t count = 0;
     Stream::ReadBinary(stream, count);
     Require(stream);

@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Input/InputMonitorFile.h"
 #include "xstl/exceptions.h"
@@ -108,6 +110,40 @@ TEST(InputMonitorFile, LengthsAndCountsPastTheEndFailAndChangeNothing)
         std::istringstream in(good.substr(0, cut));
         InputMonitorFile read;
         EXPECT_THROW(read.Read(in), std::exception) << cut;
+    }
+}
+
+// The document framework reads with the stream throwing at its end; the
+// reader's own words still say what is wrong, never the stream's.
+TEST(InputMonitorFile, DamageIsToldInTheReadersWords)
+{
+    const std::string good = Bytes(Demo());
+    const std::string ids = "Input monitor file: more inputs than the data holds";
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::size_t cut = 0; cut < good.size(); ++cut)
+        cases.emplace_back(good.substr(0, cut),
+                           cut >= 19 + 4 && cut < 19 + 4 + 4 ? ids : "Input monitor file: the data ends early");
+    cases.emplace_back(std::string("\xFF\xFF\xFF\xF0\xFF\xFF\x7F", 7) + good.substr(15),
+                       "Input monitor file: the data ends early");
+    std::string layout = good;
+    layout.replace(15, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    cases.emplace_back(layout, "Input monitor file: the data ends early");
+    std::string count = good;
+    count.replace(19, 4, std::string("\xFF\xFF\xFF\xFF", 4));
+    cases.emplace_back(count, ids);
+    for (const auto& [bytes, text] : cases) {
+        std::istringstream in(bytes);
+        in.exceptions(std::ios::failbit | std::ios::badbit);
+        InputMonitorFile read;
+        try {
+            read.Read(in);
+            ADD_FAILURE() << "read " << bytes.size() << " bytes";
+        } catch (const xstl::io_error& e) {
+            EXPECT_EQ(std::string(e.what()), text) << bytes.size();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << bytes.size() << ": " << e.what();
+        }
+        EXPECT_EQ(in.exceptions(), std::ios::failbit | std::ios::badbit) << "the caller's mask is back";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Shell/Application.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <unistd.h>
@@ -292,9 +293,25 @@ CBaseDoc* CApplication::OpenDocumentFile(const QString& path)
 
 bool CApplication::SaveAllModified()
 {
+    // Every document outside the workspace agrees before the workspace
+    // closes (saving itself and its members): a refusal leaves all open.
+    IWorkspace* workspace = WorkspaceGet();
+    const auto inWorkspace = [workspace](CBaseDoc* document) {
+        return workspace != nullptr && (document == &workspace->DocumentGet() || workspace->DocumentContains(document));
+    };
+    std::vector<CBaseDoc*> agreed;
+    for (const auto& docTemplate : _templates)
+        for (CBaseDoc* document : docTemplate->DocumentsGet()) {
+            if (inWorkspace(document)) continue;
+            if (!document->SaveModified()) return false;
+            agreed.push_back(document);
+        }
+    if (workspace != nullptr) workspace->DocumentGet().OnCloseDocument();
+    // A member that would not close stays open outside the workspace: asked now.
     for (const auto& docTemplate : _templates)
         for (CBaseDoc* document : docTemplate->DocumentsGet())
-            if (!document->SaveModified()) return false;
+            if (std::find(agreed.begin(), agreed.end(), document) == agreed.end() && !document->SaveModified())
+                return false;
     for (const auto& docTemplate : _templates)
         for (CBaseDoc* document : docTemplate->DocumentsGet())
             document->OnCloseDocument();
@@ -326,12 +343,25 @@ void CApplication::OnFileNew()
     for (const auto& docTemplate : _templates)
         filters << docTemplate->DocStringGet(CDocTemplate::FilterName);
     request.filter = filters.join(QStringLiteral(";;"));
-    const QString path = Ui::Services().FileSave(request, _mainFrame);
+    QString chosen;
+    request.chosenFilter = &chosen;
+    QString path = Ui::Services().FileSave(request, _mainFrame);
     if (path.isEmpty()) return;
+    CDocTemplate* kind = nullptr;
     for (const auto& docTemplate : _templates)
-        if (docTemplate->Matches(path))
-            if (CBaseDoc* document = docTemplate->OpenDocumentFile(QString()))
-                if (document->OnSaveDocument(path)) document->PathNameSet(path);
+        if (kind == nullptr && docTemplate->Matches(path)) kind = docTemplate.get();
+    // A name typed without the kind's extension gets that of the kind chosen.
+    for (const auto& docTemplate : _templates)
+        if (kind == nullptr && docTemplate->DocStringGet(CDocTemplate::FilterName) == chosen) {
+            kind = docTemplate.get();
+            path += kind->DocStringGet(CDocTemplate::FilterExt);
+        }
+    if (kind == nullptr) {
+        Ui::MessageBox(QStringLiteral("The file ") + path + QStringLiteral(" is of no known kind."));
+        return;
+    }
+    if (CBaseDoc* document = kind->OpenDocumentFile(QString()))
+        if (document->OnSaveDocument(path)) document->PathNameSet(path);
 }
 
 void CApplication::OnFileOpen()

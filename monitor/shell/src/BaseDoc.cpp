@@ -1,6 +1,7 @@
 #include "Shell/BaseDoc.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -38,15 +39,39 @@ QString LoadErrorText(int error)
     }
 }
 
-void SerializeFailure(const char* text)
+// `file`: the file being read, named so that the user knows which one it is.
+void SerializeFailure(const QString& file, const char* text)
 {
-    Ui::MessageBox(QStringLiteral("Serialize Exception: ") + QString::fromLocal8Bit(text));
+    const QString name = file.isEmpty() ? QString() : file + QStringLiteral(": ");
+    Ui::MessageBox(QStringLiteral("Serialize Exception: ") + name + QString::fromLocal8Bit(text));
 }
 
 // The framework's own report of a load that failed.
 void LoadFailure()
 {
     Ui::MessageBox(QStringLiteral("Unexpected file format."));
+}
+
+// Runs a store, or a load of `file` (not empty); false, the user told why,
+// when it failed.
+bool Serialized(const std::function<void()>& work, const QString& file)
+{
+    const bool loading = !file.isEmpty();
+    try {
+        work();
+        return true;
+    } catch (CBaseDoc::LoadError error) {
+        Ui::MessageBox(LoadErrorText(error));
+        LoadFailure();
+    } catch (const CBaseDoc::FailureShown&) {
+        if (loading) LoadFailure();
+    } catch (const std::ios_base::failure& e) {
+        // A reader that does not check its fields meets the stream's end.
+        SerializeFailure(file, loading ? "the data ends early" : e.what());
+    } catch (const std::exception& e) {
+        SerializeFailure(file, e.what());
+    }
+    return false;
 }
 
 } // namespace
@@ -79,26 +104,7 @@ bool CBaseDoc::OnNewDocument()
     return true;
 }
 
-bool CBaseDoc::_Serialize(std::ostream* store, std::istream* load)
-{
-    try {
-        if (store != nullptr)
-            Store(*store);
-        else
-            Load(*load);
-        return true;
-    } catch (LoadError error) {
-        Ui::MessageBox(LoadErrorText(error));
-        LoadFailure();
-    } catch (const FailureShown&) {
-        if (load != nullptr) LoadFailure();
-    } catch (const std::exception& e) {
-        SerializeFailure(e.what());
-    }
-    return false;
-}
-
-bool CBaseDoc::OnOpenDocument(const QString& path)
+bool CBaseDoc::FileRead(const QString& path, const std::function<void(std::istream&)>& read)
 {
     std::ifstream file(path.toStdString(), std::ios::binary);
     if (!file) {
@@ -108,7 +114,12 @@ bool CBaseDoc::OnOpenDocument(const QString& path)
     std::istringstream stream(std::string(std::istreambuf_iterator<char>(file), {}));
     // A short file ends the load with an exception, not with zeros.
     stream.exceptions(std::ios::failbit | std::ios::badbit);
-    if (!_Serialize(nullptr, &stream)) return false;
+    return Serialized([&] { read(stream); }, path);
+}
+
+bool CBaseDoc::OnOpenDocument(const QString& path)
+{
+    if (!FileRead(path, [this](std::istream& stream) { Load(stream); })) return false;
     _modified = false;
     return true;
 }
@@ -117,11 +128,11 @@ bool CBaseDoc::OnSaveDocument(const QString& path)
 {
     std::ostringstream stream;
     stream.exceptions(std::ios::failbit | std::ios::badbit);
-    if (!_Serialize(&stream, nullptr)) return false;
+    if (!Serialized([&] { Store(stream); }, QString())) return false;
     try {
         Plintho::File::CAtomicFile::Save(path.toStdString(), stream.str());
     } catch (const std::exception& e) {
-        SerializeFailure(e.what());
+        SerializeFailure(QString(), e.what());
         return false;
     }
     _modified = false;
@@ -240,6 +251,11 @@ void CBaseDoc::OnAddToWorkspace()
 
 CBaseDoc* CBaseDoc::DocumentCreate(const QString& extension, bool add)
 {
+    return CDocTemplate::FailureReported([&] { return DocumentMake(extension, add); });
+}
+
+CBaseDoc* CBaseDoc::DocumentMake(const QString& extension, bool add)
+{
     CApplication* application = CApplication::Instance();
     CDocTemplate* found = nullptr;
     if (application != nullptr)
@@ -254,7 +270,7 @@ CBaseDoc* CBaseDoc::DocumentCreate(const QString& extension, bool add)
     }
     CDocCreateDialog dialog(extension);
     if (Ui::DialogRun(dialog) != QDialog::Accepted) return nullptr;
-    CBaseDoc* document = found->OpenDocumentFile(QString());
+    CBaseDoc* document = found->DocumentNew();
     if (document == nullptr) return nullptr;
     const QString path = dialog.PathGet() + extension;
     document->PathNameSet(path);

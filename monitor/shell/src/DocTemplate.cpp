@@ -54,8 +54,31 @@ CBaseDoc* CDocTemplate::OpenDocumentFile(const QString& path, bool visible)
                 return open.get();
             }
     }
+    return FailureReported([&] { return _DocumentMake(absolute, visible); });
+}
+
+CBaseDoc* CDocTemplate::DocumentNew(bool visible)
+{
+    return _DocumentMake(QString(), visible);
+}
+
+CBaseDoc* CDocTemplate::FailureReported(const std::function<CBaseDoc*()>& make)
+{
     // A document that cannot reach the device engine is not made: the user
     // was shown why, and the program goes on.
+    try {
+        return make();
+    } catch (const device_access_error&) {
+        return nullptr;
+    } catch (const std::exception& e) {
+        // Anything else the engine refuses: said once, the program goes on.
+        Ui::MessageBox(QString::fromLocal8Bit(e.what()));
+        return nullptr;
+    }
+}
+
+CBaseDoc* CDocTemplate::_DocumentMake(const QString& absolute, bool visible)
+{
     CBaseDoc* document = nullptr;
     try {
         document = _document();
@@ -67,14 +90,9 @@ CBaseDoc* CDocTemplate::OpenDocumentFile(const QString& path, bool visible)
             DocumentDelete(document);
             return nullptr;
         }
-    } catch (const device_access_error&) {
+    } catch (...) {
         if (document != nullptr) DocumentDelete(document);
-        return nullptr;
-    } catch (const std::exception& e) {
-        // Anything else the engine refuses: said once, the program goes on.
-        if (document != nullptr) DocumentDelete(document);
-        Ui::MessageBox(QString::fromLocal8Bit(e.what()));
-        return nullptr;
+        throw;
     }
     if (absolute.isEmpty()) {
         static int untitled = 0;

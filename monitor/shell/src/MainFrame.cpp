@@ -651,18 +651,20 @@ bool CMainFrame::_Close()
         workspace->LogsDeactivate();
     }
     Plintho::Debug::Output("CMainFrame::OnClose\n");
-    Profile::CProfile profile;
-    if (IWorkspace* workspace = WorkspaceGet()) {
-        CBaseDoc& document = workspace->DocumentGet();
-        document.SetModifiedFlag(false);
-        profile.TextSet(Profile::Settings, Profile::LastWorkspace, document.PathNameGet());
-        document.OnCloseDocument();
-    } else {
-        profile.TextSet(Profile::Settings, Profile::LastWorkspace, QString());
-    }
+    // The workspace closes with the other documents, once all agreed: a
+    // refused close leaves it open and "Last Workspace" as it was.
+    IWorkspace* workspace = WorkspaceGet();
+    const QString last = workspace != nullptr ? workspace->DocumentGet().PathNameGet() : QString();
     _BarStateSave();
     CApplication* application = CApplication::Instance();
-    return application == nullptr || application->SaveAllModified();
+    bool closing = true;
+    if (application != nullptr)
+        closing = application->SaveAllModified();
+    else if (workspace != nullptr)
+        workspace->DocumentGet().OnCloseDocument();
+    if (closing || (workspace != nullptr && WorkspaceGet() == nullptr))
+        Profile::CProfile().TextSet(Profile::Settings, Profile::LastWorkspace, last);
+    return closing;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

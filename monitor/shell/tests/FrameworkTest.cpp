@@ -234,7 +234,7 @@ TEST_F(FrameworkTest, ALoadThatFailsOpensNothing)
         {[] { throw CBaseDoc::Workspace; },
          "Current qvw does not match current qvc.  Please click OK to open a matching qvw or create a new workspace."},
         {[] { throw static_cast<CBaseDoc::LoadError>(7); }, "Unknown error trying to load document"},
-        {[] { throw std::runtime_error("bad record"); }, "Serialize Exception: bad record"},
+        {[] { throw std::runtime_error("bad record"); }, "Serialize Exception: " + Path("load.qvt") + ": bad record"},
         // The document told the user itself; the framework reports the failed load.
         {[] { throw CBaseDoc::FailureShown(); }, "Unexpected file format."},
     };
@@ -247,13 +247,42 @@ TEST_F(FrameworkTest, ALoadThatFailsOpensNothing)
         EXPECT_TRUE(ui->Failures().isEmpty());
         EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
     }
-    // A file too short for its record is refused the same way.
+    // A file too short for its record or its placement is refused the same
+    // way, in words the user can act on.
     CTestDoc::loadHook = nullptr;
-    QFile::resize(Path("load.qvt"), 46);
-    ui->Clear();
-    ui->Answer(Orvik::Ui::Button::Ok);
-    EXPECT_EQ(Open(Path("load.qvt")), nullptr);
-    EXPECT_TRUE(ui->BoxTexts().value(0).startsWith("Serialize Exception: "));
+    for (const int size : {46, 10, 0}) {
+        QFile::resize(Path("load.qvt"), size);
+        ui->Clear();
+        ui->Answer(Orvik::Ui::Button::Ok);
+        EXPECT_EQ(Open(Path("load.qvt")), nullptr) << size;
+        EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: " + Path("load.qvt") + ": the data ends early"})
+            << size;
+    }
+}
+
+TEST_F(FrameworkTest, FileNewGivesANameWithoutExtensionTheChosenKinds)
+{
+    const struct {
+        QString typed;
+        QString filter; // empty: the chooser's first
+        QString made;
+    } cases[] = {
+        {Path("plain"), QString(), Path("plain.qvt")},
+        {Path("single"), "Single Files (*.qvs)", Path("single.qvs")},
+        {Path("named.qvs"), QString(), Path("named.qvs")},
+    };
+    for (const auto& c : cases) {
+        ui->Clear();
+        ui->File(c.typed, c.filter);
+        application.OnFileNew();
+        EXPECT_TRUE(QFile::exists(c.made)) << c.made.toStdString();
+        CBaseDoc* made = nullptr;
+        for (CDocTemplate* docTemplate : application.DocTemplatesGet())
+            for (CBaseDoc* document : docTemplate->DocumentsGet())
+                if (document->PathNameGet() == c.made) made = document;
+        EXPECT_NE(made, nullptr) << c.made.toStdString();
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+    }
 }
 
 TEST_F(FrameworkTest, NewDocumentsAskBeforeOverwritingAndAreGoneWhenTheFirstSaveFails)

@@ -5,6 +5,7 @@
 #include <map>
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "Shell/DocTemplate.h"
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
+#include "Shell/Placement.h"
 #include "Shell/Units.h"
 #include "Ui/UiServices.h"
 #include "config/References.h"
@@ -106,11 +108,73 @@ bool EndsWithQvi(const CBaseDoc* document)
     return path.size() > 3 && path.endsWith(QLatin1String("qvi"), Qt::CaseSensitive);
 }
 
+// The workspace being loaded, while its file is applied.
+const CWorkspaceDoc* loading = nullptr;
+
+class CLoadingMark {
+public:
+    explicit CLoadingMark(const CWorkspaceDoc& workspace) { loading = &workspace; }
+    ~CLoadingMark() { loading = nullptr; }
+    CLoadingMark(const CLoadingMark&) = delete;
+    CLoadingMark& operator=(const CLoadingMark&) = delete;
+};
+
+// The text after the placement, its CR bytes dropped; the configuration it
+// was made under must be the current one.
+std::string TextRead(std::istream& stream)
+{
+    std::string text(std::istreambuf_iterator<char>(stream), {});
+    std::erase(text, '\r');
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    if (QString::fromStdString(firstLine) != ConfigurationPathRead()) throw CBaseDoc::Workspace;
+    return text;
+}
+
+// Reads and checks a workspace file without applying anything; false, the
+// user told why, when it cannot be loaded.
+bool FileCheck(const QString& path)
+{
+    return CBaseDoc::FileRead(path, [](std::istream& stream) {
+        Placement().Read(stream);
+        // Whether the records fit does not depend on the inputs' types.
+        CWorkspaceFile::Read(TextRead(stream), CWorkspaceFile::Shape());
+    });
+}
+
+// The main frame once no workspace is open: an empty tree, no workspace and
+// no calibration file named.
+void WorkspaceGoneShow(CMainFrame& frame)
+{
+    frame.WorkspaceBarCreate(nullptr);
+    frame.WorkspacePaneSet(QStringLiteral("No .qvw loaded."));
+    frame.CalibrationPaneReset();
+}
+
 // The workspace's template: its frame is never shown; the frame hosts the
-// view in the main frame's bar, and the view's initial update runs once.
+// view in the main frame's bar, and the view's initial update runs once. A
+// file is read and checked before the open workspace closes for it.
 class CWorkspaceTemplate : public CSMDIDocTemplate {
 public:
     using CSMDIDocTemplate::CSMDIDocTemplate;
+
+    CBaseDoc* OpenDocumentFile(const QString& path, bool visible) override
+    {
+        IWorkspace* open = WorkspaceGet();
+        if (!path.isEmpty() &&
+            (open == nullptr ||
+             open->DocumentGet().PathNameGet() != QDir::cleanPath(QFileInfo(path).absoluteFilePath())) &&
+            !FileCheck(path))
+            return nullptr;
+        CBaseDoc* document = CSMDIDocTemplate::OpenDocumentFile(path, visible);
+        if (document == nullptr && open != nullptr && WorkspaceGet() == nullptr) {
+            // The open workspace closed, and none took its place.
+            if (CMainFrame* frame = MainFrame()) {
+                if (CDeviceAccess::UseCount() > 0) frame->CalibrationsClear(false);
+                WorkspaceGoneShow(*frame);
+            }
+        }
+        return document;
+    }
 
 protected:
     void InitialUpdateFrame(CBaseFrame* frame, CBaseDoc&, bool) override
@@ -120,6 +184,16 @@ protected:
         if (CWorkspaceView* view = workspaceFrame->ViewGet()) view->OnInitialUpdate();
     }
 };
+
+// Whether the program would open the file as a workspace.
+bool IsWorkspace(const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    if (CApplication* application = CApplication::Instance())
+        for (CDocTemplate* docTemplate : application->DocTemplatesGet())
+            if (docTemplate->Matches(name)) return dynamic_cast<CWorkspaceTemplate*>(docTemplate) != nullptr;
+    return false;
+}
 
 CWorkspaceView* ViewOf(const CBaseDoc& document)
 {
@@ -135,6 +209,8 @@ CWorkspaceView* ViewOf(const CBaseDoc& document)
 CWorkspaceDoc::CWorkspaceDoc()
     : _access(std::make_unique<CDeviceAccess>()), _alarms(AlarmHandlerCreate()), _calibration(CalibrationCreate())
 {
+    // Closing the workspace still loading would pull it away under itself.
+    if (loading != nullptr) throw xstl::unavailable("A workspace cannot open while another one is loading.");
     _alarms->Attach();
     // The engine is held already, so closing the old workspace does not
     // stop it.
@@ -180,7 +256,8 @@ void CWorkspaceDoc::Create()
         std::error_code ignored;
         std::filesystem::current_path(configuration.left(slash + 1).toStdString(), ignored);
     }
-    if (DocumentCreate(QString::fromLatin1(WorkspaceExtension), false) == nullptr) return;
+    // What keeps the workspace from being made reaches the command.
+    if (DocumentMake(QString::fromLatin1(WorkspaceExtension), false) == nullptr) return;
     // Until the input monitor is part of the program there is none to make.
     if (TemplateOf(QString::fromLatin1(InputMonitorExtension)) != nullptr)
         DocumentCreate(QString::fromLatin1(InputMonitorExtension), true);
@@ -405,10 +482,8 @@ void CWorkspaceDoc::Store(std::ostream& stream)
 void CWorkspaceDoc::Load(std::istream& stream)
 {
     CBaseDoc::Load(stream);
-    std::string text(std::istreambuf_iterator<char>(stream), {});
-    std::erase(text, '\r');
-    const std::string firstLine = text.substr(0, text.find('\n'));
-    if (QString::fromStdString(firstLine) != ConfigurationPathRead()) throw CBaseDoc::Workspace;
+    const std::string text = TextRead(stream);
+    const CLoadingMark marked(*this);
 
     CDeviceAccess access;
     const auto inputs = Inputs();
@@ -465,6 +540,12 @@ bool CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
     _documents.clear();
     bool inputMonitor = false;
     const auto open = [&](const std::string& path) {
+        if (IsWorkspace(path)) {
+            Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
+                           QStringLiteral(" is a workspace, which a workspace cannot hold. It has been automatically "
+                                          "removed from the workspace."));
+            return;
+        }
         try {
             inputMonitor = EndsWithQvi(DocumentOpen(path)) || inputMonitor;
         } catch (...) {
@@ -544,10 +625,8 @@ void CommandsConnect(CMainFrame& frame)
             CWorkspaceDoc* workspace = GetWorkspace(false);
             frame.CalibrationsClear(false);
             if (workspace != nullptr) workspace->OnCloseDocument();
-            frame.WorkspaceBarCreate(nullptr);
-            frame.WorkspacePaneSet(QStringLiteral("No .qvw loaded."));
             // Only now: the workspace has saved the calibration in use.
-            frame.CalibrationPaneReset();
+            WorkspaceGoneShow(frame);
         },
         shown);
     frame.CommandConnect(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -49,6 +50,14 @@ std::optional<std::size_t> Count(std::string_view line, std::string_view word)
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos || Trimmed(line.substr(blank)) != word) return std::nullopt;
     return Number<std::size_t>(line.substr(0, blank));
+}
+
+/// A control character splits what reads an alias (the data exchange's
+/// probe list is tab-separated); text beyond ASCII is none.
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
 }
 
 std::optional<std::uint16_t> Id(std::string_view line)
@@ -151,7 +160,8 @@ private:
         if (_failed.count(key) != 0) return Step::Failed;
         const auto id = Id(_lines[line]);
         const auto units = Number<std::int64_t>(_lines[line + 2]);
-        if (!id || !units || static_cast<int>(*id) <= previous) {
+        const bool aliasSound = std::none_of(_lines[line + 1].begin(), _lines[line + 1].end(), IsControl);
+        if (!id || !units || !aliasSound || static_cast<int>(*id) <= previous) {
             _failed.insert(key);
             return Step::Failed;
         }
@@ -174,7 +184,7 @@ private:
         const std::string_view flag = Trimmed(_lines[line]);
         const auto temperature = Number<double>(_lines[line + 1]);
         const auto probe = Id(_lines[line + 2]);
-        if ((flag != "0" && flag != "1") || !temperature || !probe) return std::nullopt;
+        if ((flag != "0" && flag != "1") || !temperature || !std::isfinite(*temperature) || !probe) return std::nullopt;
         return InputRecord::Reference{flag == "1", *temperature, *probe};
     }
 
@@ -195,8 +205,7 @@ std::string CWorkspaceFile::Write(const WorkspaceRecord& record)
     for (const InputRecord& input : record.inputs) {
         AppendNumber(text, input.id);
         std::string alias = input.alias;
-        std::replace_if(
-            alias.begin(), alias.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(alias.begin(), alias.end(), IsControl, ' ');
         Append(text, alias);
         AppendNumber(text, input.units);
         if (!input.reference) continue;

@@ -72,13 +72,13 @@ TEST(WorkspaceFileTest, LfOnlyReadsTheSame)
     ExpectSame(CWorkspaceFile::Read(text, Differential5), Sample());
 }
 
-TEST(WorkspaceFileTest, AliasIsReadExactlyAndLineBreaksInItAreBlanked)
+TEST(WorkspaceFileTest, AliasIsReadExactlyAndControlCharactersInItAreBlanked)
 {
     WorkspaceRecord record = Sample();
-    record.inputs[0].alias = "  two\r\nlines";
+    record.inputs[0].alias = "  two\r\nlines\tand\x7F";
     record.inputs[2].alias = "";
     const WorkspaceRecord read = CWorkspaceFile::Read(CWorkspaceFile::Write(record), Differential5);
-    EXPECT_EQ(read.inputs[0].alias, "  two  lines");
+    EXPECT_EQ(read.inputs[0].alias, "  two  lines and ");
     EXPECT_EQ(read.inputs[2].alias, "");
     EXPECT_EQ(read.members, record.members);
 }
@@ -146,6 +146,12 @@ TEST(WorkspaceFileTest, DamagedTextIsRefused)
         {"falling ids",
          "c\r\n2 Inputs\r\n2\r\nA\r\n1\r\n1\r\nB\r\n1\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
         {"no document count", "c\r\n0 Inputs\r\nnone\r\nDocuments\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
+        {"endless reference", "c\r\n1 Inputs\r\n5\r\nD\r\n1\r\n1\r\ninf\r\n0\r\nnone\r\n0 "
+                              "Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
+        {"undefined reference", "c\r\n1 Inputs\r\n5\r\nD\r\n1\r\n1\r\nNaN\r\n0\r\nnone\r\n0 "
+                                "Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
+        {"tab in an alias", "c\r\n1 Inputs\r\n1\r\nA\tB\r\n1\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
+        {"escape in an alias", "c\r\n1 Inputs\r\n1\r\nA\x1B\r\n1\r\nnone\r\n0 Documents\r\n\"\"\r\n\"\"\r\n\"\"\r\n"},
     };
     for (const auto& [name, text] : cases)
         EXPECT_THROW(CWorkspaceFile::Read(text, Differential5), xstl::io_error) << name;

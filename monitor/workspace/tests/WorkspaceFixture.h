@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -139,6 +140,8 @@ class CAlarms : public IAlarmHandler {
 public:
     static inline std::vector<std::string> calls;
     static inline bool saveFails = false;
+    /// Runs inside each save (a test's moment between two steps of the program).
+    static inline std::function<void()> onSave;
     void Attach() override { calls.push_back("Attach"); }
     void Detach() override { calls.push_back("Detach"); }
     void Reset() override { calls.push_back("Reset"); }
@@ -146,6 +149,7 @@ public:
     bool Save(const std::string& path) override
     {
         calls.push_back("Save " + path);
+        if (onSave) onSave();
         return !saveFails;
     }
     void Edit() override { calls.push_back("Edit"); }
@@ -159,6 +163,7 @@ protected:
         CEngine::extra.clear();
         CAlarms::calls.clear();
         CAlarms::saveFails = false;
+        CAlarms::onSave = nullptr;
         EngineFactorySet([] { return std::make_unique<CEngine>(); });
         DdeFactorySet([this](const std::string&, const std::string&) { return dde = new CDde; });
         AlarmHandlerFactorySet([] { return std::make_unique<CAlarms>(); });
@@ -177,6 +182,7 @@ protected:
         DdeServerReset();
         AlarmHandlerFactorySet({});
         CEngine::extra.clear();
+        CAlarms::onSave = nullptr;
     }
 
     /// Inputs 1 "Oven" (type K), 2 "CJ" (solid state, hidden), 3 "Volts"

@@ -142,3 +142,163 @@ TEST_F(WorkspaceTest, CyclingWalksTheMembersOfItsKind)
 }
 
 } // namespace
+
+namespace {
+
+using namespace wstest;
+
+QString LastWorkspaceGet()
+{
+    return Orvik::Profile::CProfile().TextGet(Orvik::Profile::Settings, Orvik::Profile::LastWorkspace);
+}
+
+// A file that cannot be read is refused before the open workspace closes: it
+// is not saved, its members stay, the panes keep naming it.
+TEST_F(WorkspaceTest, AWorkspaceThatCannotBeReadLeavesTheOpenOneAsItWas)
+{
+    Start();
+    CWorkspaceDoc* workspace = NewWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    CBaseDoc* member = workspace->DocumentOpen(MemberWrite("m.qvi"));
+    ASSERT_TRUE(workspace->DoFileSave());
+    Frame().CalibrationFileSet("/cal/user.cal");
+    InputGet(1)->tessel::Property::alias<Orvik::IO::AIO>::set("Not saved yet");
+    const std::string lab = FolderGet() + "/Lab.qvw";
+    const std::string saved = qvtest::FileContents(lab);
+    const std::size_t alarmCalls = CAlarms::calls.size();
+
+    const std::string bad = FolderGet() + "/bad.qvw";
+    const QString name = QString::fromStdString(bad);
+    std::string otherConfiguration = saved;
+    otherConfiguration.replace(otherConfiguration.find("Plant.qvc"), 5, "Other");
+    const struct {
+        const char* name;
+        std::string bytes;
+        QStringList boxes;
+    } cases[] = {
+        {"damaged",
+         saved.substr(0, saved.size() - 40),
+         {"Serialize Exception: " + name + ": workspace file: the calibration line is not quoted"}},
+        {"too short", "0123", {"Serialize Exception: " + name + ": the data ends early"}},
+        {"another configuration",
+         otherConfiguration,
+         {"Current qvw does not match current qvc.  Please click OK to open a matching qvw or create a new "
+          "workspace.",
+          "Unexpected file format."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << c.bytes;
+        ui->Clear();
+        for (int i = 0; i < c.boxes.size(); ++i)
+            ui->Answer(Orvik::Ui::Button::Ok);
+        ASSERT_EQ(Open(bad), workspace);
+        EXPECT_EQ(ui->BoxTexts(), c.boxes);
+        EXPECT_EQ(qvtest::FileContents(lab), saved) << "not saved";
+        EXPECT_EQ(CAlarms::calls.size(), alarmCalls) << "alarms neither saved nor detached";
+        EXPECT_EQ(workspace->DocumentsGet(), std::vector<CBaseDoc*>{member});
+        EXPECT_TRUE(Frame().WorkspaceShownGet());
+        EXPECT_EQ(Frame().PaneTextGet(Pane::Workspace), "Lab.qvw");
+        EXPECT_EQ(Frame().PaneTextGet(Pane::Calibration), "user.cal");
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+    }
+}
+
+// Should the new file fail after all once the open one has closed (here it
+// is cut while the old workspace saves), the panes show that none is open.
+TEST_F(WorkspaceTest, AnOpenThatFailsAfterTheOldWorkspaceClosedShowsNoWorkspace)
+{
+    Start();
+    ASSERT_NE(NewWorkspace(), nullptr);
+    Frame().CalibrationFileSet("/cal/user.cal");
+    const std::string next = FolderGet() + "/Next.qvw";
+    std::filesystem::copy_file(FolderGet() + "/Lab.qvw", next);
+    CAlarms::onSave = [next] { std::ofstream(next, std::ios::binary | std::ios::trunc) << "cut"; };
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_EQ(Open(next), nullptr);
+    EXPECT_EQ(ui->BoxTexts(),
+              QStringList{"Serialize Exception: " + QString::fromStdString(next) + ": the data ends early"});
+    EXPECT_FALSE(Frame().WorkspaceShownGet());
+    EXPECT_EQ(Frame().PaneTextGet(Pane::Workspace), "No .qvw loaded.");
+    EXPECT_EQ(Frame().PaneTextGet(Pane::Calibration), "No .cal loaded");
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+}
+
+// The program's close asks every document before the workspace closes: a
+// refused close leaves it open and "Last Workspace" as it was.
+TEST_F(WorkspaceTest, AClosingThatADocumentRefusesKeepsTheWorkspaceOpen)
+{
+    Start();
+    CWorkspaceDoc* workspace = NewWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    CBaseDoc* member = workspace->DocumentOpen(MemberWrite("member.qvi"));
+    // A document outside the workspace that cannot be saved where it is.
+    CBaseDoc* outside = application->OpenDocumentFile(QString::fromStdString(MemberWrite("outside.qvl")));
+    ASSERT_NE(outside, nullptr);
+    std::ofstream(FolderGet() + "/plain") << "a file, no folder";
+    outside->PathNameSet(QString::fromStdString(FolderGet() + "/plain/outside.qvl"), false);
+    Orvik::Profile::CProfile().TextSet(Orvik::Profile::Settings, Orvik::Profile::LastWorkspace, "earlier.qvw");
+
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_FALSE(Frame().close());
+    ASSERT_EQ(GetWorkspace(false), workspace);
+    EXPECT_EQ(workspace->DocumentsGet(), std::vector<CBaseDoc*>{member});
+    EXPECT_TRUE(Frame().WorkspaceShownGet());
+    EXPECT_EQ(LastWorkspaceGet(), "earlier.qvw") << "a refused close writes nothing";
+
+    // The next close asks: No keeps everything as it is.
+    const QString question = "The document could not be saved. Close it anyway and lose the changes?";
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::No);
+    EXPECT_FALSE(Frame().close());
+    EXPECT_EQ(ui->BoxTexts().value(1), question);
+    ASSERT_EQ(GetWorkspace(false), workspace);
+    EXPECT_EQ(LastWorkspaceGet(), "earlier.qvw");
+
+    // Yes gives the outside document's changes up: the workspace closes and
+    // is the one the next start opens.
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::Yes);
+    EXPECT_TRUE(Frame().close());
+    EXPECT_EQ(GetWorkspace(false), nullptr);
+    EXPECT_EQ(LastWorkspaceGet(), QString::fromStdString(FolderGet() + "/Lab.qvw"));
+    for (CDocTemplate* docTemplate : application->DocTemplatesGet())
+        EXPECT_TRUE(docTemplate->DocumentsGet().empty());
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+}
+
+// The new-workspace command tells why no workspace was made: the device
+// access failed (its reason was shown already), or anything else.
+TEST_F(WorkspaceTest, TheNewWorkspaceCommandSaysWhyNoWorkspaceWasMade)
+{
+    Start();
+    DeviceLoader program; // the application's loader, back at the end
+    const struct {
+        DeviceLoader fails;
+        QString box;
+    } cases[] = {
+        {[](IEngine&, CDeviceStatusDialog&) { throw device_access_error("missing file: "); },
+         "Problems encountered; could not create workspace."},
+        {[](IEngine&, CDeviceStatusDialog&) { throw std::runtime_error("the engine refused"); },
+         "Unrecoverable error creating workspace."},
+    };
+    for (const auto& c : cases) {
+        DeviceLoader previous = DeviceLoaderSet(c.fails);
+        if (!program) program = std::move(previous);
+        ui->Clear();
+        NewDocumentAnswer("Lab");
+        ui->Answer(Orvik::Ui::Button::Ok);
+        Trigger(Command::NewWorkspace);
+        EXPECT_EQ(ui->BoxTexts(), QStringList{c.box});
+        EXPECT_EQ(GetWorkspace(false), nullptr);
+        EXPECT_FALSE(QFile::exists(folder.path() + "/Lab.qvw"));
+        EXPECT_TRUE(application->DocTemplatesGet()[0]->DocumentsGet().empty());
+        EXPECT_EQ(CDeviceAccess::UseCount(), 0);
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+    }
+    DeviceLoaderSet(program);
+}
+
+} // namespace

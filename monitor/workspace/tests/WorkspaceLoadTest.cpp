@@ -145,9 +145,91 @@ TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
     ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_EQ(Open(WorkspaceWrite("w.qvw", whole.substr(0, whole.size() - 30))), nullptr);
     ASSERT_EQ(ui->BoxTexts().size(), 1);
-    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: workspace file: "))
+    EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: " + QString::fromStdString(FolderGet()) +
+                                             "/w.qvw: workspace file: "))
         << ui->BoxTexts()[0].toStdString();
     EXPECT_EQ(AliasGet(1), "Before");
+
+    // Shorter than the window placement: the file's name and the framework's words.
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok);
+    const std::string stub = FolderGet() + "/stub.qvw";
+    std::ofstream(stub, std::ios::binary) << "0123456789";
+    EXPECT_EQ(Open(stub), nullptr);
+    EXPECT_EQ(ui->BoxTexts(),
+              QStringList{"Serialize Exception: " + QString::fromStdString(stub) + ": the data ends early"});
+}
+
+// Values the program cannot use are refused as a damaged field is: an
+// endless or undefined fixed reference, an alias with a control character
+// (a tab splits the data exchange's tab-separated probe list).
+TEST_F(WorkspaceLoadTest, ValuesThatCannotBeUsedAreRefusedAsDamage)
+{
+    Start();
+    CDeviceAccess access;
+    InputGet(1)->tessel::Property::alias<Orvik::IO::AIO>::set("Before");
+    Differential().SetFixedRefTemp(25.0, Orvik::Unit::Celsius);
+    const std::pair<const char*, std::string> cases[] = {
+        {"inf", Text(2, "1\r\nA\r\n1\r\n5\r\nD\r\n1\r\n1\r\ninf\r\n0\r\n")},
+        {"-inf", Text(2, "1\r\nA\r\n1\r\n5\r\nD\r\n1\r\n1\r\n-inf\r\n0\r\n")},
+        {"nan", Text(2, "1\r\nA\r\n1\r\n5\r\nD\r\n1\r\n1\r\nnan\r\n0\r\n")},
+        {"tab", Text(1, "1\r\nA\tB\r\n1\r\n")},
+        {"bell", Text(1, "1\r\nA\aB\r\n1\r\n")},
+        {"delete", Text(1, "1\r\nA\x7F\r\n1\r\n")},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        ui->Clear();
+        ui->Answer(Orvik::Ui::Button::Ok);
+        EXPECT_EQ(Open(WorkspaceWrite("w.qvw", text)), nullptr);
+        ASSERT_EQ(ui->BoxTexts().size(), 1);
+        EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: " + QString::fromStdString(FolderGet()) +
+                                                 "/w.qvw: workspace file: "))
+            << ui->BoxTexts()[0].toStdString();
+        EXPECT_EQ(AliasGet(1), "Before");
+        EXPECT_NEAR(Differential().GetFixedRefTemp(Orvik::Unit::Celsius), 25.0, 1e-9);
+    }
+    // Text beyond ASCII is no control character.
+    ui->Clear();
+    ui->Answer(Orvik::Ui::Button::Ok); // no input monitor
+    CWorkspaceDoc* workspace = Open(WorkspaceWrite("w.qvw", Text(1, "1\r\nOfen \u00B0C\r\n1\r\n")));
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(AliasGet(1), "Ofen \u00B0C");
+}
+
+// A workspace that names a workspace among its documents: opening it would
+// close the one still loading. Each such member is left out with its name.
+TEST_F(WorkspaceLoadTest, AMemberThatIsAWorkspaceIsLeftOutWithItsName)
+{
+    Start();
+    const std::string qvi = MemberWrite("m.qvi");
+    const std::string other = WorkspaceWrite("other.qvw", Text(0, "", {qvi}));
+    const std::string upper = WorkspaceWrite("UPPER.QVW", Text(0, "", {qvi}));
+    const std::string self = FolderGet() + "/w.qvw";
+    WorkspaceWrite("w.qvw", Text(0, "", {other, self, qvi, upper}, self));
+    const auto left = [](const std::string& path) {
+        return "The document: " + QString::fromStdString(path) +
+               " is a workspace, which a workspace cannot hold. It has been automatically removed from the "
+               "workspace.";
+    };
+    for (int i = 0; i < 3; ++i)
+        ui->Answer(Orvik::Ui::Button::Ok);
+    CWorkspaceDoc* workspace = Open(self);
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(GetWorkspace(false), workspace);
+    EXPECT_EQ(workspace->PathNameGet().toStdString(), self);
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{left(other), left(upper), left(self)}));
+    ASSERT_EQ(workspace->DocumentsGet().size(), 1u);
+    EXPECT_EQ(workspace->DocumentsGet()[0]->PathNameGet().toStdString(), qvi);
+    EXPECT_EQ(application->DocTemplatesGet()[0]->DocumentsGet().size(), 1u);
+
+    // The next save keeps only the input monitor.
+    ASSERT_TRUE(workspace->DoFileSave());
+    const std::string saved = qvtest::FileContents(self);
+    EXPECT_NE(saved.find("1 Documents\r\n" + qvi + "\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find(".qvw\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find(".QVW\r\n"), std::string::npos);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
 }
 
 TEST_F(WorkspaceLoadTest, RestoringFilesGoesOnPastAFailureAndKeepsTheNames)

@@ -1,13 +1,15 @@
 // The monitoring program in-process for the monitor's tests: a temporary
 // folder and profile, a configuration document named in the profile, the
 // scripted user, a recording data exchange server, and the application
-// object started with the given document kinds (no last workspace). The
-// demo variant runs on the demonstration configuration with the stand-in
-// converter's scenario; InputMonitorNew opens a new input monitor on it.
+// object started with the given document kinds (no last workspace) and
+// started again after the user closed it (Restart). The demo variant runs
+// on the demonstration configuration with the stand-in converter's
+// scenario; InputMonitorNew opens a new input monitor on it.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,7 +82,8 @@ public:
         else
             Orvik::Quorvane::DdeFactorySet(
                 [this](const std::string&, const std::string&) { return dde = new CRecordingDde; });
-        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), std::move(templates));
+        _templates = std::move(templates);
+        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), _templates);
         _started = _application->InitInstance();
     }
     virtual ~CMonitorRun()
@@ -91,6 +94,21 @@ public:
     }
     CMonitorRun(const CMonitorRun&) = delete;
     CMonitorRun& operator=(const CMonitorRun&) = delete;
+
+    /// The user closes the main window, the program ends and, after
+    /// `meanwhile` (files copied or changed while it is not running), starts
+    /// again on the same profile and folder. False, with the program still
+    /// running, when the close was refused.
+    bool Restart(const std::function<void()>& meanwhile = {})
+    {
+        if (!MainFrameGet().close()) return false;
+        _application->ExitInstance();
+        _application.reset();
+        if (meanwhile) meanwhile();
+        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), _templates);
+        _started = _application->InitInstance();
+        return true;
+    }
 
     bool StartedGet() const { return _started; }
     Orvik::Quorvane::CApplication& ApplicationGet() { return *_application; }
@@ -127,6 +145,7 @@ private:
     QTemporaryDir _folder;
     Orvik::Ui::CServicesScope _scope;
     QString _configuration;
+    std::vector<Orvik::Quorvane::TemplateRegistration> _templates;
     std::unique_ptr<Orvik::Quorvane::CApplication> _application;
     bool _started = false;
 };

@@ -29,8 +29,9 @@ public:
 
     /// The next box is answered with `button`.
     CScriptedUi& Answer(Button button);
-    /// The next file chooser gives `path` (empty: cancelled).
-    CScriptedUi& File(const QString& path);
+    /// The next file chooser gives `path` (empty: cancelled), chosen under
+    /// `filter` (empty: the chooser's first, as a chooser starts).
+    CScriptedUi& File(const QString& path, const QString& filter = QString());
     /// The next folder chooser gives `folder` (nullopt: cancelled).
     CScriptedUi& Folder(std::optional<QString> folder);
     /// The next modal dialog is shown and handed to `step`, which plays the
@@ -58,7 +59,9 @@ private:
         Button button = Button::None;
         std::optional<QString> text;
         std::function<void(QDialog&)> dialog;
+        QString filter; ///< file choosers: the filter chosen
     };
+    QString _FileAnswer(const FileRequest& file, Kind kind);
     std::optional<Step> _Next(Kind kind, const QString& what);
 
     std::deque<Step> _steps;

@@ -40,6 +40,9 @@ struct FileRequest {
     /// FileSave: the chooser asks before an existing file is picked; off where
     /// the caller asks itself.
     bool confirmOverwrite = true;
+    /// When set, receives the filter chosen last (one of `filter`'s, ";;"
+    /// apart), so that a name typed without extension can be given the kind's.
+    QString* chosenFilter = nullptr;
 };
 
 class IUiServices {

@@ -6,6 +6,7 @@
 #include "stream/Binary.h"
 #include "stream/CStringForm.h"
 #include "stream/Limits.h"
+#include "stream/QuietGuard.h"
 #include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane::Database {
@@ -17,30 +18,6 @@ using Plintho::System::Time::CTime;
 
 // The smallest record: both texts empty and written with LF alone, no ids.
 constexpr std::uint64_t SmallestRecord = CLogManagerFile::RecordFixedSize - 2;
-
-// Reads with the stream's own exception mask switched off, so a short read is
-// reported here with what was being read.
-class CQuietStream {
-public:
-    explicit CQuietStream(std::istream& stream) : _stream(stream), _mask(stream.exceptions())
-    {
-        stream.exceptions(std::ios::goodbit);
-    }
-    ~CQuietStream()
-    {
-        _stream.clear(_stream.rdstate() & ~std::ios::failbit & ~std::ios::eofbit);
-        try {
-            _stream.exceptions(_mask);
-        } catch (...) {
-        }
-    }
-    CQuietStream(const CQuietStream&) = delete;
-    CQuietStream& operator=(const CQuietStream&) = delete;
-
-private:
-    std::istream& _stream;
-    std::ios::iostate _mask;
-};
 
 [[noreturn]] void Damaged(const std::string& what)
 {
@@ -157,7 +134,7 @@ void CLogManagerFile::Write(std::ostream& stream, const LogManagerContent& conte
 
 std::string CLogManagerFile::PathRead(std::istream& stream)
 {
-    const CQuietStream quiet(stream);
+    const Orvik::Stream::CQuietGuard quiet(stream); // a short read is reported here
     std::string path;
     try {
         Orvik::Stream::ReadCString(path, stream);
@@ -170,7 +147,7 @@ std::string CLogManagerFile::PathRead(std::istream& stream)
 
 void CLogManagerFile::BodyRead(std::istream& stream, LogManagerContent& content)
 {
-    const CQuietStream quiet(stream);
+    const Orvik::Stream::CQuietGuard quiet(stream); // a short read is reported here
     const auto count = Read<std::uint32_t>(stream, "the log count");
     Count(stream, count, SmallestRecord, "a log count");
     std::vector<LogRecord> logs;

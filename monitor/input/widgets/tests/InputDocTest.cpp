@@ -84,7 +84,17 @@ TEST_F(Monitor, FilesOfAnotherConfigurationOrDamagedAreRefusedAndKept)
     run.ui->Clear();
     run.ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_EQ(Open(damaged), nullptr);
+    EXPECT_EQ(run.ui->BoxTexts(),
+              QStringList{"Serialize Exception: " + damaged + ": Input monitor file: more inputs than the data holds"});
     EXPECT_EQ(FileBytes(damaged), bytes) << "the file stays as it was";
+    // Cut within the configuration path: the reader's words, not the stream's.
+    const QString cut = run.PathOf("cut.qvi");
+    BytesWrite(cut, bytes.substr(0, Placement::Size + 5));
+    run.ui->Clear();
+    run.ui->Answer(Orvik::Ui::Button::Ok);
+    EXPECT_EQ(Open(cut), nullptr);
+    EXPECT_EQ(run.ui->BoxTexts(),
+              QStringList{"Serialize Exception: " + cut + ": Input monitor file: the data ends early"});
     EXPECT_EQ(FileBytes(other), MonitorFileBytes([] {
                   InputMonitorFile original;
                   original.configurationPath = "/elsewhere/Other.qvc";

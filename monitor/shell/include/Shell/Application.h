@@ -100,7 +100,8 @@ public:
     /// user was told).
     CBaseDoc* OpenDocumentFile(const QString& path);
     CRecentFileList& RecentFilesGet() { return *_recentFiles; }
-    /// Saves every document; false when one refused.
+    /// Saves every document and closes them all, the workspace only once
+    /// every document outside it agreed; false when one refused.
     bool SaveAllModified();
 
     // ---- Commands ----

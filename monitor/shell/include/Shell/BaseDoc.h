@@ -4,6 +4,7 @@
 // that closing a member document only hides its frame.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -54,6 +55,10 @@ public:
     virtual bool OnNewDocument();
     /// Reads the file; false (the user was told) when it cannot be loaded.
     virtual bool OnOpenDocument(const QString& path);
+    /// Reads the file at `path` through `read` as a load does (the stream
+    /// throws at its end); what fails is told to the user with the file's
+    /// name. False when it failed.
+    static bool FileRead(const QString& path, const std::function<void(std::istream&)>& read);
     /// Serialises into memory, then replaces the file in one step; false (the
     /// user was told, the old file untouched, still modified) on failure.
     virtual bool OnSaveDocument(const QString& path);
@@ -93,6 +98,10 @@ public:
     /// when `add`, membership of the open workspace. Null when cancelled or
     /// failed (the user was told).
     static CBaseDoc* DocumentCreate(const QString& extension, bool add);
+    /// DocumentCreate for a caller that reports itself what kept the
+    /// document from being made: that passes on (device_access_error once
+    /// the user was shown why). Null when cancelled or the save failed.
+    static CBaseDoc* DocumentMake(const QString& extension, bool add);
 
     /// Command 32820's rule: a workspace is open, this is not it and it does
     /// not hold this document.
@@ -102,7 +111,6 @@ public:
 private:
     enum class SaveResult { Saved, Cancelled, Failed };
     SaveResult _FileSave();
-    bool _Serialize(std::ostream* store, std::istream* load);
 
     QString _path;
     QString _title;

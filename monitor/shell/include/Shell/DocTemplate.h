@@ -45,8 +45,16 @@ public:
     bool Matches(const QString& path) const;
 
     /// An empty path makes a new untitled document; a path opens the file,
-    /// or activates the document that has it open already. Null on failure.
+    /// or activates the document that has it open already. Null on failure
+    /// (the user was told).
     virtual CBaseDoc* OpenDocumentFile(const QString& path, bool visible = true);
+    /// A new untitled document; null when it would not start. What keeps it
+    /// from being made passes on (device_access_error once the user was
+    /// shown why) and leaves nothing.
+    CBaseDoc* DocumentNew(bool visible = true);
+    /// Runs `make` and tells the user, once, what kept a document from
+    /// being made; null then.
+    static CBaseDoc* FailureReported(const std::function<CBaseDoc*()>& make);
     virtual void AddDocument(CBaseDoc* document);
     /// Closes every document (`endSession` unused: the program goes on).
     void CloseAllDocuments(bool endSession);
@@ -58,6 +66,8 @@ protected:
     virtual void InitialUpdateFrame(CBaseFrame* frame, CBaseDoc& document, bool visible);
 
 private:
+    CBaseDoc* _DocumentMake(const QString& absolute, bool visible);
+
     int _resourceId;
     QStringList _strings;
     DocumentFactory _document;

@@ -52,11 +52,14 @@ public:
     /// nullopt when the engine has no such input.
     using Shape = std::function<std::optional<bool>(std::uint16_t id)>;
 
-    /// The text, every line ended by CR LF. CR and LF inside an alias are
-    /// written as blanks so that every later line stays in step.
+    /// The text, every line ended by CR LF. Control characters inside an
+    /// alias (CR and LF among them) are written as blanks so that every later
+    /// line stays in step and the alias reads back.
     static std::string Write(const WorkspaceRecord& record);
     /// Reads the text (CR bytes are dropped, so LF-only text reads the same).
-    /// Throws xstl::io_error saying what does not fit.
+    /// An alias with a control character or a fixed reference that is no
+    /// finite number is damage like any other. Throws xstl::io_error saying
+    /// what does not fit.
     static WorkspaceRecord Read(std::string_view text, const Shape& differential);
 };
 

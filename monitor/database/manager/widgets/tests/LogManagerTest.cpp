@@ -236,10 +236,24 @@ TEST_F(LogManagerTest, DamagedFileOpensNothingAndStaysAsItWas)
 
     ui->Answer(Button::Ok);
     EXPECT_EQ(application->OpenDocumentFile(QString::fromStdString(Path("plant.qvl"))), nullptr);
-    ASSERT_EQ(ui->BoxTexts().size(), 1);
-    EXPECT_TRUE(ui->BoxTexts().front().startsWith("Serialize Exception: ")) << ui->BoxTexts().front().toStdString();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{QString::fromStdString(
+                                  "Serialize Exception: " + Path("plant.qvl") +
+                                  ": the log manager file is damaged: a log count of 2147483647 beyond its end")});
     EXPECT_EQ(qvtest::FileContents(Path("plant.qvl")), bytes);
     EXPECT_EQ(std::filesystem::last_write_time(Path("first.qvd")), before);
+
+    // Cut within its window placement or its configuration path.
+    for (const std::size_t size : {std::size_t{20}, std::size_t{50}}) {
+        std::ofstream(Path("plant.qvl"), std::ios::binary | std::ios::trunc) << bytes.substr(0, size);
+        ui->Clear();
+        ui->Answer(Button::Ok);
+        EXPECT_EQ(application->OpenDocumentFile(QString::fromStdString(Path("plant.qvl"))), nullptr);
+        const std::string words = size < 44 ? "the data ends early"
+                                            : "the log manager file is damaged: its configuration path runs beyond "
+                                              "its end";
+        EXPECT_EQ(ui->BoxTexts(),
+                  QStringList{QString::fromStdString("Serialize Exception: " + Path("plant.qvl") + ": " + words)});
+    }
 }
 
 TEST_F(LogManagerTest, FileOfAnotherConfigurationIsRefused)
