@@ -160,6 +160,8 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
     std::error_code ignored;
     if (std::filesystem::equivalent(target, source, ignored))
         throw logdb_error("The export cannot replace the log database it reads.");
+    if (const std::optional<std::string> reason = NotAFileReason(target))
+        throw logdb_error(target.string() + ": " + *reason + ".");
     if (options.program == ExportProgram::Viewer) DebugWrite(DecimalText(source.string().size()) + " chars\n");
 
     // Engine failures name the log they happened in.

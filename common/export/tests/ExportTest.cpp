@@ -372,6 +372,8 @@ TEST_F(ExportTest, RefusesWhatCannotBeWritten)
              o.path = log.string();
          },
          "The export cannot replace the log database it reads."},
+        {"target is a folder", [&](ExportOptions& o) { o.path = folder.Path().string(); },
+         folder.Path().string() + ": it is a folder, not a file."},
         {"sheet name of 32", [](ExportOptions& o) { o.table = std::string(32, 's'); },
          "Sheet names have at most 31 characters: " + std::string(32, 's')},
         {"no table", [](ExportOptions& o) { o.table.clear(); }, ""},

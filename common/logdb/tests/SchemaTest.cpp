@@ -1,9 +1,11 @@
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "LogDb/Schema.h"
 #include "LogDbFixture.h"
+#include "qvtest/Fifo.h"
 #include "qvtest/ThrownText.h"
 
 using namespace Orvik::Quorvane::Database;
@@ -274,6 +276,53 @@ TEST_F(SchemaTest, FileCreateAndOpenRefuseWhatTheyMustNotTouch)
     connection.Open(File("new.qvd"), CConnection::Access::ReadOnly);
     EXPECT_EQ(connection.NameGet(), std::filesystem::canonical(File("new.qvd")).string());
     EXPECT_FALSE(connection.TableExists("DataTable"));
+}
+
+TEST_F(SchemaTest, APathNamesAFileNeverAUriAPipeAFolderOrADevice)
+{
+    // Something that is not a file is refused at once, by what it is.
+    qvtest::CFifo fifo(File("pipe.qvd"));
+    std::filesystem::create_directory(File("folder.qvd"));
+    struct Case {
+        std::filesystem::path path;
+        std::string kind;
+    };
+    const Case cases[] = {{fifo.Path(), "a named pipe"}, {File("folder.qvd"), "a folder"}, {"/dev/null", "a device"}};
+    for (const Case& c : cases) {
+        for (CConnection::Access access : {CConnection::Access::ReadOnly, CConnection::Access::ReadWrite}) {
+            const auto start = std::chrono::steady_clock::now();
+            CConnection connection;
+            EXPECT_EQ(qvtest::ThrownText<logdb_error>([&] { connection.Open(c.path, access); }),
+                      c.path.string() + ": it is " + c.kind + ", not a file.");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+        }
+    }
+
+    // A name that begins "file:" is a file of that name, not an SQLite URI.
+    struct Folder {
+        explicit Folder(const std::filesystem::path& path) : previous(std::filesystem::current_path())
+        {
+            std::filesystem::current_path(path);
+        }
+        ~Folder() { std::filesystem::current_path(previous); }
+        std::filesystem::path previous;
+    } inside(folder);
+    CConnection::FileCreate("file:run.qvd");
+    {
+        CConnection connection;
+        connection.Open("file:run.qvd", CConnection::Access::ReadWrite);
+        connection.Execute("CREATE TABLE Marker (x INTEGER);");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(File("file:run.qvd")));
+    EXPECT_FALSE(std::filesystem::exists(File("run.qvd")));
+    CConnection reader;
+    reader.Open("file:run.qvd", CConnection::Access::ReadOnly);
+    EXPECT_TRUE(reader.TableExists("Marker"));
+    EXPECT_EQ(reader.NameGet(), std::filesystem::canonical(File("file:run.qvd")).string());
+    for (const char* uri : {"file:x?mode=memory", "file:run.qvd?mode=ro"}) {
+        CConnection connection;
+        EXPECT_THROW(connection.Open(uri, CConnection::Access::ReadOnly), logdb_error) << uri;
+    }
 }
 
 TEST_F(SchemaTest, RowsAreWrittenByPositionAndSingleColumnsHoldSinglePrecision)
