@@ -45,7 +45,12 @@ void DebugRoute()
 // An export's file: saved beside the target and renamed over it on Commit.
 class CAtomicExportFile : public IExportFile {
 public:
-    void Open(const std::filesystem::path& target) override { _file.emplace(target.string()); }
+    void Open(const std::filesystem::path& target) override
+    {
+        // What an export killed while it wrote left there goes now.
+        Plintho::File::CAtomicFile::StaleTemporariesRemove(target.string());
+        _file.emplace(target.string());
+    }
     void Write(std::string_view bytes) override { _file->Write(bytes); }
     void Commit() override { _file->Commit(); }
 

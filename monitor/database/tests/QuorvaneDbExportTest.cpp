@@ -11,6 +11,7 @@
 #include "Plintho/Debug.h"
 #include "qvtest/Files.h"
 #include "qvtest/FileSizeLimit.h"
+#include "qvtest/KilledSave.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/ThrownText.h"
 
@@ -133,6 +134,19 @@ TEST_F(QuorvaneDbExport, FailuresNameTheFileAndKeepTheOldTarget)
     EXPECT_EQ(qvtest::ThrownText<database_error>(
                   [&] { db.Export(Options(ExportOptions::Excel95, folder / "." / "log.qvd")); }),
               "The export cannot replace the log database it reads.");
+}
+
+TEST_F(QuorvaneDbExport, AKilledExportLeavesNoTemporaryForEver)
+{
+    CQuorvaneDb db(log, true);
+    db.AddTimedEntry(At(0), {{3, 20.5}});
+    const std::filesystem::path target = folder / "Run.csv";
+    const std::string killed = qvtest::KilledSave(target);
+    ASSERT_FALSE(killed.empty()) << "the killed export left its temporary";
+    db.Export(Options(ExportOptions::Text, folder / "out.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / killed));
+    EXPECT_EQ(qvtest::Temporaries(target), std::vector<std::string>{});
+    EXPECT_EQ(qvtest::FileContents(target), "\xEF\xBB\xBFTime,A (°C)\r\n2024-01-01 12:00:00,20.5\r\n");
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // content goes into a temporary file beside it, which is flushed to disk,
 // given the old file's permissions and then renamed over it. Every failure is
 // reported; on failure the old file is untouched and the temporary removed.
+//
+// The temporary file is hidden: "." + name + ".tmp-<process id>-<count>-<stamp>",
+// locked (flock) while the save runs.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,14 @@ public:
 
     /// Creates or replaces `path` with `bytes` in one go.
     static void Save(const std::string& path, std::string_view bytes);
+
+    /// Removes, from the folder a save of `path` writes its temporary file
+    /// into, the temporary files of saves that died before they were done (a
+    /// process killed while it wrote). A temporary is held while its save
+    /// runs: the save keeps a lock on it, and its name holds the saving
+    /// process's id; one that is locked, or whose process lives (this one
+    /// included), stays. Never throws; what cannot be removed stays.
+    static void StaleTemporariesRemove(const std::string& path) noexcept;
 
 private:
     void _Discard() noexcept;
