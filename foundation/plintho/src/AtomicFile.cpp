@@ -164,6 +164,22 @@ void CAtomicFile::Write(const void* data, std::size_t size)
     }
 }
 
+void CAtomicFile::Rewrite(std::uint64_t offset, std::string_view bytes)
+{
+    if (_descriptor < 0) throw xstl::io_error(_target + ": write after the file was closed");
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(_descriptor, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            _Discard();
+            throw xstl::io_error(Failure(_target, "write", code));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+}
+
 void CAtomicFile::Commit()
 {
     if (_descriptor < 0) throw xstl::io_error(_target + ": commit after the file was closed");

@@ -79,6 +79,19 @@ TEST(AtomicFile, AFolderThatCannotBeFlushedAfterTheRenameIsNoFailure)
     fs::remove_all(folder);
 }
 
+TEST(AtomicFile, RewriteReplacesBytesWrittenBefore)
+{
+    qvtest::CTempFolder folder("qv-atomic-rewrite");
+    const fs::path target = folder / "file.bin";
+    Plintho::File::CAtomicFile file(target.string());
+    file.Write("head: ????, body");
+    file.Rewrite(6, "done");
+    file.Write(", tail");
+    file.Commit();
+    EXPECT_EQ(qvtest::FileContents(target), "head: done, body, tail");
+    EXPECT_THROW(file.Rewrite(0, "late"), xstl::io_error);
+}
+
 TEST(AtomicFile, TheTemporaryOfAKilledSaveGoesWhatALiveSaveHoldsStays)
 {
     qvtest::CTempFolder folder("qv-atomic-stale");

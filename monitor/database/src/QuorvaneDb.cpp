@@ -52,6 +52,7 @@ public:
         _file.emplace(target.string());
     }
     void Write(std::string_view bytes) override { _file->Write(bytes); }
+    void Rewrite(std::uint64_t offset, std::string_view bytes) override { _file->Rewrite(offset, bytes); }
     void Commit() override { _file->Commit(); }
 
 private:

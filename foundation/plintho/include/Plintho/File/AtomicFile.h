@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ public:
     /// Appends bytes; io_error on failure (a full disk, a size limit).
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    /// Replaces bytes written before, from `offset` on; io_error on failure.
+    void Rewrite(std::uint64_t offset, std::string_view bytes);
     /// Flushes to disk, applies the permissions and renames over the target;
     /// io_error on failure, after which the old file is still in place. Once
     /// the rename is done the save has succeeded: a folder that cannot be
