@@ -80,6 +80,12 @@ TEST_F(QuorvaneDbExport, RowsJustWrittenAreInAndTheLogGoesOn)
                                 "CDbl(Time) <= 45292.511574074072996 ORDER BY Time'.\n"),
               std::string::npos)
         << debug.Text();
+    // A workbook's container gets its head last, written in place.
+    db.Export(Options(ExportOptions::Excel97, folder / "out.xls"));
+    const std::string book = qvtest::FileContents(folder / "out.xls");
+    EXPECT_EQ(book.substr(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    EXPECT_EQ(book.size() % 512, 0u);
+    EXPECT_GE(book.size(), 512u + 4096u + 512u);
     db.AddTimedEntry(At(5), {{3, 1.0}});
     EXPECT_EQ(db.LastReadingGet(), 5);
 
