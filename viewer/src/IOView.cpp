@@ -1,5 +1,6 @@
 #include "Viewer/IOView.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Chart/ChartWidget.h"
+#include "LogDb/Connection.h"
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
 #include "Ui/UiServices.h"
@@ -66,6 +68,21 @@ Ui::FileRequest LogFileRequest()
     return request;
 }
 
+bool CannotOpenShown(const QString& path)
+{
+    QString reason;
+    if (const std::optional<std::string> notFile = Database::NotAFileReason(path.toStdString())) {
+        reason = QString::fromStdString(*notFile) + QStringLiteral(".");
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) return false;
+        reason = file.errorString();
+    }
+    Ui::MessageBox(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + reason, Ui::Buttons::Ok,
+                   Ui::Icon::Stop);
+    return true;
+}
+
 QStringList RecentFilesGet()
 {
     const Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));
@@ -120,6 +137,7 @@ bool CIOView::OpenDatabase(const QString& chosen)
         path = Ui::Services().FileOpen(LogFileRequest(), this);
         if (path.isEmpty()) return false;
     }
+    if (CannotOpenShown(path)) return false;
     const std::filesystem::path file = path.toStdString();
     if (const std::optional<std::string> message = DatabaseCheck(file)) {
         Ui::MessageBox(QString::fromStdString(*message));

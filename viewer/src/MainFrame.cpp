@@ -170,6 +170,7 @@ void CMainFrame::OnExport()
 {
     const QString chosen = Ui::Services().FileOpen(LogFileRequest(), this);
     if (chosen.isEmpty()) return;
+    if (CannotOpenShown(chosen)) return;
     const std::filesystem::path source = chosen.toStdString();
     if (const std::optional<std::string> message = DatabaseCheck(source)) {
         Ui::MessageBox(QString::fromStdString(*message));

@@ -1,7 +1,5 @@
 #include "Viewer/ViewerApp.h"
 
-#include <QFile>
-
 #include "Profile/Profile.h"
 #include "Ui/UiServices.h"
 #include "Viewer/IOView.h"
@@ -15,14 +13,7 @@ CQVViewerApp::~CQVViewerApp() = default;
 std::optional<int> CQVViewerApp::InitInstance(const QStringList& arguments)
 {
     const QString path = arguments.value(0);
-    if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Ui::MessageBox(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString(),
-                           Ui::Buttons::Ok, Ui::Icon::Stop);
-            return 1;
-        }
-    }
+    if (!path.isEmpty() && CannotOpenShown(path)) return 1;
     _frame = std::make_unique<CMainFrame>(_document);
     if (!path.isEmpty()) _frame->IOViewGet()->OpenDatabase(path);
     Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));

@@ -21,6 +21,7 @@
 #include "Viewer/MainFrame.h"
 #include "Viewer/ViewerApp.h"
 #include "Viewer/YAxisSettingsDialog.h"
+#include "qvtest/Fifo.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -104,6 +105,41 @@ TEST_F(ViewerTest, AFileThatCannotBeReadEndsTheStart)
     ASSERT_EQ(ui->BoxTexts().size(), 1);
     EXPECT_TRUE(ui->BoxTexts()[0].contains(missing));
     EXPECT_EQ(app.MainFrameGet(), nullptr);
+}
+
+TEST_F(ViewerTest, APipeAFolderOrADeviceIsRefusedAtOnce)
+{
+    qvtest::CFifo fifo(folder / "pipe.qvd");
+    std::filesystem::create_directory(folder / "folder.qvd");
+    struct Case {
+        std::filesystem::path path;
+        QString kind;
+    };
+    const Case cases[] = {
+        {fifo.Path(), "a named pipe"}, {folder / "folder.qvd", "a folder"}, {"/dev/null", "a device"}};
+    for (const Case& c : cases) {
+        const QString path = QString::fromStdString(c.path.string());
+        const QString text = "Cannot open " + path + ": it is " + c.kind + ", not a file.";
+        const auto start = std::chrono::steady_clock::now();
+        // Named on the command line: the start ends.
+        ui->Clear();
+        ui->Answer(Ui::Button::Ok);
+        {
+            V::CQVViewerApp app;
+            EXPECT_EQ(app.InitInstance({path}), 1) << c.path;
+            EXPECT_EQ(app.MainFrameGet(), nullptr);
+        }
+        // Chosen to open (or from the recent files) and to export from.
+        V::CQVViewerDoc document;
+        V::CMainFrame frame(document);
+        ui->Answer(Ui::Button::Ok);
+        EXPECT_FALSE(frame.IOViewGet()->OpenDatabase(path));
+        ui->File(path).Answer(Ui::Button::Ok);
+        frame.OnExport();
+        EXPECT_EQ(ui->BoxTexts(), (QStringList{text, text, text})) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+    }
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
 TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)

@@ -1,28 +1,27 @@
 // Excel workbooks of one sheet, written as a stream of BIFF records inside a
-// compound document.
+// compound document, record by record as the rows come: no copy of the sheet
+// is kept in memory.
 //
 // Excel 95 (BIFF5): stream "Book", text in code page 1252 (CODEPAGE 1252),
 // cells as LABEL and NUMBER records, record data at most 2080 bytes.
 // Excel 97-2000 (BIFF8): stream "Workbook", text in UTF-16 (CODEPAGE 1200),
-// text cells as LABELSST into the shared string table (SST), record data at
-// most 8224 bytes, more in CONTINUE records.
+// the header's text cells as LABELSST into the shared string table (SST),
+// text cells of the rows as LABEL (their strings come after the SST), record
+// data at most 8224 bytes, the SST going on in CONTINUE records.
 //
 // Every record: type (u16), data length (u16), data; little-endian. The
 // stream holds the workbook globals (BOF, CODEPAGE, WINDOW1, DATEMODE, four
 // FONTs, the date-time FORMAT, 15 style XFs and the cell XFs, the Normal
 // STYLE, one BOUNDSHEET holding the stream offset of the sheet's BOF, the SST,
-// EOF), then the sheet (BOF, DIMENSIONS, the cells, WINDOW2, EOF).
+// EOF), then the sheet (BOF, DIMENSIONS, the cells, WINDOW2, EOF). DIMENSIONS
+// is written with the header and filled in once the last row is known.
 #include "ExcelWriter.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 
-#include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output.h>
-
+#include "CompoundFile.h"
+#include "LittleEndian.h"
 #include "LogDb/Connection.h"
 #include "LogDb/Error.h"
 
@@ -61,30 +60,8 @@ constexpr std::size_t Biff5RecordData = 2080;
 constexpr std::size_t Biff8RecordData = 8224;
 constexpr std::size_t Biff5LabelBytes = 255;
 constexpr std::size_t Biff8TextUnits = 32767;
-// Streams below this size go into the container's small-stream area, which
-// some Excel versions do not read.
-constexpr std::size_t SmallStreamCutoff = 4096;
-
-void U8(std::string& out, std::uint8_t value)
-{
-    out += static_cast<char>(value);
-}
-void U16(std::string& out, std::uint16_t value)
-{
-    U8(out, value & 0xFF);
-    U8(out, value >> 8);
-}
-void U32(std::string& out, std::uint32_t value)
-{
-    U16(out, value & 0xFFFF);
-    U16(out, value >> 16);
-}
-void F64(std::string& out, double value)
-{
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    U32(out, static_cast<std::uint32_t>(bits));
-    U32(out, static_cast<std::uint32_t>(bits >> 32));
-}
+// A LABEL's text ends with its one record: row, column, XF, length and option.
+constexpr std::size_t Biff8LabelUnits = (Biff8RecordData - 9) / 2;
 
 void Record(std::string& out, std::uint16_t type, const std::string& data)
 {
@@ -115,78 +92,39 @@ std::string Utf16Units(std::string_view utf8, std::size_t limit, std::size_t& un
 class CExcelWriter : public IExportWriter {
 public:
     CExcelWriter(Biff version, const std::string& sheet, IExportFile& file)
-        : _version(version), _sheet(sheet), _file(file)
+        : _version(version), _sheet(sheet), _stream(file, version == Biff::Five ? "Book" : "Workbook")
     {
     }
 
+    // The header's texts are the shared strings: the globals, which hold
+    // them, go out first, then the sheet's head with room for DIMENSIONS.
     void Header(const std::vector<std::string>& names) override
     {
+        if (_dimensions) throw logdb_error("The sheet " + _sheet + " has its header already.");
         std::vector<ExportCell> cells(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
             cells[i].kind = ExportCell::Kind::Text;
             cells[i].text = names[i];
+            if (_version == Biff::Eight) _strings.push_back(names[i]);
         }
-        Row(cells);
+        _stream.Write(_Globals());
+        std::string head;
+        _Bof(head, SheetSubstream);
+        _dimensions = _stream.SizeGet() + head.size();
+        Record(head, Dimensions, _Dimensions());
+        _stream.Write(head);
+        _Row(cells, true);
     }
 
     void Row(const std::vector<ExportCell>& cells) override
     {
-        const std::uint32_t maximumRows = _version == Biff::Five ? 16384 : 65536;
-        if (_rows == maximumRows || cells.size() > 256)
-            throw logdb_error("The sheet " + _sheet + " cannot hold another row of " + std::to_string(cells.size()) +
-                              " cells.");
-        const auto row = static_cast<std::uint16_t>(_rows);
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const ExportCell& cell = cells[i];
-            const auto column = static_cast<std::uint16_t>(i);
-            std::string data;
-            U16(data, row);
-            U16(data, column);
-            switch (cell.kind) {
-            case ExportCell::Kind::Empty:
-                continue;
-            case ExportCell::Kind::Number:
-            case ExportCell::Kind::Time:
-                U16(data, cell.kind == ExportCell::Kind::Time ? DateTimeXf : GeneralXf);
-                F64(data, cell.number);
-                Record(_cells, Number, data);
-                break;
-            case ExportCell::Kind::Text:
-                U16(data, GeneralXf);
-                if (_version == Biff::Five) {
-                    std::string bytes = Cp1252FromText(cell.text).substr(0, Biff5LabelBytes);
-                    U16(data, static_cast<std::uint16_t>(bytes.size()));
-                    Record(_cells, Label, data + bytes);
-                } else {
-                    U32(data, static_cast<std::uint32_t>(_strings.size()));
-                    _strings.push_back(cell.text);
-                    Record(_cells, LabelSst, data);
-                }
-                break;
-            }
-        }
-        _columns = std::max<std::size_t>(_columns, cells.size());
-        ++_rows;
+        if (!_dimensions) Header({});
+        _Row(cells, false);
     }
 
     void Finish() override
     {
-        std::string globals = _Globals();
-        std::string head;
-        _Bof(head, SheetSubstream);
-        std::string dimensions;
-        if (_version == Biff::Five) {
-            U16(dimensions, 0);
-            U16(dimensions, static_cast<std::uint16_t>(_rows));
-        } else {
-            U32(dimensions, 0);
-            U32(dimensions, _rows);
-        }
-        U16(dimensions, 0);
-        U16(dimensions, static_cast<std::uint16_t>(_columns));
-        U16(dimensions, 0);
-        Record(head, Dimensions, dimensions);
-
+        if (!_dimensions) Header({});
         std::string tail;
         std::string window;
         U16(window, 0x06B6); // grid, headers, zeros, default colours, outline, selected, active
@@ -202,13 +140,78 @@ public:
         }
         Record(tail, Window2, window);
         Record(tail, Eof, {});
-
-        const std::size_t size = globals.size() + head.size() + _cells.size() + tail.size();
-        std::string padding(size < SmallStreamCutoff ? SmallStreamCutoff - size : 0, '\0');
-        _Container({&globals, &head, &_cells, &tail, &padding});
+        _stream.Write(tail);
+        std::string dimensions;
+        Record(dimensions, Dimensions, _Dimensions());
+        _stream.Rewrite(*_dimensions, dimensions);
+        _stream.Close();
     }
 
 private:
+    // One row's records; the header's texts are shared strings 0, 1, ...
+    void _Row(const std::vector<ExportCell>& cells, bool header)
+    {
+        const std::uint32_t maximumRows = _version == Biff::Five ? 16384 : 65536;
+        if (_rows == maximumRows || cells.size() > 256)
+            throw logdb_error("The sheet " + _sheet + " cannot hold another row of " + std::to_string(cells.size()) +
+                              " cells.");
+        const auto row = static_cast<std::uint16_t>(_rows);
+        std::string records;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const ExportCell& cell = cells[i];
+            const auto column = static_cast<std::uint16_t>(i);
+            std::string data;
+            U16(data, row);
+            U16(data, column);
+            switch (cell.kind) {
+            case ExportCell::Kind::Empty:
+                continue;
+            case ExportCell::Kind::Number:
+            case ExportCell::Kind::Time:
+                U16(data, cell.kind == ExportCell::Kind::Time ? DateTimeXf : GeneralXf);
+                F64(data, cell.number);
+                Record(records, Number, data);
+                break;
+            case ExportCell::Kind::Text:
+                U16(data, GeneralXf);
+                if (_version == Biff::Five) {
+                    std::string bytes = Cp1252FromText(cell.text).substr(0, Biff5LabelBytes);
+                    U16(data, static_cast<std::uint16_t>(bytes.size()));
+                    Record(records, Label, data + bytes);
+                } else if (header) {
+                    U32(data, static_cast<std::uint32_t>(i));
+                    Record(records, LabelSst, data);
+                } else {
+                    std::size_t units = 0;
+                    const std::string chars = Utf16Units(cell.text, Biff8LabelUnits, units);
+                    U16(data, static_cast<std::uint16_t>(units));
+                    U8(data, 0x01); // UTF-16 units follow
+                    Record(records, Label, data + chars);
+                }
+                break;
+            }
+        }
+        _stream.Write(records);
+        _columns = std::max<std::size_t>(_columns, cells.size());
+        ++_rows;
+    }
+
+    std::string _Dimensions() const
+    {
+        std::string dimensions;
+        if (_version == Biff::Five) {
+            U16(dimensions, 0);
+            U16(dimensions, static_cast<std::uint16_t>(_rows));
+        } else {
+            U32(dimensions, 0);
+            U32(dimensions, _rows);
+        }
+        U16(dimensions, 0);
+        U16(dimensions, static_cast<std::uint16_t>(_columns));
+        U16(dimensions, 0);
+        return dimensions;
+    }
+
     void _Bof(std::string& out, std::uint16_t substream) const
     {
         std::string data;
@@ -379,43 +382,11 @@ private:
         flush();
     }
 
-    void _Container(std::initializer_list<const std::string*> parts)
-    {
-        GsfOutput* memory = gsf_output_memory_new();
-        GsfOutfile* container = gsf_outfile_msole_new(memory);
-        bool written = container != nullptr;
-        if (written) {
-            GsfOutput* stream = gsf_outfile_new_child(container, _version == Biff::Five ? "Book" : "Workbook", FALSE);
-            written = stream != nullptr;
-            for (const std::string* part : parts)
-                if (written && !part->empty())
-                    written = gsf_output_write(stream, part->size(), reinterpret_cast<const guint8*>(part->data()));
-            if (stream) {
-                written = gsf_output_close(stream) && written;
-                g_object_unref(stream);
-            }
-            written = gsf_output_close(GSF_OUTPUT(container)) && written;
-            g_object_unref(container);
-        }
-        std::string bytes;
-        // The container closes its sink itself.
-        if (written && !gsf_output_is_closed(memory)) written = gsf_output_close(memory);
-        if (written && gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))) {
-            const auto* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
-            bytes.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(gsf_output_size(memory)));
-        } else {
-            written = false;
-        }
-        g_object_unref(memory);
-        if (!written) throw logdb_error("The workbook could not be put together in memory.");
-        _file.Write(bytes);
-    }
-
     Biff _version;
     std::string _sheet;
-    IExportFile& _file;
-    std::string _cells;
-    std::vector<std::string> _strings;
+    CCompoundStream _stream;
+    std::vector<std::string> _strings;        // BIFF8: the header's texts
+    std::optional<std::uint64_t> _dimensions; // where DIMENSIONS lies, once the header is out
     std::uint32_t _rows = 0;
     std::size_t _columns = 0;
 };

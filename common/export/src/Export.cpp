@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <utility>
 #include <stdexcept>
 
@@ -16,7 +15,6 @@ namespace Orvik::Quorvane::Database {
 namespace {
 
 constexpr const char* ElapsedColumn = "\"Elapsed (min)\"";
-constexpr std::string_view SingleType = "FLOAT";
 
 struct Column {
     std::string header;
@@ -47,20 +45,18 @@ std::string ElapsedExpression(std::int32_t unit)
     }
 }
 
-// The columns the export reads, in file order; a name DataTable lacks is an
-// error that names it.
-std::vector<Column> ColumnsMake(const ExportOptions& options, const std::vector<AliasRow>& aliases,
-                                const std::vector<CConnection::Column>& stored, const std::string& source)
+// The columns the export reads, in file order, where the log's layout places
+// them; a statistic the log did not record is an error that names it.
+std::vector<Column> ColumnsMake(const ExportOptions& options, const StoredLayout& layout, const std::string& source)
 {
-    std::map<std::string, std::string> types;
-    for (const CConnection::Column& column : stored)
-        types.emplace(column.name, column.type);
     std::vector<Column> columns = {{"Time", "Time", false}};
     if (options.elapsed) columns.push_back({ElapsedName(options.elapsedUnit), ElapsedExpression(options.elapsedUnit)});
-    for (const std::string& name : ExportStatisticColumns(options, aliases)) {
-        const auto type = types.find(name);
-        if (type == types.end()) throw logdb_error(source + ": the log has no column \"" + name + "\".");
-        columns.push_back({name, QuoteIdentifier(name), type->second == SingleType});
+    for (const ExportStatistic& statistic : ExportStatistics(options, layout.rows)) {
+        const std::optional<std::int32_t> column =
+            statistic.row.StatisticColumn(layout.info.statisticsMask, statistic.bit);
+        if (!column) throw logdb_error(source + ": the log has no column \"" + statistic.name + "\".");
+        const CConnection::Column& stored = layout.columns[static_cast<std::size_t>(*column)];
+        columns.push_back({statistic.name, QuoteIdentifier(stored.name), IsSingleColumn(stored)});
     }
     return columns;
 }
@@ -164,6 +160,8 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
     std::error_code ignored;
     if (std::filesystem::equivalent(target, source, ignored))
         throw logdb_error("The export cannot replace the log database it reads.");
+    if (const std::optional<std::string> reason = NotAFileReason(target))
+        throw logdb_error(target.string() + ": " + *reason + ".");
     if (options.program == ExportProgram::Viewer) DebugWrite(DecimalText(source.string().size()) + " chars\n");
 
     // Engine failures name the log they happened in.
@@ -178,12 +176,14 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
     database.Open(source, CConnection::Access::ReadOnly);
     // One read transaction: the aliases, the count and the rows are of one
     // moment of the log.
-    const auto [aliases, stored] = engine([&] {
+    std::string fault;
+    const std::optional<StoredLayout> layout = engine([&] {
         database.Begin();
-        return std::pair(AliasRowsRead(database), database.Columns("DataTable"));
+        return LayoutRead(database, &fault);
     });
-    DebugWrite("\nSQL '" + ExportStatement(options, aliases) + "'.\n");
-    const std::vector<Column> columns = ColumnsMake(options, aliases, stored, source.string());
+    if (!layout) throw logdb_error(source.string() + " is no valid log: " + fault);
+    DebugWrite("\nSQL '" + ExportStatement(options, layout->rows) + "'.\n");
+    const std::vector<Column> columns = ColumnsMake(options, *layout, source.string());
     const std::int64_t count = engine([&] {
         CStatement statement = database.Prepare("SELECT count(*)" + ConditionMake(options) + ";");
         ConditionBind(statement, options);

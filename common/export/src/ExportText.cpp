@@ -42,11 +42,6 @@ std::string Fixed15(double value)
     return std::string(digits, result.ptr);
 }
 
-bool IsBath(std::uint16_t id)
-{
-    return id == BathId || id == SecondBathId;
-}
-
 } // namespace
 
 ExportOptions::ExportOptions(std::int32_t format, std::string path, std::string table, bool elapsed,
@@ -114,19 +109,15 @@ double DateNumber(std::chrono::local_seconds time)
     return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
 }
 
-std::vector<std::string> ExportStatisticColumns(const ExportOptions& options, const std::vector<AliasRow>& aliases)
+std::vector<ExportStatistic> ExportStatistics(const ExportOptions& options, const std::vector<AliasRow>& aliases)
 {
-    std::vector<std::string> names;
+    std::vector<ExportStatistic> statistics;
     for (const AliasRow& row : aliases) {
         if (std::find(options.channels.begin(), options.channels.end(), row.alias) == options.channels.end()) continue;
-        for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-            if (!(options.statisticsMask & bit)) continue;
-            // A bath has its one value column only.
-            if (IsBath(row.id) && bit != Instantaneous) continue;
-            names.push_back(StatisticColumnName(row.alias, row.units, bit));
-        }
+        for (std::uint32_t bit : StatisticBitsOf(row.Statistics(options.statisticsMask) & options.statisticsMask))
+            statistics.push_back({row, bit, StatisticColumnName(row.alias, row.units, bit)});
     }
-    return names;
+    return statistics;
 }
 
 std::string SQLTarget(const ExportOptions& options)
@@ -157,8 +148,8 @@ std::string ExportColumns(const ExportOptions& options, const std::vector<AliasR
         columns += ", [Elapsed (min)]";
         if (options.elapsedUnit != ExportOptions::Minutes) columns += " AS [" + ElapsedName(options.elapsedUnit) + "]";
     }
-    for (const std::string& name : ExportStatisticColumns(options, aliases))
-        columns += ", [" + name + "]";
+    for (const ExportStatistic& statistic : ExportStatistics(options, aliases))
+        columns += ", [" + statistic.name + "]";
     DebugWrite(columns + "\n");
     return columns;
 }

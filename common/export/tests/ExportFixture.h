@@ -54,6 +54,11 @@ public:
         this->target = target;
     }
     void Write(std::string_view data) override { bytes += data; }
+    void Rewrite(std::uint64_t offset, std::string_view data) override
+    {
+        ASSERT_LE(offset + data.size(), bytes.size()) << "a rewrite within what was written";
+        bytes.replace(static_cast<std::size_t>(offset), data.size(), data);
+    }
     void Commit() override
     {
         std::ofstream out(target, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Export/ExportWriter.h"
 #include "ExportFixture.h"
 #include "LogDb/Error.h"
 #include "qvtest/ThrownText.h"
@@ -372,6 +373,8 @@ TEST_F(ExportTest, RefusesWhatCannotBeWritten)
              o.path = log.string();
          },
          "The export cannot replace the log database it reads."},
+        {"target is a folder", [&](ExportOptions& o) { o.path = folder.Path().string(); },
+         folder.Path().string() + ": it is a folder, not a file."},
         {"sheet name of 32", [](ExportOptions& o) { o.table = std::string(32, 's'); },
          "Sheet names have at most 31 characters: " + std::string(32, 's')},
         {"no table", [](ExportOptions& o) { o.table.clear(); }, ""},
@@ -506,6 +509,53 @@ TEST_F(ExportTest, ColumnLimitAndLongHeadersInSharedStrings)
         EXPECT_EQ(book.cells[0][255], aliases[254] + " (°C)");
         EXPECT_EQ(book.cells[0][1], aliases[0] + " (°C)");
         EXPECT_EQ(book.cells[2][255], "1.25");
+    }
+}
+
+TEST(ExcelWriter, RecordsReachTheFileAsTheRowsComeAndReadBack)
+{
+    // Excel 97-2000 with 36000 rows of 12 columns: a stream of 7.8 MB, whose
+    // allocation table outgrows the container's header. Text in the rows
+    // (a value that is no number) reads back as text.
+    qvtest::CTempFolder folder("qvexport-excel");
+    struct Case {
+        std::int32_t format;
+        int rows;
+    };
+    for (const Case& c : {Case{ExportOptions::Excel97, 36000}, Case{ExportOptions::Excel95, 16383}}) {
+        SCOPED_TRACE(c.format);
+        CTestFile file;
+        file.Open(folder / ("s" + std::to_string(c.format) + ".xls"));
+        const std::unique_ptr<IExportWriter> writer = ExportWriterMake(c.format, "S", file);
+        std::vector<std::string> names;
+        for (int column = 0; column < 12; ++column)
+            names.push_back("C" + std::to_string(column));
+        writer->Header(names);
+        std::vector<ExportCell> cells(12);
+        std::size_t halfway = 0;
+        for (int row = 0; row < c.rows; ++row) {
+            for (int column = 0; column < 12; ++column) {
+                cells[column] = {ExportCell::Kind::Number, row + column / 16.0, ""};
+                if (row == 5 && column == 3) cells[column] = {ExportCell::Kind::Text, 0.0, "n/a"};
+                if (row == 7 && column == 2) cells[column] = {ExportCell::Kind::Text, 0.0, "-inf"};
+            }
+            writer->Row(cells);
+            if (row == c.rows / 2) halfway = file.bytes.size();
+        }
+        // 18 bytes a number: what is written is in the file but for a
+        // buffer, not held back to the end.
+        EXPECT_GE(halfway + 128 * 1024, static_cast<std::size_t>(c.rows / 2) * 12 * 18);
+        writer->Finish();
+        file.Commit();
+
+        const Workbook book = WorkbookRead(file.target);
+        ASSERT_EQ(book.rows, static_cast<unsigned>(c.rows) + 1);
+        ASSERT_EQ(book.columns, 12);
+        EXPECT_EQ(book.cells[0][11], "C11");
+        EXPECT_EQ(book.cells[6][3], "n/a");
+        EXPECT_EQ(book.cells[8][2], "-inf");
+        EXPECT_EQ(book.cells[6][4], Shortest(5 + 4 / 16.0));
+        EXPECT_EQ(book.cells[static_cast<std::size_t>(c.rows)][11], Shortest(c.rows - 1 + 11 / 16.0));
     }
 }
 

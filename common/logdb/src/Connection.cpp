@@ -261,13 +261,40 @@ void DatabaseFilesRemove(const std::filesystem::path& path) noexcept
     }
 }
 
+std::optional<std::string> NotAFileReason(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    switch (type) {
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+        return std::nullopt;
+    case std::filesystem::file_type::directory:
+        return "it is a folder, not a file";
+    case std::filesystem::file_type::fifo:
+        return "it is a named pipe, not a file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        return "it is a device, not a file";
+    case std::filesystem::file_type::socket:
+        return "it is a socket, not a file";
+    default:
+        return "it is not a file";
+    }
+}
+
 void CConnection::Open(const std::filesystem::path& path, Access access)
 {
     Close();
+    if (const std::optional<std::string> reason = NotAFileReason(path))
+        throw logdb_error(path.string() + ": " + *reason + ".");
+    // The engine takes a name that begins "file:" as a URI.
+    const std::string name = path.string().starts_with("file:") ? "./" + path.string() : path.string();
     const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     sqlite3* database = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+    const int result = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
     if (result != SQLITE_OK) {
         const std::string text = database ? sqlite3_errmsg(database) : sqlite3_errstr(result);
         sqlite3_close(database);

@@ -39,9 +39,29 @@ void TableCreate(CConnection& connection, std::string_view table, const std::vec
 
 } // namespace
 
+std::vector<std::uint32_t> StatisticBitsOf(std::uint32_t mask)
+{
+    std::vector<std::uint32_t> bits;
+    for (std::uint32_t bit = 1; bit != 0 && bit <= mask; bit <<= 1)
+        if (mask & bit) bits.push_back(bit);
+    return bits;
+}
+
 int LogLayout::StatisticCount() const
 {
     return std::popcount(statisticsMask);
+}
+
+bool IsSingleColumn(const CConnection::Column& column)
+{
+    return column.type == SingleType;
+}
+
+std::optional<std::int32_t> AliasRow::StatisticColumn(std::uint32_t recorded, std::uint32_t bit) const
+{
+    const std::uint32_t statistics = Statistics(recorded);
+    if (!std::has_single_bit(bit) || !(statistics & bit)) return std::nullopt;
+    return dataColumn + std::popcount(statistics & (bit - 1));
 }
 
 std::string UnitSymbol(std::int32_t unit)
@@ -133,8 +153,7 @@ void SchemaCreate(CConnection& connection, const LogLayout& layout, const std::v
         const std::string_view valueType = baths > 0 ? DoubleType : SingleType;
         k = 0;
         for (const auto& [id, units] : layout.channels) {
-            for (std::uint32_t bit = 1; bit != 0 && bit <= layout.statisticsMask; bit <<= 1) {
-                if (!(layout.statisticsMask & bit)) continue;
+            for (std::uint32_t bit : StatisticBitsOf(layout.statisticsMask)) {
                 bool understood = true;
                 const std::string name = StatisticColumnName(aliases[k + baths], units, bit, &understood);
                 if (!understood && warn) warn("infoType not understood, couldn't create column name");
@@ -180,6 +199,44 @@ std::optional<std::string> AliasRead(CConnection& connection, std::uint16_t id)
     return query.Text(0);
 }
 
+std::optional<StoredLayout> LayoutRead(CConnection& connection, std::string* fault)
+{
+    const auto refused = [fault](const std::string& why) -> std::optional<StoredLayout> {
+        if (fault) *fault = why;
+        return std::nullopt;
+    };
+    for (const char* table : {"DataTable", "InfoTable", "AliasTable"})
+        if (!connection.TableExists(table)) return refused(std::string("The file has no ") + table + ".");
+    if (!connection.Prepare("SELECT 1 FROM InfoTable LIMIT 1;").Step()) return refused("InfoTable holds no row.");
+
+    StoredLayout layout;
+    layout.info = InfoRead(connection);
+    layout.columns = connection.Columns("DataTable");
+    static constexpr const char* Leading[FirstValueColumn] = {"iReading", "Time", "Elapsed (min)"};
+    for (int column = 0; column < FirstValueColumn; ++column)
+        if (column >= static_cast<int>(layout.columns.size()) || layout.columns[column].name != Leading[column])
+            return refused("DataTable's column " + DecimalText(column) + " is not \"" + Leading[column] + "\".");
+
+    layout.rows = AliasRowsRead(connection);
+    const auto columns = static_cast<std::int64_t>(layout.columns.size());
+    for (const AliasRow& row : layout.rows) {
+        const std::string input = "AliasTable's input " + DecimalText(row.id);
+        if (row.units < 0 || row.units >= UnitCodeCount)
+            return refused(input + " has the unit code " + DecimalText(row.units) + ", which names no unit.");
+        const std::int64_t cells = std::popcount(row.Statistics(layout.info.statisticsMask));
+        if (row.dataColumn < FirstValueColumn || row.dataColumn + cells > columns)
+            return refused(input + " lies at column " + DecimalText(row.dataColumn) +
+                           ", outside DataTable's value columns (3 to " + DecimalText(columns - 1) + ").");
+        if (row.IsBath()) {
+            layout.info.bath = true;
+            ++layout.info.bathCount;
+        } else {
+            layout.info.channels[row.id] = row.units;
+        }
+    }
+    return layout;
+}
+
 std::optional<DataSummary> DataSummaryRead(CConnection& connection)
 {
     CStatement any = connection.Prepare("SELECT EXISTS (SELECT 1 FROM DataTable);");
@@ -196,7 +253,7 @@ CRowWriter::CRowWriter(CConnection& connection)
     std::string sql = "INSERT INTO DataTable VALUES (";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sql += i ? ", ?" : "?";
-        _single.push_back(columns[i].type == SingleType);
+        _single.push_back(IsSingleColumn(columns[i]));
     }
     _insert = connection.Prepare(sql + ");");
 }

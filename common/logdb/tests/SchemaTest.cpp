@@ -1,9 +1,11 @@
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "LogDb/Schema.h"
 #include "LogDbFixture.h"
+#include "qvtest/Fifo.h"
 #include "qvtest/ThrownText.h"
 
 using namespace Orvik::Quorvane::Database;
@@ -96,6 +98,84 @@ TEST_F(SchemaTest, RemoteControlWithTwoBathsPutsTheBathsFirstInDoubleColumns)
     EXPECT_EQ(columns[3], (std::pair<std::string, std::string>{"Bath (°C)", "DOUBLE"}));
     EXPECT_EQ(columns[4], (std::pair<std::string, std::string>{"Bath2 (°C)", "DOUBLE"}));
     EXPECT_EQ(columns[5], (std::pair<std::string, std::string>{"Probe 1 (mV)", "DOUBLE"}));
+}
+
+TEST_F(SchemaTest, LayoutReadFindsEveryColumnByTheNamesItWasMadeWith)
+{
+    LogLayout layout;
+    layout.mode = LogLayout::RemoteControlMode;
+    layout.bathCount = 2;
+    layout.channels = {{7, 5}, {3, 1}};
+    layout.statisticsMask = Instantaneous | Average | Maximum;
+    CConnection db = Created(layout, {"Bath", "Bath2", "A", "B"});
+
+    std::string fault;
+    const std::optional<StoredLayout> stored = LayoutRead(db, &fault);
+    ASSERT_TRUE(stored) << fault;
+    EXPECT_EQ(stored->info.mode, LogLayout::RemoteControlMode);
+    EXPECT_EQ(stored->info.statisticsMask, layout.statisticsMask);
+    EXPECT_TRUE(stored->info.bath);
+    EXPECT_EQ(stored->info.bathCount, 2u);
+    EXPECT_EQ(stored->info.channels, layout.channels);
+    ASSERT_EQ(stored->rows.size(), 4u);
+    // Every statistic a row has is the column the writer named for it; a bath
+    // has its value alone, whatever the log records.
+    int found = 0;
+    for (const AliasRow& row : stored->rows) {
+        for (std::uint32_t bit = 1; bit <= 64; bit <<= 1) {
+            const std::optional<std::int32_t> column = row.StatisticColumn(layout.statisticsMask, bit);
+            const bool has = row.IsBath() ? bit == Instantaneous : (layout.statisticsMask & bit) != 0;
+            ASSERT_EQ(column.has_value(), has) << row.alias << " " << bit;
+            if (!column) continue;
+            ++found;
+            EXPECT_EQ(stored->columns.at(static_cast<std::size_t>(*column)).name,
+                      StatisticColumnName(row.alias, row.units, bit))
+                << row.alias << " " << bit;
+        }
+        EXPECT_FALSE(row.StatisticColumn(layout.statisticsMask, Instantaneous | Average)) << "one bit at a time";
+    }
+    EXPECT_EQ(found + 3, static_cast<int>(stored->columns.size())) << "every value column is someone's";
+    EXPECT_EQ(StatisticBitsOf(Average | Spread | 0x80000000u), (std::vector<std::uint32_t>{2, 32, 0x80000000u}));
+}
+
+TEST_F(SchemaTest, LayoutReadRefusesWhatDoesNotHoldTogether)
+{
+    // Channels 3 and 7 with Instantaneous and Average, one bath: columns 3
+    // (Bath), 4-5 (3), 6-7 (7).
+    LogLayout layout;
+    layout.mode = LogLayout::RemoteControlMode;
+    layout.bathCount = 1;
+    layout.channels = {{3, 1}, {7, 1}};
+    layout.statisticsMask = Instantaneous | Average;
+    struct Case {
+        std::string damage;
+        std::string fault; // empty: still a log
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"DROP TABLE AliasTable;", "The file has no AliasTable."},
+        {"DROP TABLE DataTable;", "The file has no DataTable."},
+        {"DELETE FROM InfoTable;", "InfoTable holds no row."},
+        {"ALTER TABLE DataTable RENAME COLUMN \"Elapsed (min)\" TO Elapsed;",
+         "DataTable's column 2 is not \"Elapsed (min)\"."},
+        {"UPDATE AliasTable SET Units = 11 WHERE ID = 7;", "AliasTable's input 7 has the unit code 11"},
+        {"UPDATE AliasTable SET Units = -1 WHERE ID = 7;", "AliasTable's input 7 has the unit code -1"},
+        {"UPDATE AliasTable SET Units = 10 WHERE ID = 7;", ""},
+        // On Time and Elapsed, which would be read as values.
+        {"UPDATE AliasTable SET iDataColumn = 1 WHERE ID = 3;", "AliasTable's input 3 lies at column 1"},
+        {"UPDATE AliasTable SET iDataColumn = 7 WHERE ID = 7;", "AliasTable's input 7 lies at column 7"},
+        {"UPDATE AliasTable SET iDataColumn = 7 WHERE ID = 65535;", ""},
+        {"UPDATE AliasTable SET iDataColumn = 8 WHERE ID = 65535;", "AliasTable's input 65535 lies at column 8"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        CConnection db = Created(layout, {"Bath", "A", "B"}, "log" + std::to_string(n++) + ".qvd");
+        if (!c.damage.empty()) db.Execute(c.damage);
+        std::string fault;
+        const std::optional<StoredLayout> stored = LayoutRead(db, &fault);
+        EXPECT_EQ(stored.has_value(), c.fault.empty()) << c.damage << ": " << fault;
+        EXPECT_EQ(fault.substr(0, c.fault.size()), c.fault) << c.damage;
+    }
 }
 
 TEST(ColumnNames, StatisticNamesAndUnitSymbols)
@@ -196,6 +276,53 @@ TEST_F(SchemaTest, FileCreateAndOpenRefuseWhatTheyMustNotTouch)
     connection.Open(File("new.qvd"), CConnection::Access::ReadOnly);
     EXPECT_EQ(connection.NameGet(), std::filesystem::canonical(File("new.qvd")).string());
     EXPECT_FALSE(connection.TableExists("DataTable"));
+}
+
+TEST_F(SchemaTest, APathNamesAFileNeverAUriAPipeAFolderOrADevice)
+{
+    // Something that is not a file is refused at once, by what it is.
+    qvtest::CFifo fifo(File("pipe.qvd"));
+    std::filesystem::create_directory(File("folder.qvd"));
+    struct Case {
+        std::filesystem::path path;
+        std::string kind;
+    };
+    const Case cases[] = {{fifo.Path(), "a named pipe"}, {File("folder.qvd"), "a folder"}, {"/dev/null", "a device"}};
+    for (const Case& c : cases) {
+        for (CConnection::Access access : {CConnection::Access::ReadOnly, CConnection::Access::ReadWrite}) {
+            const auto start = std::chrono::steady_clock::now();
+            CConnection connection;
+            EXPECT_EQ(qvtest::ThrownText<logdb_error>([&] { connection.Open(c.path, access); }),
+                      c.path.string() + ": it is " + c.kind + ", not a file.");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.path;
+        }
+    }
+
+    // A name that begins "file:" is a file of that name, not an SQLite URI.
+    struct Folder {
+        explicit Folder(const std::filesystem::path& path) : previous(std::filesystem::current_path())
+        {
+            std::filesystem::current_path(path);
+        }
+        ~Folder() { std::filesystem::current_path(previous); }
+        std::filesystem::path previous;
+    } inside(folder);
+    CConnection::FileCreate("file:run.qvd");
+    {
+        CConnection connection;
+        connection.Open("file:run.qvd", CConnection::Access::ReadWrite);
+        connection.Execute("CREATE TABLE Marker (x INTEGER);");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(File("file:run.qvd")));
+    EXPECT_FALSE(std::filesystem::exists(File("run.qvd")));
+    CConnection reader;
+    reader.Open("file:run.qvd", CConnection::Access::ReadOnly);
+    EXPECT_TRUE(reader.TableExists("Marker"));
+    EXPECT_EQ(reader.NameGet(), std::filesystem::canonical(File("file:run.qvd")).string());
+    for (const char* uri : {"file:x?mode=memory", "file:run.qvd?mode=ro"}) {
+        CConnection connection;
+        EXPECT_THROW(connection.Open(uri, CConnection::Access::ReadOnly), logdb_error) << uri;
+    }
 }
 
 TEST_F(SchemaTest, RowsAreWrittenByPositionAndSingleColumnsHoldSinglePrecision)

@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +24,7 @@ namespace Plintho::File {
 namespace {
 
 constexpr int TemporaryAttempts = 100;
+constexpr const char TemporaryMark[] = ".tmp-";
 
 // Distinguishes the temporary names of saves running at the same time.
 std::atomic<unsigned> temporaryCounter{0};
@@ -56,6 +63,40 @@ std::string ResolvedTarget(const std::string& path)
     return resolved;
 }
 
+std::string TemporaryName(const std::string& target, unsigned count, unsigned long stamp)
+{
+    return "." + NameOf(target) + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(count) + "-" +
+           std::to_string(stamp);
+}
+
+// The saving process of a file named as TemporaryName names them; none for
+// any other name.
+std::optional<pid_t> TemporaryOwner(const std::string& name)
+{
+    const auto mark = name.rfind(TemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return std::nullopt;
+    unsigned long long fields[3] = {};
+    std::size_t field = 0;
+    const char* next = name.data() + mark + sizeof TemporaryMark - 1;
+    const char* end = name.data() + name.size();
+    while (field < 3) {
+        const auto [stop, error] = std::from_chars(next, end, fields[field]);
+        if (error != std::errc() || stop == next) return std::nullopt;
+        ++field;
+        if (field < 3 && (stop == end || *stop != '-')) return std::nullopt;
+        if (field == 3 && stop != end) return std::nullopt;
+        next = stop + 1;
+    }
+    if (fields[0] == 0 || fields[0] > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
+        return std::nullopt;
+    return static_cast<pid_t>(fields[0]);
+}
+
+bool ProcessLives(pid_t process)
+{
+    return process == ::getpid() || ::kill(process, 0) == 0 || errno == EPERM;
+}
+
 } // namespace
 
 CAtomicFile::CAtomicFile(const std::string& path) : _target(ResolvedTarget(path))
@@ -75,12 +116,14 @@ CAtomicFile::CAtomicFile(const std::string& path) : _target(ResolvedTarget(path)
     const std::string folder = FolderOf(_target);
     const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < TemporaryAttempts && _descriptor < 0; ++attempt) {
-        _temporary = folder + "/." + NameOf(_target) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(temporaryCounter.fetch_add(1)) + "-" + std::to_string(stamp % 1000000);
+        _temporary = folder + "/" + TemporaryName(_target, temporaryCounter.fetch_add(1), stamp % 1000000);
         _descriptor = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (_descriptor < 0 && errno != EEXIST) throw open_error(Failure(_target, "create", errno));
     }
     if (_descriptor < 0) throw open_error(Failure(_target, "create", EEXIST));
+    // Held while the save runs; released by the system when the process dies.
+    // A file system without locks leaves the process id alone to tell.
+    ::flock(_descriptor, LOCK_EX | LOCK_NB);
 
     if (exists) {
         if (::fchmod(_descriptor, old.st_mode & 07777) != 0) {
@@ -118,6 +161,22 @@ void CAtomicFile::Write(const void* data, std::size_t size)
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
+    }
+}
+
+void CAtomicFile::Rewrite(std::uint64_t offset, std::string_view bytes)
+{
+    if (_descriptor < 0) throw xstl::io_error(_target + ": write after the file was closed");
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(_descriptor, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            _Discard();
+            throw xstl::io_error(Failure(_target, "write", code));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
     }
 }
 
@@ -162,6 +221,28 @@ void CAtomicFile::Save(const std::string& path, std::string_view bytes)
     CAtomicFile file(path);
     file.Write(bytes);
     file.Commit();
+}
+
+void CAtomicFile::StaleTemporariesRemove(const std::string& path) noexcept
+{
+    const std::string folder = FolderOf(ResolvedTarget(path));
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::optional<pid_t> owner = TemporaryOwner(name);
+        if (!owner || ProcessLives(*owner)) continue;
+        const std::string file = folder + "/" + name;
+        // A regular file only, never what a link points to.
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            if (::unlink(file.c_str()) == 0) Debug::Output("Removed the stale temporary file " + file + "\n");
+        }
+        ::close(descriptor);
+    }
+    ::closedir(listing);
 }
 
 void CAtomicFile::_Discard() noexcept

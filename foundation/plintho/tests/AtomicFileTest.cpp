@@ -2,10 +2,13 @@
 #include "Plintho/File/AtomicFile.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,8 @@
 
 #include "Plintho/Debug.h"
 #include "qvtest/Files.h"
+#include "qvtest/KilledSave.h"
+#include "qvtest/TempFolder.h"
 
 namespace {
 
@@ -72,6 +77,63 @@ TEST(AtomicFile, AFolderThatCannotBeFlushedAfterTheRenameIsNoFailure)
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(qvtest::FileContents(file), "new content");
     fs::remove_all(folder);
+}
+
+TEST(AtomicFile, RewriteReplacesBytesWrittenBefore)
+{
+    qvtest::CTempFolder folder("qv-atomic-rewrite");
+    const fs::path target = folder / "file.bin";
+    Plintho::File::CAtomicFile file(target.string());
+    file.Write("head: ????, body");
+    file.Rewrite(6, "done");
+    file.Write(", tail");
+    file.Commit();
+    EXPECT_EQ(qvtest::FileContents(target), "head: done, body, tail");
+    EXPECT_THROW(file.Rewrite(0, "late"), xstl::io_error);
+}
+
+TEST(AtomicFile, TheTemporaryOfAKilledSaveGoesWhatALiveSaveHoldsStays)
+{
+    qvtest::CTempFolder folder("qv-atomic-stale");
+    const fs::path target = folder / "out.xls";
+    const std::string killed = qvtest::KilledSave(target);
+    ASSERT_FALSE(killed.empty()) << "the killed save left its temporary";
+
+    // A save running here, and one whose process ended while another holds
+    // its lock (a file system shared with another machine).
+    Plintho::File::CAtomicFile live((folder / "live.xls").string());
+    live.Write("live");
+    const std::string ended = std::to_string(qvtest::EndedProcess());
+    const std::string held = ".held.xls.tmp-" + ended + "-0-1";
+    std::ofstream(folder / held) << "held";
+    const int lock = ::open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    // Names like it that are no temporary of a save, and a link named like
+    // one: they stay, and so does what the link points to.
+    const std::vector<std::string> others = {"out.xls.tmp-" + ended + "-0-1", ".out.xls.tmp-" + ended + "-0",
+                                             ".out.xls.tmp-" + ended + "-0-1x", ".tmp-" + ended + "-0-1",
+                                             ".out.xls.tmp--" + ended + "-0-1"};
+    for (const std::string& name : others)
+        std::ofstream(folder / name) << "user's";
+    std::ofstream(folder / "pointed") << "pointed";
+    fs::create_symlink(folder / "pointed", folder / (".link.tmp-" + ended + "-0-1"));
+
+    Plintho::File::CAtomicFile::StaleTemporariesRemove(target.string());
+    EXPECT_FALSE(fs::exists(folder / killed));
+    EXPECT_TRUE(fs::exists(folder / held));
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(folder / (".link.tmp-" + ended + "-0-1")));
+    EXPECT_EQ(qvtest::FileContents(folder / "pointed"), "pointed");
+    ASSERT_EQ(qvtest::Temporaries(folder / "live.xls").size(), 1u);
+    live.Commit();
+    EXPECT_EQ(qvtest::FileContents(folder / "live.xls"), "live");
+
+    // Once nobody holds it, it goes too.
+    ::close(lock);
+    Plintho::File::CAtomicFile::StaleTemporariesRemove(target.string());
+    EXPECT_FALSE(fs::exists(folder / held));
 }
 
 } // namespace

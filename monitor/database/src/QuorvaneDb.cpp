@@ -1,5 +1,6 @@
 #include "Database/QuorvaneDb.h"
 
+#include <bit>
 #include <stdexcept>
 
 #include "Database/UserNotice.h"
@@ -34,11 +35,6 @@ int DayOfWeek(int year, int month, int day)
     return (year + year / 4 - year / 100 + year / 400 + Offsets[month - 1] + day) % 7;
 }
 
-bool IsBath(std::uint16_t id)
-{
-    return id == BathId || id == SecondBathId;
-}
-
 // The lines of the log database code go to the program's debug output.
 void DebugRoute()
 {
@@ -49,8 +45,14 @@ void DebugRoute()
 // An export's file: saved beside the target and renamed over it on Commit.
 class CAtomicExportFile : public IExportFile {
 public:
-    void Open(const std::filesystem::path& target) override { _file.emplace(target.string()); }
+    void Open(const std::filesystem::path& target) override
+    {
+        // What an export killed while it wrote left there goes now.
+        Plintho::File::CAtomicFile::StaleTemporariesRemove(target.string());
+        _file.emplace(target.string());
+    }
     void Write(std::string_view bytes) override { _file->Write(bytes); }
+    void Rewrite(std::uint64_t offset, std::string_view bytes) override { _file->Rewrite(offset, bytes); }
     void Commit() override { _file->Commit(); }
 
 private:
@@ -163,7 +165,7 @@ LogLayout CQuorvaneDb::_Layout() const
     layout.bathCount = _info.bathCount;
     layout.statisticsMask = _info.statisticsMask;
     for (const auto& [id, units] : _info.channels)
-        if (!IsBath(id)) layout.channels.emplace(id, units);
+        if (!IsBathId(id)) layout.channels.emplace(id, units);
     return layout;
 }
 
@@ -217,28 +219,22 @@ bool CQuorvaneDb::Validate()
     std::lock_guard lock(_lock);
     _RequireOpen();
     try {
-        for (const char* table : {"DataTable", "InfoTable", "AliasTable"})
-            if (!_database.TableExists(table)) return false;
-        const LogLayout stored = InfoRead(_database);
-        _info.mode = stored.mode;
-        _info.statisticsMask = stored.statisticsMask;
-        _info.interval.FromDecimalMinutes(stored.intervalMinutes);
+        std::string fault;
+        const std::optional<StoredLayout> stored = LayoutRead(_database, &fault);
+        if (!stored) {
+            Plintho::Debug::Output("\n" + fault + "\n");
+            return false;
+        }
+        _info.mode = stored->info.mode;
+        _info.statisticsMask = stored->info.statisticsMask;
+        _info.interval.FromDecimalMinutes(stored->info.intervalMinutes);
 
         _aliases.clear();
         _info.channels.clear();
         _columns.clear();
-        const int columnCount = static_cast<int>(_database.Columns("DataTable").size());
-        const int statistics = stored.StatisticCount();
-        for (const AliasRow& row : AliasRowsRead(_database)) {
+        for (const AliasRow& row : stored->rows) {
             _info.channels[row.id] = row.units;
-            _columns[row.id] = row.dataColumn;
-            // Every cell the writer would fill must be a column of DataTable.
-            const int cells = IsBath(row.id) ? 1 : statistics;
-            if (row.dataColumn < FirstValueColumn || row.dataColumn > columnCount - cells) {
-                Plintho::Debug::Output("\nAliasTable places input " + DecimalText(row.id) + " at column " +
-                                       DecimalText(row.dataColumn) + ", outside DataTable\n");
-                return false;
-            }
+            _columns[row.id] = row;
         }
 
         const std::optional<DataSummary> summary = DataSummaryRead(_database);
@@ -344,31 +340,24 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
         if (!_database.InTransaction()) _database.Begin();
         CRowWriter& row = *_writer;
         row.RowBegin();
-        row.IntegerSet(0, reading);
-        row.TextSet(1, TimeTextFormat(ToLogTime(time)));
+        row.IntegerSet(ReadingColumn, reading);
+        row.TextSet(TimeColumn, TimeTextFormat(ToLogTime(time)));
         CRelativeTime elapsed = time - _timeZero;
         elapsed.Scale();
-        row.DoubleSet(2, elapsed.DecimalMinutes());
-        for (const auto& [id, units] : _info.channels) {
-            const auto column = _columns.find(id);
-            if (column == _columns.end()) continue;
-            int cell = column->second;
+        row.DoubleSet(ElapsedColumn, elapsed.DecimalMinutes());
+        for (const auto& [id, place] : _columns) {
             const auto value = values.find(id);
-            if (IsBath(id)) {
-                if (value != values.end()) row.DoubleSet(cell, value->second);
-                continue;
-            }
             const bool any = _statistics.Count(id) > 0;
             double statistic[6] = {};
             if (any) _statistics.Get(id, &statistic[1], &statistic[2], &statistic[3], &statistic[4], &statistic[5]);
-            for (int bit = 0; bit < 6; ++bit) {
-                if (!(_info.statisticsMask & (1u << bit))) continue;
-                if (bit == 0) {
-                    if (value != values.end()) row.DoubleSet(cell, value->second);
-                } else if (any) {
-                    row.DoubleSet(cell, statistic[bit]);
+            for (std::uint32_t bit : StatisticBitsOf(place.Statistics(_info.statisticsMask))) {
+                const int index = std::countr_zero(bit);
+                const std::optional<std::int32_t> cell = place.StatisticColumn(_info.statisticsMask, bit);
+                if (bit == Instantaneous) {
+                    if (value != values.end()) row.DoubleSet(*cell, value->second);
+                } else if (any && index < 6) {
+                    row.DoubleSet(*cell, statistic[index]);
                 }
-                ++cell;
             }
         }
         row.RowInsert();

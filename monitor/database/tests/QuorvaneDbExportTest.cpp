@@ -11,6 +11,7 @@
 #include "Plintho/Debug.h"
 #include "qvtest/Files.h"
 #include "qvtest/FileSizeLimit.h"
+#include "qvtest/KilledSave.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/ThrownText.h"
 
@@ -79,6 +80,12 @@ TEST_F(QuorvaneDbExport, RowsJustWrittenAreInAndTheLogGoesOn)
                                 "CDbl(Time) <= 45292.511574074072996 ORDER BY Time'.\n"),
               std::string::npos)
         << debug.Text();
+    // A workbook's container gets its head last, written in place.
+    db.Export(Options(ExportOptions::Excel97, folder / "out.xls"));
+    const std::string book = qvtest::FileContents(folder / "out.xls");
+    EXPECT_EQ(book.substr(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    EXPECT_EQ(book.size() % 512, 0u);
+    EXPECT_GE(book.size(), 512u + 4096u + 512u);
     db.AddTimedEntry(At(5), {{3, 1.0}});
     EXPECT_EQ(db.LastReadingGet(), 5);
 
@@ -133,6 +140,19 @@ TEST_F(QuorvaneDbExport, FailuresNameTheFileAndKeepTheOldTarget)
     EXPECT_EQ(qvtest::ThrownText<database_error>(
                   [&] { db.Export(Options(ExportOptions::Excel95, folder / "." / "log.qvd")); }),
               "The export cannot replace the log database it reads.");
+}
+
+TEST_F(QuorvaneDbExport, AKilledExportLeavesNoTemporaryForEver)
+{
+    CQuorvaneDb db(log, true);
+    db.AddTimedEntry(At(0), {{3, 20.5}});
+    const std::filesystem::path target = folder / "Run.csv";
+    const std::string killed = qvtest::KilledSave(target);
+    ASSERT_FALSE(killed.empty()) << "the killed export left its temporary";
+    db.Export(Options(ExportOptions::Text, folder / "out.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / killed));
+    EXPECT_EQ(qvtest::Temporaries(target), std::vector<std::string>{});
+    EXPECT_EQ(qvtest::FileContents(target), "\xEF\xBB\xBFTime,A (°C)\r\n2024-01-01 12:00:00,20.5\r\n");
 }
 
 } // namespace

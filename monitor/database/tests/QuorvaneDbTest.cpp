@@ -251,6 +251,21 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
         writer.Execute("UPDATE AliasTable SET iDataColumn = 5 WHERE ID = 7;");
     }
     EXPECT_THROW(CQuorvaneDb(Path("shifted.qvd"), true), database_error);
+    // The same checks as every reader of a log makes: a unit code that names
+    // no unit, a value column on Time, no InfoTable row.
+    for (const char* damage : {"UPDATE AliasTable SET Units = 42 WHERE ID = 7;",
+                               "UPDATE AliasTable SET iDataColumn = 1 WHERE ID = 3;", "DELETE FROM InfoTable;"}) {
+        const std::string damaged = Path("damaged.qvd");
+        std::filesystem::remove(damaged);
+        CQuorvaneDb::Create(damaged, TwoChannels());
+        {
+            CConnection writer;
+            writer.Open(damaged, CConnection::Access::ReadWrite);
+            writer.Execute(damage);
+        }
+        EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(damaged, true); }), CQuorvaneDb::InvalidText)
+            << damage;
+    }
 
     // SchemaCreate on a file that has a DataTable.
     CQuorvaneDb::Create(Path("log.qvd"), TwoChannels());

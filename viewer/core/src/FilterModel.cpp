@@ -152,7 +152,7 @@ std::optional<std::string> CDbFilterModel::Prepare(FilterPlan& plan) const
     std::uint32_t mask = 0;
     for (std::size_t box = 0; box < StatisticBits.size(); ++box)
         if (statistics[box] && StatisticEnabled(box)) mask |= StatisticBits[box];
-    const int perInput = StatisticCount(mask);
+    const auto perInput = static_cast<int>(Database::StatisticBitsOf(mask).size());
 
     CViewerData& data = plan.data;
     data = CViewerData{};
@@ -192,7 +192,7 @@ std::optional<std::string> CDbFilterModel::Prepare(FilterPlan& plan) const
         else if (y2Chosen && UnitsCompatible(input.unit, y2))
             axis = 1;
         const std::int32_t axisUnit = axis == 0 ? y : axis == 1 ? y2 : input.unit;
-        request.inputs.push_back({input.dataColumn, input.unit, axisUnit, input.IsBath()});
+        request.inputs.push_back({input.Place(), axisUnit});
         for (int j = 0; j < perInput; ++j) {
             data.yFlags.push_back(axis == 0);
             data.y2Flags.push_back(axis == 1);

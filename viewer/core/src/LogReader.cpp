@@ -1,6 +1,5 @@
 #include "Viewer/LogReader.h"
 
-#include <bit>
 #include <limits>
 
 #include "LogDb/Connection.h"
@@ -14,10 +13,8 @@ using Database::CStatement;
 
 namespace {
 
-constexpr int TimeColumn = 1;
-constexpr int ElapsedColumn = 2;
-constexpr std::uint32_t StatisticBits = 2 * StatisticBitLimit - 1;
-constexpr char SingleType[] = "FLOAT";
+using Database::ElapsedColumn;
+using Database::TimeColumn;
 
 CConnection Open(const std::filesystem::path& path)
 {
@@ -39,23 +36,9 @@ std::string Cut(const std::string& utf8, std::size_t characters)
 std::vector<InputRecord> InputsRead(CConnection& connection)
 {
     std::vector<InputRecord> inputs;
-    CStatement rows = connection.Prepare("SELECT * FROM AliasTable ORDER BY rowid;");
-    while (rows.Step())
-        inputs.push_back({static_cast<std::int32_t>(rows.Integer(0)), Cut(rows.Text(1), AliasKept),
-                          static_cast<std::int32_t>(rows.Integer(2)), static_cast<std::int32_t>(rows.Integer(3))});
+    for (const Database::AliasRow& row : Database::AliasRowsRead(connection))
+        inputs.push_back({row.id, Cut(row.alias, AliasKept), row.units, row.dataColumn});
     return inputs;
-}
-
-struct Info {
-    double interval = 0.0;
-    std::int32_t mode = 0;
-    std::uint32_t infoType = 0;
-};
-std::optional<Info> InfoReadFirst(CConnection& connection)
-{
-    CStatement row = connection.Prepare("SELECT * FROM InfoTable ORDER BY rowid LIMIT 1;");
-    if (!row.Step()) return std::nullopt;
-    return Info{row.Double(0), static_cast<std::int32_t>(row.Integer(1)), static_cast<std::uint32_t>(row.Integer(2))};
 }
 
 LogTime TimeOf(const CStatement& row)
@@ -68,26 +51,12 @@ LogTime TimeOf(const CStatement& row)
 std::vector<int> StatisticColumns(const LoadInput& input, std::uint32_t mask, std::uint32_t infoType)
 {
     std::vector<int> columns;
-    int position = -1;
-    for (std::uint32_t bit = 1; bit <= StatisticBitLimit; bit <<= 1) {
-        if (infoType & bit) ++position;
-        if (!(mask & bit)) continue;
-        if (input.bath)
-            // A bath's one column holds its value: it reads as the log's
-            // first statistic, and the bath has none of the others.
-            columns.push_back((infoType & bit) && position == 0 ? input.dataColumn : -1);
-        else
-            columns.push_back(input.dataColumn + position);
-    }
+    for (std::uint32_t bit : Database::StatisticBitsOf(mask))
+        columns.push_back(input.place.StatisticColumn(infoType, bit).value_or(-1));
     return columns;
 }
 
 } // namespace
-
-int StatisticCount(std::uint32_t mask)
-{
-    return std::popcount(mask & StatisticBits);
-}
 
 int LoadProgress::PercentGet() const
 {
@@ -100,15 +69,10 @@ std::optional<std::string> DatabaseCheck(const std::filesystem::path& path)
 {
     try {
         CConnection connection = Open(path);
-        for (const char* table : {"DataTable", "AliasTable", "InfoTable"})
-            connection.Prepare(std::string("SELECT * FROM ") + table + " LIMIT 0;");
-        const int columns = connection.Prepare("SELECT * FROM DataTable LIMIT 0;").ColumnCount();
-        const int statistics = StatisticCount(InfoReadFirst(connection).value_or(Info{}).infoType);
-        for (const InputRecord& input : InputsRead(connection)) {
-            if (!UnitValid(input.unit)) return InvalidDatabase;
-            const std::int64_t last =
-                static_cast<std::int64_t>(input.dataColumn) + (input.IsBath() ? 0 : std::max(statistics - 1, 0));
-            if (input.dataColumn < 0 || last >= columns) return InvalidDatabase;
+        std::string fault;
+        if (!Database::LayoutRead(connection, &fault)) {
+            Database::DebugWrite("Database check: " + fault + "\n");
+            return InvalidDatabase;
         }
     } catch (const std::exception& error) {
         Database::DebugWrite(std::string("Database check: ") + error.what() + "\n");
@@ -156,11 +120,10 @@ ScanResult Scan(const std::filesystem::path& path)
         return scan;
     }
     try {
-        if (const std::optional<Info> info = InfoReadFirst(connection)) {
-            scan.interval = info->interval;
-            scan.mode = info->mode;
-            scan.infoType = info->infoType;
-        }
+        const Database::LogLayout info = Database::InfoRead(connection);
+        scan.interval = info.intervalMinutes;
+        scan.mode = info.mode;
+        scan.infoType = info.statisticsMask;
     } catch (const std::exception& error) {
         Database::DebugWrite(std::string("Scan of InfoTable: ") + error.what() + "\n");
     }
@@ -170,13 +133,13 @@ ScanResult Scan(const std::filesystem::path& path)
 LoadResult Load(const LoadRequest& request, LoadProgress& progress)
 {
     LoadResult result;
-    const int statistics = StatisticCount(request.mask);
+    const auto statistics = static_cast<int>(Database::StatisticBitsOf(request.mask).size());
     result.series = static_cast<int>(request.inputs.size()) * statistics;
     try {
         CConnection connection = Open(request.path);
         std::vector<bool> single;
         for (const CConnection::Column& column : connection.Columns("DataTable"))
-            single.push_back(column.type == SingleType);
+            single.push_back(Database::IsSingleColumn(column));
         // Both passes see the same rows, whatever a writer adds meanwhile.
         connection.Begin();
 
@@ -225,7 +188,7 @@ LoadResult Load(const LoadRequest& request, LoadProgress& progress)
         std::size_t series = 0;
         for (const LoadInput& input : request.inputs)
             for (int column : StatisticColumns(input, request.mask, request.infoType))
-                sources.push_back({column, series++, input.unit, input.axisUnit});
+                sources.push_back({column, series++, input.place.units, input.axisUnit});
 
         // Second pass: every n-th row of the range.
         CStatement data =

@@ -7,8 +7,8 @@ std::vector<CViewerData::SeriesSource> CViewerData::SeriesSources() const
     std::vector<SeriesSource> sources;
     for (std::size_t input = 0; input < inputs.size() && input < selected.size(); ++input) {
         if (!selected[input]) continue;
-        for (std::uint32_t bit = 1; bit <= StatisticBitLimit; bit <<= 1)
-            if (mask & bit) sources.push_back({input, bit});
+        for (std::uint32_t bit : Database::StatisticBitsOf(mask))
+            sources.push_back({input, bit});
     }
     return sources;
 }

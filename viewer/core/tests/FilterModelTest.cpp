@@ -1,3 +1,5 @@
+#include <bit>
+
 #include <gtest/gtest.h>
 
 #include "Viewer/FilterModel.h"
@@ -18,7 +20,7 @@ V::ScanResult ScanOf(const std::vector<std::int32_t>& units, std::uint32_t infoT
     std::int32_t column = 3;
     for (std::size_t k = 0; k < units.size(); ++k) {
         scan.inputs.push_back({static_cast<std::int32_t>(k + 1), "i" + std::to_string(k), units[k], column});
-        column += V::StatisticCount(infoType);
+        column += std::popcount(infoType);
     }
     return scan;
 }
@@ -137,7 +139,8 @@ TEST(FilterModelTest, SelectionAxesAndUnits)
     EXPECT_EQ(plan.data.inputs[0].unit, V::Celsius);
     EXPECT_EQ(plan.data.statisticsMinusOne, 1);
     ASSERT_EQ(plan.request.inputs.size(), 3u);
-    EXPECT_EQ(plan.request.inputs[0].unit, V::Kelvin);
+    EXPECT_EQ(plan.request.inputs[0].place.units, V::Kelvin);
+    EXPECT_EQ(plan.request.inputs[0].place.dataColumn, 3);
     EXPECT_EQ(plan.request.inputs[0].axisUnit, V::Celsius);
     EXPECT_EQ(plan.request.mask, 9u);
 

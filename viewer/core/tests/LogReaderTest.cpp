@@ -62,6 +62,9 @@ TEST_F(LogReaderTest, CheckRefusesWhatIsNoReadableLog)
         // K1's Max would lie one past the last column.
         {"column-past-end.qvd", "UPDATE AliasTable SET iDataColumn = 11 WHERE ID = 1;"},
         {"bath-past-end.qvd", "UPDATE AliasTable SET iDataColumn = 12 WHERE ID = 65535;"},
+        // K1 on Time and Elapsed: its values would be the Time text read as numbers.
+        {"column-on-time.qvd", "UPDATE AliasTable SET iDataColumn = 1 WHERE ID = 1;"},
+        {"no-info-row.qvd", "DELETE FROM InfoTable;"},
     };
     for (const Case& c : cases) {
         const auto path = File(c.name);
@@ -116,7 +119,7 @@ TEST_F(LogReaderTest, EveryNthRowUpToTheLast)
 {
     const auto path = TenRows();
     V::LoadProgress progress;
-    const V::LoadResult result = V::Load(Request(path, {{3, V::Celsius, V::Celsius}}, 1, 1, 3), progress);
+    const V::LoadResult result = V::Load(Request(path, {{{1, "a", V::Celsius, 3}, V::Celsius}}, 1, 1, 3), progress);
     ASSERT_EQ(result.status, V::LoadResult::Status::Done);
     ASSERT_EQ(result.points, 4);
     EXPECT_EQ(result.values, (std::vector<float>{0, 3, 6, 9}));
@@ -139,7 +142,7 @@ TEST_F(LogReaderTest, RangeNarrowsToTheRowsInside)
         {10, 20, {}}, // start after the last row
     };
     for (const Case& c : cases) {
-        V::LoadRequest request = Request(path, {{4, V::Celsius, V::Celsius}}, 1, 1);
+        V::LoadRequest request = Request(path, {{{2, "b", V::Celsius, 4}, V::Celsius}}, 1, 1);
         request.start = LogTimeFrom(At(c.start * 60));
         request.end = LogTimeFrom(At(c.end * 60));
         V::LoadProgress progress;
@@ -158,7 +161,7 @@ TEST_F(LogReaderTest, RangeNarrowsToTheRowsInside)
     const auto empty = File("empty.qvd");
     LogMake(empty, Layout(1, 1), {"a"}, 0, [](int) { return std::vector<std::optional<double>>{}; });
     V::LoadProgress progress;
-    EXPECT_EQ(V::Load(Request(empty, {{3, V::Celsius, V::Celsius}}, 1, 1), progress).status,
+    EXPECT_EQ(V::Load(Request(empty, {{{1, "a", V::Celsius, 3}, V::Celsius}}, 1, 1), progress).status,
               V::LoadResult::Status::NoPoints);
 }
 
@@ -166,10 +169,12 @@ TEST_F(LogReaderTest, StatisticColumnsConversionsBathsAndNulls)
 {
     const auto path = File("mixed.qvd");
     LogFromScript(path, "mixed.sql");
-    // The log keeps Average and Max. Bath: its one column reads as the first
-    // of them, so it has no Max; K1 on Celsius; R1 on Kelvin; only Max of each.
-    V::LoadRequest request = Request(
-        path, {{3, V::Celsius, V::Celsius, true}, {4, V::Kelvin, V::Celsius}, {6, V::Rankine, V::Kelvin}}, 8, 10);
+    const Orvik::Quorvane::Database::AliasRow bath{65535, "Bath", V::Celsius, 3}, k1{1, "K1", V::Kelvin, 4},
+        r1{2, "R1", V::Rankine, 6};
+    // The log keeps Average and Max. The bath's one column is its value, its
+    // instantaneous statistic, so it has neither; K1 on Celsius; R1 on
+    // Kelvin; only Max of each.
+    V::LoadRequest request = Request(path, {{bath, V::Celsius}, {k1, V::Celsius}, {r1, V::Kelvin}}, 8, 10);
     request.start = {2024, 3, 10, 0, 0, 0};
     request.end = {2024, 3, 12, 0, 0, 0};
     V::LoadProgress progress;
@@ -182,27 +187,27 @@ TEST_F(LogReaderTest, StatisticColumnsConversionsBathsAndNulls)
         EXPECT_FLOAT_EQ(result.values[static_cast<std::size_t>(5 + p)], 301.0f + p - 273.15f);
         EXPECT_FLOAT_EQ(result.values[static_cast<std::size_t>(10 + p)], (541.0f + p) * 5.0f / 9.0f);
     }
-    // Average and Max of the bath: its value, and nothing (not K1's cells).
-    request.inputs = {{3, V::Celsius, V::Celsius, true}};
+    // Average and Max of the bath: nothing (not K1's cells).
+    request.inputs = {{bath, V::Celsius}};
     request.mask = 2 | 8;
     result = V::Load(request, progress);
     ASSERT_EQ(result.status, V::LoadResult::Status::Done);
     ASSERT_EQ(result.series, 2);
-    for (int p = 0; p < 5; ++p) {
-        EXPECT_EQ(result.values[static_cast<std::size_t>(p)], 20.0f + p);
-        EXPECT_EQ(result.values[static_cast<std::size_t>(5 + p)], V::MissingValue);
-    }
-    // Instantaneous of the bath is its column; a NULL cell is missing.
-    request.inputs = {{3, V::Celsius, V::Celsius, true}, {4, V::Kelvin, V::Kelvin}};
+    for (int p = 0; p < 10; ++p)
+        EXPECT_EQ(result.values[static_cast<std::size_t>(p)], V::MissingValue);
+    // Instantaneous of the bath is its column, whatever the log records; a
+    // NULL cell is missing.
+    request.inputs = {{bath, V::Celsius}, {k1, V::Kelvin}};
     request.mask = 1 | 2;
     request.infoType = 1 | 2;
     result = V::Load(request, progress);
     ASSERT_EQ(result.status, V::LoadResult::Status::Done);
-    EXPECT_EQ(result.values[0], 20.0f);
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(result.values[static_cast<std::size_t>(p)], 20.0f + p);
     EXPECT_EQ(result.values[5], V::MissingValue);      // the bath's Average
     EXPECT_EQ(result.values[10 + 2], V::MissingValue); // K1's NULL cell
     EXPECT_EQ(result.values[15 + 2], 303.0f);          // K1's second statistic at iDataColumn + 1
-    request.inputs = {{4, V::Kelvin, V::Kelvin}};
+    request.inputs = {{k1, V::Kelvin}};
     request.mask = 2;
     request.infoType = 10;
     result = V::Load(request, progress);
@@ -213,7 +218,7 @@ TEST_F(LogReaderTest, StopEndsTheLoadWithNothing)
 {
     V::LoadProgress progress;
     progress.stop = true;
-    const V::LoadResult result = V::Load(Request(TenRows(), {{3, V::Celsius, V::Celsius}}, 1, 1), progress);
+    const V::LoadResult result = V::Load(Request(TenRows(), {{{1, "a", V::Celsius, 3}, V::Celsius}}, 1, 1), progress);
     EXPECT_EQ(result.status, V::LoadResult::Status::Stopped);
     EXPECT_TRUE(result.values.empty());
 }
@@ -226,7 +231,7 @@ TEST_F(LogReaderTest, ReadingLeavesTheFileAsItWas)
     EXPECT_EQ(V::DatabaseCheck(path), std::nullopt);
     V::Scan(path);
     V::LoadProgress progress;
-    EXPECT_EQ(V::Load(Request(path, {{3, V::Celsius, V::Celsius}}, 1, 1), progress).status,
+    EXPECT_EQ(V::Load(Request(path, {{{1, "a", V::Celsius, 3}, V::Celsius}}, 1, 1), progress).status,
               V::LoadResult::Status::Done);
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(std::filesystem::last_write_time(path), modified);
@@ -253,7 +258,7 @@ TEST_F(LogReaderTest, AWriterAddingRowsNeverFailsALoad)
     });
     for (int run = 0; run < 20; ++run) {
         V::LoadProgress progress;
-        const V::LoadResult result = V::Load(Request(path, {{3, V::Celsius, V::Celsius}}, 1, 1), progress);
+        const V::LoadResult result = V::Load(Request(path, {{{1, "a", V::Celsius, 3}, V::Celsius}}, 1, 1), progress);
         ASSERT_EQ(result.status, V::LoadResult::Status::Done) << result.error;
         EXPECT_EQ(result.values.size(), static_cast<std::size_t>(result.points));
         EXPECT_GE(result.points, 200);

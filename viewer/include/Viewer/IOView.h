@@ -22,6 +22,11 @@ class CQVViewerDoc;
 /// The chooser of a log to open (File > Open, File > Export).
 Ui::FileRequest LogFileRequest();
 
+/// Shows "Cannot open <path>: <why>" when the path names no file the viewer
+/// can read (nothing there, no permission, a folder, a pipe, a device); true
+/// when it did. Never waits: a pipe is refused before anything opens it.
+bool CannotOpenShown(const QString& path);
+
 /// The recent-file list of the viewer's profile, newest first.
 inline constexpr int RecentFiles = 9;
 QStringList RecentFilesGet();

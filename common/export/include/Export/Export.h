@@ -4,6 +4,7 @@
 // export holds the rows committed when it began.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -20,6 +21,9 @@ public:
     /// Starts the file that is to replace `target`.
     virtual void Open(const std::filesystem::path& target) = 0;
     virtual void Write(std::string_view bytes) = 0;
+    /// Replaces bytes written before, from `offset` on; the file keeps its
+    /// size. A format whose head depends on what follows writes it last.
+    virtual void Rewrite(std::uint64_t offset, std::string_view bytes) = 0;
     /// Puts the written file in place of the target.
     virtual void Commit() = 0;
 };

@@ -74,10 +74,16 @@ std::filesystem::path ExportTarget(const ExportOptions& options);
 /// Days since 30 December 1899, the fraction being the time of day.
 double DateNumber(std::chrono::local_seconds time);
 
-/// The statistic columns an export reads, by name in file order: for each
-/// AliasTable row among the channels, each bit of the mask (a bath only its
-/// one value column).
-std::vector<std::string> ExportStatisticColumns(const ExportOptions& options, const std::vector<AliasRow>& aliases);
+/// A statistic column an export reads: whose, which statistic, its name.
+struct ExportStatistic {
+    AliasRow row;
+    std::uint32_t bit = 0;
+    std::string name;
+};
+/// The statistic columns an export reads, in file order: for each AliasTable
+/// row among the channels, each bit of the mask that the row has (a bath its
+/// value alone).
+std::vector<ExportStatistic> ExportStatistics(const ExportOptions& options, const std::vector<AliasRow>& aliases);
 
 // ---- The statement as the developer output shows it -------------------------------
 

@@ -165,6 +165,9 @@ std::optional<std::string> CExportDialogModel::OkCheck() const
     }
     const std::string table = TableNameMake(description);
     if (IsExcel(_options.format) && table.size() > 31) return "Sheet names have at most 31 characters: " + table;
+    const std::filesystem::path target = Target();
+    if (const std::optional<std::string> reason = NotAFileReason(target))
+        return target.string() + ": " + *reason + ".\nPlease enter a file name.";
     return std::nullopt;
 }
 

@@ -31,6 +31,15 @@ void CSaveFileExport::Write(std::string_view bytes)
         _Fail("write");
 }
 
+void CSaveFileExport::Rewrite(std::uint64_t offset, std::string_view bytes)
+{
+    const qint64 end = _file->size();
+    if (!_file->seek(static_cast<qint64>(offset)) ||
+        _file->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !_file->seek(end))
+        _Fail("write");
+}
+
 void CSaveFileExport::Commit()
 {
     if (!_file->commit()) _Fail("save");

@@ -14,6 +14,7 @@
 
 #include "Export/ExportDialog.h"
 #include "Ui/ScriptedUi.h"
+#include "qvtest/Fifo.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempFolder.h"
 
@@ -166,6 +167,48 @@ TEST_F(ExportDialogTest, OkChecksAsksAndWritesBack)
     using namespace std::chrono;
     EXPECT_EQ(options.start, local_days{year(2024) / 2 / 29} + seconds(3661));
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
+}
+
+TEST_F(ExportDialogTest, ALocationThatIsNoFileKeepsTheDialogAndItsChoices)
+{
+    qvtest::CFifo fifo(folder / "pipe.xls");
+    std::filesystem::create_directory(folder / "sub");
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 0, "");
+    dialog.show();
+    // Excel 97-2000, as preset; a channel and one statistic chosen.
+    Click(dialog.List(), 1, 1);
+    dialog.StatisticBox(0)->setChecked(false);
+    dialog.DescriptionEdit()->setText("Mine");
+    struct Case {
+        std::filesystem::path location;
+        QString kind;
+    };
+    for (const Case& c : {Case{folder / "sub", "a folder"}, Case{fifo.Path(), "a named pipe"}}) {
+        const QString location = QString::fromStdString(c.location.string());
+        dialog.LocationEdit()->setText(location);
+        ui->Clear();
+        ui->Answer(Button::Yes); // as to "overwrite?"
+        dialog.OkButton()->click();
+        EXPECT_EQ(ui->BoxTexts(),
+                  QStringList{location + ": it is " + c.kind + ", not a file.\nPlease enter a file name."});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.LocationEdit()->text(), location);
+        EXPECT_EQ(dialog.DescriptionEdit()->text(), "Mine");
+        EXPECT_EQ(Checks(dialog.List()), ".x.");
+        EXPECT_FALSE(dialog.StatisticBox(0)->isChecked());
+        EXPECT_TRUE(dialog.StatisticBox(1)->isChecked());
+        EXPECT_EQ(options.path, "") << "nothing written back";
+    }
+    // A file in that folder goes through.
+    const std::string file = (folder / "sub" / "out.xls").string();
+    dialog.LocationEdit()->setText(QString::fromStdString(file));
+    dialog.OkButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(options.path, file);
+    EXPECT_EQ(options.channels, std::vector<std::string>{"B"});
+    EXPECT_EQ(options.statisticsMask, Average);
 }
 
 TEST_F(ExportDialogTest, BrowseAndCancel)

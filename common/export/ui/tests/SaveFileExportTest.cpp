@@ -27,6 +27,17 @@ TEST(SaveFileExport, ReplacesOnlyOnCommitAndNamesTheFileOnFailure)
     EXPECT_EQ(qvtest::FileContents(target), "old");
     EXPECT_EQ(qvtest::FileCount(folder.Path()), 1u) << "no temporary is left";
     {
+        // A head written last replaces bytes in place.
+        CSaveFileExport file;
+        file.Open(target);
+        file.Write("n??");
+        file.Rewrite(1, "ew");
+        file.Write(", more");
+        file.Rewrite(5, "M");
+        file.Commit();
+    }
+    EXPECT_EQ(qvtest::FileContents(target), "new, More");
+    {
         CSaveFileExport file;
         file.Open(target);
         file.Write("new");

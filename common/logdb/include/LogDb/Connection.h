@@ -89,7 +89,8 @@ public:
     static void FileCreate(const std::filesystem::path& path);
 
     /// Opens an existing file; never creates one. Throws logdb_error when the
-    /// file is missing or is not a database.
+    /// file is missing, is not a regular file or is not a database. A name
+    /// that begins "file:" is a file name like any other, never a URI.
     void Open(const std::filesystem::path& path, Access access);
     /// Closes the connection (read-write: back to a rollback journal first,
     /// unless another program holds the file). Never throws.
@@ -121,6 +122,12 @@ private:
     sqlite3* _database = nullptr;
     Access _access = Access::ReadOnly;
 };
+
+/// Why `path` cannot be opened as a file when something else stands there:
+/// "it is a folder, not a file" (a named pipe, a device, a socket likewise);
+/// none for a regular file or when nothing is there. Opening such a thing
+/// could block for ever (a pipe) or read what is no file (a device).
+std::optional<std::string> NotAFileReason(const std::filesystem::path& path);
 
 /// Removes a database file and the journal files the engine keeps beside it
 /// (-wal, -shm, -journal); what is not there is skipped. Never throws.

@@ -1,5 +1,6 @@
 // The tables of a log database and the rules that place a log's values in
-// them; the monitor writes and the viewer reads by these rules.
+// them: the one place that knows the layout. The monitor writes by these
+// rules; the monitor, the viewer and the export read and check by them.
 //
 //   InfoTable  (one row)      Interval DOUBLE (decimal minutes), Mode INTEGER
 //                             (0 timed, 1 direct, 2 remote control), InfoType
@@ -11,7 +12,8 @@
 //   entry)                    "YYYY-MM-DD HH:MM:SS"), "Elapsed (min)" DOUBLE,
 //                             the bath columns, then per channel in ascending
 //                             id order one column per set statistic bit:
-//                             DOUBLE with baths, FLOAT without
+//                             DOUBLE with baths, FLOAT without; a bath has
+//                             one column, its value
 //
 // Index "Primary Key" over DataTable(Time).
 #pragma once
@@ -30,9 +32,19 @@ namespace Orvik::Quorvane::Database {
 
 inline constexpr std::uint16_t BathId = 65535;
 inline constexpr std::uint16_t SecondBathId = 65534;
+inline constexpr bool IsBathId(std::uint32_t id)
+{
+    return id == BathId || id == SecondBathId;
+}
 inline constexpr std::int32_t CelsiusUnit = 1;
+/// DataTable's leading columns; the values follow from FirstValueColumn on.
+inline constexpr int ReadingColumn = 0;
+inline constexpr int TimeColumn = 1;
+inline constexpr int ElapsedColumn = 2;
 inline constexpr std::int32_t FirstValueColumn = 3;
 inline constexpr std::size_t AliasCharacters = 32;
+/// Unit codes from Boolean (0) to None (10).
+inline constexpr std::int32_t UnitCodeCount = 11;
 
 /// Statistic bits of a log's mask, in column order.
 enum StatisticBit : std::uint32_t {
@@ -43,6 +55,10 @@ enum StatisticBit : std::uint32_t {
     Minimum = 16,
     Spread = 32,
 };
+
+/// The set bits of a statistics mask, lowest first: the order of a
+/// channel's value columns.
+std::vector<std::uint32_t> StatisticBitsOf(std::uint32_t mask);
 
 /// What a log database records, as stored.
 struct LogLayout {
@@ -96,11 +112,38 @@ struct AliasRow {
     std::string alias;
     std::int32_t units = 0;
     std::int32_t dataColumn = 0;
+
+    bool IsBath() const { return IsBathId(id); }
+    /// The statistics the row has columns for in a log that records
+    /// `recorded`: a channel those, a bath its one value, which is its
+    /// instantaneous statistic (its column bears that name).
+    std::uint32_t Statistics(std::uint32_t recorded) const { return IsBath() ? Instantaneous : recorded; }
+    /// The DataTable column of statistic `bit`; none when the row has none.
+    /// A row's statistics follow one another from iDataColumn on, in
+    /// ascending bit order.
+    std::optional<std::int32_t> StatisticColumn(std::uint32_t recorded, std::uint32_t bit) const;
 };
 /// AliasTable in table order.
 std::vector<AliasRow> AliasRowsRead(CConnection& connection);
 /// The alias stored under an id; none when no row has it.
 std::optional<std::string> AliasRead(CConnection& connection, std::uint16_t id);
+
+/// Whether a DataTable column holds its values in single precision.
+bool IsSingleColumn(const CConnection::Column& column);
+
+/// A log database's layout as stored: what the writer, the viewer and the
+/// export place and find their columns by.
+struct StoredLayout {
+    LogLayout info;                           ///< InfoTable; the channels and baths of AliasTable
+    std::vector<AliasRow> rows;               ///< AliasTable in table order
+    std::vector<CConnection::Column> columns; ///< DataTable
+};
+/// Reads the layout and checks that it holds together: the three tables,
+/// InfoTable's row, DataTable beginning with iReading, Time and "Elapsed
+/// (min)", every AliasTable row with a unit code and with its value columns
+/// among DataTable's value columns. None when it does not, with what is wrong
+/// in `fault`; logdb_error when the engine fails.
+std::optional<StoredLayout> LayoutRead(CConnection& connection, std::string* fault = nullptr);
 
 struct DataSummary {
     std::string timeZero; ///< earliest Time

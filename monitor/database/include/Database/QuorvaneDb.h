@@ -125,7 +125,7 @@ private:
     CConnection _database;
     Info _info;
     std::vector<std::string> _aliases;
-    std::map<std::uint16_t, std::int32_t> _columns;
+    std::map<std::uint16_t, AliasRow> _columns; // where each logged id's values go
     CChannelStatistics _statistics;
     CTime _nextEntryTime;
     std::map<std::uint16_t, PendingEntry> _pending;

@@ -1,10 +1,8 @@
 // Reading a log database for the viewer: the check that a file is a log at
 // all, the scan that presets the filter, and the load of the chosen values.
-// Tables are read by column position in the order the monitor writes them:
-//
-//   DataTable   0 iReading, 1 Time, 2 "Elapsed (min)", then the data columns
-//   AliasTable  0 ID, 1 Alias, 2 Units, 3 iDataColumn
-//   InfoTable   0 Interval, 1 Mode, 2 InfoType
+// The layout (tables, columns, where each statistic lies, what makes a log
+// valid) is the log database's own (LogDb/Schema.h), as the monitor writes
+// and checks it.
 //
 // Every connection is read-only: the viewer never changes a log.
 #pragma once
@@ -16,19 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "LogDb/Schema.h"
 #include "LogDb/TimeText.h"
-
-namespace Orvik::Quorvane::Database {
-class CConnection;
-}
 
 namespace Orvik::Quorvane::Viewer {
 
 using Database::LogTime;
 
-/// Ids of the bath rows of AliasTable; a bath owns one column, its value.
-inline constexpr std::int32_t BathId = 65535;
-inline constexpr std::int32_t SecondBathId = 65534;
 /// Characters of an alias the viewer keeps.
 inline constexpr std::size_t AliasKept = 39;
 
@@ -42,17 +34,13 @@ struct InputRecord {
     std::int32_t unit = 0;
     std::int32_t dataColumn = 0;
 
-    bool IsBath() const { return id == BathId || id == SecondBathId; }
+    bool IsBath() const { return Database::IsBathId(static_cast<std::uint32_t>(id)); }
+    /// Where its values lie, and their unit, as AliasTable holds them.
+    Database::AliasRow Place() const { return {static_cast<std::uint16_t>(id), alias, unit, dataColumn}; }
 };
 
-/// The statistic bits a log can record, in column order (1 … 64).
-inline constexpr std::uint32_t StatisticBitLimit = 64;
-/// Set bits of a mask among the statistic bits.
-int StatisticCount(std::uint32_t mask);
-
-/// Whether the file is a log the viewer can read: its three tables, unit
-/// codes inside the table and data columns inside DataTable. The message
-/// to show when not.
+/// Whether the file is a log the viewer can read, by the checks of the log
+/// database (Database::LayoutRead). The message to show when not.
 std::optional<std::string> DatabaseCheck(const std::filesystem::path& path);
 
 /// The rows of DataTable in write order.
@@ -78,10 +66,8 @@ ScanResult Scan(const std::filesystem::path& path);
 
 /// One selected input as the load reads it.
 struct LoadInput {
-    std::int32_t dataColumn = 0;
-    std::int32_t unit = 0;     ///< stored unit
+    Database::AliasRow place;  ///< its columns and stored unit
     std::int32_t axisUnit = 0; ///< unit of its axis
-    bool bath = false;
 };
 
 struct LoadRequest {

@@ -91,7 +91,8 @@ public:
     void BrowseChosen(const std::string& chosen);
 
     // ---- OK ---------------------------------------------------------------------------
-    /// The message that keeps the dialog open, or none.
+    /// The message that keeps the dialog open, or none. A target that is
+    /// no file (a folder, a pipe) keeps it open too.
     std::optional<std::string> OkCheck() const;
     /// The file the export would write.
     std::filesystem::path Target() const;

@@ -18,6 +18,7 @@ public:
 
     void Open(const std::filesystem::path& target) override;
     void Write(std::string_view bytes) override;
+    void Rewrite(std::uint64_t offset, std::string_view bytes) override;
     void Commit() override;
 
 private:

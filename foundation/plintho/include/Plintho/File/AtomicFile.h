@@ -2,9 +2,13 @@
 // content goes into a temporary file beside it, which is flushed to disk,
 // given the old file's permissions and then renamed over it. Every failure is
 // reported; on failure the old file is untouched and the temporary removed.
+//
+// The temporary file is hidden: "." + name + ".tmp-<process id>-<count>-<stamp>",
+// locked (flock) while the save runs.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +37,8 @@ public:
     /// Appends bytes; io_error on failure (a full disk, a size limit).
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    /// Replaces bytes written before, from `offset` on; io_error on failure.
+    void Rewrite(std::uint64_t offset, std::string_view bytes);
     /// Flushes to disk, applies the permissions and renames over the target;
     /// io_error on failure, after which the old file is still in place. Once
     /// the rename is done the save has succeeded: a folder that cannot be
@@ -41,6 +47,14 @@ public:
 
     /// Creates or replaces `path` with `bytes` in one go.
     static void Save(const std::string& path, std::string_view bytes);
+
+    /// Removes, from the folder a save of `path` writes its temporary file
+    /// into, the temporary files of saves that died before they were done (a
+    /// process killed while it wrote). A temporary is held while its save
+    /// runs: the save keeps a lock on it, and its name holds the saving
+    /// process's id; one that is locked, or whose process lives (this one
+    /// included), stays. Never throws; what cannot be removed stays.
+    static void StaleTemporariesRemove(const std::string& path) noexcept;
 
 private:
     void _Discard() noexcept;
