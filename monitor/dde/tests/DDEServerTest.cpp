@@ -270,6 +270,71 @@ TEST_F(DDEServerTest, ConnectListsTheTopicsAsked)
     QDBusConnection::disconnectFromBus("connect");
 }
 
+// Texts beyond the bound are refused in any argument, without being
+// repeated back; one at the bound is served as any other.
+TEST_F(DDEServerTest, RefusesTextsBeyondTheBound)
+{
+    auto server = Start(missing);
+    QDBusConnection client = Client("bound");
+    const std::string system = Dde::TopicPathOf("System");
+    const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
+    const QString atBound(static_cast<qsizetype>(Dde::ArgumentLimit), QLatin1Char('x'));
+    const QString beyond = atBound + QLatin1Char('x');
+    const QString text = QStringLiteral("TEXT");
+    const char* const invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    const struct {
+        std::string path;
+        const char* interface;
+        const char* member;
+        QVariantList arguments;
+        std::string error; // empty: a plain reply
+    } cases[] = {
+        {Dde::ServerPath, Dde::ServerInterface, "Connect", {beyond}, invalid},
+        {system, Dde::TopicInterface, "Request", {beyond, text}, invalid},
+        {system, Dde::TopicInterface, "Request", {QStringLiteral("Status"), beyond}, invalid},
+        {topic, Dde::TopicInterface, "AdviseStart", {beyond, text}, invalid},
+        {topic, Dde::TopicInterface, "AdviseStop", {beyond, text}, invalid},
+        {Dde::ServerPath, Dde::ServerInterface, "Connect", {atBound}, ""},
+        {system, Dde::TopicInterface, "Request", {atBound, text}, "org.orvik.Quorvane.DDE.Error.NoData"},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = Call(client, server->BusNameGet(), c.path, c.interface, c.member, c.arguments);
+        const std::string what = std::string(c.member) + " " + std::to_string(c.arguments.at(0).toString().size());
+        if (c.error.empty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << what;
+        } else {
+            EXPECT_EQ(reply.errorName().toStdString(), c.error) << what;
+        }
+        if (c.arguments.contains(beyond)) {
+            EXPECT_LT(reply.errorMessage().size(), 1024) << what << ": the text is not repeated back";
+        }
+    }
+    EXPECT_EQ(server->LinkedClientCount(), 0u);
+    QDBusConnection::disconnectFromBus("bound");
+}
+
+// A call of 64 MiB (the bus carries up to 128 MiB) is refused, and the
+// service answers every call after it, a Ping included.
+TEST_F(DDEServerTest, AnswersEveryCallAfterAHugeOne)
+{
+    auto server = Start(missing);
+    QDBusConnection client = Client("huge");
+    const std::string system = Dde::TopicPathOf("System");
+    const QString huge(64 * 1024 * 1024, QLatin1Char('x'));
+    const QDBusMessage refused = Call(client, server->BusNameGet(), system, "org.orvik.Quorvane.DDE.Topic", "Request",
+                                      {huge, QStringLiteral("TEXT")});
+    EXPECT_EQ(refused.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_LT(refused.errorMessage().size(), 1024) << "the item is not repeated back";
+
+    const QDBusMessage status = Call(client, server->BusNameGet(), system, "org.orvik.Quorvane.DDE.Topic", "Request",
+                                     {QStringLiteral("Status"), QStringLiteral("TEXT")});
+    ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage) << status.errorMessage().toStdString();
+    EXPECT_EQ(status.arguments().at(0).toByteArray(), Text("Ready"));
+    const QDBusMessage ping = Call(client, server->BusNameGet(), system, "org.freedesktop.DBus.Peer", "Ping", {});
+    EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+    QDBusConnection::disconnectFromBus("huge");
+}
+
 TEST(DdeNames, Escaping)
 {
     const struct {
