@@ -424,7 +424,6 @@ TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)
 TEST_F(DDEServerTest, AdviseOncePerScanToLinkedClientsOnly)
 {
     auto server = Start(missing);
-    const QString busName = QString::fromStdString(server->BusNameGet());
     const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
     QDBusConnection linked = Client("linked");
     QDBusConnection bystander = Client("bystander");
@@ -479,16 +478,16 @@ TEST_F(DDEServerTest, AdviseOncePerScanToLinkedClientsOnly)
     QCoreApplication::processEvents();
     EXPECT_TRUE(bystanderSink.received.empty());
 
-    // A client that leaves the bus loses its links.
-    QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"),
-                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), busName,
-                 QStringLiteral("--object-path"), QString::fromStdString(topic), QStringLiteral("--method"),
-                 QStringLiteral("org.orvik.Quorvane.DDE.Topic.AdviseStart"), QStringLiteral("Timestamps"),
-                 QStringLiteral("TEXT")});
-    ASSERT_TRUE(Eventually([&] { return gdbus.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
-    EXPECT_TRUE(Eventually([&] { return server->LinkedClientCount() == 1; })) << "only the in-process client is left";
+    // A client that leaves the bus loses its links: seen linked first.
+    {
+        QDBusConnection leaving = Client("leaving");
+        const QDBusMessage reply = Call(leaving, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic",
+                                        "AdviseStart", {QStringLiteral("Timestamps"), QStringLiteral("TEXT")});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_EQ(server->LinkedClientCount(), 2u);
+    }
+    QDBusConnection::disconnectFromBus("leaving");
+    EXPECT_TRUE(Eventually([&] { return server->LinkedClientCount() == 1; })) << "only the linked client is left";
     QDBusConnection::disconnectFromBus("linked");
     QDBusConnection::disconnectFromBus("bystander");
 }
