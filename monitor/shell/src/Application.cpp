@@ -185,7 +185,8 @@ bool CApplication::InitInstance()
 
 void CApplication::_TcpServerStart()
 {
-    const std::int32_t port = Profile::CProfile().IntegerGet(Profile::Settings, Profile::TcpPort, 0);
+    const Profile::CProfile profile;
+    const std::int32_t port = profile.IntegerGet(Profile::Settings, Profile::TcpPort, 0);
     if (port < 1 || port > 65535) return;
     // The welcome message carries the first hardware connection's interval.
     double interval = 0;
@@ -204,7 +205,9 @@ void CApplication::_TcpServerStart()
         Plintho::Debug::Output(std::string("TCP: no scan interval: ") + e.what() + "\n");
         interval = 0;
     }
-    _tcpServer = std::make_unique<TCPDataServer>(port, interval);
+    _tcpServer = std::make_unique<TCPDataServer>(
+        port, interval,
+        profile.IntegerGet(Profile::Settings, Profile::TcpClientLimit, TCPDataServer::ClientLimitDefault));
     if (_mainFrame) _mainFrame->TcpServerSet(_tcpServer.get());
 }
 
