@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 namespace Orvik::Ui {
@@ -49,6 +51,12 @@ CScriptedUi& CScriptedUi::Answer(Button button)
     return *this;
 }
 
+CScriptedUi& CScriptedUi::AnswerAfter(Button button, std::function<bool()> until)
+{
+    _steps.push_back({Kind::Box, button, std::nullopt, {}, std::move(until)});
+    return *this;
+}
+
 CScriptedUi& CScriptedUi::File(const QString& path)
 {
     // One step answers either chooser; the kind is checked against Open first.
@@ -88,9 +96,24 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     request.kind = Kind::Box;
     request.box = box;
     request.box.caption = CaptionGet(box);
+    request.depth = _boxesOpen;
     _requests.push_back(request);
     const auto step = _Next(Kind::Box, box.text);
-    return step ? step->button : CancelOf(box.buttons);
+    if (!step) return CancelOf(box.buttons);
+    if (step->until) {
+        ++_boxesOpen;
+        QElapsedTimer open;
+        open.start();
+        while (!step->until()) {
+            if (open.elapsed() > 30000) {
+                _failures << QStringLiteral("box held open in vain: %1").arg(box.text);
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        --_boxesOpen;
+    }
+    return step->button;
 }
 
 QString CScriptedUi::FileOpen(const FileRequest& file, QWidget*)

@@ -25,10 +25,14 @@ public:
         FileRequest file;    ///< FileOpen, FileSave; Folder: caption and initial folder
         QString dialogTitle; ///< Dialog: its window title
         QString dialogClass; ///< Dialog: its class name (meta-object)
+        int depth = 0;       ///< Box: how many boxes were open around it
     };
 
     /// The next box is answered with `button`.
     CScriptedUi& Answer(Button button);
+    /// The next box stays open, running the events as a modal box does,
+    /// until `until` holds (a failure after 30 s), then is answered `button`.
+    CScriptedUi& AnswerAfter(Button button, std::function<bool()> until);
     /// The next file chooser gives `path` (empty: cancelled).
     CScriptedUi& File(const QString& path);
     /// The next folder chooser gives `folder` (nullopt: cancelled).
@@ -58,12 +62,14 @@ private:
         Button button = Button::None;
         std::optional<QString> text;
         std::function<void(QDialog&)> dialog;
+        std::function<bool()> until;
     };
     std::optional<Step> _Next(Kind kind, const QString& what);
 
     std::deque<Step> _steps;
     std::vector<Request> _requests;
     QStringList _failures;
+    int _boxesOpen = 0;
 };
 
 } // namespace Orvik::Ui
