@@ -29,6 +29,7 @@
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/BoxQueue.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -102,11 +103,20 @@ CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistrati
     instance = this;
     DeviceLoaderSet(DeviceLoad);
     Database::UserNoticeSet(std::make_shared<CLogNotice>());
+    // A box asked for again while it is open is counted in the device-status
+    // log (while there is one) instead of shown again.
+    Ui::RepeatLogSet([](const QString& text) {
+        if (CDeviceStatusDialog* log = CDeviceAccess::StatusLog())
+            log->Log(text.toStdString());
+        else
+            Plintho::Debug::Output(text.toStdString());
+    });
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
 }
 
 CApplication::~CApplication()
 {
+    Ui::RepeatLogSet(nullptr);
     if (host) host->MainFrameSet(nullptr);
     HAL::Host::ServicesSet(nullptr);
     delete std::exchange(_mainFrame, nullptr);
