@@ -102,6 +102,7 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     if (!step) return CancelOf(box.buttons);
     if (step->until) {
         ++_boxesOpen;
+        const bool holding = _holding.exchange(true);
         QElapsedTimer open;
         open.start();
         while (!step->until()) {
@@ -111,6 +112,8 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+        QCoreApplication::processEvents();
+        _holding = holding;
         --_boxesOpen;
     }
     return step->button;

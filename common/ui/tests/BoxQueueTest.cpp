@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "Ui/ScriptedUi.h"
 #include "qvtest/QtApplication.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
@@ -57,22 +57,11 @@ protected:
 
 TEST_F(BoxQueueTest, OneAfterAnotherAndRepeatsCountedWhileOpenOrWaiting)
 {
-    std::atomic<bool> open = false;
     std::atomic<bool> posted = false;
-    int rounds = 0;
-    ui->AnswerAfter(Button::Ok,
-                    [&] {
-                        open = true;
-                        return posted && ++rounds > 20;
-                    })
-        .Answer(Button::Ok)
-        .Answer(Button::Ok)
-        .Answer(Button::Ok);
+    ui->AnswerAfter(Button::Ok, [&] { return posted.load(); }).Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
     std::thread worker([&] {
         BoxPost("Hardware", BoxOf("No address"));
-        // The rest comes while the first box is open.
-        for (int i = 0; i < 3000 && !open; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // the rest comes while it is open
         for (int i = 0; i < 30; ++i) {
             BoxPost("Hardware", BoxOf("No address"));
             BoxPost("Hardware", BoxOf("Input 3 failed", "Exception:"));

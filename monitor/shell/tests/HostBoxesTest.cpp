@@ -3,7 +3,6 @@
 // never one inside another; a box asked for again while it is open is
 // counted in the device-status log instead.
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -13,20 +12,13 @@
 #include "Shell/DeviceAccess.h"
 #include "Shell/QtHost.h"
 #include "ShellFixture.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
 using namespace Orvik::Quorvane;
 namespace Host = Orvik::HAL::Host;
 using Orvik::Ui::Button;
-
-// Waits (generously) until the first box is open: what comes later comes
-// while it is open, as a worker's next retry does.
-void Opened(const std::atomic<bool>& open)
-{
-    for (int i = 0; i < 3000 && !open; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 
 class HostBoxesTest : public shelltest::ShellTest {
 protected:
@@ -55,20 +47,11 @@ TEST_F(HostBoxesTest, ABoxAskedForWhileItIsOpenIsCountedAndOthersWaitTheirTurn)
                             Host::Buttons::Ok, Host::Icon::Warning, Host::Answer::Ok};
     const Host::Box input3{"Input 3: no reading", "Exception:", Host::Buttons::Ok, Host::Icon::None, Host::Answer::Ok};
     const Host::Box input4{"Input 4: no reading", "Exception:", Host::Buttons::Ok, Host::Icon::None, Host::Answer::Ok};
-    std::atomic<bool> open = false;
     std::atomic<bool> asked = false;
-    int rounds = 0;
-    // The first box stays open a while after the last one was asked for.
-    ui->AnswerAfter(Button::Ok,
-                    [&] {
-                        open = true;
-                        return asked && ++rounds > 20;
-                    })
-        .Answer(Button::Ok)
-        .Answer(Button::Ok);
+    ui->AnswerAfter(Button::Ok, [&] { return asked.load(); }).Answer(Button::Ok).Answer(Button::Ok);
     std::thread worker([&] {
         Host::MessageShow(address);
-        Opened(open);
+        qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // the rest comes while it is open
         for (int retry = 0; retry < 50; ++retry) {
             Host::MessageShow(address);
             if (retry == 10) {
@@ -102,17 +85,11 @@ TEST_F(HostBoxesTest, AQuestionWaitsForTheOpenBoxAndItsAnswerComes)
     const Host::Box question{"Could not connect to hardware.", "", Host::Buttons::AbortRetryIgnore, Host::Icon::Warning,
                              Host::Answer::Retry};
     auto answer = std::make_shared<Host::CAnswer>();
-    std::atomic<bool> open = false;
     std::atomic<bool> asked = false;
-    int rounds = 0;
-    // The box stays open a while after the question came.
-    ui->AnswerAfter(Button::Ok, [&] {
-          open = true;
-          return asked && ++rounds > 20;
-      }).Answer(Button::Retry);
+    ui->AnswerAfter(Button::Ok, [&] { return asked.load(); }).Answer(Button::Retry);
     std::thread worker([&] {
         Host::MessageShow(box);
-        Opened(open);
+        qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // the rest comes while it is open
         Host::ServicesGet()->QuestionPost(question, answer);
         asked = true;
     });

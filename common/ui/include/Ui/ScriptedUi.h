@@ -4,6 +4,7 @@
 // (Failures), answered as if cancelled.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -31,8 +32,11 @@ public:
     /// The next box is answered with `button`.
     CScriptedUi& Answer(Button button);
     /// The next box stays open, running the events as a modal box does,
-    /// until `until` holds (a failure after 30 s), then is answered `button`.
+    /// until `until` holds (a failure after 30 s) and the events that came
+    /// meanwhile ran; then it is answered `button`.
     CScriptedUi& AnswerAfter(Button button, std::function<bool()> until);
+    /// Whether a box of AnswerAfter is open; callable from any thread.
+    bool HoldingGet() const { return _holding; }
     /// The next file chooser gives `path` (empty: cancelled).
     CScriptedUi& File(const QString& path);
     /// The next folder chooser gives `folder` (nullopt: cancelled).
@@ -70,6 +74,7 @@ private:
     std::vector<Request> _requests;
     QStringList _failures;
     int _boxesOpen = 0;
+    std::atomic<bool> _holding = false;
 };
 
 } // namespace Orvik::Ui

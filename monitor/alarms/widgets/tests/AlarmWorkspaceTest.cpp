@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QTest>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +23,7 @@
 #include "Shell/StatusLogView.h"
 #include "WorkspaceFixture.h"
 #include "qvtest/InputTestSupport.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
@@ -178,20 +178,13 @@ TEST_F(AlarmWorkspace, AnActionNotUnderstoodIsOneBoxWhileItIsOpen)
         return statusLog.toPlainText().contains(words);
     };
     const QString notUnderstood = QStringLiteral("Alarm action not understood.");
-    std::atomic<bool> open = false;
     std::atomic<bool> fed = false;
-    int rounds = 0;
-    // The box stays open a while after the last value came.
-    ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] {
-        open = true;
-        return fed && ++rounds > 20;
-    });
+    ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] { return fed.load(); });
     const std::size_t before = ui->Requests().size();
     auto& input = dynamic_cast<Orvik::IO::AInput&>(*InputGet(3));
     std::thread inputThread([&] {
         InputTest::Feed(input, Orvik::Unit::Volts, 1.0, 1);
-        for (int i = 0; i < 3000 && !open; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the rest comes while it is open
+        qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // the rest comes while it is open
         for (int second = 2; second <= 20; ++second)
             InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
         fed = true;
