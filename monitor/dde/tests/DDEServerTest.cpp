@@ -42,12 +42,12 @@ QCoreApplication& Application()
 }
 
 // Runs the event loop until `done` holds (generously).
-bool Eventually(const std::function<bool()>& done)
+bool Eventually(const std::function<bool()>& done, int patienceMs = GenerousMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > GenerousMs) return false;
+        if (timer.elapsed() > patienceMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -55,13 +55,13 @@ bool Eventually(const std::function<bool()>& done)
 
 // A call from a client connection, answered while the event loop runs.
 QDBusMessage Call(QDBusConnection& client, const std::string& busName, const std::string& path, const char* interface,
-                  const char* member, const QVariantList& arguments)
+                  const char* member, const QVariantList& arguments, int patienceMs = GenerousMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(busName), QString::fromStdString(path),
                                                        QLatin1String(interface), QLatin1String(member));
     call.setArguments(arguments);
-    QDBusPendingCall pending = client.asyncCall(call, GenerousMs);
-    Eventually([&] { return pending.isFinished(); });
+    QDBusPendingCall pending = client.asyncCall(call, patienceMs);
+    Eventually([&] { return pending.isFinished(); }, patienceMs);
     return pending.reply();
 }
 
@@ -314,7 +314,10 @@ TEST_F(DDEServerTest, RefusesTextsBeyondTheBound)
 }
 
 // A call of 64 MiB (the bus carries up to 128 MiB) is refused, and the
-// service answers every call after it, a Ping included.
+// service answers every call after it, a Ping included. The call must be
+// larger than the bus library's 63 MiB receive limit, and the library moves
+// it in small pieces, a few KiB per round of each event loop it passes:
+// seconds, and far more on a loaded machine.
 TEST_F(DDEServerTest, AnswersEveryCallAfterAHugeOne)
 {
     auto server = Start(missing);
@@ -322,7 +325,7 @@ TEST_F(DDEServerTest, AnswersEveryCallAfterAHugeOne)
     const std::string system = Dde::TopicPathOf("System");
     const QString huge(64 * 1024 * 1024, QLatin1Char('x'));
     const QDBusMessage refused = Call(client, server->BusNameGet(), system, "org.orvik.Quorvane.DDE.Topic", "Request",
-                                      {huge, QStringLiteral("TEXT")});
+                                      {huge, QStringLiteral("TEXT")}, 240000);
     EXPECT_EQ(refused.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_LT(refused.errorMessage().size(), 1024) << "the item is not repeated back";
 
