@@ -53,7 +53,11 @@ CScriptedUi& CScriptedUi::Answer(Button button)
 
 CScriptedUi& CScriptedUi::AnswerAfter(Button button, std::function<bool()> until)
 {
-    _steps.push_back({Kind::Box, button, std::nullopt, {}, std::move(until)});
+    Step step;
+    step.kind = Kind::Box;
+    step.button = button;
+    step.until = std::move(until);
+    _steps.push_back(std::move(step));
     return *this;
 }
 
