@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 namespace Orvik::Ui {
@@ -49,6 +51,16 @@ CScriptedUi& CScriptedUi::Answer(Button button)
     return *this;
 }
 
+CScriptedUi& CScriptedUi::AnswerAfter(Button button, std::function<bool()> until)
+{
+    Step step;
+    step.kind = Kind::Box;
+    step.button = button;
+    step.until = std::move(until);
+    _steps.push_back(std::move(step));
+    return *this;
+}
+
 CScriptedUi& CScriptedUi::File(const QString& path, const QString& filter)
 {
     // One step answers either chooser; the kind is checked against Open first.
@@ -88,9 +100,27 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     request.kind = Kind::Box;
     request.box = box;
     request.box.caption = CaptionGet(box);
+    request.depth = _boxesOpen;
     _requests.push_back(request);
     const auto step = _Next(Kind::Box, box.text);
-    return step ? step->button : CancelOf(box.buttons);
+    if (!step) return CancelOf(box.buttons);
+    if (step->until) {
+        ++_boxesOpen;
+        const bool holding = _holding.exchange(true);
+        QElapsedTimer open;
+        open.start();
+        while (!step->until()) {
+            if (open.elapsed() > 30000) {
+                _failures << QStringLiteral("box held open in vain: %1").arg(box.text);
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
+        _holding = holding;
+        --_boxesOpen;
+    }
+    return step->button;
 }
 
 QString CScriptedUi::_FileAnswer(const FileRequest& file, Kind kind)

@@ -128,6 +128,8 @@ void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions
         return;
     }
     default:
+        // Told like any action done: a fire-once alarm tells it once.
+        fired = true;
         actions.Notice("Alarm action not understood.");
     }
 }

@@ -93,10 +93,12 @@ TEST(Alarm, FireRunsTheActionAndFireOnceOnlyOnce)
     sound.Fire(key, Reading(20.0, Unit::Celsius), actions);
     sound.Fire(key, Reading(20.0, Unit::Celsius), actions);
 
-    Alarm unknown = Make(AlarmType::High, 10.0, Unit::Celsius);
+    // An action only a hand-edited file holds is told, and fire once holds.
+    Alarm unknown = Make(AlarmType::High, 10.0, Unit::Celsius, true);
     unknown.action = 7;
     unknown.Fire(key, Reading(20.0, Unit::Celsius), actions);
-    EXPECT_FALSE(unknown.fired);
+    unknown.Fire(key, Reading(20.0, Unit::Celsius), actions);
+    EXPECT_TRUE(unknown.fired);
 
     Alarm empty = Make(AlarmType::High, 10.0, Unit::Celsius);
     empty.Fire(key, Reading(20.0, Unit::Celsius), actions);

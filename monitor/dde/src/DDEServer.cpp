@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <utility>
+
+#include <dlfcn.h>
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -14,6 +17,7 @@
 #include <QList>
 
 #include "Dde/DdeNames.h"
+#include "Plintho/Debug.h"
 #include "TopicObject.h"
 
 namespace {
@@ -79,6 +83,25 @@ std::string NameServed(std::string name)
     return name;
 }
 
+// The bus library stops reading a connection while the messages it received
+// and has not freed yet exceed a size (63 MiB by default), and starts again
+// when enough are freed. A call is freed on the thread that handled it, this
+// one, while Qt's socket notifier can only be switched on from the bus
+// thread: after a single call above that size the connection would never
+// read again. Without the limit it never stops reading; the bus bounds every
+// message (128 MiB) and the calls are answered as they come.
+void ReadingNeverPaused(const QDBusConnection& connection)
+{
+    using SetMaxReceivedSize = void (*)(void* connection, long size);
+    const auto set =
+        reinterpret_cast<SetMaxReceivedSize>(::dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    if (set == nullptr || connection.internalPointer() == nullptr) {
+        Plintho::Debug::Output("DDE: the bus connection's receive limit stays\n");
+        return;
+    }
+    set(connection.internalPointer(), LONG_MAX);
+}
+
 QDBusMessage Error(const QDBusMessage& message, const char* name, const QString& text)
 {
     return message.createErrorReply(QString::fromLatin1(Dde::ErrorPrefix) + QLatin1String(name), text);
@@ -115,6 +138,7 @@ bool DDEServer::Initialize(const std::string& topic, const std::filesystem::path
 
     bool ok = _connection.isConnected() && busName.size() <= Dde::BusNameLimit;
     if (ok) {
+        ReadingNeverPaused(_connection);
         const std::pair<std::string, Dde::CTopicObject::Kind> objects[] = {
             {Dde::ServerPath, Dde::CTopicObject::Kind::Server},
             {Dde::TopicPathOf(Dde::SystemTopic), Dde::CTopicObject::Kind::System},

@@ -46,6 +46,16 @@ bool CTopicObject::handleMessage(const QDBusMessage& message, const QDBusConnect
             message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Invalid arguments for %1").arg(member)));
         return true;
     }
+    // An oversized text is refused without being repeated: the reply would
+    // be as large as the call.
+    for (const QVariant& argument : message.arguments()) {
+        if (static_cast<std::size_t>(argument.toString().size()) > ArgumentLimit) {
+            connection.send(message.createErrorReply(
+                QDBusError::InvalidArgs,
+                QStringLiteral("Texts given to %1 are at most %2 characters long").arg(member).arg(ArgumentLimit)));
+            return true;
+        }
+    }
     const bool system = _kind == Kind::System;
     if (server) {
         _server.ConnectCall(message);

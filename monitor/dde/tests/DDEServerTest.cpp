@@ -42,12 +42,12 @@ QCoreApplication& Application()
 }
 
 // Runs the event loop until `done` holds (generously).
-bool Eventually(const std::function<bool()>& done)
+bool Eventually(const std::function<bool()>& done, int patienceMs = GenerousMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > GenerousMs) return false;
+        if (timer.elapsed() > patienceMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -55,13 +55,13 @@ bool Eventually(const std::function<bool()>& done)
 
 // A call from a client connection, answered while the event loop runs.
 QDBusMessage Call(QDBusConnection& client, const std::string& busName, const std::string& path, const char* interface,
-                  const char* member, const QVariantList& arguments)
+                  const char* member, const QVariantList& arguments, int patienceMs = GenerousMs)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(busName), QString::fromStdString(path),
                                                        QLatin1String(interface), QLatin1String(member));
     call.setArguments(arguments);
-    QDBusPendingCall pending = client.asyncCall(call, GenerousMs);
-    Eventually([&] { return pending.isFinished(); });
+    QDBusPendingCall pending = client.asyncCall(call, patienceMs);
+    Eventually([&] { return pending.isFinished(); }, patienceMs);
     return pending.reply();
 }
 
@@ -270,6 +270,74 @@ TEST_F(DDEServerTest, ConnectListsTheTopicsAsked)
     QDBusConnection::disconnectFromBus("connect");
 }
 
+// Texts beyond the bound are refused in any argument, without being
+// repeated back; one at the bound is served as any other.
+TEST_F(DDEServerTest, RefusesTextsBeyondTheBound)
+{
+    auto server = Start(missing);
+    QDBusConnection client = Client("bound");
+    const std::string system = Dde::TopicPathOf("System");
+    const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
+    const QString atBound(static_cast<qsizetype>(Dde::ArgumentLimit), QLatin1Char('x'));
+    const QString beyond = atBound + QLatin1Char('x');
+    const QString text = QStringLiteral("TEXT");
+    const char* const invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    const struct {
+        std::string path;
+        const char* interface;
+        const char* member;
+        QVariantList arguments;
+        std::string error; // empty: a plain reply
+    } cases[] = {
+        {Dde::ServerPath, Dde::ServerInterface, "Connect", {beyond}, invalid},
+        {system, Dde::TopicInterface, "Request", {beyond, text}, invalid},
+        {system, Dde::TopicInterface, "Request", {QStringLiteral("Status"), beyond}, invalid},
+        {topic, Dde::TopicInterface, "AdviseStart", {beyond, text}, invalid},
+        {topic, Dde::TopicInterface, "AdviseStop", {beyond, text}, invalid},
+        {Dde::ServerPath, Dde::ServerInterface, "Connect", {atBound}, ""},
+        {system, Dde::TopicInterface, "Request", {atBound, text}, "org.orvik.Quorvane.DDE.Error.NoData"},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = Call(client, server->BusNameGet(), c.path, c.interface, c.member, c.arguments);
+        const std::string what = std::string(c.member) + " " + std::to_string(c.arguments.at(0).toString().size());
+        if (c.error.empty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << what;
+        } else {
+            EXPECT_EQ(reply.errorName().toStdString(), c.error) << what;
+        }
+        if (c.arguments.contains(beyond)) {
+            EXPECT_LT(reply.errorMessage().size(), 1024) << what << ": the text is not repeated back";
+        }
+    }
+    EXPECT_EQ(server->LinkedClientCount(), 0u);
+    QDBusConnection::disconnectFromBus("bound");
+}
+
+// A call of 64 MiB (the bus carries up to 128 MiB) is refused, and the
+// service answers every call after it, a Ping included. The call must be
+// larger than the bus library's 63 MiB receive limit, and the library moves
+// it in small pieces, a few KiB per round of each event loop it passes:
+// seconds, and far more on a loaded machine.
+TEST_F(DDEServerTest, AnswersEveryCallAfterAHugeOne)
+{
+    auto server = Start(missing);
+    QDBusConnection client = Client("huge");
+    const std::string system = Dde::TopicPathOf("System");
+    const QString huge(64 * 1024 * 1024, QLatin1Char('x'));
+    const QDBusMessage refused = Call(client, server->BusNameGet(), system, "org.orvik.Quorvane.DDE.Topic", "Request",
+                                      {huge, QStringLiteral("TEXT")}, 240000);
+    EXPECT_EQ(refused.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_LT(refused.errorMessage().size(), 1024) << "the item is not repeated back";
+
+    const QDBusMessage status = Call(client, server->BusNameGet(), system, "org.orvik.Quorvane.DDE.Topic", "Request",
+                                     {QStringLiteral("Status"), QStringLiteral("TEXT")});
+    ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage) << status.errorMessage().toStdString();
+    EXPECT_EQ(status.arguments().at(0).toByteArray(), Text("Ready"));
+    const QDBusMessage ping = Call(client, server->BusNameGet(), system, "org.freedesktop.DBus.Peer", "Ping", {});
+    EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage) << ping.errorMessage().toStdString();
+    QDBusConnection::disconnectFromBus("huge");
+}
+
 TEST(DdeNames, Escaping)
 {
     const struct {
@@ -359,7 +427,6 @@ TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)
 TEST_F(DDEServerTest, AdviseOncePerScanToLinkedClientsOnly)
 {
     auto server = Start(missing);
-    const QString busName = QString::fromStdString(server->BusNameGet());
     const std::string topic = Dde::TopicPathOf("Quorvane.qvc");
     QDBusConnection linked = Client("linked");
     QDBusConnection bystander = Client("bystander");
@@ -414,16 +481,16 @@ TEST_F(DDEServerTest, AdviseOncePerScanToLinkedClientsOnly)
     QCoreApplication::processEvents();
     EXPECT_TRUE(bystanderSink.received.empty());
 
-    // A client that leaves the bus loses its links.
-    QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"),
-                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), busName,
-                 QStringLiteral("--object-path"), QString::fromStdString(topic), QStringLiteral("--method"),
-                 QStringLiteral("org.orvik.Quorvane.DDE.Topic.AdviseStart"), QStringLiteral("Timestamps"),
-                 QStringLiteral("TEXT")});
-    ASSERT_TRUE(Eventually([&] { return gdbus.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
-    EXPECT_TRUE(Eventually([&] { return server->LinkedClientCount() == 1; })) << "only the in-process client is left";
+    // A client that leaves the bus loses its links: seen linked first.
+    {
+        QDBusConnection leaving = Client("leaving");
+        const QDBusMessage reply = Call(leaving, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic",
+                                        "AdviseStart", {QStringLiteral("Timestamps"), QStringLiteral("TEXT")});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_EQ(server->LinkedClientCount(), 2u);
+    }
+    QDBusConnection::disconnectFromBus("leaving");
+    EXPECT_TRUE(Eventually([&] { return server->LinkedClientCount() == 1; })) << "only the linked client is left";
     QDBusConnection::disconnectFromBus("linked");
     QDBusConnection::disconnectFromBus("bystander");
 }

@@ -30,6 +30,7 @@
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/BoxQueue.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -103,11 +104,20 @@ CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistrati
     instance = this;
     DeviceLoaderSet(DeviceLoad);
     Database::UserNoticeSet(std::make_shared<CLogNotice>());
+    // A box asked for again while it is open is counted in the device-status
+    // log (while there is one) instead of shown again.
+    Ui::RepeatLogSet([](const QString& text) {
+        if (CDeviceStatusDialog* log = CDeviceAccess::StatusLog())
+            log->Log(text.toStdString());
+        else
+            Plintho::Debug::Output(text.toStdString());
+    });
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
 }
 
 CApplication::~CApplication()
 {
+    Ui::RepeatLogSet(nullptr);
     if (host) host->MainFrameSet(nullptr);
     HAL::Host::ServicesSet(nullptr);
     delete std::exchange(_mainFrame, nullptr);
@@ -186,7 +196,8 @@ bool CApplication::InitInstance()
 
 void CApplication::_TcpServerStart()
 {
-    const std::int32_t port = Profile::CProfile().IntegerGet(Profile::Settings, Profile::TcpPort, 0);
+    const Profile::CProfile profile;
+    const std::int32_t port = profile.IntegerGet(Profile::Settings, Profile::TcpPort, 0);
     if (port < 1 || port > 65535) return;
     // The welcome message carries the first hardware connection's interval.
     double interval = 0;
@@ -205,7 +216,9 @@ void CApplication::_TcpServerStart()
         Plintho::Debug::Output(std::string("TCP: no scan interval: ") + e.what() + "\n");
         interval = 0;
     }
-    _tcpServer = std::make_unique<TCPDataServer>(port, interval);
+    _tcpServer = std::make_unique<TCPDataServer>(
+        port, interval,
+        profile.IntegerGet(Profile::Settings, Profile::TcpClientLimit, TCPDataServer::ClientLimitDefault));
     if (_mainFrame) _mainFrame->TcpServerSet(_tcpServer.get());
 }
 

@@ -1,39 +1,46 @@
 #include "Shell/LogNotice.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "Shell/QtHost.h"
+#include "Ui/BoxQueue.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
 
 namespace {
 
-// Runs `show` on the user-interface thread: at once there, queued from any
-// other thread; without an application the notice is dropped.
-template <class Show> void OnUserInterface(Show show)
-{
-    if (OnUserInterfaceThread()) return show();
-    if (QCoreApplication::instance() == nullptr) return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(show), Qt::QueuedConnection);
-}
+const QString Source = QStringLiteral("Logs");
 
 } // namespace
 
 void CLogNotice::MessagePost(const std::string& text)
 {
-    OnUserInterface([text] { Ui::MessageBox(QString::fromStdString(text)); });
+    const QString shown = QString::fromStdString(text);
+    if (OnUserInterfaceThread()) {
+        Ui::MessageBox(shown);
+        return;
+    }
+    Ui::Box box;
+    box.text = shown;
+    Ui::BoxPost(Source, box);
 }
 
 void CLogNotice::QuestionPost(const std::string& text, const std::string& question,
                               std::function<void(bool yes)> answer)
 {
-    OnUserInterface([text, question, answer] {
-        Ui::MessageBox(QString::fromStdString(text), Ui::Buttons::OkCancel); // the answer is not used
-        const bool yes = Ui::MessageBox(QString::fromStdString(question), Ui::Buttons::YesNo) == Ui::Button::Yes;
+    // The question follows its text at once: it is asked when the text's box
+    // closes (the answer to the text is not used).
+    const auto ask = [question = QString::fromStdString(question), answer](Ui::Button) {
+        const bool yes = Ui::MessageBox(question, Ui::Buttons::YesNo) == Ui::Button::Yes;
         if (answer) answer(yes);
-    });
+    };
+    if (OnUserInterfaceThread()) {
+        ask(Ui::MessageBox(QString::fromStdString(text), Ui::Buttons::OkCancel));
+        return;
+    }
+    Ui::Box box;
+    box.text = QString::fromStdString(text);
+    box.buttons = Ui::Buttons::OkCancel;
+    Ui::BoxPost(Source, box, ask);
 }
 
 } // namespace Orvik::Quorvane

@@ -7,6 +7,7 @@
 #include "HAL/UI/DialogRun.h"
 #include "Profile/Profile.h"
 #include "Shell/MainFrame.h"
+#include "Ui/BoxQueue.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -43,6 +44,9 @@ Ui::Box BoxOf(const HAL::Host::Box& box)
     shown.defaultButton = static_cast<Ui::Button>(box.defaultAnswer);
     return shown;
 }
+
+// Who asks, for the box queue: the hardware layer and the engine's threads.
+const QString Source = QStringLiteral("Hardware");
 
 // Asks on the user-interface thread; the host's answers are the same numbers.
 HAL::Host::Answer Ask(const HAL::Host::Box& box)
@@ -100,15 +104,14 @@ void CQtHost::ProfileIntegerSet(const std::string& section, const std::string& e
 
 void CQtHost::MessageShow(const HAL::Host::Box& box)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [box] { Ask(box); }, Qt::QueuedConnection);
+    Ui::BoxPost(Source, BoxOf(box));
 }
 
 void CQtHost::QuestionPost(const HAL::Host::Box& question, std::shared_ptr<HAL::Host::CAnswer> answer)
 {
     if (OnUserInterfaceThread()) return answer->Give(Ask(question));
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [question, answer] { answer->Give(Ask(question)); }, Qt::QueuedConnection);
+    Ui::BoxPost(Source, BoxOf(question),
+                [answer](Ui::Button button) { answer->Give(static_cast<HAL::Host::Answer>(button)); });
 }
 
 bool CQtHost::DialogRun(HAL::Host::ISettingsDialog& dialog)

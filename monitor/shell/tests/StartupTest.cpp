@@ -206,6 +206,7 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
 
     const std::uint16_t port = qvtest::FreePort();
     settings.IntegerSet("Settings", "TCP Port", port);
+    settings.IntegerSet("Settings", "TCP Client Limit", 1);
     {
         CApplication application(QStringList(), Templates);
         ASSERT_TRUE(application.InitInstance());
@@ -218,6 +219,11 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
         const auto welcome = qvtest::NextMessage(client, decoder);
         EXPECT_EQ(welcome.IdGet(), QuorvaneTCPDataServer::CMessage::WelcomeId);
         EXPECT_EQ(welcome.DoubleGet(0), 0.5);
+        // One client at a time: the next one is closed without a welcome.
+        Plintho::Network::TCP::CConnection second("127.0.0.1", port);
+        second.TimeoutSet(30000);
+        QuorvaneTCPDataServer::CMessageDecoder secondDecoder;
+        EXPECT_THROW(qvtest::NextMessage(second, secondDecoder), std::runtime_error);
     }
     // The server went with the program: nothing listens on the port.
     EXPECT_ANY_THROW(Plintho::Network::TCP::CConnection("127.0.0.1", port));

@@ -11,7 +11,9 @@
 using QuorvaneTCPDataServer::CMessage;
 using QuorvaneTCPDataServer::TCPDataServerImp;
 
-TCPDataServer::TCPDataServer(int port, double scanInterval) : _port(port), _boundPort(_bound.get_future().share())
+TCPDataServer::TCPDataServer(int port, double scanInterval, int clientLimit)
+    : _port(port), _clientLimit(clientLimit < 1 ? ClientLimitDefault : clientLimit),
+      _boundPort(_bound.get_future().share())
 {
     _welcome.Add(scanInterval);
     _welcome.Add(std::uint32_t{0});
@@ -80,13 +82,13 @@ void TCPDataServer::Run()
     std::uint64_t broadcast = 0;
     bool told = false;
     try {
-        TCPDataServerImp server(*this, _port);
+        TCPDataServerImp server(*this, _port, static_cast<std::size_t>(_clientLimit));
         _bound.set_value(server.PortGet());
         told = true;
         Plintho::Debug::Output("TCP: Waiting for event.\n");
         for (;;) {
             server.Prepare(_events);
-            _events.Wait(-1);
+            _events.Wait(server.WaitMilliseconds());
             server.Service(_events);
             if (!_events.WokenGet()) continue;
 

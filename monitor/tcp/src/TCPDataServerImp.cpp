@@ -36,7 +36,8 @@ const char* DisconnectText(int reason)
     }
 }
 
-TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port) : _facade(facade), _server(NonBlocking)
+TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit)
+    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit)
 {
     try {
         if (port < 0) throw std::invalid_argument("Port");
@@ -50,11 +51,20 @@ TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port) : _facade(fa
 void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
 {
     events.Clear();
-    if (_listening) _serverIndex = events.Add(_server, State::Accept);
+    if (_acceptResume && std::chrono::steady_clock::now() >= *_acceptResume) _acceptResume.reset();
+    _listenerPolled = _listening && !_acceptResume;
+    if (_listenerPolled) _serverIndex = events.Add(_server, State::Accept);
     for (Client& client : _clients) {
         const bool waiting = client.sent < client.queue.size();
         client.index = events.Add(*client.connection, State::Read | (waiting ? State::Write : 0));
     }
+}
+
+std::int32_t TCPDataServerImp::WaitMilliseconds() const
+{
+    if (!_acceptResume) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*_acceptResume - std::chrono::steady_clock::now());
+    return static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, AcceptPause.count()));
 }
 
 void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
@@ -64,8 +74,14 @@ void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
         if (states & (State::Read | State::Close)) Receive(client);
         if (!client.gone && (states & State::Write)) Flush(client);
     }
-    _clients.remove_if([](const Client& client) { return client.gone; });
-    if (_listening && (events.StatesGet(_serverIndex) & State::Accept)) Accept();
+    Sweep();
+    if (_listenerPolled && (events.StatesGet(_serverIndex) & State::Accept)) Accept();
+}
+
+void TCPDataServerImp::Sweep()
+{
+    // A client that left gave back its descriptor: accepting may work again.
+    if (_clients.remove_if([](const Client& client) { return client.gone; }) > 0) _acceptResume.reset();
 }
 
 void TCPDataServerImp::Accept()
@@ -75,10 +91,22 @@ void TCPDataServerImp::Accept()
         try {
             connection = _server.Get();
         } catch (const std::exception& e) {
+            // Out of descriptors (or memory): the connection stays waiting.
             Plintho::Debug::Output(std::string("TCP: Accept failed: ") + e.what() + "\n");
+            _acceptResume = std::chrono::steady_clock::now() + AcceptPause;
             return;
         }
         if (!connection->OpenState()) return; // nothing more waits
+        if (_clients.size() >= _clientLimit) {
+            try {
+                connection->Close();
+            } catch (const std::exception&) {
+                // A connection the peer reset is closed all the same.
+            }
+            Plintho::Debug::Output("TCP: Connection refused: " + std::to_string(_clients.size()) +
+                                   " clients are connected.\n");
+            continue;
+        }
         Plintho::Debug::Output("Accepting connection.\n");
         connection->ModeSet(NonBlocking);
         Client& client = _clients.emplace_back();
@@ -141,7 +169,7 @@ void TCPDataServerImp::Broadcast(const std::string& bytes)
 {
     for (Client& client : _clients)
         Send(client, bytes);
-    _clients.remove_if([](const Client& client) { return client.gone; });
+    Sweep();
 }
 
 bool TCPDataServerImp::Send(Client& client, const std::string& bytes)

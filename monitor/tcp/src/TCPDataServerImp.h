@@ -2,9 +2,11 @@
 // each with its request decoder and the bytes still to send to it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 #include "Plintho/Network/CConnection.h"
@@ -34,15 +36,23 @@ public:
     /// Bytes a client may have waiting to be sent before it is dropped.
     static constexpr std::size_t QueueLimit = 1024 * 1024;
 
+    /// How long accepting rests after accept failed (out of descriptors),
+    /// unless a client leaves first.
+    static constexpr std::chrono::milliseconds AcceptPause{1000};
+
     /// Listens on `port` (backlog 5); a failure is a debug line and leaves
-    /// the server without a listening socket.
-    TCPDataServerImp(TCPDataServer& facade, int port);
+    /// the server without a listening socket. Connections beyond
+    /// `clientLimit` clients are closed as soon as they are accepted.
+    TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit);
 
     std::uint16_t PortGet() const { return _server.PortGet(); }
 
-    /// Fills `events` with the listening socket and every client: read
-    /// always, write only while bytes wait for it.
+    /// Fills `events` with the listening socket (unless accepting rests) and
+    /// every client: read always, write only while bytes wait for it.
     void Prepare(Plintho::Network::CPollSet& events);
+    /// How long the next wait may last: without limit, or until accepting
+    /// resumes.
+    std::int32_t WaitMilliseconds() const;
     /// Serves what the last wait reported: accepts, requests, sends.
     void Service(const Plintho::Network::CPollSet& events);
     /// Queues `bytes` for every client.
@@ -66,10 +76,17 @@ private:
     bool Send(Client& client, const std::string& bytes);
     bool Flush(Client& client);
     void Drop(Client& client, int reason);
+    // Forgets the clients that went; accepting resumes when one did.
+    void Sweep();
 
     TCPDataServer& _facade;
     Plintho::Network::TCP::CServer _server;
     bool _listening = false;
+    std::size_t _clientLimit;
+    // While set, the listening socket is left out of the waits: it stays
+    // ready while accept fails, and asking again at once would spin.
+    std::optional<std::chrono::steady_clock::time_point> _acceptResume;
+    bool _listenerPolled = false;
     std::size_t _serverIndex = 0;
     std::list<Client> _clients;
     int _lastNumber = 0;

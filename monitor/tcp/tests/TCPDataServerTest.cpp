@@ -7,13 +7,16 @@
 #include <memory>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,6 +128,63 @@ private:
     CConnection _connection;
     CMessageDecoder _decoder{1 << 24};
 };
+
+// Lowers the soft limit of descriptors just above those open and takes every
+// one left, so the next socket or accept fails with EMFILE; Release hands
+// some back. Everything is given back when it goes. The process's tests run
+// one by one, so only the server under test meets the limit.
+class CDescriptorsTaken {
+public:
+    CDescriptorsTaken()
+    {
+        // The undefined-behaviour sanitizer needs two descriptors the first
+        // time it checks a type: it sees the server's exception before.
+        try {
+            throw Plintho::Network::Win32::network_error(EMFILE);
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()), "");
+        }
+        ::getrlimit(RLIMIT_NOFILE, &_saved);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit lowered = _saved;
+        lowered.rlim_cur = std::min<rlim_t>(_saved.rlim_cur, static_cast<rlim_t>(highest) + 16);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (;;) {
+            const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0) break;
+            _taken.push_back(descriptor);
+        }
+    }
+    ~CDescriptorsTaken()
+    {
+        Release(_taken.size());
+        ::setrlimit(RLIMIT_NOFILE, &_saved);
+    }
+    CDescriptorsTaken(const CDescriptorsTaken&) = delete;
+    CDescriptorsTaken& operator=(const CDescriptorsTaken&) = delete;
+
+    void Release(std::size_t count)
+    {
+        for (; count > 0 && !_taken.empty(); --count) {
+            ::close(_taken.back());
+            _taken.pop_back();
+        }
+    }
+
+private:
+    rlimit _saved{};
+    std::vector<int> _taken;
+};
+
+std::size_t AcceptFailures(const Plintho::Debug::Capture& capture)
+{
+    const auto lines = capture.Lines();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("TCP: Accept failed: ", 0) == 0;
+    }));
+}
 
 const std::string EmptyWelcome = Bytes("01000000 02000000 09 0000000000000000 04 0000000000000000");
 const std::string EmptyData = Bytes("00000000 00000000");
@@ -280,6 +340,72 @@ TEST(TCPDataServer, ClientThatNeverReadsIsDroppedAndOthersGoOn)
     server.Publish(bound, big, bound, "u");
     EXPECT_EQ(reader.Message(), dataOf(bound));
     EXPECT_EQ(ServerLines(capture).back(), "TCP: Error sending message to client.");
+}
+
+TEST(TCPDataServer, ClientsBeyondTheLimitAreRefusedAtOnce)
+{
+    Plintho::Debug::Capture capture;
+    TCPDataServer server(0, 0.0, 2);
+    auto first = std::make_unique<Client>(server.PortGet());
+    ASSERT_EQ(first->Message(), EmptyWelcome);
+    Client second(server.PortGet());
+    ASSERT_EQ(second.Message(), EmptyWelcome);
+
+    Client refused(server.PortGet());
+    EXPECT_THROW(refused.Message(), std::runtime_error) << "closed without a welcome";
+    EXPECT_TRUE(Eventually([&] { return HasLine(capture, "TCP: Connection refused: 2 clients are connected."); }));
+
+    // A place freed is taken again; those served go on.
+    first.reset();
+    ASSERT_TRUE(Eventually([&] { return HasLine(capture, "TCP: Client closed normally."); }));
+    Client third(server.PortGet());
+    EXPECT_EQ(third.Message(), EmptyWelcome);
+    second.Send(Request(0));
+    EXPECT_EQ(second.Message(), EmptyData);
+}
+
+// Out of descriptors the listening socket stays ready while accept fails:
+// the server stops asking until a second passes or a client leaves, and
+// then takes the waiting clients. Nothing is checked while the descriptors
+// are taken (a failing check needs some).
+TEST(TCPDataServer, OutOfDescriptorsTheServerWaitsInsteadOfSpinning)
+{
+    Plintho::Debug::Capture capture;
+    TCPDataServer server(0, 0.0);
+    auto first = std::make_unique<Client>(server.PortGet());
+    ASSERT_EQ(first->Message(), EmptyWelcome);
+
+    std::unique_ptr<Client> waiting;
+    bool failed = false;
+    std::size_t failures = 0;
+    {
+        CDescriptorsTaken taken;
+        taken.Release(1); // the client's socket
+        waiting = std::make_unique<Client>(server.PortGet());
+        failed = Eventually([&] { return AcceptFailures(capture) > 0; });
+        // A spinning server fails thousands of times in this while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        failures = AcceptFailures(capture);
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_LE(failures, 5u);
+    EXPECT_EQ(waiting->Message(), EmptyWelcome) << "accepted once a descriptor is free";
+
+    std::string greeting;
+    {
+        CDescriptorsTaken taken;
+        taken.Release(1);
+        Client next(server.PortGet());
+        failures = AcceptFailures(capture);
+        failed = Eventually([&] { return AcceptFailures(capture) > failures; });
+        // The descriptor of a client that leaves serves the one waiting.
+        first.reset();
+        greeting = next.Message();
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(greeting, EmptyWelcome);
+    waiting->Send(Request(1));
+    EXPECT_EQ(waiting->Message(), EmptyWelcome);
 }
 
 TEST(TCPDataServer, DestructionWithClientsConnectedAndAPortTakenTwice)

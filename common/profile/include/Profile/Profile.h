@@ -40,6 +40,7 @@ inline constexpr char ThermocouplePrecision[] = "Thermocouple Precision";
 inline constexpr char ThermistorPrecision[] = "Thermistor Precision";
 inline constexpr char OffsetValues[] = "Offset Values";
 inline constexpr char TcpPort[] = "TCP Port"; ///< the data server's port; absent, 0 or out of range: no server
+inline constexpr char TcpClientLimit[] = "TCP Client Limit"; ///< clients the data server serves at once; below 1: 64
 inline constexpr char DefUnits[] = "DefUnits";
 inline constexpr char IpAddress401[] = "401IPAddress";
 inline constexpr char YDecimal[] = "y-decimal";

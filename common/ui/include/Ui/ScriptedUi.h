@@ -4,6 +4,7 @@
 // (Failures), answered as if cancelled.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -25,10 +26,17 @@ public:
         FileRequest file;    ///< FileOpen, FileSave; Folder: caption and initial folder
         QString dialogTitle; ///< Dialog: its window title
         QString dialogClass; ///< Dialog: its class name (meta-object)
+        int depth = 0;       ///< Box: how many boxes were open around it
     };
 
     /// The next box is answered with `button`.
     CScriptedUi& Answer(Button button);
+    /// The next box stays open, running the events as a modal box does,
+    /// until `until` holds (a failure after 30 s) and the events that came
+    /// meanwhile ran; then it is answered `button`.
+    CScriptedUi& AnswerAfter(Button button, std::function<bool()> until);
+    /// Whether a box of AnswerAfter is open; callable from any thread.
+    bool HoldingGet() const { return _holding; }
     /// The next file chooser gives `path` (empty: cancelled), chosen under
     /// `filter` (empty: the chooser's first, as a chooser starts).
     CScriptedUi& File(const QString& path, const QString& filter = QString());
@@ -60,6 +68,7 @@ private:
         std::optional<QString> text;
         std::function<void(QDialog&)> dialog;
         QString filter; ///< file choosers: the filter chosen
+        std::function<bool()> until;
     };
     QString _FileAnswer(const FileRequest& file, Kind kind);
     std::optional<Step> _Next(Kind kind, const QString& what);
@@ -67,6 +76,8 @@ private:
     std::deque<Step> _steps;
     std::vector<Request> _requests;
     QStringList _failures;
+    int _boxesOpen = 0;
+    std::atomic<bool> _holding = false;
 };
 
 } // namespace Orvik::Ui

@@ -1,7 +1,5 @@
 #include "Alarms/AlarmServices.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QString>
 
 #include "Alarms/AlarmSheet.h"
@@ -9,7 +7,7 @@
 #include "Plintho/Debug.h"
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
-#include "Ui/UiServices.h"
+#include "Ui/BoxQueue.h"
 
 namespace Orvik::Quorvane {
 
@@ -29,13 +27,9 @@ AlarmServices AlarmServicesMake()
 
 void CQueuedAlarmNotice::MessagePost(const std::string& text)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
-        Plintho::Debug::Output("\n" + text + "\n");
-        return;
-    }
-    QMetaObject::invokeMethod(
-        application, [text = QString::fromStdString(text)] { Ui::MessageBox(text); }, Qt::QueuedConnection);
+    Ui::Box box;
+    box.text = QString::fromStdString(text);
+    if (!Ui::BoxPost(QStringLiteral("Alarms"), box)) Plintho::Debug::Output("\n" + text + "\n");
 }
 
 } // namespace Orvik::Quorvane

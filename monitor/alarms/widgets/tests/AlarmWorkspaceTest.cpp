@@ -11,14 +11,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Alarms/AlarmFile.h"
 #include "Alarms/AlarmSheet.h"
 #include "Alarms/WorkspaceAlarms.h"
+#include "Shell/StatusLogView.h"
 #include "WorkspaceFixture.h"
+#include "qvtest/InputTestSupport.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
@@ -137,6 +142,65 @@ TEST_F(AlarmWorkspace, ClosingTheWorkspaceCancelsARunningEditor)
     std::ifstream file(FolderGet() + "/Lab.qva", std::ios::binary);
     for (const auto& [key, alarm] : AlarmFileParse(file, "Lab.qva").alarms)
         EXPECT_NE(alarm.threshold, 5.0) << "nothing of the cancelled edit was kept";
+}
+
+} // namespace
+
+namespace {
+
+// A hand-edited alarm file names an action the program does not know: the
+// alarm fires on every value, its box is shown once while it is open, and
+// the repeats are counted in the device-status log. The values come from a
+// thread of their own, as the input thread brings them.
+TEST_F(AlarmWorkspace, AnActionNotUnderstoodIsOneBoxWhileItIsOpen)
+{
+    StartWithAlarms();
+    ASSERT_NE(NewWorkspace(), nullptr);
+    Trigger(Command::CloseWorkspace);
+    const std::string alarmFile = FolderGet() + "/Lab.qva";
+    AlarmSet alarms;
+    {
+        std::ifstream file(alarmFile, std::ios::binary);
+        for (const auto& [key, alarm] : AlarmFileParse(file, "Lab.qva").alarms)
+            alarms[key] = alarm;
+    }
+    Alarm& volts = alarms.at({AlarmType::High, 3});
+    volts.on = true;
+    volts.threshold = -1000.0;
+    volts.action = 7;
+    std::ofstream(alarmFile, std::ios::binary) << AlarmFileText(alarms);
+    ui->Answer(Orvik::Ui::Button::Ok); // the empty-workspace message
+    ASSERT_NE(Open(FolderGet() + "/Lab.qvw"), nullptr);
+
+    CStatusLogView& statusLog = *Frame().StatusEditGet();
+    const auto told = [&](const QString& words) {
+        statusLog.Update();
+        return statusLog.toPlainText().contains(words);
+    };
+    const QString notUnderstood = QStringLiteral("Alarm action not understood.");
+    std::atomic<bool> fed = false;
+    ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] { return fed.load(); });
+    const std::size_t before = ui->Requests().size();
+    auto& input = dynamic_cast<Orvik::IO::AInput&>(*InputGet(3));
+    std::thread inputThread([&] {
+        InputTest::Feed(input, Orvik::Unit::Volts, 1.0, 1);
+        qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // the rest comes while it is open
+        for (int second = 2; second <= 20; ++second)
+            InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
+        fed = true;
+    });
+    const bool counted = QTest::qWaitFor(
+        [&] { return told(QStringLiteral("\"%1\" came 19 more times while its box was open.").arg(notUnderstood)); },
+        30000);
+    inputThread.join();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(counted) << statusLog.toPlainText().toStdString();
+    EXPECT_TRUE(told(QStringLiteral("\"%1\" came again").arg(notUnderstood)));
+    ASSERT_EQ(ui->Requests().size(), before + 1) << ui->BoxTexts().join("\n").toStdString();
+    EXPECT_EQ(ui->Requests().back().box.text, notUnderstood);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
 }
 
 } // namespace

@@ -16,6 +16,9 @@ inline constexpr const char* SystemTopic = "System";
 inline constexpr const char* DefaultService = "QVMonitor";
 /// The longest bus name the bus takes.
 inline constexpr std::size_t BusNameLimit = 255;
+/// The longest text (topic, item, format) a call may give, in characters:
+/// far beyond any name served, far below what the bus carries.
+inline constexpr std::size_t ArgumentLimit = 64 * 1024;
 
 /// A text as a bus name element or object path element: every byte outside
 /// A-Z, a-z, 0-9, and a leading digit, becomes "_" and two lower-case hex

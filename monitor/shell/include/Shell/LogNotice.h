@@ -1,7 +1,8 @@
 // The boxes and questions of the log databases inside the monitor: handed
 // over on any thread (the buffer manager's, the input thread), shown through
-// the UI services on the user-interface thread. Nothing waits for the user
-// but that thread.
+// the UI services on the user-interface thread, from other threads through
+// the box queue (one after another). Nothing waits for the user but that
+// thread.
 #pragma once
 
 #include "Database/UserNotice.h"

@@ -1,8 +1,9 @@
 // The host services of the hardware layer inside the monitor: messages go to
 // the main frame on the user-interface thread, profile values to the
-// monitor's profile, boxes and questions to the UI services, settings dialogs
-// to the hardware layer's widgets. No worker thread ever waits on the
-// user-interface thread here.
+// monitor's profile, boxes and questions through the box queue to the UI
+// services (one box at a time; one asked for again while it is open is
+// counted, not shown), settings dialogs to the hardware layer's widgets. No
+// worker thread ever waits on the user-interface thread here.
 #pragma once
 
 #include <mutex>

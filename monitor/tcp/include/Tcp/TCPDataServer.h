@@ -28,9 +28,13 @@ public:
     static constexpr std::int32_t QuitCommand = 0;
     static constexpr std::int32_t BroadcastCommand = 1;
 
+    /// Clients served at once unless the owner says otherwise.
+    static constexpr int ClientLimitDefault = 64;
+
     /// Starts the worker, which listens on `port` (0: one the system picks)
-    /// with `scanInterval` seconds in the welcome message.
-    TCPDataServer(int port, double scanInterval);
+    /// with `scanInterval` seconds in the welcome message and serves at most
+    /// `clientLimit` clients at once (below 1: the default).
+    TCPDataServer(int port, double scanInterval, int clientLimit = ClientLimitDefault);
     /// Stops the worker (closing every connection) and returns once it ended.
     ~TCPDataServer();
     TCPDataServer(const TCPDataServer&) = delete;
@@ -65,6 +69,7 @@ private:
     std::uint64_t _publishes = 0;
 
     int _port;
+    int _clientLimit;
     // The command event: the worker waits on it with the sockets; Wake from any thread.
     Plintho::Network::CPollSet _events;
     std::promise<std::uint16_t> _bound;

@@ -11,8 +11,9 @@ namespace Orvik::Quorvane {
 /// What the workspace hands its alarm handler.
 AlarmServices AlarmServicesMake();
 
-/// Queues each box to the application's thread and the UI services; never
-/// waits. Without an application the text goes to the debug output.
+/// Queues each box to the application's thread through the box queue (a
+/// box asked for again while it is open is counted, not shown); never waits.
+/// Without an application the text goes to the debug output.
 class CQueuedAlarmNotice : public IAlarmNotice {
 public:
     void MessagePost(const std::string& text) override;
