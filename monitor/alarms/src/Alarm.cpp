@@ -13,11 +13,6 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-bool IsTemperature(Unit::Type units)
-{
-    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
-}
-
 std::string TwoDigits(int value)
 {
     char text[16];
@@ -66,9 +61,9 @@ std::string AlarmTimeText(const Plintho::System::Time::CTime& time)
 
 std::optional<double> Alarm::ValueInThresholdUnit(const AlarmReading& reading) const
 {
-    if (reading.units == thresholdUnit) return reading.value;
-    if (IsTemperature(reading.units) && IsTemperature(thresholdUnit))
-        return UnitFromKelvin(thresholdUnit, UnitToKelvin(reading.units, reading.value));
+    if (const std::optional<double> value =
+            UnitConvert(reading.units, thresholdUnit, reading.value, reading.difference))
+        return value;
     try {
         if (reading.in) return reading.in(thresholdUnit);
     } catch (const std::exception& e) {

@@ -133,8 +133,6 @@ private:
 
 /// The application's main frame, or null.
 CMainFrame* MainFrameGet();
-/// Whether the input is a differential thermocouple.
-bool IsDifferential(const IO::AInput& input);
 /// An input's id and alias.
 unsigned short IdOf(const IO::AIO& input);
 std::string AliasOf(const IO::AIO& input);
