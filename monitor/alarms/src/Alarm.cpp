@@ -50,6 +50,13 @@ std::string AlarmNumber(double value)
     return std::string(text, result.ptr);
 }
 
+std::string AlarmThresholdText(double threshold)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, threshold);
+    return std::string(text, result.ptr);
+}
+
 std::string AlarmTimeText(const Plintho::System::Time::CTime& time)
 {
     static const char* const Months[] = {"January", "February", "March",     "April",   "May",      "June",

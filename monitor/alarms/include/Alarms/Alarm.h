@@ -98,9 +98,13 @@ Alarm AlarmDefault(std::int32_t type, Unit::Type units);
 /// "Hi", "Low", or "Unknown" for any other type.
 std::string AlarmTypeName(std::int32_t type);
 
-/// A number as the alarms write it: general format, 6 significant digits, C
-/// locale.
+/// A number as the alarms write it into a program's arguments: general
+/// format, 6 significant digits, C locale.
 std::string AlarmNumber(double value);
+
+/// A threshold as the alarm file and the editor pages show it: the shortest
+/// C-locale text that reads back as the same number.
+std::string AlarmThresholdText(double threshold);
 
 /// The time as "%H:%M:%S %d %B, %Y" with English month names.
 std::string AlarmTimeText(const Plintho::System::Time::CTime& time);
