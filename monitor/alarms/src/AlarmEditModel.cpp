@@ -1,29 +1,14 @@
 #include "Alarms/AlarmEditModel.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "AlarmText.h"
 #include "Alarms/AlarmInput.h"
 #include "Shell/Units.h"
 #include "io/AIO.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane {
-
-namespace {
-
-std::optional<double> NumberRead(const std::string& text)
-{
-    const std::string trimmed = AlarmText::Trim(text);
-    double value = 0.0;
-    const char* end = trimmed.data() + trimmed.size();
-    const auto result = std::from_chars(trimmed.data(), end, value);
-    if (trimmed.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 CAlarmEditModel::CAlarmEditModel(AlarmSet alarms, std::vector<xstl::handle<IO::AIO>> probes)
     : _alarms(std::move(alarms)), _probes(std::move(probes))
@@ -87,7 +72,7 @@ CAlarmEditModel::Page CAlarmEditModel::Load(std::int32_t type)
 std::optional<std::string> CAlarmEditModel::Store(std::int32_t type, const Page& page)
 {
     if (_probes.empty()) return std::nullopt;
-    const std::optional<double> threshold = NumberRead(page.threshold);
+    const std::optional<double> threshold = Text::TypedNumberRead<double>(page.threshold);
     if (!threshold) return std::string("Please enter a number.");
     if (page.command.find(';') != std::string::npos)
         return std::string("Semicolons may not be used in an alarm command.");

@@ -8,6 +8,7 @@
 
 #include "AlarmSupport.h"
 #include "Alarms/AlarmFile.h"
+#include "qvtest/CommaLocale.h"
 
 namespace {
 
@@ -154,6 +155,22 @@ TEST_F(EditModel, ThePagesKeepWhatTheFileHoldsAndShowTheThresholdAsSaved)
     ASSERT_FALSE(model.Store(AlarmType::High, high));
     EXPECT_EQ(model.Load(AlarmType::High).threshold, "0.1234567");
     EXPECT_NE(AlarmFileText(model.AlarmsGet()).find("\t0.1234567 \u00B0C\t"), std::string::npos);
+}
+
+TEST_F(EditModel, AThresholdTakesTheUsersDecimalSeparator)
+{
+    qvtest::CommaLocaleScope german;
+    if (!german.system) GTEST_SKIP() << "no German locale on this system";
+    CAlarmEditModel model(alarms, probes);
+    for (const char* typed : {"25,5", "25.5"}) {
+        Page high = model.Load(AlarmType::High);
+        high.threshold = typed;
+        ASSERT_FALSE(model.Store(AlarmType::High, high)) << typed;
+        EXPECT_EQ(model.AlarmsGet().at({AlarmType::High, 1}).threshold, 25.5) << typed;
+    }
+    Page high = model.Load(AlarmType::High);
+    high.threshold = "1.234,5";
+    EXPECT_EQ(model.Store(AlarmType::High, high), std::optional<std::string>("Please enter a number."));
 }
 
 TEST_F(EditModel, EntriesTheSetLacksGetTheDefaults)

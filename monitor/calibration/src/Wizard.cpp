@@ -249,6 +249,10 @@ std::string CWizard::InstructionGet(int k)
 std::string CWizard::Acquire(int k, double typed)
 {
     if (k < 0 || k >= points) throw std::invalid_argument("Page Number");
+    // A typed value beyond what the units can hold (a difference for a
+    // differential thermocouple) is refused before anything changes.
+    if (!reference && !(DifferentialGet() ? UnitDifferenceInRange(units, typed) : UnitValueInRange(units, typed)))
+        return "The reference value is out of range.";
     try {
         double value = HeldFrom(typed);
         if (reference) value = reference->Get(UnitsAreTemperature() ? Unit::Kelvin : units).first;
