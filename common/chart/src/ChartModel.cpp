@@ -178,11 +178,11 @@ void CChartModel::Clear()
     _filled = 0;
 }
 
-void CChartModel::ValuesTransform(const std::function<double(double)>& convert)
+void CChartModel::ValuesTransform(const std::function<double(int, double)>& convert)
 {
     std::lock_guard guard(_lock);
-    for (auto& series : _series)
-        series.ring.Transform(convert);
+    for (std::size_t s = 0; s < _series.size(); ++s)
+        _series[s].ring.Transform([&](double value) { return convert(static_cast<int>(s), value); });
 }
 
 Range CChartModel::RangeGet(int series, std::int64_t first, std::int64_t end) const

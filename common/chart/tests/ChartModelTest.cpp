@@ -130,13 +130,15 @@ TEST(ChartModel, TransformAndClear)
 {
     CChartModel model;
     model.PointCountSet(4);
-    model.SeriesCountSet(1);
+    model.SeriesCountSet(2);
     model.SeriesValuesSet(0, 0, std::vector<double>{0.0, kNoValue, 100.0});
-    model.ValuesTransform([](double c) { return c * 1.8 + 32.0; });
+    model.SeriesValuesSet(1, 0, std::vector<double>{10.0});
+    model.ValuesTransform([](int series, double c) { return series == 0 ? c * 1.8 + 32.0 : c * 1.8; });
     EXPECT_EQ(model.ValueGet(0, 0), 32.0);
     EXPECT_EQ(model.ValueGet(0, 1), kNoValue);
     EXPECT_EQ(model.ValueGet(0, 2), 212.0);
     EXPECT_EQ(model.RangeGet(0, 0, 4).max, 212.0);
+    EXPECT_EQ(model.ValueGet(1, 0), 18.0) << "each series by its own rule";
     model.Clear();
     EXPECT_EQ(model.ValueGet(0, 2), kNoValue);
     EXPECT_FALSE(model.RangeGet(0, 0, 4).Has());

@@ -88,7 +88,7 @@ TEST(ConfigInputDialog, RefusedFieldsGiveTheirPrompts)
         {"gain x", [](auto& f) { f.gain = "x"; }, CConfigInputDialog::Gain, PromptNumber},
         {"gain 0", [](auto& f) { f.gain = "0"; }, CConfigInputDialog::Gain, PromptNumber},
         {"gain inf", [](auto& f) { f.gain = "inf"; }, CConfigInputDialog::Gain, PromptNumber},
-        {"gain 1,5", [](auto& f) { f.gain = "1,5"; }, CConfigInputDialog::Gain, PromptNumber},
+        {"gain 1.234,5", [](auto& f) { f.gain = "1.234,5"; }, CConfigInputDialog::Gain, PromptNumber},
     };
     qvtest::CommaLocaleScope comma;
     for (const Case& c : cases) {
@@ -110,6 +110,11 @@ TEST(ConfigInputDialog, RefusedFieldsGiveTheirPrompts)
     EXPECT_EQ(Prompt(dialog.FieldsCheck(fields)), "accepted");
     EXPECT_EQ(dialog.RecordGet().id, 65535);
     EXPECT_EQ(dialog.RecordGet().gain, -2.5e-3);
+    if (comma.system) {
+        fields.gain = "1,5";
+        EXPECT_EQ(Prompt(dialog.FieldsCheck(fields)), "accepted") << "the locale's decimal comma";
+        EXPECT_EQ(dialog.RecordGet().gain, 1.5);
+    }
 }
 
 TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)

@@ -59,6 +59,9 @@ TEST(AdminEquation, ParsesNumbersUpToTheFirstThatIsNone)
         const char* text;
         std::vector<double> coefficients; // constant first; empty: invalid
     };
+    // In a decimal-comma locale the comma is a decimal separator besides the
+    // point; a grouping separator never is.
+    qvtest::CommaLocaleScope comma;
     const Case cases[] = {
         {"1 0 ", {0.0, 1.0}},
         {"2.5", {2.5}},
@@ -67,13 +70,12 @@ TEST(AdminEquation, ParsesNumbersUpToTheFirstThatIsNone)
         {"  -1e3\t+2 ", {2.0, -1000.0}},
         {"", {}},
         {"   ", {}},
-        {"2,5", {}},
+        {"2,5", comma.system ? std::vector<double>{2.5} : std::vector<double>{}},
+        {"1.234,5 1", {}},
         {"nan", {}},
         {"inf 1", {}},
         {"1x", {}},
     };
-    // A decimal-comma locale changes nothing.
-    qvtest::CommaLocaleScope comma;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         if (c.coefficients.empty())

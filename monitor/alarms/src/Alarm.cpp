@@ -13,11 +13,6 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-bool IsTemperature(Unit::Type units)
-{
-    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
-}
-
 std::string TwoDigits(int value)
 {
     char text[16];
@@ -55,6 +50,13 @@ std::string AlarmNumber(double value)
     return std::string(text, result.ptr);
 }
 
+std::string AlarmThresholdText(double threshold)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, threshold);
+    return std::string(text, result.ptr);
+}
+
 std::string AlarmTimeText(const Plintho::System::Time::CTime& time)
 {
     static const char* const Months[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -66,9 +68,9 @@ std::string AlarmTimeText(const Plintho::System::Time::CTime& time)
 
 std::optional<double> Alarm::ValueInThresholdUnit(const AlarmReading& reading) const
 {
-    if (reading.units == thresholdUnit) return reading.value;
-    if (IsTemperature(reading.units) && IsTemperature(thresholdUnit))
-        return UnitFromKelvin(thresholdUnit, UnitToKelvin(reading.units, reading.value));
+    if (const std::optional<double> value =
+            UnitConvert(reading.units, thresholdUnit, reading.value, reading.difference))
+        return value;
     try {
         if (reading.in) return reading.in(thresholdUnit);
     } catch (const std::exception& e) {

@@ -1,37 +1,14 @@
 #include "Alarms/AlarmEditModel.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "AlarmText.h"
 #include "Alarms/AlarmInput.h"
 #include "Shell/Units.h"
 #include "io/AIO.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane {
-
-namespace {
-
-/// The shortest text that reads back as the same number (C locale).
-std::string NumberText(double value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::optional<double> NumberRead(const std::string& text)
-{
-    const std::string trimmed = AlarmText::Trim(text);
-    double value = 0.0;
-    const char* end = trimmed.data() + trimmed.size();
-    const auto result = std::from_chars(trimmed.data(), end, value);
-    if (trimmed.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 CAlarmEditModel::CAlarmEditModel(AlarmSet alarms, std::vector<xstl::handle<IO::AIO>> probes)
     : _alarms(std::move(alarms)), _probes(std::move(probes))
@@ -53,8 +30,10 @@ Alarm& CAlarmEditModel::_Entry(std::int32_t type)
 
 std::string CAlarmEditModel::CommandText(const std::string& path, const std::string& arguments)
 {
-    const bool blank = std::any_of(path.begin(), path.end(), AlarmText::IsBlank);
-    return (blank ? "\"" + path + "\"" : path) + " " + arguments;
+    // An empty path before arguments is shown as "", so that they stay arguments.
+    const bool quoted =
+        std::any_of(path.begin(), path.end(), AlarmText::IsBlank) || (path.empty() && !arguments.empty());
+    return (quoted ? "\"" + path + "\"" : path) + " " + arguments;
 }
 
 std::pair<std::string, std::string> CAlarmEditModel::CommandSplit(const std::string& text)
@@ -82,7 +61,7 @@ CAlarmEditModel::Page CAlarmEditModel::Load(std::int32_t type)
     std::sort(page.unitNames.begin(), page.unitNames.end());
     if (probe.UnitSupported(alarm.thresholdUnit)) page.unitName = UnitName(alarm.thresholdUnit, true);
     page.command = CommandText(alarm.actionPath, alarm.arguments);
-    page.threshold = NumberText(alarm.threshold);
+    page.threshold = AlarmThresholdText(alarm.threshold);
     page.enabled = alarm.on;
     page.probeName = AlarmInputAlias(probe);
     page.fireMode = alarm.fireOnce ? 0 : 1;
@@ -93,12 +72,20 @@ CAlarmEditModel::Page CAlarmEditModel::Load(std::int32_t type)
 std::optional<std::string> CAlarmEditModel::Store(std::int32_t type, const Page& page)
 {
     if (_probes.empty()) return std::nullopt;
-    const std::optional<double> threshold = NumberRead(page.threshold);
+    const std::optional<double> threshold = Text::TypedNumberRead<double>(page.threshold);
     if (!threshold) return std::string("Please enter a number.");
     if (page.command.find(';') != std::string::npos)
         return std::string("Semicolons may not be used in an alarm command.");
+    // What the alarm file cannot hold: it ends a record at a line end and a
+    // path at a double quote.
+    if (page.command.find_first_of("\r\n") != std::string::npos)
+        return std::string("Line breaks may not be used in an alarm command.");
+    const auto [path, arguments] = CommandSplit(page.command);
+    if (path.find('"') != std::string::npos)
+        return std::string("Double quotes may not be used in the path of an alarm command.");
     Alarm& alarm = _Entry(type);
-    std::tie(alarm.actionPath, alarm.arguments) = CommandSplit(page.command);
+    alarm.actionPath = path;
+    alarm.arguments = arguments;
     alarm.threshold = *threshold;
     if (!page.unitName.empty()) alarm.thresholdUnit = UnitFromName(page.unitName);
     alarm.on = page.enabled;

@@ -1,6 +1,7 @@
 #include "Alarms/AlarmFile.h"
 
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -124,7 +125,7 @@ std::optional<std::string> ParseRecord(const std::string& line, const std::strin
     const std::optional<bool> fireOnce = reader.Bool();
     if (!fireOnce) return where("alarm \"fire once\" setting");
     const std::optional<double> threshold = reader.Number<double>();
-    if (!threshold) return where("alarm threshold");
+    if (!threshold || !std::isfinite(*threshold)) return where("alarm threshold");
     const std::optional<std::string> unitName = reader.Word();
     if (!unitName) return where("alarm threshold units");
     const std::optional<unsigned> action = reader.Number<unsigned>();
@@ -173,9 +174,11 @@ std::string AlarmFileText(const AlarmSet& alarms)
         text += std::string(line) + LineEnd;
     for (const auto& [key, alarm] : alarms) {
         text += std::to_string(key.id) + "\t" + AlarmTypeName(key.type) + "\t" + Bool(alarm.on) + "\t" +
-                Bool(alarm.fireOnce) + "\t" + AlarmNumber(alarm.threshold) + " " +
-                UnitName(alarm.thresholdUnit, false) + "\t" + std::to_string(alarm.action) + "\t" +
-                Quote(alarm.actionPath) + "\t" + alarm.arguments + LineEnd;
+                Bool(alarm.fireOnce) + "\t" + AlarmThresholdText(alarm.threshold) + " " +
+                UnitName(alarm.thresholdUnit, false) + "\t" +
+                // Read unsigned: a number beyond the i32 field keeps its bits.
+                std::to_string(static_cast<std::uint32_t>(alarm.action)) + "\t" + Quote(alarm.actionPath) + "\t" +
+                alarm.arguments + LineEnd;
     }
     return text;
 }

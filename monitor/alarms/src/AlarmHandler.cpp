@@ -12,6 +12,7 @@
 #include "Plintho/Debug.h"
 #include "Plintho/File/AtomicFile.h"
 #include "Plintho/Sync/Lock.h"
+#include "Shell/Units.h"
 #include "io/AIO.h"
 #include "io/AInput.h"
 #include "io/Aspects.h"
@@ -210,8 +211,9 @@ void AlarmHandler::OnValue(IO::AIO& input)
         if (high == _alarms.end() && low == _alarms.end()) return;
         const Unit::Type units = input.DefUnitsGet();
         const IO::Reading value = input.Get(units);
-        const AlarmReading reading{value.first, units, value.second, AlarmInputAlias(input),
-                                   [&input](Unit::Type other) { return input.Get(other).first; }};
+        AlarmReading reading{value.first, units, value.second, AlarmInputAlias(input),
+                             [&input](Unit::Type other) { return input.Get(other).first; }};
+        reading.difference = UnitsAreDifferences(input);
         CActions actions(*this);
         if (high != _alarms.end()) high->second.Fire(high->first, reading, actions);
         if (low != _alarms.end()) low->second.Fire(low->first, reading, actions);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "AlarmSupport.h"
+#include "Alarms/AlarmFile.h"
+#include "qvtest/CommaLocale.h"
 
 namespace {
 
@@ -110,6 +114,10 @@ TEST_F(EditModel, RefusedFieldsStoreNothing)
         {"1e999", "prog", "Please enter a number."},
         {"12,5", "prog", "Please enter a number."},
         {"12", "prog a;b", "Semicolons may not be used in an alarm command."},
+        {"12", "my\"prog a", "Double quotes may not be used in the path of an alarm command."},
+        {"12", "/bin/\"x\" a", "Double quotes may not be used in the path of an alarm command."},
+        {"12", "prog a\nb", "Line breaks may not be used in an alarm command."},
+        {"12", "prog a\rb", "Line breaks may not be used in an alarm command."},
     };
     for (const auto& c : cases) {
         CAlarmEditModel model(alarms, probes);
@@ -121,6 +129,48 @@ TEST_F(EditModel, RefusedFieldsStoreNothing)
         EXPECT_EQ(model.ProbeIndexGet(), 0u) << "a refused page stays";
         EXPECT_EQ(model.AlarmsGet(), alarms);
     }
+}
+
+TEST_F(EditModel, ThePagesKeepWhatTheFileHoldsAndShowTheThresholdAsSaved)
+{
+    // Alarms as the file reads them: a threshold of many digits, an empty
+    // path before arguments, a path with blanks, an action beyond the three.
+    std::istringstream text("1\tHi\ttrue\tfalse\t25.1234567891 \u00B0C\t2\t\"\"\t-x %v\r\n"
+                            "1\tLow\tfalse\ttrue\t-0.000123456789 \u00B0C\t2147483648\t\"  /my tools/x  \"\ta b\r\n");
+    const AlarmFileContent content = AlarmFileParse(text, "a.qva");
+    ASSERT_TRUE(content.errors.empty());
+    for (const auto& [key, alarm] : content.alarms)
+        alarms[key] = alarm;
+    CAlarmEditModel model(alarms, probes);
+    for (std::int32_t type : {AlarmType::High, AlarmType::Low}) {
+        const Page page = model.Load(type);
+        ASSERT_FALSE(model.Store(type, page));
+        EXPECT_EQ(model.AlarmsGet().at({type, 1}), alarms.at({type, 1})) << page.command;
+    }
+    EXPECT_EQ(model.Load(AlarmType::High).threshold, "25.1234567891");
+
+    // A threshold typed with many digits is saved as the page shows it.
+    Page high = model.Load(AlarmType::High);
+    high.threshold = "0.1234567";
+    ASSERT_FALSE(model.Store(AlarmType::High, high));
+    EXPECT_EQ(model.Load(AlarmType::High).threshold, "0.1234567");
+    EXPECT_NE(AlarmFileText(model.AlarmsGet()).find("\t0.1234567 \u00B0C\t"), std::string::npos);
+}
+
+TEST_F(EditModel, AThresholdTakesTheUsersDecimalSeparator)
+{
+    qvtest::CommaLocaleScope german;
+    if (!german.system) GTEST_SKIP() << "no German locale on this system";
+    CAlarmEditModel model(alarms, probes);
+    for (const char* typed : {"25,5", "25.5"}) {
+        Page high = model.Load(AlarmType::High);
+        high.threshold = typed;
+        ASSERT_FALSE(model.Store(AlarmType::High, high)) << typed;
+        EXPECT_EQ(model.AlarmsGet().at({AlarmType::High, 1}).threshold, 25.5) << typed;
+    }
+    Page high = model.Load(AlarmType::High);
+    high.threshold = "1.234,5";
+    EXPECT_EQ(model.Store(AlarmType::High, high), std::optional<std::string>("Please enter a number."));
 }
 
 TEST_F(EditModel, EntriesTheSetLacksGetTheDefaults)

@@ -88,6 +88,32 @@ TEST(AlarmFile, RoundTrip)
     EXPECT_EQ(ToSet(Parse(AlarmFileText(fired))), set);
 }
 
+TEST(AlarmFile, EveryValueTheReaderTakesIsWrittenBackAsRead)
+{
+    // Thresholds with more than 6 digits, and action numbers beyond the i32
+    // field (2^31 and more), which read back as what was written.
+    const std::string text = "1\tHi\ttrue\tfalse\t25.1234567891 \u00B0C\t2\t\"/bin/x\"\t-a\r\n"
+                             "2\tHi\tfalse\tfalse\t1.0000001e-07 V\t2147483648\t\"\"\t\r\n"
+                             "3\tHi\tfalse\ttrue\t-123456789.125 mV\t4294967295\t\"\"\t\r\n"
+                             "4\tLow\tfalse\tfalse\t0.1 \u00B0F\t3\t\"\"\t\r\n";
+    const AlarmFileContent read = Parse(text);
+    ASSERT_TRUE(read.errors.empty()) << read.errors.front();
+    const AlarmSet set = ToSet(read);
+    EXPECT_EQ(set.at({AlarmType::High, 1}).threshold, 25.1234567891);
+    const AlarmFileContent again = Parse(AlarmFileText(set));
+    EXPECT_TRUE(again.errors.empty()) << (again.errors.empty() ? "" : again.errors.front());
+    EXPECT_EQ(ToSet(again), set);
+    std::istringstream written(AlarmFileText(set));
+    std::string line;
+    std::vector<std::string> records;
+    while (ReadContentLine(written, line))
+        records.push_back(line);
+    EXPECT_EQ(records, (std::vector<std::string>{"1\tHi\ttrue\tfalse\t25.1234567891 \u00B0C\t2\t\"/bin/x\"\t-a",
+                                                 "2\tHi\tfalse\tfalse\t1.0000001e-07 V\t2147483648\t\"\"",
+                                                 "3\tHi\tfalse\ttrue\t-123456789.125 mV\t4294967295\t\"\"",
+                                                 "4\tLow\tfalse\tfalse\t0.1 \u00B0F\t3\t\"\""}));
+}
+
 TEST(AlarmFile, LineEndsCommentsAndTheOldDegreeSign)
 {
     const std::string text = "; comment\n"
@@ -123,6 +149,8 @@ TEST(AlarmFile, BadRecordsAreDroppedAndReadingGoesOn)
         {"3\tHi\tyes\tfalse\t1 V\t2\t\"\"", "Error: could not read alarm state" + in},
         {"3\tHi\ttrue\t1\t1 V\t2\t\"\"", "Error: could not read alarm \"fire once\" setting" + in},
         {"3\tHi\ttrue\tfalse\tabc V\t2\t\"\"", "Error: could not read alarm threshold" + in},
+        {"3\tHi\ttrue\tfalse\tnan V\t2\t\"\"", "Error: could not read alarm threshold" + in},
+        {"3\tHi\ttrue\tfalse\t-inf V\t2\t\"\"", "Error: could not read alarm threshold" + in},
         {"3\tHi\ttrue\tfalse\t1", "Error: could not read alarm threshold units" + in},
         {"3\tHi\ttrue\tfalse\t1 Volt\t2\t\"\"", "Error: could not read alarm threshold units" + in},
         {"3\tHi\ttrue\tfalse\t1 V\t-1\t\"\"", "Error: could not read alarm action type" + in},

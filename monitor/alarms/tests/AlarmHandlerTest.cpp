@@ -199,6 +199,48 @@ TEST_F(Handler, AThrowingReadEndsNothingForLaterObservers)
     oven->detach(Orvik::IO::Aspect::Value, &after);
 }
 
+TEST_F(Handler, ADifferentialThermocoupleComparesDifferences)
+{
+    // A difference of 10 °C is 18 °F, 10 K and 18 °R, whatever the units of
+    // the input and of the threshold. The high alarm sits just below that
+    // difference and the low one just above: both fire, and a value taken as
+    // an absolute temperature fires only one of them.
+    const struct {
+        Unit::Type input;
+        Unit::Type threshold;
+        double difference; // in the threshold unit
+    } cases[] = {
+        {Unit::Celsius, Unit::Fahrenheit, 18.0}, {Unit::Fahrenheit, Unit::Kelvin, 10.0},
+        {Unit::Rankine, Unit::Celsius, 10.0},    {Unit::Kelvin, Unit::Fahrenheit, 18.0},
+        {Unit::Celsius, Unit::Celsius, 10.0},
+    };
+    for (const auto& c : cases) {
+        auto player = std::make_shared<CFakePlayer>();
+        auto* thermocouple = new Orvik::Input::Implementation::CDifferentialThermocoupleK(
+            7, 1, Orvik::IO::CCalibration(), InputTest::Identity(), 1.0, {}, true);
+        const xstl::handle<AIO> differential(thermocouple);
+        differential->DefUnitsSet(c.input);
+        AlarmHandler handler(Services({differential}, player, editor));
+        Edit(handler, [&](AlarmSet& alarms) {
+            Alarm& high = alarms[{AlarmType::High, 7}];
+            high = AlarmDefault(AlarmType::High, c.threshold);
+            high.on = true;
+            high.threshold = c.difference - 0.5;
+            high.action = AlarmAction::Sound;
+            high.actionPath = "/high.wav";
+            Alarm& low = alarms[{AlarmType::Low, 7}];
+            low = AlarmDefault(AlarmType::Low, c.threshold);
+            low.on = true;
+            low.threshold = c.difference + 0.5;
+            low.action = AlarmAction::Beep;
+        });
+        Feed(differential, Unit::Millivolts, Orvik::Input::Its90::ReferenceK(10.0));
+        EXPECT_TRUE(player->WaitFor(2)) << c.input << " against " << c.threshold;
+        EXPECT_EQ(player->LogGet(), (std::vector<std::string>{"play /high.wav", "beep"}))
+            << c.input << " against " << c.threshold;
+    }
+}
+
 TEST_F(Handler, LoadAndSaveFailures)
 {
     AlarmHandler handler(Services({oven, meter}, player, editor));

@@ -18,6 +18,8 @@
 #include "Alarms/AlarmHandler.h"
 #include "Alarms/AlarmNotice.h"
 #include "Alarms/AlarmSounds.h"
+#include "input/DifferentialThermocouple.h"
+#include "input/Its90.h"
 #include "input/SolidState.h"
 #include "input/VoltMeter.h"
 #include "qvtest/InputTestSupport.h"

@@ -15,11 +15,6 @@ CDifferentialThermocouple* Differential(const InputHandle& input)
     return dynamic_cast<CDifferentialThermocouple*>(input.get());
 }
 
-bool IsTemperature(Unit::Type units)
-{
-    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
-}
-
 } // namespace
 
 CDifferentialReferences::CDifferentialReferences(Inputs engineInputs) : _inputs(std::move(engineInputs))
@@ -44,7 +39,7 @@ CDifferentialReferences::CDifferentialReferences(Inputs engineInputs) : _inputs(
 Unit::Type CDifferentialReferences::UnitsGet(std::size_t index) const
 {
     const Unit::Type units = _inputs.at(index)->DefUnitsGet();
-    return IsTemperature(units) ? units : Unit::Celsius;
+    return UnitIsTemperature(units) ? units : Unit::Celsius;
 }
 
 std::string CDifferentialReferences::Check() const

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "Shell/DeviceAccess.h"
 #include "Shell/Units.h"
 #include "Ui/UiServices.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane::Calibration {
 
@@ -77,7 +77,9 @@ void CDifferentialReferencesDialog::_Show(int row)
     _showing = true;
     const auto typed = _typed.find(_current);
     const std::optional<double> value = _values.TemperatureGet(_current);
-    _edit->setText(typed != _typed.end() ? typed->second : value ? QLocale().toString(*value, 'g', 6) : QString());
+    _edit->setText(typed != _typed.end() ? typed->second
+                   : value               ? QString::fromStdString(Text::TypedNumberText(*value, 6))
+                                         : QString());
     _units->setText(QString::fromStdString(UnitName(_values.UnitsGet(_current), false)));
     const unsigned short reference = _values.ReferenceIdGet(_current);
     _reference->setCurrentIndex(reference ? _reference->findData(reference) : -1);
@@ -97,7 +99,7 @@ void CDifferentialReferencesDialog::_Edited(const QString& text)
 {
     if (_showing || _list->count() == 0) return;
     _typed[_current] = text;
-    _values.TemperatureSet(_current, NumberFromText(text));
+    _values.TemperatureSet(_current, Text::TypedNumberRead<double>(text.toStdString()));
 }
 
 void CDifferentialReferencesDialog::accept()

@@ -14,7 +14,6 @@
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
 #include "Shell/Units.h"
-#include "input/DifferentialThermocouple.h"
 #include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane::Calibration {
@@ -38,11 +37,6 @@ CMainFrame* MainFrameGet()
 {
     CApplication* application = CApplication::Instance();
     return application ? application->MainFrameGet() : nullptr;
-}
-
-bool IsDifferential(const IO::AInput& input)
-{
-    return dynamic_cast<const Input::Implementation::CDifferentialThermocouple*>(&input) != nullptr;
 }
 
 unsigned short IdOf(const IO::AIO& input)
@@ -205,7 +199,7 @@ std::string CWizard::SelectNextCheck() const
     Inputs all = inputs;
     if (reference) all.push_back(reference);
     const auto differential =
-        std::count_if(all.begin(), all.end(), [](const InputHandle& input) { return IsDifferential(*input); });
+        std::count_if(all.begin(), all.end(), [](const InputHandle& input) { return UnitsAreDifferences(*input); });
     if (differential > 0 && differential < static_cast<long>(all.size()))
         return "It is not possible to calibrate differential and\nother temperature inputs at the same time.";
     return {};
@@ -213,27 +207,24 @@ std::string CWizard::SelectNextCheck() const
 
 bool CWizard::UnitsAreTemperature() const
 {
-    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
+    return UnitIsTemperature(units);
 }
 
 bool CWizard::DifferentialGet() const
 {
-    return !inputs.empty() && IsDifferential(*inputs.front());
+    return !inputs.empty() && UnitsAreDifferences(*inputs.front());
 }
 
 double CWizard::HeldFrom(double value) const
 {
     if (!UnitsAreTemperature()) return value;
-    if (!DifferentialGet()) return UnitToKelvin(units, value);
-    // A difference: one degree Fahrenheit or Rankine is 1/1.8 kelvin.
-    return units == Unit::Fahrenheit || units == Unit::Rankine ? value / 1.8 : value;
+    return *UnitConvert(units, Unit::Kelvin, value, DifferentialGet());
 }
 
 double CWizard::HeldTo(double held) const
 {
     if (!UnitsAreTemperature()) return held;
-    if (!DifferentialGet()) return UnitFromKelvin(units, held);
-    return units == Unit::Fahrenheit || units == Unit::Rankine ? held * 1.8 : held;
+    return *UnitConvert(Unit::Kelvin, units, held, DifferentialGet());
 }
 
 void CWizard::GatherBegin()
@@ -258,6 +249,10 @@ std::string CWizard::InstructionGet(int k)
 std::string CWizard::Acquire(int k, double typed)
 {
     if (k < 0 || k >= points) throw std::invalid_argument("Page Number");
+    // A typed value beyond what the units can hold (a difference for a
+    // differential thermocouple) is refused before anything changes.
+    if (!reference && !(DifferentialGet() ? UnitDifferenceInRange(units, typed) : UnitValueInRange(units, typed)))
+        return "The reference value is out of range.";
     try {
         double value = HeldFrom(typed);
         if (reference) value = reference->Get(UnitsAreTemperature() ? Unit::Kelvin : units).first;

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +27,7 @@
 #include "Shell/MainFrame.h"
 #include "Shell/Units.h"
 #include "Ui/UiServices.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane::Calibration {
 
@@ -68,15 +68,6 @@ std::vector<std::filesystem::path> CalibrationFilesGet()
 }
 
 } // namespace
-
-std::optional<double> NumberFromText(const QString& text)
-{
-    bool ok = false;
-    double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 namespace WizardPage {
 
@@ -293,7 +284,7 @@ void CGather::_Acquire()
 {
     double typed = 0.0;
     if (!_wizard.reference) {
-        const std::optional<double> value = NumberFromText(_manual->text());
+        const std::optional<double> value = Text::TypedNumberRead<double>(_manual->text().toStdString());
         if (!value) return Tell("Please enter a number.");
         typed = *value;
     }

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include "Calibration/Wizard.h"
@@ -20,6 +22,7 @@
 #include "input/SolidState.h"
 #include "input/Thermocouple.h"
 #include "input/VoltMeter.h"
+#include "qvtest/CommaLocale.h"
 #include "qvtest/InputTestSupport.h"
 
 namespace caltest {
@@ -72,6 +75,28 @@ inline xstl::handle<Impl::CDifferentialThermocoupleK> Differential(unsigned shor
     InputTest::Feed(*input, Unit::Millivolts, Orvik::Input::Its90::ReferenceK(difference));
     return input;
 }
+
+/// A user of a German or an English locale: the C library's (whose decimal
+/// separator typed numbers take) and Qt's, as the program takes both from
+/// the environment.
+class LocaleUser {
+public:
+    explicit LocaleUser(bool german)
+    {
+        if (german) _comma.emplace();
+        QLocale::setDefault(german ? QLocale(QLocale::German, QLocale::Germany)
+                                   : QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    ~LocaleUser() { QLocale::setDefault(_previous); }
+    LocaleUser(const LocaleUser&) = delete;
+    LocaleUser& operator=(const LocaleUser&) = delete;
+    /// False where the system has no German locale.
+    bool Ready() const { return !_comma || _comma->system; }
+
+private:
+    QLocale _previous;
+    std::optional<qvtest::CommaLocaleScope> _comma;
+};
 
 /// 7 March 2025, 14:05:09.
 inline std::tm FixedTime()

@@ -102,6 +102,28 @@ TEST_F(DifferentialReferences, OkAppliesATypedTemperature)
     EXPECT_EQ(second->GetReferenceID(), 2);
 }
 
+TEST_F(DifferentialReferences, ATypedTemperatureMeansWhatTheUserTyped)
+{
+    // In a German locale a point is a decimal point too, never a grouping
+    // separator: "25.125" is 25.125, not 25125.
+    LocaleUser german(true);
+    if (!german.Ready()) GTEST_SKIP() << "no German locale on this system";
+    Open();
+    dialog->TemperatureEdit()->setText("7,5");
+    dialog->ThermocoupleList()->setCurrentRow(1);
+    dialog->TemperatureRadio()->click();
+    dialog->TemperatureEdit()->setText("25.125");
+    dialog->OkButton()->click();
+    EXPECT_TRUE(ui->BoxTexts().isEmpty()) << ui->BoxTexts().join(" | ").toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_NEAR(first->GetFixedRefTemp(Unit::Fahrenheit), 7.5, 1e-9);
+    EXPECT_NEAR(second->GetFixedRefTemp(Unit::Celsius), 25.125, 1e-9);
+    // Shown again with the user's separator.
+    Open();
+    dialog->ThermocoupleList()->setCurrentRow(1);
+    EXPECT_EQ(dialog->TemperatureEdit()->text(), "25,125");
+}
+
 TEST_F(DifferentialReferences, OkRefusesWhatTheInputsCannotTake)
 {
     // 7 reads °C and takes 5 as its reference: 5 taking 7 closes a ring.

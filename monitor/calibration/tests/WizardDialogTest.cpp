@@ -216,6 +216,49 @@ TEST_F(WizardDialog, LoadModeListsTheCalibrationFilesBesideTheConfiguration)
     EXPECT_EQ(Offset(*all[0]), 3.0);
 }
 
+TEST_F(WizardDialog, TheManualReferenceMeansWhatTheUserTyped)
+{
+    // The user's decimal separator or a point, never a grouping separator;
+    // a value beyond the unit's range is refused on the page.
+    const struct {
+        bool german;
+        const char* typed;
+        std::optional<double> celsius;
+        const char* refusal;
+    } cases[] = {
+        {true, "25.125", 25.125, ""},
+        {true, "25,125", 25.125, ""},
+        {false, "25.125", 25.125, ""},
+        {false, " -1.5 ", -1.5, ""},
+        {false, "25,125", std::nullopt, "Please enter a number."},
+        {true, "1.234,5", std::nullopt, "Please enter a number."},
+        {false, "5000", std::nullopt, "The reference value is out of range."},
+        {false, "-300", std::nullopt, "The reference value is out of range."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.german ? "German " : "English ") + c.typed);
+        LocaleUser user(c.german);
+        if (!user.Ready()) GTEST_SKIP() << "no German locale on this system";
+        ui->Clear();
+        Open();
+        Check("Oven");
+        dialog->NextButton()->click();
+        dialog->GatherPage()->ManualEdit()->setText(c.typed);
+        if (!c.celsius) ui->Answer(Button::Ok);
+        dialog->GatherPage()->AcquireButton()->click();
+        if (!c.celsius) {
+            EXPECT_EQ(ui->BoxTexts(), QStringList({c.refusal}));
+            EXPECT_EQ(dialog->ButtonsGet(), CWizard::Back) << "nothing acquired";
+            continue;
+        }
+        EXPECT_TRUE(ui->BoxTexts().isEmpty()) << ui->BoxTexts().join(" | ").toStdString();
+        dialog->NextButton()->click();
+        ui->Dialog(Save(QString()));
+        dialog->FinishButton()->click();
+        EXPECT_NEAR(Offset(*all[0]), *c.celsius + 273.15 - 273.05, 1e-9);
+    }
+}
+
 TEST_F(WizardDialog, AFileThatCannotBeWrittenIsToldAndTheCalibrationStays)
 {
     Open();

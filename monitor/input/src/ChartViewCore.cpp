@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Plintho/Debug.h"
+#include "Shell/Units.h"
 #include "io/Aspects.h"
 #include "xstl/exceptions.h"
 
@@ -16,11 +17,6 @@ namespace {
 using Chart::AxisId;
 
 constexpr double Largest = std::numeric_limits<double>::max();
-
-bool IsTemperature(Unit::Type unit)
-{
-    return unit == Unit::Celsius || unit == Unit::Fahrenheit || unit == Unit::Kelvin || unit == Unit::Rankine;
-}
 
 } // namespace
 
@@ -340,11 +336,17 @@ void CChartViewCore::UnitSet(Unit::Type unit)
         _model->AxisModify(AxisId::Value, [&](Chart::Axis& axis) { axis.title = title; });
     }
     if (old != unit) {
-        if (IsTemperature(old) && IsTemperature(unit))
-            _model->ValuesTransform([&](double value) { return _units.fromKelvin(unit, _units.toKelvin(old, value)); });
-        else
-            // Points of another quantity cannot be converted: they go.
-            _model->ValuesTransform([](double) { return NoValue; });
+        // A differential thermocouple's points are differences.
+        std::vector<bool> differences(static_cast<std::size_t>(std::max(_model->SeriesCountGet(), 0)), false);
+        for (const auto& [id, index] : _series) {
+            const auto input = _watchedById.find(id);
+            if (index >= 0 && static_cast<std::size_t>(index) < differences.size() && input != _watchedById.end())
+                differences[static_cast<std::size_t>(index)] = UnitsAreDifferences(*input->second);
+        }
+        // Points of another quantity cannot be converted: they go.
+        _model->ValuesTransform([&](int series, double value) {
+            return UnitConvert(old, unit, value, differences[static_cast<std::size_t>(series)]).value_or(NoValue);
+        });
     }
     RangesReset_();
 }

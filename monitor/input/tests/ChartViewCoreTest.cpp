@@ -1,5 +1,5 @@
 // The chart view's operations on a real reading buffer: solid-state probes
-// fed by the test, a fake document, unit rules of the test's own.
+// fed by the test, a fake document, range rules of the test's own.
 #include "Input/ChartViewCore.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 
 #include "FakeChartDocument.h"
 #include "Plintho/Debug.h"
+#include "input/DifferentialThermocouple.h"
+#include "input/Its90.h"
 #include "input/SolidState.h"
 #include "io/Aspects.h"
 
@@ -56,24 +58,12 @@ void Feed(AInput& input, double celsius)
     input.RawValueProcess();
 }
 
-// Temperatures through kelvin; Celsius plausible below 100 only, so a probe
-// can read a value out of its unit's range.
+// Celsius plausible below 100 only, so a probe can read a value out of its
+// unit's range.
 ChartUnitRules Rules()
 {
     ChartUnitRules rules;
     rules.valueInRange = [](Unit::Type unit, double v) { return unit != Unit::Celsius || (v > -273.15 && v < 100.0); };
-    rules.toKelvin = [](Unit::Type unit, double v) {
-        return unit == Unit::Celsius      ? v + 273.15
-               : unit == Unit::Fahrenheit ? (v + 459.67) / 1.8
-               : unit == Unit::Rankine    ? v / 1.8
-                                          : v;
-    };
-    rules.fromKelvin = [](Unit::Type unit, double k) {
-        return unit == Unit::Celsius      ? k - 273.15
-               : unit == Unit::Fahrenheit ? 1.8 * k - 459.67
-               : unit == Unit::Rankine    ? 1.8 * k
-                                          : k;
-    };
     rules.fullName = [](Unit::Type unit) {
         return unit == Unit::Fahrenheit ? std::string("Fahrenheit") : std::string("other");
     };
@@ -227,6 +217,33 @@ TEST_F(ChartView, UnitChangesConvertTemperaturesAndDropOtherQuantities)
         for (double v : Values(0))
             EXPECT_EQ(v, kNoValue) << unit;
     }
+}
+
+TEST_F(ChartView, ADifferentialSeriesConvertsAsADifference)
+{
+    // A differential thermocouple draws a difference: 10 °C of it is 18 °F,
+    // not the 50 °F of an absolute 10 °C.
+    auto* differential = new Orvik::Input::Implementation::CDifferentialThermocoupleK(
+        4, 1, CCalibration(), CCalibration({{0.0, {0.0, 1.0}}}), 1.0, xstl::handle<AInput>(), true);
+    nodes[4] = xstl::handle<AInput>(differential);
+    view->CreateSeries({1, 2, 4});
+    view->Reset();
+    view->InputWatch(nodes[4]);
+    Plintho::System::Time::CTime time;
+    time.year = 2024;
+    time.month = 5;
+    time.day = 17;
+    differential->RawValueSet(Unit::Millivolts, Orvik::Input::Its90::ReferenceK(10.0), time);
+    differential->RawValueProcess();
+    Draw(25.0);
+    std::lock_guard hold(view->LockGet());
+    ASSERT_NEAR(model->ValueGet(2, Points - 1), 10.0, 0.01);
+    view->UnitSet(Unit::Fahrenheit);
+    EXPECT_NEAR(model->ValueGet(0, Points - 1), 77.0, 1e-9) << "an absolute temperature";
+    EXPECT_NEAR(model->ValueGet(2, Points - 1), 18.0, 0.02) << "a difference";
+    view->UnitSet(Unit::Kelvin);
+    EXPECT_NEAR(model->ValueGet(0, Points - 1), 298.15, 1e-9);
+    EXPECT_NEAR(model->ValueGet(2, Points - 1), 10.0, 0.01);
 }
 
 TEST_F(ChartView, ColoursReachTheReportUnlessAllBlack)

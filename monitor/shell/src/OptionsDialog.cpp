@@ -12,6 +12,7 @@
 
 #include "Profile/Profile.h"
 #include "Ui/UiServices.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane {
 
@@ -42,11 +43,10 @@ bool COptions::Store() const
 std::optional<QString> COptions::RangeCheck(const QString& text, std::int32_t low, std::int32_t high,
                                             std::int32_t& value)
 {
-    bool ok = false;
-    const std::int32_t number = Profile::IntegerParse(text, &ok);
-    if (!ok || number < low || number > high)
+    const std::optional<std::int32_t> number = Text::TypedNumberRead<std::int32_t>(text.toStdString());
+    if (!number || *number < low || *number > high)
         return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
-    value = number;
+    value = *number;
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "HAL/HostServices.h"
+#include "input/DifferentialThermocouple.h"
+#include "input/Thermocouple.h"
 #include "input/ThermocoupleI.h"
 #include "Profile/Profile.h"
 #include "qvtest/QtApplication.h"
@@ -86,6 +88,57 @@ TEST(Units, ConversionsGoThroughKelvin)
         EXPECT_EQ(UnitToKelvin(other, 12.5), 12.5);
         EXPECT_EQ(UnitFromKelvin(other, 12.5), 12.5);
     }
+}
+
+TEST(Units, DifferencesConvertByTheSizeOfTheDegree)
+{
+    using Orvik::Unit::Celsius, Orvik::Unit::Fahrenheit, Orvik::Unit::Kelvin, Orvik::Unit::Rankine;
+    struct Case {
+        Type from;
+        Type to;
+        double value;
+        double absolute;
+        double difference;
+    };
+    const Case cases[] = {
+        {Celsius, Fahrenheit, 10, 50, 18},     {Fahrenheit, Celsius, 18, -7.777777777777778, 10},
+        {Celsius, Kelvin, 10, 283.15, 10},     {Kelvin, Celsius, 10, -263.15, 10},
+        {Fahrenheit, Rankine, 18, 477.67, 18}, {Rankine, Kelvin, 18, 10, 10},
+        {Kelvin, Fahrenheit, 10, -441.67, 18}, {Celsius, Celsius, -5, -5, -5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(UnitConvert(c.from, c.to, c.value, false).value(), c.absolute, 1e-9) << c.from << " " << c.to;
+        EXPECT_NEAR(UnitConvert(c.from, c.to, c.value, true).value(), c.difference, 1e-9) << c.from << " " << c.to;
+    }
+    // Other quantities do not convert; a unit stays itself.
+    EXPECT_FALSE(UnitConvert(Celsius, Orvik::Unit::Millivolts, 1, false));
+    EXPECT_FALSE(UnitConvert(Orvik::Unit::Volts, Orvik::Unit::Millivolts, 1, true));
+    EXPECT_EQ(UnitConvert(Orvik::Unit::Ohms, Orvik::Unit::Ohms, 12.5, false), 12.5);
+
+    for (int code = 0; code <= 10; ++code) {
+        const auto units = static_cast<Type>(code);
+        EXPECT_EQ(UnitIsTemperature(units),
+                  units == Celsius || units == Fahrenheit || units == Kelvin || units == Rankine)
+            << code;
+    }
+    // A difference is plausible within the span of its unit's range.
+    EXPECT_FALSE(UnitValueInRange(Kelvin, -5));
+    EXPECT_TRUE(UnitDifferenceInRange(Kelvin, -5));
+    EXPECT_TRUE(UnitDifferenceInRange(Celsius, -2093.14));
+    EXPECT_FALSE(UnitDifferenceInRange(Celsius, 2093.15));
+    EXPECT_FALSE(UnitDifferenceInRange(Fahrenheit, 25125));
+    EXPECT_TRUE(UnitDifferenceInRange(Orvik::Unit::Millivolts, 25125));
+    EXPECT_FALSE(UnitDifferenceInRange(Orvik::Unit::Percent, 111));
+}
+
+TEST(Units, OnlyADifferentialThermocoupleReadsDifferences)
+{
+    const xstl::handle<Orvik::IO::AInput> differential(new Orvik::Input::Implementation::CDifferentialThermocoupleK(
+        1, 1, Orvik::IO::CCalibration(), Orvik::IO::CCalibration(), 1.0, {}, true));
+    const xstl::handle<Orvik::IO::AInput> thermocouple(new Orvik::Input::Implementation::CThermocoupleK(
+        3, 1, Orvik::IO::CCalibration(), Orvik::IO::CCalibration(), 1.0, {}, true));
+    EXPECT_TRUE(UnitsAreDifferences(*differential));
+    EXPECT_FALSE(UnitsAreDifferences(*thermocouple));
 }
 
 TEST(Units, SetsAndTheProfileDefault)

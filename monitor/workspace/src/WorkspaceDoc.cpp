@@ -62,11 +62,6 @@ QString ConfigurationPathRead()
                                        QString::fromLatin1(Profile::ConfigurationPathDefault));
 }
 
-bool IsTemperature(Unit::Type units)
-{
-    return units == Unit::Celsius || units == Unit::Fahrenheit || units == Unit::Kelvin || units == Unit::Rankine;
-}
-
 std::map<std::uint16_t, xstl::handle<IO::AIO>> Inputs()
 {
     std::vector<xstl::handle<IO::AIO>> points;
@@ -441,7 +436,7 @@ WorkspaceRecord CWorkspaceDoc::_RecordGet()
         line.units = units;
         if (const auto* differential = dynamic_cast<const CDifferentialThermocouple*>(input.get())) {
             // Default units that are no temperature keep the temperature in °C.
-            const Unit::Type temperatureUnits = IsTemperature(units) ? units : Unit::Celsius;
+            const Unit::Type temperatureUnits = UnitIsTemperature(units) ? units : Unit::Celsius;
             line.reference =
                 InputRecord::Reference{differential->IsUsingFixedRefTemp(),
                                        differential->GetFixedRefTemp(temperatureUnits), differential->GetReferenceID()};
@@ -516,7 +511,7 @@ void CWorkspaceDoc::_InputsApply(const WorkspaceRecord& record)
             auto* differential = dynamic_cast<CDifferentialThermocouple*>(&input);
             if (differential != nullptr && line.reference) {
                 differential->UseFixedRefTemp(line.reference->fixed);
-                const Unit::Type units = IsTemperature(input.DefUnitsGet()) ? input.DefUnitsGet() : Unit::Celsius;
+                const Unit::Type units = UnitIsTemperature(input.DefUnitsGet()) ? input.DefUnitsGet() : Unit::Celsius;
                 // At or below absolute zero: no temperature (not restored).
                 if (UnitToKelvin(units, line.reference->temperature) > 0.0)
                     differential->SetFixedRefTemp(line.reference->temperature, units);

@@ -7,6 +7,7 @@
 
 #include "Profile/Profile.h"
 #include "Tools/SaveFile.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Settings {
 
@@ -68,10 +69,7 @@ QString AddressText(const std::array<int, 4>& address)
 
 std::optional<int> PortParse(const QString& text)
 {
-    bool ok = false;
-    const std::int32_t value = P::IntegerParse(text, &ok);
-    if (!ok) return std::nullopt;
-    return value;
+    return Text::TypedNumberRead<std::int32_t>(text.toStdString());
 }
 
 void CSettingsModel::Load()

@@ -1,9 +1,9 @@
 #include "Viewer/FilterModel.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "LogDb/Connection.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane::Viewer {
 
@@ -142,10 +142,9 @@ std::optional<std::string> CDbFilterModel::Prepare(FilterPlan& plan) const
     const bool y2Chosen = y2Index >= 0 && y2Index < static_cast<int>(y2List.size());
     const std::int32_t y2 = y2Chosen ? UnitFromName(y2List[static_cast<std::size_t>(y2Index)]) : NoUnit;
 
-    std::int64_t n = 0;
-    const char* end = nText.data() + nText.size();
-    const auto parsed = std::from_chars(nText.data(), end, n);
-    if (nText.empty() || parsed.ec != std::errc() || parsed.ptr != end) return "Please enter an integer.";
+    const std::optional<std::int64_t> typed = Text::TypedNumberRead<std::int64_t>(nText);
+    if (!typed) return "Please enter an integer.";
+    const std::int64_t n = *typed;
     // An empty log still reaches the range check below.
     if (n <= 0 || n > std::max<std::int64_t>(_scan.total, 1)) return "Invalid Filter number. Please Re-enter";
 

@@ -112,8 +112,8 @@ public:
     void Append(std::span<const double> values);
     /// Every point of every series becomes a gap.
     void Clear();
-    /// Every value v of every series becomes convert(v); gaps stay gaps.
-    void ValuesTransform(const std::function<double(double)>& convert);
+    /// Every value v of every series s becomes convert(s, v); gaps stay gaps.
+    void ValuesTransform(const std::function<double(int, double)>& convert);
     /// The range of the points [first, end) of a series.
     Range RangeGet(int series, std::int64_t first, std::int64_t end) const;
 

@@ -1,7 +1,8 @@
 #include "Export/ExportDialogModel.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -144,11 +145,7 @@ std::uint32_t CExportDialogModel::_Mask() const
 
 std::optional<std::int32_t> CExportDialogModel::_N() const
 {
-    std::int32_t n = 0;
-    const char* end = nText.data() + nText.size();
-    const auto result = std::from_chars(nText.data(), end, n);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return n;
+    return Text::TypedNumberRead<std::int32_t>(nText);
 }
 
 std::optional<std::string> CExportDialogModel::OkCheck() const

@@ -1,31 +1,24 @@
-// The texts of dialog fields: numbers parsed and shown in the C locale, as
-// the platform's data exchange does for the edit controls of a dialog.
+// The texts of dialog fields: numbers read as the user typed them (the
+// locale's decimal separator or a point, text/TypedNumber.h) and shown in the
+// C locale, which they read back from in any locale.
 #pragma once
 
 #include <charconv>
-#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <type_traits>
+
+#include "text/TypedNumber.h"
 
 namespace Orvik::HAL::Implementation {
 
-/// The number a field holds: blanks around it and a leading '+' allowed,
-/// nothing else; floating-point values must be finite.
+/// The number a field holds (Text::TypedNumberRead); false, and `value`
+/// unchanged, when it holds none.
 template <class T> bool FieldParse(std::string_view text, T& value)
 {
-    const auto space = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if constexpr (std::is_floating_point_v<T>) return std::isfinite(value);
-    return true;
+    const std::optional<T> number = Text::TypedNumberRead<T>(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 /// A number as the field shows it; a double with `precision` significant

@@ -78,7 +78,7 @@ TEST_F(DialogWidgetsTest, InputDialogShowsTheFormulaAndRefusesWithPrompts)
           Field{widget.ConnectionEdit(), "65536", PromptUnsigned16},
           Field{widget.ChannelEdit(), "-1", PromptUnsigned16}, Field{widget.ReferenceEdit(), "70000", PromptUnsigned16},
           Field{widget.GainEdit(), "x", PromptNumber}, Field{widget.GainEdit(), "0", PromptNumber},
-          Field{widget.GainEdit(), "1,5", PromptNumber}}) {
+          Field{widget.GainEdit(), "1.234,5", PromptNumber}}) {
         SCOPED_TRACE(f.text.toStdString());
         const QString before = f.edit->text();
         Type(f.edit, f.text);

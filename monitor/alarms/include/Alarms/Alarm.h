@@ -41,6 +41,8 @@ struct AlarmReading {
     Plintho::System::Time::CTime time;
     std::string alias;
     std::function<double(Unit::Type)> in;
+    /// The input's temperatures are differences (UnitsAreDifferences).
+    bool difference = false;
 };
 
 /// What firing alarms do outside themselves. Called on the input thread:
@@ -69,8 +71,9 @@ struct Alarm {
     std::int32_t action = AlarmAction::Command;
 
     /// The value in the threshold unit: temperatures convert through kelvin,
-    /// other differing units are read from the input; nullopt (with a debug
-    /// line) when the input cannot give that unit.
+    /// differences by the size of the degree; other differing units are
+    /// read from the input; nullopt (with a debug line) when the input
+    /// cannot give that unit.
     std::optional<double> ValueInThresholdUnit(const AlarmReading& reading) const;
     /// The value in the threshold unit when the reading makes the alarm
     /// fire, else nullopt.
@@ -95,9 +98,13 @@ Alarm AlarmDefault(std::int32_t type, Unit::Type units);
 /// "Hi", "Low", or "Unknown" for any other type.
 std::string AlarmTypeName(std::int32_t type);
 
-/// A number as the alarms write it: general format, 6 significant digits, C
-/// locale.
+/// A number as the alarms write it into a program's arguments: general
+/// format, 6 significant digits, C locale.
 std::string AlarmNumber(double value);
+
+/// A threshold as the alarm file and the editor pages show it: the shortest
+/// C-locale text that reads back as the same number.
+std::string AlarmThresholdText(double threshold);
 
 /// The time as "%H:%M:%S %d %B, %Y" with English month names.
 std::string AlarmTimeText(const Plintho::System::Time::CTime& time);

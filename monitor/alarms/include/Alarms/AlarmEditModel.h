@@ -21,7 +21,8 @@ class CAlarmEditModel {
 public:
     /// The fields of one page, as its controls show them.
     struct Page {
-        /// Path (quoted when it holds white space), a blank, the arguments.
+        /// Path (quoted when it holds white space, or is empty before
+        /// arguments), a blank, the arguments.
         std::string command;
         std::string threshold;
         /// Full names of the probe's units, sorted; the unit shown is
@@ -50,7 +51,8 @@ public:
     /// lacks is made there with the defaults of a reset.
     Page Load(std::int32_t type);
     /// Stores the page into the shown probe's alarm of `type`; the message
-    /// to show when a field is refused (nothing is stored then).
+    /// to show when a field is refused (nothing is stored then), such as a
+    /// command the alarm file cannot hold.
     std::optional<std::string> Store(std::int32_t type, const Page& page);
     /// Stores the page, then shows the probe `delta` steps on, wrapping at
     /// both ends. A refused store stays on the probe.

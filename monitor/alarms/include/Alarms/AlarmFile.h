@@ -3,9 +3,11 @@
 //   id TAB Hi|Low TAB on TAB fire-once TAB threshold BLANK unit TAB action
 //   TAB "path" TAB arguments
 // on and fire-once are "true" or "false"; the threshold is written in the C
-// locale with 6 significant digits and the unit by its short name ("°C",
-// UTF-8; the old single-byte degree sign is read too); the arguments are the
-// rest of the line. Fired flags are not stored.
+// locale with as many digits as it needs to read back the same (older files
+// hold 6 significant digits) and the unit by its short name ("°C", UTF-8;
+// the old single-byte degree sign is read too); the action is an unsigned
+// 32-bit number; the arguments are the rest of the line. Every value the
+// reader takes is written back as read. Fired flags are not stored.
 #pragma once
 
 #include <istream>

@@ -73,8 +73,8 @@ public:
     /// for k >= 2.
     static std::string InstructionGet(int k);
     /// Takes point k: the reference (from the reference input, else `typed`
-    /// in units), then every chosen input's reading. The failure's text, or
-    /// empty; a failure changes nothing.
+    /// in units, refused beyond the units' range), then every chosen input's
+    /// reading. The failure's text, or empty; a failure changes nothing.
     std::string Acquire(int k, double typed);
     /// Next at the last point: the refusal's text (a line that could not be
     /// found), or empty.
@@ -133,8 +133,6 @@ private:
 
 /// The application's main frame, or null.
 CMainFrame* MainFrameGet();
-/// Whether the input is a differential thermocouple.
-bool IsDifferential(const IO::AInput& input);
 /// An input's id and alias.
 unsigned short IdOf(const IO::AIO& input);
 std::string AliasOf(const IO::AIO& input);

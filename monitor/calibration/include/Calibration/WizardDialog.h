@@ -33,9 +33,6 @@ namespace Orvik::Quorvane::Calibration {
 
 class CWizardDialog;
 
-/// A typed number: the user's locale, or with '.' as decimal point.
-std::optional<double> NumberFromText(const QString& text);
-
 namespace WizardPage {
 
 /// Step one: the kind of calibration, the inputs and the reference.

@@ -34,11 +34,9 @@
 
 namespace Orvik::Quorvane {
 
-/// The unit rules the view converts and checks values with.
+/// The unit rules the view checks values with and names units by.
 struct ChartUnitRules {
     std::function<bool(Unit::Type, double)> valueInRange;
-    std::function<double(Unit::Type, double)> toKelvin;
-    std::function<double(Unit::Type, double)> fromKelvin;
     std::function<std::string(Unit::Type)> fullName;
 };
 
@@ -84,7 +82,8 @@ public:
     void SeriesShow(const xstl::handle<IO::AInput>& input);
     void SeriesHide(const xstl::handle<IO::AInput>& input);
     /// Converts the drawn points between Celsius, Fahrenheit, Kelvin and
-    /// Rankine; any other change of unit turns them into gaps.
+    /// Rankine (a differential thermocouple's as differences); any other
+    /// change of unit turns them into gaps.
     void UnitSet(Unit::Type unit);
     Unit::Type UnitGet() const;
     void AutoScale();

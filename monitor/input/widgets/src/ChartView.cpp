@@ -17,8 +17,6 @@ ChartUnitRules ShellUnitRules()
 {
     ChartUnitRules rules;
     rules.valueInRange = UnitValueInRange;
-    rules.toKelvin = UnitToKelvin;
-    rules.fromKelvin = UnitFromKelvin;
     rules.fullName = [](Unit::Type unit) { return UnitName(unit, true); };
     return rules;
 }

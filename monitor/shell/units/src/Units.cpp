@@ -1,6 +1,7 @@
 #include "Shell/Units.h"
 
 #include "LogDb/Schema.h"
+#include "input/DifferentialThermocouple.h"
 #include "input/DifferentialThermocoupleI.h"
 #include "input/ThermocoupleI.h"
 #include "xstl/exceptions.h"
@@ -34,6 +35,34 @@ std::string Symbol(Unit::Type units)
 constexpr double CelsiusOffset = 273.15;
 constexpr double FahrenheitOffset = 459.67;
 constexpr double RankineFactor = 1.8;
+
+// Both ends excluded; the upper ends are 1372 °C, but 1820 for Celsius.
+struct Bounds {
+    double low;
+    double high;
+};
+
+std::optional<Bounds> TemperatureBounds(Unit::Type units)
+{
+    switch (units) {
+    case Unit::Celsius:
+        return Bounds{-273.15, 1820.0};
+    case Unit::Fahrenheit:
+        return Bounds{-459.67, 2501.6};
+    case Unit::Kelvin:
+        return Bounds{0.0, 1645.15};
+    case Unit::Rankine:
+        return Bounds{0.0, 2961.27};
+    default:
+        return std::nullopt;
+    }
+}
+
+/// Degrees Fahrenheit and Rankine are 1/1.8 kelvin.
+bool SmallDegree(Unit::Type units)
+{
+    return units == Unit::Fahrenheit || units == Unit::Rankine;
+}
 
 double ToCelsius(Unit::Type units, double value)
 {
@@ -70,21 +99,14 @@ Unit::Type UnitFromName(const std::string& text)
 
 bool UnitValueInRange(Unit::Type units, double v)
 {
+    if (const std::optional<Bounds> bounds = TemperatureBounds(units)) return v > bounds->low && v < bounds->high;
     switch (units) {
     case Unit::Boolean:
         return v == 0.0 || v == 1.0;
-    case Unit::Celsius:
-        return v > -273.15 && v < 1820.0;
-    case Unit::Fahrenheit:
-        return v > -459.67 && v < 2501.6;
-    case Unit::Kelvin:
-        return v > 0.0 && v < 1645.15;
     case Unit::Ohms:
         return v >= 0.0;
     case Unit::Percent:
         return v >= -10.0 && v <= 110.0;
-    case Unit::Rankine:
-        return v > 0.0 && v < 2961.27;
     default:
         return true;
     }
@@ -116,6 +138,33 @@ double UnitFromKelvin(Unit::Type units, double k)
     default:
         return k;
     }
+}
+
+bool UnitDifferenceInRange(Unit::Type units, double v)
+{
+    const std::optional<Bounds> bounds = TemperatureBounds(units);
+    if (!bounds) return UnitValueInRange(units, v);
+    const double span = bounds->high - bounds->low;
+    return v > -span && v < span;
+}
+
+bool UnitIsTemperature(Unit::Type units)
+{
+    return TemperatureBounds(units).has_value();
+}
+
+bool UnitsAreDifferences(const IO::AIO& input)
+{
+    return dynamic_cast<const Orvik::Input::Implementation::CDifferentialThermocouple*>(&input) != nullptr;
+}
+
+std::optional<double> UnitConvert(Unit::Type from, Unit::Type to, double value, bool difference)
+{
+    if (from == to) return value;
+    if (!UnitIsTemperature(from) || !UnitIsTemperature(to)) return std::nullopt;
+    if (!difference) return UnitFromKelvin(to, UnitToKelvin(from, value));
+    const double kelvin = SmallDegree(from) ? value / RankineFactor : value;
+    return SmallDegree(to) ? kelvin * RankineFactor : kelvin;
 }
 
 std::set<Unit::Type> UnitsAll()

@@ -1,11 +1,11 @@
 #include "LogManager/LogIOModel.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "LogManager/LogText.h"
 #include "Plintho/Debug.h"
 #include "Shell/Units.h"
+#include "text/TypedNumber.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -15,19 +15,6 @@ namespace {
 constexpr double MatchTolerance = 0.002;
 constexpr double IntervalMinimum = 0.001;
 constexpr double IntervalMaximum = 1e11;
-
-std::optional<double> NumberRead(const std::string& text)
-{
-    std::size_t first = text.find_first_not_of(" \t");
-    std::size_t last = text.find_last_not_of(" \t");
-    if (first == std::string::npos) return std::nullopt;
-    const char* begin = text.data() + first;
-    const char* end = text.data() + last + 1;
-    double value = 0.0;
-    const auto result = std::from_chars(begin, end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -160,7 +147,7 @@ bool CLogIOModel::UnitEdit(std::size_t index, const std::string& name)
 std::optional<std::string> CLogIOModel::Ok(const Controls& controls)
 {
     if (_readOnly) return std::nullopt;
-    const std::optional<double> value = NumberRead(controls.interval);
+    const std::optional<double> value = Text::TypedNumberRead<double>(controls.interval);
     if (!value) return NotANumberText;
     if (*value < IntervalMinimum || *value > IntervalMaximum) return RangeText;
     if (_info.channels.empty()) return NoChannelText;
