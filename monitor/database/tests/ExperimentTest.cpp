@@ -16,6 +16,7 @@
 #include "Shell/Engine.h"
 #include "config/Manager.h"
 #include "qvtest/ConfigSamples.h"
+#include "qvtest/LogCopy.h"
 #include "qvtest/StandIn.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/ThrownText.h"
@@ -292,6 +293,40 @@ TEST_F(ExperimentTest, StartAndStopWhileRowsAreWritten)
     ASSERT_TRUE(qvtest::WaitUntil([&] { return log->DatabaseGet().LastReadingGet() >= written; }));
     log.reset();
     ExpectContiguous(RowsRead(path).readings);
+}
+
+TEST_F(ExperimentTest, AStopThatCannotFinishTheFileSaysSoOnTheDeviceStatusLog)
+{
+    const std::string path = LogCreate("held.qvd", CExperiment::TimedMode, {3, 5, 7});
+    auto log = LogOpen(path);
+    log->ScanIntervalSet();
+    for (const std::uint16_t id : {3, 5, 7})
+        log->IOEnable(id);
+    log->Start();
+    CQuorvaneDb& database = log->DatabaseGet();
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return database.LastCommittedReadingGet() >= 0; }));
+    // Another program reads from a snapshot it keeps while more rows come.
+    CConnection reader;
+    reader.Open(path, CConnection::Access::ReadOnly);
+    reader.Begin();
+    const std::size_t seen = RowsRead(path).readings.size();
+    CStatement count = reader.Prepare("SELECT count(*) FROM DataTable;");
+    ASSERT_TRUE(count.Step());
+    count.Reset();
+    ASSERT_TRUE(qvtest::WaitUntil(
+        [&] { return database.LastCommittedReadingGet() >= static_cast<std::int32_t>(seen) + 1; }));
+    CDeviceAccess::StatusLog()->Take();
+    // The stop waits the busy time for the reader in vain (about 5 s).
+    log->Stop();
+    const std::string status = CDeviceAccess::StatusLog()->Take();
+    EXPECT_NE(status.find("could not be finished"), std::string::npos) << status;
+    EXPECT_NE(status.find(path), std::string::npos) << status;
+
+    // Once the reader lets go, the rows reach the file alone all the same.
+    reader.Rollback();
+    const std::int64_t rows = database.LastReadingGet() + 1;
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::CopiedRows(path, folder / "copy.qvd") == rows; },
+                                    std::chrono::milliseconds(30000)));
 }
 
 } // namespace
