@@ -2,8 +2,9 @@
 // value, average, maximum and minimum, four readings per row, through
 // CQuorvaneDb::AddTimedEntry on a fresh file, beside one prepared INSERT of
 // the same cells in a single transaction on another fresh file in the same
-// folder with the same pragmas. The ratio of the two rates is what the log's
-// statistics, row assembly and commit batching cost.
+// folder with the same pragmas and journal. The ratio of the two rates is
+// what the log's statistics, row assembly, commit batching and the copying
+// of committed pages into the file every 2 s cost.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -81,6 +82,7 @@ void PreparedInsertRows(benchmark::State& state)
         const std::string path = FreshLog("raw.qvd");
         CConnection connection;
         connection.Open(path, CConnection::Access::ReadWrite);
+        connection.WriteAheadBegin(); // as the log's writer
         const int columns = 3 + Channels * 4;
         std::string sql = "INSERT INTO DataTable VALUES (?";
         for (int column = 1; column < columns; ++column)

@@ -5,8 +5,9 @@
 // the last one closes.
 //
 // Lock order: the timer's list, then a log database's lock (the thread holds
-// the list while it flushes one, so Remove waits for that), then the timer's
-// wake-up lock (innermost: a writer wakes the timer under its database lock).
+// the list while it flushes one, so Remove waits for that; it only tries a
+// database's lock, never waits for it), then the timer's wake-up lock
+// (innermost: a writer wakes the timer under its database lock).
 #pragma once
 
 namespace Orvik::Quorvane::Database {

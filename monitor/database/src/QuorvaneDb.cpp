@@ -22,6 +22,7 @@ namespace {
 constexpr auto CommitSpacing = std::chrono::milliseconds(250);
 // The file alone lags the commits by this much at most while a log writes.
 constexpr auto CheckpointSpacing = std::chrono::seconds(2);
+constexpr auto FlushRetry = std::chrono::milliseconds(20);
 
 std::mutex aliasSourceLock; // guards aliasSource
 CQuorvaneDb::InputAliasSource aliasSource;
@@ -493,9 +494,12 @@ void CQuorvaneDb::_CheckpointNow()
 std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
 {
     using Clock = std::chrono::steady_clock;
-    std::lock_guard lock(_lock);
-    if (!_database.IsOpen()) return Clock::time_point::max();
     const auto now = Clock::now();
+    // The timer never waits for the writer or the user-interface thread (a
+    // stop may wait seconds for another program): it comes back shortly.
+    std::unique_lock lock(_lock, std::try_to_lock);
+    if (!lock) return now + FlushRetry;
+    if (!_database.IsOpen()) return Clock::time_point::max();
     if (_database.InTransaction() && now - _lastCommit >= CommitSpacing) {
         try {
             _CommitNow();

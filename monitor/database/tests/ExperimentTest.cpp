@@ -134,6 +134,16 @@ protected:
         return std::make_unique<CExperiment>(path, "test log", now, now, false, 0, 0, 0, 0, now, now);
     }
 
+    /// The log at the scan interval with `ids` enabled, not yet started.
+    static std::unique_ptr<CExperiment> LogOpenRecording(const std::string& path, const std::vector<std::uint16_t>& ids)
+    {
+        auto log = LogOpen(path);
+        log->ScanIntervalSet();
+        for (const std::uint16_t id : ids)
+            log->IOEnable(id);
+        return log;
+    }
+
     static Rows RowsRead(const std::string& path)
     {
         CConnection reader;
@@ -272,10 +282,7 @@ TEST_F(ExperimentTest, DirectModeAsksWithoutWaitingAndYesDropsOnlyThatInput)
 TEST_F(ExperimentTest, StartAndStopWhileRowsAreWritten)
 {
     const std::string path = LogCreate("loop.qvd", CExperiment::TimedMode, {3, 5, 7});
-    auto log = LogOpen(path);
-    log->ScanIntervalSet();
-    for (const std::uint16_t id : {3, 5, 7})
-        log->IOEnable(id);
+    auto log = LogOpenRecording(path, {3, 5, 7});
     for (int round = 0; round < 8; ++round) {
         const std::int32_t last = log->DatabaseGet().LastReadingGet();
         log->Start();
@@ -298,10 +305,7 @@ TEST_F(ExperimentTest, StartAndStopWhileRowsAreWritten)
 TEST_F(ExperimentTest, AStopThatCannotFinishTheFileSaysSoOnTheDeviceStatusLog)
 {
     const std::string path = LogCreate("held.qvd", CExperiment::TimedMode, {3, 5, 7});
-    auto log = LogOpen(path);
-    log->ScanIntervalSet();
-    for (const std::uint16_t id : {3, 5, 7})
-        log->IOEnable(id);
+    auto log = LogOpenRecording(path, {3, 5, 7});
     log->Start();
     CQuorvaneDb& database = log->DatabaseGet();
     ASSERT_TRUE(qvtest::WaitUntil([&] { return database.LastCommittedReadingGet() >= 0; }));

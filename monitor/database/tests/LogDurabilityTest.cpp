@@ -24,6 +24,18 @@ namespace {
 using namespace Orvik::Quorvane::Database;
 using namespace std::chrono_literals;
 
+// A new log of the inputs `ids` in Celsius, named "Input <id>", a row per
+// reading.
+void LogCreate(const std::string& path, const std::vector<std::uint16_t>& ids)
+{
+    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
+    CQuorvaneDb::Info info;
+    for (const std::uint16_t id : ids)
+        info.channels[id] = 1;
+    CQuorvaneDb::Create(path, info);
+    CQuorvaneDb::InputAliasSourceSet({});
+}
+
 std::vector<std::int64_t> Readings(CConnection& connection)
 {
     std::vector<std::int64_t> readings;
@@ -116,11 +128,7 @@ TEST(LogDurability, WrittenRowsCommitWithoutAFurtherReading)
 {
     qvtest::CTempFolder folder("qvquiet");
     const std::string path = (folder / "quiet.qvd").string();
-    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
-    CQuorvaneDb::Info info;
-    info.channels = {{3, 1}};
-    CQuorvaneDb::Create(path, info);
-    CQuorvaneDb::InputAliasSourceSet({});
+    LogCreate(path, {3});
     CQuorvaneDb log(path, true);
     log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, 1.0}});
     std::this_thread::sleep_for(10ms);
@@ -139,11 +147,7 @@ TEST(LogDurability, WhileALogRunsTheFileAloneHoldsItsRowsWithinSeconds)
 {
     qvtest::CTempFolder folder("qvlag");
     const std::string path = (folder / "running.qvd").string();
-    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
-    CQuorvaneDb::Info info;
-    info.channels = {{3, 1}, {7, 1}};
-    CQuorvaneDb::Create(path, info);
-    CQuorvaneDb::InputAliasSourceSet({});
+    LogCreate(path, {3, 7});
     CQuorvaneDb log(path, true);
     for (int row = 0; row < 3; ++row)
         log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}, {7, 1.0}});
@@ -162,11 +166,7 @@ TEST_P(LogFinish, LeavesEveryRowInTheFileAlone)
 {
     qvtest::CTempFolder folder("qvfinish");
     const std::string path = (folder / "finished.qvd").string();
-    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
-    CQuorvaneDb::Info info;
-    info.channels = {{3, 1}};
-    CQuorvaneDb::Create(path, info);
-    CQuorvaneDb::InputAliasSourceSet({});
+    LogCreate(path, {3});
     CQuorvaneDb log(path, true);
     CConnection other;
     std::thread release;

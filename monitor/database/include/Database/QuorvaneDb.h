@@ -99,8 +99,9 @@ public:
     /// again takes up the write-ahead journal again.
     bool Finish();
     /// What the commit timer does: commits the open rows when their commit
-    /// is due and copies committed pages into the file when that is due.
-    /// When to call again; time_point::max() for nothing pending.
+    /// is due and copies committed pages into the file when that is due;
+    /// nothing while another thread uses the database. When to call again;
+    /// time_point::max() for nothing pending.
     std::chrono::steady_clock::time_point Flush() noexcept;
 
     /// Exports what `options` ask for: the rows written so far are committed,
@@ -133,8 +134,9 @@ private:
     std::vector<AliasRow> _AliasRows();
 
     // Guards every member below and the connection: the user-interface calls
-    // never overlap the writer. Innermost: nothing is called under it that
-    // takes another lock.
+    // and the commit timer never overlap the writer. Innermost but for the
+    // commit timer's wake-up lock: nothing else that takes a lock is called
+    // under it.
     mutable std::mutex _lock;
     CConnection _database;
     Info _info;

@@ -38,39 +38,10 @@ protected:
     {
     }
 
-    /// The new-document dialog answered with `name` in the folder.
-    void NewDocumentAnswer(const QString& name)
-    {
-        demo.ui->Dialog([this, name](QDialog& dialog) {
-            if (name.isEmpty()) return dialog.reject();
-            auto& create = dynamic_cast<CDocCreateDialog&>(dialog);
-            create.LocationEdit()->setText(demo.FolderGet());
-            create.TitleEdit()->setText(name);
-            dialog.accept();
-        });
-    }
-
     void Trigger(int id)
     {
         demo.MainFrameGet().CommandsUpdate();
         demo.MainFrameGet().CommandGet(id)->trigger();
-    }
-
-    /// A workspace and in it a log manager, as the File menu makes them.
-    CLogView& LogManagerNew()
-    {
-        NewDocumentAnswer("Lab");
-        NewDocumentAnswer(QString());
-        Trigger(Command::NewWorkspace);
-        demo.ui->Clear(); // the workspace's offer of an input monitor is not asked here
-        NewDocumentAnswer("Logs");
-        Trigger(Command::NewLogManager);
-        CLogDoc* document = nullptr;
-        for (auto* docTemplate : demo.ApplicationGet().DocTemplatesGet())
-            for (auto* open : docTemplate->DocumentsGet())
-                if (auto* logs = dynamic_cast<CLogDoc*>(open)) document = logs;
-        EXPECT_NE(document, nullptr);
-        return *document->ViewsGet().front();
     }
 
     /// Edit > New Log in the log list's window: `name` in the folder, every
@@ -95,17 +66,38 @@ protected:
         newLog->trigger();
     }
 
+    /// A workspace and in it a log manager, as the File menu makes them,
+    /// listing one new log, `name`; null when any of it failed.
+    CLogView* LogManagerWithALog(const std::string& name)
+    {
+        if (!demo.StartedGet()) return nullptr;
+        demo.NewDocumentAnswer("Lab");
+        demo.NewDocumentAnswer(QString());
+        Trigger(Command::NewWorkspace);
+        demo.ui->Clear(); // answers the workspace did not ask for
+        demo.NewDocumentAnswer("Logs");
+        Trigger(Command::NewLogManager);
+        CLogDoc* document = nullptr;
+        for (auto* docTemplate : demo.ApplicationGet().DocTemplatesGet())
+            for (auto* open : docTemplate->DocumentsGet())
+                if (auto* logs = dynamic_cast<CLogDoc*>(open)) document = logs;
+        if (document == nullptr || document->ViewsGet().empty()) return nullptr;
+        CLogView& view = *document->ViewsGet().front();
+        LogNew(view, name);
+        return view.rowCount() == 1 ? &view : nullptr;
+    }
+
     static void Click(CLogView& view, int row) { view.ItemClick(view.ItemGet(row, CLogView::StateColumn)); }
 
-    /// Starts the row's log and runs it until it has written `rows` rows (the
-    /// demo scans every 4 s; the first complete reading writes at once).
-    static void RunAWhile(CLogView& view, int row, int rows)
+    /// Starts the row's log and runs it until it has written a row (the demo
+    /// scans every 4 s; the first complete reading writes at once).
+    static void RunAWhile(CLogView& view, int row)
     {
         const ExperimentHandle log = view.RowLogGet(row);
         const std::int32_t before = log->DatabaseGet().LastReadingGet();
         Click(view, row);
         ASSERT_TRUE(log->IsActive());
-        EXPECT_TRUE(qvtest::EventsUntil([&] { return log->DatabaseGet().LastReadingGet() >= before + rows; }))
+        EXPECT_TRUE(qvtest::EventsUntil([&] { return log->DatabaseGet().LastReadingGet() > before; }))
             << "rows within a minute";
     }
 
@@ -120,18 +112,17 @@ protected:
 
 TEST_F(LogManagerDemo, AStoppedLogCopiedAloneHoldsEveryRow)
 {
-    ASSERT_TRUE(demo.StartedGet());
-    CLogView& view = LogManagerNew();
-    LogNew(view, "run1.qvd");
-    ASSERT_EQ(view.rowCount(), 1);
+    CLogView* list = LogManagerWithALog("run1.qvd");
+    ASSERT_NE(list, nullptr);
+    CLogView& view = *list;
     const ExperimentHandle log = view.RowLogGet(0);
-    RunAWhile(view, 0, 1);
+    RunAWhile(view, 0);
     Click(view, 0);
     ASSERT_FALSE(log->IsActive());
     EXPECT_EQ(Copied("run1.qvd"), log->DatabaseGet().LastReadingGet() + 1);
 
     // Again while another program has the file open and has read from it.
-    RunAWhile(view, 0, 1);
+    RunAWhile(view, 0);
     CConnection other;
     other.Open(demo.PathOf("run1.qvd").toStdString(), CConnection::Access::ReadOnly);
     CStatement count = other.Prepare("SELECT count(*) FROM DataTable;");
@@ -147,12 +138,10 @@ TEST_F(LogManagerDemo, AStoppedLogCopiedAloneHoldsEveryRow)
 
 TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
 {
-    ASSERT_TRUE(demo.StartedGet());
-    CLogView& view = LogManagerNew();
-    LogNew(view, "run2.qvd");
-    ASSERT_EQ(view.rowCount(), 1);
-    const ExperimentHandle log = view.RowLogGet(0);
-    RunAWhile(view, 0, 1);
+    CLogView* list = LogManagerWithALog("run2.qvd");
+    ASSERT_NE(list, nullptr);
+    const ExperimentHandle log = list->RowLogGet(0);
+    RunAWhile(*list, 0);
     demo.ui->Answer(Button::Yes); // deactivate it and leave the program
     demo.MainFrameGet().close();
     EXPECT_FALSE(log->IsActive());
