@@ -508,8 +508,7 @@ std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
         }
     }
     // Only between transactions: a checkpoint never waits for the writer.
-    if (_uncheckpointed && !_database.InTransaction() && now - _lastCheckpoint >= CheckpointSpacing)
-        _CheckpointNow();
+    if (_uncheckpointed && !_database.InTransaction() && now - _lastCheckpoint >= CheckpointSpacing) _CheckpointNow();
     Clock::time_point next = Clock::time_point::max();
     if (_database.InTransaction()) next = _lastCommit + CommitSpacing;
     if (_uncheckpointed) next = std::min(next, _lastCheckpoint + CheckpointSpacing);

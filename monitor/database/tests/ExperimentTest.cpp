@@ -317,8 +317,8 @@ TEST_F(ExperimentTest, AStopThatCannotFinishTheFileSaysSoOnTheDeviceStatusLog)
     CStatement count = reader.Prepare("SELECT count(*) FROM DataTable;");
     ASSERT_TRUE(count.Step());
     count.Reset();
-    ASSERT_TRUE(qvtest::WaitUntil(
-        [&] { return database.LastCommittedReadingGet() >= static_cast<std::int32_t>(seen) + 1; }));
+    ASSERT_TRUE(
+        qvtest::WaitUntil([&] { return database.LastCommittedReadingGet() >= static_cast<std::int32_t>(seen) + 1; }));
     CDeviceAccess::StatusLog()->Take();
     // The stop waits the busy time for the reader in vain (about 5 s).
     log->Stop();
@@ -330,7 +330,7 @@ TEST_F(ExperimentTest, AStopThatCannotFinishTheFileSaysSoOnTheDeviceStatusLog)
     reader.Rollback();
     const std::int64_t rows = database.LastReadingGet() + 1;
     EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::CopiedRows(path, folder / "copy.qvd") == rows; },
-                                    std::chrono::milliseconds(30000)));
+                                  std::chrono::milliseconds(30000)));
 }
 
 } // namespace

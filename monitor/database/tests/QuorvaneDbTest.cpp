@@ -280,13 +280,13 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
 TEST_F(QuorvaneDbTest, InputsWhoseColumnsWouldShareANameAreRefusedByTheirAlias)
 {
     struct Case {
-        std::string second;          // alias of input 7; input 3 is "Probe" in Celsius
-        std::int32_t units;          // unit of input 7
-        std::uint32_t bathCount;     // remote control with baths when above 0
-        std::string refused;         // the alias named, empty when the log is made
+        std::string second;      // alias of input 7; input 3 is "Probe" in Celsius
+        std::int32_t units;      // unit of input 7
+        std::uint32_t bathCount; // remote control with baths when above 0
+        std::string refused;     // the alias named, empty when the log is made
     };
     const Case cases[] = {
-        {"Probe", 1, 0, "Probe"},
+        {"Probe", 1, 0, "Probe"}, // the same alias and unit
         {"PROBE", 1, 0, "PROBE"}, // column names ignore case
         {"Probe", 2, 0, ""},      // another unit, other columns
         {"bath", 1, 1, "bath"},   // the bath's column

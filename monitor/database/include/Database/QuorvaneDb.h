@@ -151,8 +151,8 @@ private:
     std::optional<CRowWriter> _writer;
     std::chrono::steady_clock::time_point _lastCommit; // the last commit tried
     std::chrono::steady_clock::time_point _lastCheckpoint;
-    bool _journalChosen = false; // the writer asked for write-ahead since the open or the finish
-    bool _writeAhead = false;    // and has it
+    bool _journalChosen = false;  // the writer asked for write-ahead since the open or the finish
+    bool _writeAhead = false;     // and has it
     bool _uncheckpointed = false; // committed pages may be only in the journal
 };
 

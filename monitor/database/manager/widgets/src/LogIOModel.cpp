@@ -193,8 +193,8 @@ std::optional<std::string> CLogIOModel::Ok(const Controls& controls)
     // Only what reaches the longest interval is cut to it.
     const CQuorvaneDb::CRelativeTime longest = Longest();
     if (interval == longest)
-        return "Please enter an interval of at most " +
-               DecimalText(static_cast<std::int64_t>(longest.DecimalDays())) + " days.";
+        return "Please enter an interval of at most " + DecimalText(static_cast<std::int64_t>(longest.DecimalDays())) +
+               " days.";
     if (_info.channels.empty()) return NoChannelText;
     std::uint32_t mask = 0;
     for (std::size_t i = 0; i < controls.statistics.size(); ++i)

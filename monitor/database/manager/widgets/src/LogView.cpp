@@ -364,8 +364,7 @@ void CLogView::LogsDeactivateAll()
             _RunningSet(experiment, false);
             experiment->StopTimeSet(LogNow());
             item(row, TimeColumn)
-                ->setText(
-                    QString::fromStdString(LogPeriodText(experiment->StartTimeGet(), experiment->StopTimeGet())));
+                ->setText(QString::fromStdString(LogPeriodText(experiment->StartTimeGet(), experiment->StopTimeGet())));
         });
         if (_document == nullptr) return; // closed from a box
         if (RowFind(experiment.get()) == row) _StateShow(row);
