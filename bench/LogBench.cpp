@@ -1,9 +1,10 @@
-// Rows into a log database: 10^5 rows of 16 channels with the instantaneous
-// value, average, maximum and minimum, four readings per row, through
-// CQuorvaneDb::AddTimedEntry on a fresh file, beside one prepared INSERT of
-// the same cells in a single transaction on another fresh file in the same
-// folder with the same pragmas. The ratio of the two rates is what the log's
-// statistics, row assembly and commit batching cost.
+// Rows into a log database: 10^5 and 10^6 rows of 16 channels with the
+// instantaneous value, average, maximum and minimum, four readings per row,
+// through CQuorvaneDb::AddTimedEntry on a fresh file, beside one prepared
+// INSERT of the same cells in a single transaction on another fresh file in
+// the same folder with the same pragmas and journal. The ratio of the two rates is
+// what the log's statistics, row assembly, commit batching and the copying
+// of committed pages into the file every 2 s cost.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,7 +24,6 @@ using namespace Orvik::Quorvane::Database;
 using Plintho::System::Time::CRelativeTime;
 using Plintho::System::Time::CTime;
 
-constexpr int Rows = 100000;
 constexpr int Channels = 16;
 constexpr int ReadingsPerRow = 4;
 constexpr std::uint32_t Mask = Instantaneous | Average | Maximum | Minimum;
@@ -52,6 +52,7 @@ std::string FreshLog(const std::string& name)
 
 void AddTimedEntryRows(benchmark::State& state)
 {
+    const auto rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = FreshLog("timed.qvd");
@@ -62,7 +63,7 @@ void AddTimedEntryRows(benchmark::State& state)
         time.day = 17;
         std::map<std::uint16_t, double> values;
         state.ResumeTiming();
-        for (int reading = 0; log.LastReadingGet() < Rows - 1; ++reading) {
+        for (int reading = 0; log.LastReadingGet() < rows - 1; ++reading) {
             for (std::uint16_t id = 1; id <= Channels; ++id)
                 values[id] = 20.0 + id + 0.001 * (reading % 97);
             log.AddTimedEntry(time, values);
@@ -70,17 +71,19 @@ void AddTimedEntryRows(benchmark::State& state)
         }
         log.Commit();
     }
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(Rows) * static_cast<double>(state.iterations()),
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }
 
 void PreparedInsertRows(benchmark::State& state)
 {
+    const auto rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = FreshLog("raw.qvd");
         CConnection connection;
         connection.Open(path, CConnection::Access::ReadWrite);
+        connection.WriteAheadBegin(); // as the log's writer
         const int columns = 3 + Channels * 4;
         std::string sql = "INSERT INTO DataTable VALUES (?";
         for (int column = 1; column < columns; ++column)
@@ -90,7 +93,7 @@ void PreparedInsertRows(benchmark::State& state)
         state.ResumeTiming();
         CStatement insert = connection.Prepare(sql);
         connection.Begin();
-        for (int row = 0; row < Rows; ++row) {
+        for (int row = 0; row < rows; ++row) {
             insert.BindInteger(0, row);
             insert.BindText(1, time);
             insert.BindDouble(2, row / 60.0);
@@ -101,12 +104,14 @@ void PreparedInsertRows(benchmark::State& state)
         }
         connection.Commit();
     }
-    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(Rows) * static_cast<double>(state.iterations()),
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(AddTimedEntryRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PreparedInsertRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A million rows take long enough for the copying into the file every 2 s
+// to count.
+BENCHMARK(AddTimedEntryRows)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PreparedInsertRows)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

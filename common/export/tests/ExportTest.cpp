@@ -574,6 +574,7 @@ TEST_F(ExportTest, WriterGoesOnAndEachExportHoldsContiguousReadings)
         try {
             CConnection connection;
             connection.Open(live, CConnection::Access::ReadWrite);
+            connection.WriteAheadBegin(); // as the monitor writes a running log
             CRowWriter row(connection);
             for (int i = 1; !stop && i < 5000; ++i) {
                 connection.Begin();

@@ -1,13 +1,17 @@
 #include "LogDb/Connection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -17,6 +21,10 @@ namespace Orvik::Quorvane::Database {
 namespace {
 
 constexpr int BusyTimeoutMilliseconds = 5000;
+constexpr int TemporaryAttempts = 100;
+
+// Distinguishes the temporary files of creations running at the same time.
+std::atomic<unsigned> temporaryCounter{0};
 
 std::string EngineText(sqlite3* database, int result)
 {
@@ -78,6 +86,51 @@ std::optional<std::pair<char32_t, std::size_t>> Utf8Character(std::string_view b
     static constexpr char32_t Smallest[4] = {0, 0x80, 0x800, 0x10000};
     if (value < Smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
     return std::pair{value, extra + 1};
+}
+
+[[noreturn]] void CreateFail(const std::filesystem::path& path, int code)
+{
+    throw logdb_error("Could not create " + path.string() + ": " + std::strerror(code));
+}
+
+// A new empty file beside `target` under a hidden name of its own, the same
+// naming as every file the programs save through a temporary one.
+std::filesystem::path TemporaryCreate(const std::filesystem::path& target)
+{
+    const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        std::filesystem::path temporary = target;
+        temporary.replace_filename("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(temporaryCounter.fetch_add(1)) + "-" +
+                                   std::to_string(stamp % 1000000));
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return temporary;
+        }
+        if (errno != EEXIST) CreateFail(target, errno);
+    }
+    CreateFail(target, EEXIST);
+}
+
+// The finished file takes its name, never over one that took it meanwhile,
+// and the folder is flushed so that the name survives a crash too.
+void NameTake(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        int code = errno;
+        // A file system without it: a hard link is as exclusive.
+        if (code != EINVAL && code != ENOSYS) CreateFail(to, code);
+        if (::link(from.c_str(), to.c_str()) != 0) CreateFail(to, errno);
+        ::unlink(from.c_str());
+    }
+    std::filesystem::path folder = to.parent_path();
+    if (folder.empty()) folder = ".";
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
 }
 
 bool IsUtf8(std::string_view bytes)
@@ -232,21 +285,33 @@ CConnection& CConnection::operator=(CConnection&& other) noexcept
     return *this;
 }
 
-void CConnection::FileCreate(const std::filesystem::path& path)
+void CConnection::FileCreate(const std::filesystem::path& path, const std::function<void(CConnection&)>& build)
 {
     if (path.empty()) throw std::invalid_argument("Path");
-    // O_EXCL: an existing file, even one made a moment ago, is never touched.
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) throw logdb_error("Could not create " + path.string() + ": " + std::strerror(errno));
-    ::close(descriptor);
+    // An existing path, a dangling link included, is never touched.
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) CreateFail(path, EEXIST);
+    if (errno != ENOENT) CreateFail(path, errno);
+    const std::filesystem::path temporary = TemporaryCreate(path);
     try {
-        // An empty file is an empty database; writing the header makes it one
-        // that every reader recognises.
-        CConnection connection;
-        connection.Open(path, Access::ReadWrite);
-        connection.Execute("PRAGMA user_version = 0; VACUUM;");
+        {
+            CConnection connection;
+            connection.Open(temporary, Access::ReadWrite);
+            // An empty file is an empty database; writing the header makes it
+            // one that every reader recognises.
+            connection.Execute("PRAGMA user_version = 0; VACUUM;");
+            if (build) build(connection);
+        }
+        // Closed in rollback mode after its last commit: nothing may be left
+        // beside it that the name would lose.
+        for (const char* suffix : {"-wal", "-journal"}) {
+            std::filesystem::path side = temporary;
+            side += suffix;
+            if (std::filesystem::exists(side)) throw logdb_error("Could not create " + path.string() + ": unfinished");
+        }
+        NameTake(temporary, path);
     } catch (...) {
-        DatabaseFilesRemove(path);
+        DatabaseFilesRemove(temporary);
         throw;
     }
 }
@@ -306,7 +371,7 @@ void CConnection::Open(const std::filesystem::path& path, Access access)
     try {
         // Reading the schema proves the file is a database at all.
         Execute("SELECT count(*) FROM sqlite_master;");
-        if (access == Access::ReadWrite) Execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+        if (access == Access::ReadWrite) Execute("PRAGMA synchronous = FULL;");
     } catch (...) {
         sqlite3_close(_database);
         _database = nullptr;
@@ -319,12 +384,60 @@ void CConnection::Close() noexcept
     if (!_database) return;
     if (_access == Access::ReadWrite) {
         if (InTransaction()) sqlite3_exec(_database, "ROLLBACK;", nullptr, nullptr, nullptr);
-        // Fails with "locked" while another program has the file open: it
-        // stays in WAL mode until the last one closes it.
-        sqlite3_exec(_database, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+        FileFinish();
     }
     sqlite3_close_v2(_database);
     _database = nullptr;
+}
+
+std::string CConnection::_JournalModeSet(const char* sql) noexcept
+{
+    std::string mode;
+    sqlite3_exec(
+        _database, sql,
+        [](void* out, int columns, char** values, char**) {
+            if (columns > 0 && values[0] != nullptr) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    return mode;
+}
+
+bool CConnection::WriteAheadBegin() noexcept
+{
+    if (!_database || _access != Access::ReadWrite) return false;
+    return _JournalModeSet("PRAGMA journal_mode = WAL;") == "wal";
+}
+
+bool CConnection::Checkpoint() noexcept
+{
+    if (!_database || _access != Access::ReadWrite) return true;
+    int frames = -1;
+    int copied = -1;
+    const int result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    // Outside write-ahead mode both counts are -1: the file is all there is.
+    return result == SQLITE_OK && frames == copied;
+}
+
+bool CConnection::FileFinish() noexcept
+{
+    if (!_database || _access != Access::ReadWrite) return true;
+    if (InTransaction()) return false;
+    int frames = -1;
+    int copied = -1;
+    int result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    // A reader whose snapshot is older than the last commit keeps pages back
+    // until it lets go: waited for, the busy time at most.
+    if (result != SQLITE_OK || frames != copied)
+        result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied);
+    const bool copiedAll = (result == SQLITE_OK || result == SQLITE_BUSY) && frames == copied;
+    // Leaving the write-ahead journal needs the file to itself: while another
+    // connection has it open the file stays in that mode, whole all the same
+    // once every page is copied. Nothing to wait for there.
+    sqlite3_busy_timeout(_database, 0);
+    const std::string mode = _JournalModeSet("PRAGMA journal_mode = DELETE;");
+    sqlite3_busy_timeout(_database, BusyTimeoutMilliseconds);
+    return copiedAll || mode == "delete";
 }
 
 std::string CConnection::NameGet() const

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace Orvik::Quorvane::Database {
@@ -36,6 +37,26 @@ void TableCreate(CConnection& connection, std::string_view table, const std::vec
         sql += (i ? ", " : "") + columns[i];
     connection.Execute(sql + ");");
 }
+
+// The value columns of a new DataTable. SQLite tells column names apart
+// without regard to ASCII case; a name taken twice is refused with the alias
+// it came from before the engine sees it.
+class CColumnNames {
+public:
+    void Take(const std::string& name, const std::string& alias)
+    {
+        std::string key = name;
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!_taken.insert(key).second)
+            throw logdb_error("Two inputs of the log are called \"" + alias +
+                              "\" and are logged in the same unit, so their columns would have the same name. "
+                              "Please give one of them another alias.");
+    }
+
+private:
+    std::set<std::string> _taken;
+};
 
 } // namespace
 
@@ -148,8 +169,12 @@ void SchemaCreate(CConnection& connection, const LogLayout& layout, const std::v
 
         std::vector<std::string> columns = {ColumnDefinition("iReading", LongType), ColumnDefinition("Time", TimeType),
                                             ColumnDefinition("Elapsed (min)", DoubleType)};
-        for (int b = 0; b < baths; ++b)
-            columns.push_back(ColumnDefinition(aliases[b] + " (" + UnitSymbol(CelsiusUnit) + ")", DoubleType));
+        CColumnNames names;
+        for (int b = 0; b < baths; ++b) {
+            const std::string name = aliases[b] + " (" + UnitSymbol(CelsiusUnit) + ")";
+            names.Take(name, aliases[b]);
+            columns.push_back(ColumnDefinition(name, DoubleType));
+        }
         const std::string_view valueType = baths > 0 ? DoubleType : SingleType;
         k = 0;
         for (const auto& [id, units] : layout.channels) {
@@ -157,6 +182,7 @@ void SchemaCreate(CConnection& connection, const LogLayout& layout, const std::v
                 bool understood = true;
                 const std::string name = StatisticColumnName(aliases[k + baths], units, bit, &understood);
                 if (!understood && warn) warn("infoType not understood, couldn't create column name");
+                names.Take(name, aliases[k + baths]);
                 columns.push_back(ColumnDefinition(name, valueType));
             }
             ++k;

@@ -378,6 +378,10 @@ TEST_F(SchemaTest, AClosedLogIsOneFileInRollbackJournalMode)
         CConnection db = Created(layout, {"A"});
         CStatement mode = db.Prepare("PRAGMA journal_mode;");
         ASSERT_TRUE(mode.Step());
+        EXPECT_EQ(mode.Text(0), "delete") << "a single file until a writer asks for the write-ahead journal";
+        mode.Reset();
+        EXPECT_TRUE(db.WriteAheadBegin());
+        ASSERT_TRUE(mode.Step());
         EXPECT_EQ(mode.Text(0), "wal");
         mode.Reset();
         db.Begin();

@@ -1,8 +1,11 @@
 #include "Database/QuorvaneDb.h"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 
+#include "CommitTimer.h"
 #include "Database/UserNotice.h"
 #include "Export/Export.h"
 #include "LogDb/DebugHook.h"
@@ -18,6 +21,9 @@ namespace Orvik::Quorvane::Database {
 namespace {
 
 constexpr auto CommitSpacing = std::chrono::milliseconds(250);
+// The file alone lags the commits by this much at most while a log writes.
+constexpr auto CheckpointSpacing = std::chrono::seconds(2);
+constexpr auto FlushRetry = std::chrono::milliseconds(20);
 
 std::mutex aliasSourceLock; // guards aliasSource
 CQuorvaneDb::InputAliasSource aliasSource;
@@ -40,6 +46,59 @@ void DebugRoute()
 {
     static std::once_flag routed;
     std::call_once(routed, [] { DebugHookSet([](std::string_view text) { Plintho::Debug::Output(text); }); });
+}
+
+void Warn(const std::string& text)
+{
+    UserNoticeGet()->MessagePost(text);
+}
+
+LogLayout LayoutOf(const CQuorvaneDb::Info& info)
+{
+    LogLayout layout;
+    layout.intervalMinutes = info.interval.DecimalMinutes();
+    layout.mode = info.mode;
+    layout.bath = info.bath != 0;
+    layout.bathCount = info.bathCount;
+    layout.statisticsMask = info.statisticsMask;
+    for (const auto& [id, units] : info.channels)
+        if (!IsBathId(id)) layout.channels.emplace(id, units);
+    return layout;
+}
+
+// The names a new log's columns are made of: the baths' first, then per
+// channel in ascending id the alias of its input in the current
+// configuration. Takes device access without a source: never under the
+// wrapper's lock.
+std::vector<std::string> SchemaAliases(const LogLayout& layout, const CQuorvaneDb::InputAliasSource& given)
+{
+    CQuorvaneDb::InputAliasSource source = given;
+    std::map<std::uint16_t, std::string> inputs;
+    std::optional<CDeviceAccess> access;
+    if (!source) {
+        access.emplace();
+        std::vector<xstl::handle<IO::AIO>> points;
+        if (IEngine* engine = CDeviceAccess::EngineGet()) engine->NodeEnumerate(points);
+        for (const auto& point : points)
+            inputs.emplace(static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(*point).get(),
+                           static_cast<const tessel::Property::alias<IO::AIO>&>(*point).get());
+        source = [&inputs](std::uint16_t id) -> std::optional<std::string> {
+            const auto input = inputs.find(id);
+            if (input == inputs.end()) return std::nullopt;
+            return input->second;
+        };
+    }
+    std::vector<std::string> aliases;
+    aliases.reserve(layout.channels.size() + 2);
+    if (layout.BathColumns() > 0) aliases.push_back("Bath");
+    if (layout.BathColumns() > 1) aliases.push_back("Bath2");
+    for (const auto& [id, units] : layout.channels) {
+        std::optional<std::string> alias = source(id);
+        // A channel the configuration no longer has keeps its place in the
+        // list under a name of its own.
+        aliases.push_back(alias ? *alias : "Input " + DecimalText(id));
+    }
+    return aliases;
 }
 
 // An export's file: saved beside the target and renamed over it on Commit.
@@ -78,15 +137,22 @@ void CQuorvaneDb::FileCreate(const std::string& path)
 
 void CQuorvaneDb::Create(const std::string& path, const Info& info)
 {
-    // A path it refuses is left alone; a new log that fails leaves nothing.
-    FileCreate(path);
+    DebugRoute();
+    InputAliasSource source;
+    {
+        std::lock_guard sourceLock(aliasSourceLock);
+        source = aliasSource;
+    }
+    const LogLayout layout = LayoutOf(info);
+    const std::vector<std::string> aliases = SchemaAliases(layout, source);
+    // The file takes its name only with its tables: a path it refuses is left
+    // alone, and a new log that fails or is killed on the way leaves no file
+    // under it.
     try {
-        CQuorvaneDb database(path, false);
-        database._info = info;
-        database.SchemaCreate();
-    } catch (...) {
-        DatabaseFilesRemove(path);
-        throw;
+        CConnection::FileCreate(
+            path, [&](CConnection& connection) { Database::SchemaCreate(connection, layout, aliases, Warn); });
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
     }
 }
 
@@ -94,14 +160,21 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
 {
     DebugRoute();
     Open(path);
-    if (validate && !Validate()) {
-        UserNoticeGet()->MessagePost(InvalidText);
-        throw database_error(InvalidText);
+    try {
+        if (validate && !Validate()) {
+            UserNoticeGet()->MessagePost(InvalidText);
+            throw database_error(InvalidText);
+        }
+    } catch (...) {
+        // No destructor runs for a wrapper whose construction failed.
+        CommitTimer::Remove(*this);
+        throw;
     }
 }
 
 CQuorvaneDb::~CQuorvaneDb()
 {
+    CommitTimer::Remove(*this);
     try {
         std::lock_guard lock(_lock);
         _CommitNow();
@@ -118,18 +191,26 @@ void CQuorvaneDb::_RequireOpen() const
 
 void CQuorvaneDb::Open(const std::string& path)
 {
-    std::lock_guard lock(_lock);
-    _writer.reset();
-    try {
-        _database.Open(path, CConnection::Access::ReadWrite);
-    } catch (const logdb_error& e) {
-        throw database_error(e.what());
+    {
+        std::lock_guard lock(_lock);
+        _writer.reset();
+        try {
+            _database.Open(path, CConnection::Access::ReadWrite);
+        } catch (const logdb_error& e) {
+            throw database_error(e.what());
+        }
+        _lastCommit = {};
+        _lastCheckpoint = {};
+        _journalChosen = false;
+        _writeAhead = false;
+        _uncheckpointed = false;
     }
-    _lastCommit = {};
+    CommitTimer::Add(*this);
 }
 
 void CQuorvaneDb::Close()
 {
+    CommitTimer::Remove(*this);
     std::lock_guard lock(_lock);
     _RequireOpen();
     std::string failure;
@@ -158,15 +239,7 @@ std::string CQuorvaneDb::NameGet() const
 
 LogLayout CQuorvaneDb::_Layout() const
 {
-    LogLayout layout;
-    layout.intervalMinutes = _info.interval.DecimalMinutes();
-    layout.mode = _info.mode;
-    layout.bath = _info.bath != 0;
-    layout.bathCount = _info.bathCount;
-    layout.statisticsMask = _info.statisticsMask;
-    for (const auto& [id, units] : _info.channels)
-        if (!IsBathId(id)) layout.channels.emplace(id, units);
-    return layout;
+    return LayoutOf(_info);
 }
 
 void CQuorvaneDb::SchemaCreate()
@@ -176,39 +249,18 @@ void CQuorvaneDb::SchemaCreate()
         std::lock_guard sourceLock(aliasSourceLock);
         source = aliasSource;
     }
-    // The aliases of the current configuration's inputs, taken before the
-    // wrapper's lock (innermost) is held.
-    std::map<std::uint16_t, std::string> inputs;
-    std::optional<CDeviceAccess> access;
-    if (!source) {
-        access.emplace();
-        std::vector<xstl::handle<IO::AIO>> points;
-        if (IEngine* engine = CDeviceAccess::EngineGet()) engine->NodeEnumerate(points);
-        for (const auto& point : points)
-            inputs.emplace(static_cast<const tessel::Property::id<IO::AIO, unsigned short>&>(*point).get(),
-                           static_cast<const tessel::Property::alias<IO::AIO>&>(*point).get());
-        source = [&inputs](std::uint16_t id) -> std::optional<std::string> {
-            const auto input = inputs.find(id);
-            if (input == inputs.end()) return std::nullopt;
-            return input->second;
-        };
+    LogLayout layout;
+    {
+        std::lock_guard lock(_lock);
+        _RequireOpen();
+        layout = _Layout();
     }
+    std::vector<std::string> aliases = SchemaAliases(layout, source);
     std::lock_guard lock(_lock);
     _RequireOpen();
-    const LogLayout layout = _Layout();
-    _aliases.clear();
-    _aliases.reserve(layout.channels.size() + 2);
-    if (layout.BathColumns() > 0) _aliases.push_back("Bath");
-    if (layout.BathColumns() > 1) _aliases.push_back("Bath2");
-    for (const auto& [id, units] : layout.channels) {
-        std::optional<std::string> alias = source ? source(id) : std::nullopt;
-        // A channel the configuration no longer has keeps its place in the
-        // list under a name of its own.
-        _aliases.push_back(alias ? *alias : "Input " + DecimalText(id));
-    }
+    _aliases = std::move(aliases);
     try {
-        Database::SchemaCreate(_database, layout, _aliases,
-                               [](const std::string& text) { UserNoticeGet()->MessagePost(text); });
+        Database::SchemaCreate(_database, layout, _aliases, Warn);
     } catch (const logdb_error& e) {
         throw database_error(e.what());
     }
@@ -336,8 +388,19 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
 {
     const std::int32_t reading = ++_reading;
     try {
+        if (!_journalChosen) {
+            // Others read while the log writes; the rollback journal serves
+            // too when another program keeps the file from changing mode.
+            _journalChosen = true;
+            _writeAhead = _database.WriteAheadBegin();
+            if (!_writeAhead) Plintho::Debug::Output("\n" + _database.NameGet() + " stays in rollback mode\n");
+        }
         if (!_writer) _writer.emplace(_database);
-        if (!_database.InTransaction()) _database.Begin();
+        if (!_database.InTransaction()) {
+            _database.Begin();
+            // The timer commits it when no further row does.
+            CommitTimer::Wake();
+        }
         CRowWriter& row = *_writer;
         row.RowBegin();
         row.IntegerSet(ReadingColumn, reading);
@@ -391,6 +454,9 @@ void CQuorvaneDb::_CommitIfDue()
 void CQuorvaneDb::_CommitNow()
 {
     if (!_database.IsOpen() || !_database.InTransaction()) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A commit that fails is tried again a spacing later, not at once.
+    _lastCommit = now;
     try {
         _database.Commit();
     } catch (const logdb_error& e) {
@@ -400,7 +466,60 @@ void CQuorvaneDb::_CommitNow()
         throw database_error(e.what());
     }
     _committedReading = _reading;
-    _lastCommit = std::chrono::steady_clock::now();
+    if (!_writeAhead) return;
+    const bool known = std::exchange(_uncheckpointed, true);
+    if (now - _lastCheckpoint >= CheckpointSpacing)
+        _CheckpointNow();
+    else if (!known)
+        CommitTimer::Wake();
+}
+
+void CQuorvaneDb::_CheckpointNow()
+{
+    _lastCheckpoint = std::chrono::steady_clock::now();
+    if (_database.Checkpoint()) _uncheckpointed = false;
+}
+
+std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
+{
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    // The timer never waits for the writer or the user-interface thread (a
+    // stop may wait seconds for another program): it comes back shortly.
+    std::unique_lock lock(_lock, std::try_to_lock);
+    if (!lock) return now + FlushRetry;
+    if (!_database.IsOpen()) return Clock::time_point::max();
+    if (_database.InTransaction() && now - _lastCommit >= CommitSpacing) {
+        try {
+            _CommitNow();
+        } catch (const std::exception& e) {
+            Plintho::Debug::Output(std::string("\nThe timer's commit failed: ") + e.what() + "\n");
+        }
+    }
+    // Only between transactions: a checkpoint never waits for the writer.
+    if (_uncheckpointed && !_database.InTransaction() && now - _lastCheckpoint >= CheckpointSpacing) _CheckpointNow();
+    Clock::time_point next = Clock::time_point::max();
+    if (_database.InTransaction()) next = _lastCommit + CommitSpacing;
+    if (_uncheckpointed) next = std::min(next, _lastCheckpoint + CheckpointSpacing);
+    return next;
+}
+
+bool CQuorvaneDb::Finish()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    _CommitNow();
+    _journalChosen = false;
+    _writeAhead = false;
+    _lastCheckpoint = std::chrono::steady_clock::now();
+    if (_database.FileFinish()) {
+        _uncheckpointed = false;
+        return true;
+    }
+    // The timer goes on copying pages into the file until the reader lets go.
+    _uncheckpointed = true;
+    CommitTimer::Wake();
+    return false;
 }
 
 void CQuorvaneDb::AddDirectEntry(const CTime& time, std::uint16_t id, double value)

@@ -1,7 +1,13 @@
-// A log writer for the crash tests: creates the log when it is not there,
-// then writes a row per reading as fast as it can and reports on its output
-// where it started ("start <last reading>") and every reading number it knows
-// to be on disk, one per line, until it is killed.
+// A log writer for the crash tests.
+//
+//   qvdatabase_log_child <log.qvd>
+//     creates the log when it is not there, then writes a row per reading as
+//     fast as it can and reports on its output where it started ("start
+//     <last reading>") and every reading number it knows to be on disk, one
+//     per line, until it is killed;
+//   qvdatabase_log_child --create <folder>
+//     makes new empty logs 0.qvd, 1.qvd, ... in the folder one after another
+//     and reports the number of each once it is made, until it is killed.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,34 +16,59 @@
 
 using namespace Orvik::Quorvane::Database;
 
+namespace {
+
+CQuorvaneDb::Info LogInfo()
+{
+    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
+    CQuorvaneDb::Info info;
+    info.channels = {{3, 1}, {7, 5}};
+    info.statisticsMask = 1 | 2;
+    return info; // interval 0: every reading is a row
+}
+
+void LogsMake(const std::filesystem::path& folder)
+{
+    const CQuorvaneDb::Info info = LogInfo();
+    for (int number = 0;; ++number) {
+        CQuorvaneDb::Create((folder / (std::to_string(number) + ".qvd")).string(), info);
+        std::printf("%d\n", number);
+        std::fflush(stdout);
+    }
+}
+
+void RowsWrite(const std::string& path)
+{
+    if (!std::filesystem::exists(path)) CQuorvaneDb::Create(path, LogInfo());
+    CQuorvaneDb log(path, true);
+    std::printf("start %d\n", log.LastReadingGet());
+    std::fflush(stdout);
+    std::int32_t reported = log.LastCommittedReadingGet();
+    for (double value = 0.0;; value += 0.5) {
+        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, value}, {7, -value}});
+        const std::int32_t committed = log.LastCommittedReadingGet();
+        if (committed != reported) {
+            reported = committed;
+            std::printf("%d\n", committed);
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: qvdatabase_log_child <log.qvd>\n", stderr);
+    const bool create = argc == 3 && std::string(argv[1]) == "--create";
+    if (argc != 2 && !create) {
+        std::fputs("usage: qvdatabase_log_child <log.qvd> | --create <folder>\n", stderr);
         return 2;
     }
-    const std::string path = argv[1];
     try {
-        if (!std::filesystem::exists(path)) {
-            CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
-            CQuorvaneDb::Info info;
-            info.channels = {{3, 1}, {7, 5}};
-            info.statisticsMask = 1 | 2;
-            CQuorvaneDb::Create(path, info); // interval 0: every reading is a row
-        }
-        CQuorvaneDb log(path, true);
-        std::printf("start %d\n", log.LastReadingGet());
-        std::fflush(stdout);
-        std::int32_t reported = log.LastCommittedReadingGet();
-        for (double value = 0.0;; value += 0.5) {
-            log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, value}, {7, -value}});
-            const std::int32_t committed = log.LastCommittedReadingGet();
-            if (committed != reported) {
-                reported = committed;
-                std::printf("%d\n", committed);
-                std::fflush(stdout);
-            }
-        }
+        if (create)
+            LogsMake(argv[2]);
+        else
+            RowsWrite(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

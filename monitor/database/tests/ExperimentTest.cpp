@@ -16,6 +16,7 @@
 #include "Shell/Engine.h"
 #include "config/Manager.h"
 #include "qvtest/ConfigSamples.h"
+#include "qvtest/LogCopy.h"
 #include "qvtest/StandIn.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/ThrownText.h"
@@ -131,6 +132,16 @@ protected:
     {
         const CTime now(true);
         return std::make_unique<CExperiment>(path, "test log", now, now, false, 0, 0, 0, 0, now, now);
+    }
+
+    /// The log at the scan interval with `ids` enabled, not yet started.
+    static std::unique_ptr<CExperiment> LogOpenRecording(const std::string& path, const std::vector<std::uint16_t>& ids)
+    {
+        auto log = LogOpen(path);
+        log->ScanIntervalSet();
+        for (const std::uint16_t id : ids)
+            log->IOEnable(id);
+        return log;
     }
 
     static Rows RowsRead(const std::string& path)
@@ -271,10 +282,7 @@ TEST_F(ExperimentTest, DirectModeAsksWithoutWaitingAndYesDropsOnlyThatInput)
 TEST_F(ExperimentTest, StartAndStopWhileRowsAreWritten)
 {
     const std::string path = LogCreate("loop.qvd", CExperiment::TimedMode, {3, 5, 7});
-    auto log = LogOpen(path);
-    log->ScanIntervalSet();
-    for (const std::uint16_t id : {3, 5, 7})
-        log->IOEnable(id);
+    auto log = LogOpenRecording(path, {3, 5, 7});
     for (int round = 0; round < 8; ++round) {
         const std::int32_t last = log->DatabaseGet().LastReadingGet();
         log->Start();
@@ -292,6 +300,37 @@ TEST_F(ExperimentTest, StartAndStopWhileRowsAreWritten)
     ASSERT_TRUE(qvtest::WaitUntil([&] { return log->DatabaseGet().LastReadingGet() >= written; }));
     log.reset();
     ExpectContiguous(RowsRead(path).readings);
+}
+
+TEST_F(ExperimentTest, AStopThatCannotFinishTheFileSaysSoOnTheDeviceStatusLog)
+{
+    const std::string path = LogCreate("held.qvd", CExperiment::TimedMode, {3, 5, 7});
+    auto log = LogOpenRecording(path, {3, 5, 7});
+    log->Start();
+    CQuorvaneDb& database = log->DatabaseGet();
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return database.LastCommittedReadingGet() >= 0; }));
+    // Another program reads from a snapshot it keeps while more rows come.
+    CConnection reader;
+    reader.Open(path, CConnection::Access::ReadOnly);
+    reader.Begin();
+    const std::size_t seen = RowsRead(path).readings.size();
+    CStatement count = reader.Prepare("SELECT count(*) FROM DataTable;");
+    ASSERT_TRUE(count.Step());
+    count.Reset();
+    ASSERT_TRUE(
+        qvtest::WaitUntil([&] { return database.LastCommittedReadingGet() >= static_cast<std::int32_t>(seen) + 1; }));
+    CDeviceAccess::StatusLog()->Take();
+    // The stop waits the busy time for the reader in vain (about 5 s).
+    log->Stop();
+    const std::string status = CDeviceAccess::StatusLog()->Take();
+    EXPECT_NE(status.find("could not be finished"), std::string::npos) << status;
+    EXPECT_NE(status.find(path), std::string::npos) << status;
+
+    // Once the reader lets go, the rows reach the file alone all the same.
+    reader.Rollback();
+    const std::int64_t rows = database.LastReadingGet() + 1;
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::CopiedRows(path, folder / "copy.qvd") == rows; },
+                                  std::chrono::milliseconds(30000)));
 }
 
 } // namespace

@@ -1,21 +1,40 @@
-// A log survives its writer being killed at any moment, and a closed log is
-// a plain database file other programs open read-only.
+// A log survives its writer being killed at any moment, even while it is
+// being made; its rows reach the disk without waiting for more readings, and
+// the file alone, as a user copies it, holds them within seconds while the
+// log runs and all of them once it is finished; a closed log is a plain
+// database file other programs open read-only.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Database/QuorvaneDb.h"
 #include "Database/UserNotice.h"
 #include "qvtest/ChildProcess.h"
+#include "qvtest/LogCopy.h"
 #include "qvtest/TempFolder.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
 using namespace Orvik::Quorvane::Database;
 using namespace std::chrono_literals;
+
+// A new log of the inputs `ids` in Celsius, named "Input <id>", a row per
+// reading.
+void LogCreate(const std::string& path, const std::vector<std::uint16_t>& ids)
+{
+    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
+    CQuorvaneDb::Info info;
+    for (const std::uint16_t id : ids)
+        info.channels[id] = 1;
+    CQuorvaneDb::Create(path, info);
+    CQuorvaneDb::InputAliasSourceSet({});
+}
 
 std::vector<std::int64_t> Readings(CConnection& connection)
 {
@@ -70,6 +89,139 @@ TEST(LogDurability, AWriterKilledAtRandomMomentsLeavesAValidLogThatGoesOn)
         last = log.LastReadingGet();
     }
 }
+
+// Twenty makers started and killed: about half a second each under the
+// sanitizers, most of it the program starting.
+TEST(LogDurability, ACreationKilledAtRandomMomentsLeavesNoFileOrAWholeEmptyLog)
+{
+    qvtest::CTempFolder folder("qvmake");
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> pause(0, 80);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::filesystem::path made = folder / std::to_string(round);
+        std::filesystem::create_directory(made);
+        {
+            qvtest::CChildProcess maker({QV_LOG_CHILD, "--create", made.string()});
+            ASSERT_TRUE(maker.Started());
+            // The first log is made: from now on the maker is inside Create.
+            ASSERT_TRUE(maker.LineRead(60s).has_value());
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+            maker.Kill();
+            maker.Wait();
+        }
+        int logs = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(made)) {
+            const std::string name = entry.path().filename().string();
+            if (name.front() == '.') continue; // a maker's own unfinished file, hidden
+            SCOPED_TRACE(name);
+            ASSERT_EQ(entry.path().extension(), ".qvd") << "no journal beside a log";
+            CQuorvaneDb log(entry.path().string(), true);
+            EXPECT_EQ(log.LastReadingGet(), -1);
+            ++logs;
+        }
+        EXPECT_GE(logs, 1);
+    }
+}
+
+TEST(LogDurability, WrittenRowsCommitWithoutAFurtherReading)
+{
+    qvtest::CTempFolder folder("qvquiet");
+    const std::string path = (folder / "quiet.qvd").string();
+    LogCreate(path, {3});
+    CQuorvaneDb log(path, true);
+    log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, 1.0}});
+    std::this_thread::sleep_for(10ms);
+    log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, 2.0}});
+    // Then the input falls silent: both rows reach the disk all the same.
+    const auto seen = [&] {
+        CConnection reader;
+        reader.Open(path, CConnection::Access::ReadOnly);
+        return Readings(reader).size();
+    };
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return seen() == 2; }, 10s)) << seen() << " rows on disk";
+    EXPECT_EQ(log.LastCommittedReadingGet(), 1);
+}
+
+TEST(LogDurability, WhileALogRunsTheFileAloneHoldsItsRowsWithinSeconds)
+{
+    qvtest::CTempFolder folder("qvlag");
+    const std::string path = (folder / "running.qvd").string();
+    LogCreate(path, {3, 7});
+    CQuorvaneDb log(path, true);
+    for (int row = 0; row < 3; ++row)
+        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}, {7, 1.0}});
+    log.Commit();
+    // The log stays open and running; a copy of its file alone catches up.
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::CopiedRows(path, folder / "copy.qvd") == 3; }, 30s))
+        << qvtest::CopiedRows(path, folder / "copy.qvd").value_or(-1) << " rows in the copy";
+}
+
+// What another program does with the file while the log is finished.
+enum class Reader { None, Idle, ReadingUntilShortlyAfter };
+
+class LogFinish : public testing::TestWithParam<Reader> {};
+
+TEST_P(LogFinish, LeavesEveryRowInTheFileAlone)
+{
+    qvtest::CTempFolder folder("qvfinish");
+    const std::string path = (folder / "finished.qvd").string();
+    LogCreate(path, {3});
+    CQuorvaneDb log(path, true);
+    CConnection other;
+    std::thread release;
+    for (int row = 0; row < 40; ++row) {
+        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
+        if (row == 19) {
+            log.Commit();
+            if (GetParam() != Reader::None) {
+                other.Open(path, CConnection::Access::ReadOnly);
+                EXPECT_EQ(Readings(other).size(), 20u);
+            }
+            // A snapshot from before the last rows, let go while the log
+            // is being finished.
+            if (GetParam() == Reader::ReadingUntilShortlyAfter) {
+                other.Begin();
+                EXPECT_EQ(Readings(other).size(), 20u);
+            }
+        }
+    }
+    if (GetParam() == Reader::ReadingUntilShortlyAfter)
+        release = std::thread([&] {
+            std::this_thread::sleep_for(300ms);
+            other.Rollback();
+        });
+    EXPECT_TRUE(log.Finish());
+    if (release.joinable()) release.join();
+    EXPECT_EQ(qvtest::CopiedRows(path, folder / "copy.qvd"), 40);
+    if (GetParam() == Reader::None) {
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        CConnection reader;
+        reader.Open(path, CConnection::Access::ReadOnly);
+        CStatement mode = reader.Prepare("PRAGMA journal_mode;");
+        ASSERT_TRUE(mode.Step());
+        EXPECT_EQ(mode.Text(0), "delete");
+    }
+    // A finished log goes on when rows come again.
+    log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, 40.0}});
+    log.Commit();
+    EXPECT_EQ(log.LastCommittedReadingGet(), 40);
+}
+
+std::string ReaderName(const testing::TestParamInfo<Reader>& info)
+{
+    switch (info.param) {
+    case Reader::None:
+        return "None";
+    case Reader::Idle:
+        return "Idle";
+    default:
+        return "ReadingUntilShortlyAfter";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherReaders, LogFinish,
+                         testing::Values(Reader::None, Reader::Idle, Reader::ReadingUntilShortlyAfter), ReaderName);
 
 TEST(LogDurability, AClosedLogOpensReadOnlyInTheCommandLineShell)
 {

@@ -292,6 +292,42 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
     EXPECT_TRUE(std::filesystem::exists(Path("keep.qvd-wal")));
 }
 
+TEST_F(QuorvaneDbTest, InputsWhoseColumnsWouldShareANameAreRefusedByTheirAlias)
+{
+    struct Case {
+        std::string second;      // alias of input 7; input 3 is "Probe" in Celsius
+        std::int32_t units;      // unit of input 7
+        std::uint32_t bathCount; // remote control with baths when above 0
+        std::string refused;     // the alias named, empty when the log is made
+    };
+    const Case cases[] = {
+        {"Probe", 1, 0, "Probe"}, // the same alias and unit
+        {"PROBE", 1, 0, "PROBE"}, // column names ignore case
+        {"Probe", 2, 0, ""},      // another unit, other columns
+        {"bath", 1, 1, "bath"},   // the bath's column
+        {"Bath2", 1, 1, ""},      // no second bath
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        CQuorvaneDb::InputAliasSourceSet(
+            [&](std::uint16_t id) -> std::optional<std::string> { return id == 3 ? "Probe" : c.second; });
+        CQuorvaneDb::Info info = TwoChannels(c.bathCount > 0 ? 2 : 0, 1 | 2);
+        info.bathCount = c.bathCount;
+        info.channels[7] = c.units;
+        const std::string path = Path("same.qvd");
+        if (c.refused.empty()) {
+            EXPECT_NO_THROW(CQuorvaneDb::Create(path, info));
+        } else {
+            EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb::Create(path, info); }),
+                      "Two inputs of the log are called \"" + c.refused +
+                          "\" and are logged in the same unit, so their columns would have the same name. "
+                          "Please give one of them another alias.");
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        DatabaseFilesRemove(path);
+    }
+}
+
 TEST_F(QuorvaneDbTest, TheCommittedReadingIsWhatAnotherReaderSees)
 {
     CQuorvaneDb::Create(Path(), TwoChannels());

@@ -117,17 +117,25 @@ public:
     QString ConfigurationGet() const { return _configuration; }
     QString PathOf(const QString& name) const { return _folder.path() + "/" + name; }
 
-    /// Command 32804 with the new-document dialog answered (`name`.qvi in
-    /// the folder) and, when `reminder`, the differential thermocouples'
-    /// reminder acknowledged. The new monitor, or null.
-    Orvik::Quorvane::Input::CInputDoc* InputMonitorNew(const QString& name, bool reminder)
+    /// The next new-document dialog answered: `name` in the folder, or
+    /// cancelled for an empty name.
+    void NewDocumentAnswer(const QString& name)
     {
         ui->Dialog([this, name](QDialog& dialog) {
+            if (name.isEmpty()) return dialog.reject();
             auto& create = dynamic_cast<Orvik::Quorvane::CDocCreateDialog&>(dialog);
             create.LocationEdit()->setText(_folder.path());
             create.TitleEdit()->setText(name);
             dialog.accept();
         });
+    }
+
+    /// Command 32804 with the new-document dialog answered (`name`.qvi in
+    /// the folder) and, when `reminder`, the differential thermocouples'
+    /// reminder acknowledged. The new monitor, or null.
+    Orvik::Quorvane::Input::CInputDoc* InputMonitorNew(const QString& name, bool reminder)
+    {
+        NewDocumentAnswer(name);
         if (reminder) ui->Answer(Orvik::Ui::Button::Ok);
         MainFrameGet().CommandGet(Orvik::Quorvane::Command::NewInputMonitor)->trigger();
         Orvik::Quorvane::CBaseDoc* document = nullptr;

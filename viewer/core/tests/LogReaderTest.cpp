@@ -244,6 +244,7 @@ TEST_F(LogReaderTest, AWriterAddingRowsNeverFailsALoad)
     LogMake(path, Layout(1, 1), {"a"}, 200, [](int row) { return std::vector<std::optional<double>>{row}; });
     CConnection writer;
     writer.Open(path, CConnection::Access::ReadWrite);
+    ASSERT_TRUE(writer.WriteAheadBegin()); // as the monitor writes a running log
     std::atomic<bool> done{false};
     std::thread adding([&] {
         CRowWriter rows(writer);

@@ -1,14 +1,17 @@
 // One connection to a log database file, and its prepared statements.
 //
 // Every connection waits up to 5 s for a lock another program holds.
-// Read-write connections use a write-ahead journal with full synchronisation,
-// so a committed row survives a crash; closing one switches the file back to
-// a rollback journal, so a closed log is a single file that opens read-only
-// anywhere.
+// Read-write connections synchronise fully, so a committed row survives a
+// crash. The file stays in rollback-journal mode, a single file, until a
+// writer asks for the write-ahead journal, which lets other programs read
+// while it commits often; finishing the file (and every close) copies every
+// committed page into the file itself and leaves that mode again, so a
+// finished log is a single file that opens read-only anywhere.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,18 +86,38 @@ public:
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 
-    /// Creates a new, empty database file and closes it. Refuses a path that
-    /// exists (nothing there is touched); an empty path is invalid_argument
-    /// "Path".
-    static void FileCreate(const std::filesystem::path& path);
+    /// Creates a new database file, whole or not at all: it is made under a
+    /// hidden temporary name in the same folder (".<name>.tmp-<process>-..."),
+    /// `build` writes into it, and only once that has returned and the file
+    /// is closed does it take its name, never over a file that took the name
+    /// meanwhile. Refuses a path that exists (nothing there is touched); an
+    /// empty path is invalid_argument "Path". On failure the temporary file
+    /// is removed; a process killed on the way leaves only that hidden file.
+    static void FileCreate(const std::filesystem::path& path, const std::function<void(CConnection&)>& build = {});
 
     /// Opens an existing file; never creates one. Throws logdb_error when the
     /// file is missing, is not a regular file or is not a database. A name
     /// that begins "file:" is a file name like any other, never a URI.
     void Open(const std::filesystem::path& path, Access access);
-    /// Closes the connection (read-write: back to a rollback journal first,
-    /// unless another program holds the file). Never throws.
+    /// Closes the connection; read-write: what is not committed is rolled
+    /// back and the file is finished first (FileFinish). Never throws.
     void Close() noexcept;
+
+    /// Read-write: the write-ahead journal, for a writer that commits often
+    /// while others read. False when it could not be had (another program
+    /// held a lock the busy time long); the file then stays in rollback
+    /// mode, which serves as well, only slower.
+    bool WriteAheadBegin() noexcept;
+    /// Read-write: copies the committed pages of the write-ahead journal into
+    /// the file itself, as far as other readers allow, without waiting. True
+    /// when the file alone now holds everything committed.
+    bool Checkpoint() noexcept;
+    /// Read-write, no transaction open: makes the file alone hold everything
+    /// committed and leaves the write-ahead journal when no other connection
+    /// has the file open. A reader whose snapshot holds pages back is waited
+    /// for the busy time. True when the file alone is whole; false when a
+    /// reader kept committed pages in the journal beside it.
+    bool FileFinish() noexcept;
     bool IsOpen() const { return _database != nullptr; }
     /// The file's full path as the engine reports it.
     std::string NameGet() const;
@@ -119,6 +142,9 @@ public:
     bool InTransaction() const;
 
 private:
+    /// Runs a journal-mode statement; the mode it reports, empty on failure.
+    std::string _JournalModeSet(const char* sql) noexcept;
+
     sqlite3* _database = nullptr;
     Access _access = Access::ReadOnly;
 };

@@ -96,6 +96,9 @@ public:
     CExperiment& operator=(const CExperiment&) = delete;
 
     void Start();
+    /// Ends logging, then finishes the file: every row in the .qvd itself.
+    /// When another program's snapshot keeps rows out of it, the
+    /// device-status log says so and names the file.
     void Stop();
     bool IsActive() const;
 

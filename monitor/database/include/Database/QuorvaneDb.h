@@ -3,8 +3,11 @@
 // and remote-control modes) or per cycle of input updates (direct mode),
 // with the statistics of the readings in between.
 //
-// Rows commit at once when the last commit is at least 250 ms old, else with
-// the first row after that: durable at logging rates, batched under load.
+// Rows commit at once when the last commit is at least 250 ms old, else 250 ms
+// after it, with a further row or without one: durable at logging rates,
+// batched under load. While a log writes, its file is in write-ahead mode and
+// the committed pages reach the file itself every 2 s; finishing the log puts
+// all of them there and leaves that mode, so the file alone is the whole log.
 #pragma once
 
 #include <chrono>
@@ -89,6 +92,17 @@ public:
     std::int32_t LastCommittedReadingGet() const;
     /// Commits the rows written so far.
     void Commit();
+    /// Commits the rows written so far and makes the file alone hold all of
+    /// them, back in rollback mode when no other program has it open. False
+    /// when another program's snapshot kept rows in the journal beside it
+    /// the busy time long; they reach the file once it lets go. Writing
+    /// again takes up the write-ahead journal again.
+    bool Finish();
+    /// What the commit timer does: commits the open rows when their commit
+    /// is due and copies committed pages into the file when that is due;
+    /// nothing while another thread uses the database. When to call again;
+    /// time_point::max() for nothing pending.
+    std::chrono::steady_clock::time_point Flush() noexcept;
 
     /// Exports what `options` ask for: the rows written so far are committed,
     /// then the file is read in a transaction of its own while the log may
@@ -115,12 +129,14 @@ private:
     void _RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _CommitIfDue();
     void _CommitNow();
+    void _CheckpointNow();
     LogLayout _Layout() const;
     std::vector<AliasRow> _AliasRows();
 
     // Guards every member below and the connection: the user-interface calls
-    // never overlap the writer. Innermost: nothing is called under it that
-    // takes another lock.
+    // and the commit timer never overlap the writer. Innermost but for the
+    // commit timer's wake-up lock: nothing else that takes a lock is called
+    // under it.
     mutable std::mutex _lock;
     CConnection _database;
     Info _info;
@@ -133,7 +149,11 @@ private:
     std::int32_t _reading = -1;
     std::int32_t _committedReading = -1;
     std::optional<CRowWriter> _writer;
-    std::chrono::steady_clock::time_point _lastCommit;
+    std::chrono::steady_clock::time_point _lastCommit; // the last commit tried
+    std::chrono::steady_clock::time_point _lastCheckpoint;
+    bool _journalChosen = false;  // the writer asked for write-ahead since the open or the finish
+    bool _writeAhead = false;     // and has it
+    bool _uncheckpointed = false; // committed pages may be only in the journal
 };
 
 } // namespace Orvik::Quorvane::Database

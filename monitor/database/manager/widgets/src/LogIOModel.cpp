@@ -1,6 +1,7 @@
 #include "LogManager/LogIOModel.h"
 
 #include <cmath>
+#include <limits>
 
 #include "LogManager/LogText.h"
 #include "Plintho/Debug.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr double MatchTolerance = 0.002;
 constexpr double IntervalMinimum = 0.001;
 constexpr double IntervalMaximum = 1e11;
+
+// The longest interval a log keeps: a longer one would be cut to it.
+CQuorvaneDb::CRelativeTime Longest()
+{
+    CQuorvaneDb::CRelativeTime longest;
+    longest.FromDecimalDays(std::numeric_limits<double>::infinity());
+    return longest;
+}
 
 } // namespace
 
@@ -150,12 +159,6 @@ std::optional<std::string> CLogIOModel::Ok(const Controls& controls)
     const std::optional<double> value = Text::TypedNumberRead<double>(controls.interval);
     if (!value) return NotANumberText;
     if (*value < IntervalMinimum || *value > IntervalMaximum) return RangeText;
-    if (_info.channels.empty()) return NoChannelText;
-    std::uint32_t mask = 0;
-    for (std::size_t i = 0; i < controls.statistics.size(); ++i)
-        if (controls.statistics[i]) mask |= 1u << i;
-    if (mask == 0) return NoStatisticText;
-    _info.statisticsMask = mask;
     CQuorvaneDb::CRelativeTime interval;
     switch (controls.unit) {
     case 0:
@@ -174,6 +177,17 @@ std::optional<std::string> CLogIOModel::Ok(const Controls& controls)
         interval.FromDecimalSeconds(*value);
         break;
     }
+    // Only what reaches the longest interval is cut to it.
+    const CQuorvaneDb::CRelativeTime longest = Longest();
+    if (interval == longest)
+        return "Please enter an interval of at most " + DecimalText(static_cast<std::int64_t>(longest.DecimalDays())) +
+               " days.";
+    if (_info.channels.empty()) return NoChannelText;
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < controls.statistics.size(); ++i)
+        if (controls.statistics[i]) mask |= 1u << i;
+    if (mask == 0) return NoStatisticText;
+    _info.statisticsMask = mask;
     _info.interval = interval;
     _statistics = controls.statistics;
     return std::nullopt;

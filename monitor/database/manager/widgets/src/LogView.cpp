@@ -294,9 +294,7 @@ void CLogView::LogActivate(int row)
     }
     _LogChange(row, experiment, [&] {
         if (experiment->StartTimeGet() == experiment->StopTimeGet()) experiment->StartTimeSet(LogNow());
-        const bool was = experiment->IsActive();
-        experiment->Start();
-        if (!was && experiment->IsActive()) _CountAdd(1);
+        _RunningSet(experiment, true);
     });
 }
 
@@ -306,25 +304,52 @@ void CLogView::LogDeactivate(int row)
     if (!experiment) return;
     // A grey log is stopped like any other: it must not run on unseen.
     _LogChange(row, experiment, [&] {
-        const bool was = experiment->IsActive();
-        experiment->Stop();
-        if (was && !experiment->IsActive()) _CountAdd(-1);
+        _RunningSet(experiment, false);
         experiment->StopTimeSet(LogNow());
     });
 }
 
-// A start or stop: a failure is shown and leaves the row as the log is; the
-// file is rewritten either way.
-void CLogView::_LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change)
+// The one place that moves the running-log count for a start or stop: by what
+// the log did, also when the change throws halfway (a stop ends the logging
+// before the last rows go to disk, and that can fail).
+void CLogView::_RunningSet(const ExperimentHandle& experiment, bool running)
+{
+    const bool was = experiment->IsActive();
+    const auto recount = [&] {
+        const bool is = experiment->IsActive();
+        if (is != was) _CountAdd(is ? 1 : -1);
+    };
+    try {
+        if (running)
+            experiment->Start();
+        else
+            experiment->Stop();
+    } catch (...) {
+        recount();
+        throw;
+    }
+    recount();
+}
+
+// A failed start or stop is shown; the row then shows the log as it is.
+void CLogView::_Attempt(const std::function<void()>& change)
 {
     try {
         change();
-        TimeTextSet(row);
     } catch (const std::exception& e) {
         DatabaseErrorShow(e.what(), this);
     } catch (...) {
         Plintho::Debug::Output("Unknown exception in CLogView::ItemCheck.\n");
     }
+}
+
+// A start or stop: the file is rewritten either way.
+void CLogView::_LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change)
+{
+    _Attempt([&] {
+        change();
+        TimeTextSet(row);
+    });
     if (RowFind(experiment.get()) == row) _StateShow(row);
     if (_document != nullptr) _document->FileRewrite();
 }
@@ -334,12 +359,15 @@ void CLogView::LogsDeactivateAll()
     for (int row = 0; row < rowCount(); ++row) {
         const ExperimentHandle experiment = RowLogGet(row);
         if (!experiment || !experiment->IsActive()) continue;
-        _CountAdd(-1);
-        experiment->Stop();
-        experiment->StopTimeSet(LogNow());
-        item(row, TimeColumn)
-            ->setText(QString::fromStdString(LogPeriodText(experiment->StartTimeGet(), experiment->StopTimeGet())));
-        _StateShow(row);
+        // One log that fails to stop keeps none of the others running.
+        _Attempt([&] {
+            _RunningSet(experiment, false);
+            experiment->StopTimeSet(LogNow());
+            item(row, TimeColumn)
+                ->setText(QString::fromStdString(LogPeriodText(experiment->StartTimeGet(), experiment->StopTimeGet())));
+        });
+        if (_document == nullptr) return; // closed from a box
+        if (RowFind(experiment.get()) == row) _StateShow(row);
     }
     if (_document != nullptr) _document->FileRewrite();
 }

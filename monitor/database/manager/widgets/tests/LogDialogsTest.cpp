@@ -185,6 +185,22 @@ TEST_F(LogDialogs, OkValidatesThenWritesTheInformation)
     EXPECT_EQ(info.interval, CRelativeTime(0, 0, 1, 26, 400));
 }
 
+TEST_F(LogDialogs, AnIntervalLongerThanALogKeepsIsRefusedNotCut)
+{
+    CLogIOModel model(info, {}, source);
+    model.ChannelToggle(0);
+    const std::string tooLong = "Please enter an interval of at most 21350398 days.";
+    const std::pair<const char*, int> refused[] = {{"1e11", 0}, {"1e11", 1}, {"1e11", 2}, {"21350399", 0}};
+    for (const auto& [text, unit] : refused) {
+        EXPECT_EQ(model.Ok(Controls(text, unit)), tooLong) << text << " in unit " << unit;
+        EXPECT_EQ(info.interval, CRelativeTime(0, 0, 1)) << "left as it was";
+    }
+    EXPECT_EQ(model.Ok(Controls("21350398", 0)), std::nullopt);
+    EXPECT_EQ(info.interval, CRelativeTime(21350398, 0, 0));
+    EXPECT_EQ(model.Ok(Controls("1e11", 3)), std::nullopt);
+    EXPECT_EQ(info.interval.DecimalSeconds(), 1e11);
+}
+
 TEST_F(LogDialogs, ReadOnlyFormNamesRowsByTheirStoredAlias)
 {
     info.channels = {{7, Unit::Kelvin}, {3, Unit::Celsius}, {4, Unit::Celsius}}; // 4 is gone from the engine

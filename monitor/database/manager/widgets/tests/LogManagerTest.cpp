@@ -427,6 +427,38 @@ TEST_F(LogManagerTest, ScheduleFiresEachDueActionOnceAcrossManagers)
     EXPECT_EQ(ActiveCount(), 0);
 }
 
+TEST_F(LogManagerTest, TheRunningCountFollowsTheLogsWhenAStopFails)
+{
+    CLogDoc* document = NewDocument("plant.qvl");
+    const ExperimentHandle logs[] = {LogAdd(*document, "first.qvd", {3}), LogAdd(*document, "second.qvd", {5}),
+                                     LogAdd(*document, "third.qvd", {7})};
+    CLogView& view = View(document);
+    for (int row = 0; row < 3; ++row)
+        Click(view, row);
+    ASSERT_EQ(ActiveCount(), 3);
+
+    // Its file is gone from under it: the stop fails once the log stopped.
+    logs[0]->DatabaseGet().Close();
+    ui->Answer(Button::Ok);
+    Click(view, 0);
+    EXPECT_EQ(ui->Requests().back().box.caption, CLogView::DatabaseErrorCaption);
+    EXPECT_FALSE(logs[0]->IsActive());
+    EXPECT_EQ(ActiveCount(), 2);
+    EXPECT_EQ(view.item(0, CLogView::StateColumn)->checkState(), Qt::Unchecked);
+
+    // Deactivating them all: a stop that fails keeps neither the others
+    // running nor the count up.
+    logs[1]->DatabaseGet().Close();
+    ui->Answer(Button::Ok);
+    document->LogsDeactivate();
+    EXPECT_EQ(ui->Requests().back().box.caption, CLogView::DatabaseErrorCaption);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(logs[row]->IsActive()) << row;
+        EXPECT_EQ(view.item(row, CLogView::StateColumn)->checkState(), Qt::Unchecked) << row;
+    }
+    EXPECT_EQ(ActiveCount(), 0);
+}
+
 TEST_F(LogManagerTest, ScheduleEditAndDescriptionsNeverMarkModified)
 {
     CLogDoc* document = NewDocument("plant.qvl");

@@ -102,6 +102,8 @@ private:
     void _OnDocumentClosing();
     void _OnInputAliasChanged(IO::AIO& input);
     void _StateShow(int row);
+    void _RunningSet(const ExperimentHandle& experiment, bool running);
+    void _Attempt(const std::function<void()>& change);
     void _LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change);
     void _ColumnFit(int column, const QString& text);
     void _CountAdd(int delta);

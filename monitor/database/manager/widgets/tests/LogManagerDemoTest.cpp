@@ -1,0 +1,152 @@
+// End to end: the monitor in-process on the demonstration configuration, a
+// log made, started and stopped in the log manager as a user does it, and
+// its file copied alone, as a file manager copies it, the moment the log
+// stops: the copy opens in SQLite with every row, also when another program
+// holds the file at that moment, and also when the program's close stops it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "LogDb/Connection.h"
+#include "LogManager/LogDoc.h"
+#include "LogManager/LogIO.h"
+#include "LogManager/LogView.h"
+#include "Shell/Dialogs.h"
+#include "Workspace/WorkspaceDoc.h"
+#include "qvtest/EventsUntil.h"
+#include "qvtest/LogCopy.h"
+#include "qvtest/MonitorRun.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+using namespace Orvik::Quorvane::Database;
+using Orvik::Ui::Button;
+
+class LogManagerDemo : public testing::Test {
+protected:
+    LogManagerDemo()
+        : demo({{Workspace::TemplateAdd, false, Workspace::CommandsConnect},
+                {LogManagerTemplateAdd, false, LogManagerCommandsConnect}})
+    {
+    }
+
+    void Trigger(int id)
+    {
+        demo.MainFrameGet().CommandsUpdate();
+        demo.MainFrameGet().CommandGet(id)->trigger();
+    }
+
+    /// Edit > New Log in the log list's window: `name` in the folder, every
+    /// input at the scan interval ("Direct").
+    void LogNew(CLogView& view, const std::string& name)
+    {
+        QMdiArea* area = demo.MainFrameGet().MdiAreaGet();
+        for (QMdiSubWindow* window : area->subWindowList())
+            if (window->widget() == &view) area->setActiveSubWindow(window);
+        demo.ui->File(demo.PathOf(QString::fromStdString(name))).Dialog([](QDialog& dialog) {
+            auto& settings = dynamic_cast<CLogIO&>(dialog);
+            dialog.findChild<QRadioButton*>(QString::number(CLogIOModel::Direct))->click();
+            settings.ChannelsGet()->horizontalHeader()->sectionClicked(0);
+            dialog.accept();
+        });
+        QMenu* edit = demo.MainFrameGet().MenuGet(QStringLiteral("&Edit"));
+        ASSERT_NE(edit, nullptr);
+        QAction* newLog = edit->findChild<QAction*>(QStringLiteral("32841"));
+        ASSERT_NE(newLog, nullptr);
+        emit edit->aboutToShow();
+        ASSERT_TRUE(newLog->isEnabled());
+        newLog->trigger();
+    }
+
+    /// A workspace and in it a log manager, as the File menu makes them,
+    /// listing one new log, `name`; null when any of it failed.
+    CLogView* LogManagerWithALog(const std::string& name)
+    {
+        if (!demo.StartedGet()) return nullptr;
+        demo.NewDocumentAnswer("Lab");
+        demo.NewDocumentAnswer(QString());
+        Trigger(Command::NewWorkspace);
+        demo.ui->Clear(); // answers the workspace did not ask for
+        demo.NewDocumentAnswer("Logs");
+        Trigger(Command::NewLogManager);
+        CLogDoc* document = nullptr;
+        for (auto* docTemplate : demo.ApplicationGet().DocTemplatesGet())
+            for (auto* open : docTemplate->DocumentsGet())
+                if (auto* logs = dynamic_cast<CLogDoc*>(open)) document = logs;
+        if (document == nullptr || document->ViewsGet().empty()) return nullptr;
+        CLogView& view = *document->ViewsGet().front();
+        LogNew(view, name);
+        return view.rowCount() == 1 ? &view : nullptr;
+    }
+
+    static void Click(CLogView& view, int row) { view.ItemClick(view.ItemGet(row, CLogView::StateColumn)); }
+
+    /// Starts the row's log and runs it until it has written a row (the demo
+    /// scans every 4 s; the first complete reading writes at once).
+    static void RunAWhile(CLogView& view, int row)
+    {
+        const ExperimentHandle log = view.RowLogGet(row);
+        const std::int32_t before = log->DatabaseGet().LastReadingGet();
+        Click(view, row);
+        ASSERT_TRUE(log->IsActive());
+        EXPECT_TRUE(qvtest::EventsUntil([&] { return log->DatabaseGet().LastReadingGet() > before; }))
+            << "rows within a minute";
+    }
+
+    std::optional<std::int64_t> Copied(const std::string& name)
+    {
+        return qvtest::CopiedRows(demo.PathOf(QString::fromStdString(name)).toStdString(),
+                                  demo.PathOf(QStringLiteral("copy.qvd")).toStdString());
+    }
+
+    qvtest::CMonitorDemo demo;
+};
+
+TEST_F(LogManagerDemo, AStoppedLogCopiedAloneHoldsEveryRow)
+{
+    CLogView* list = LogManagerWithALog("run1.qvd");
+    ASSERT_NE(list, nullptr);
+    CLogView& view = *list;
+    const ExperimentHandle log = view.RowLogGet(0);
+    RunAWhile(view, 0);
+    Click(view, 0);
+    ASSERT_FALSE(log->IsActive());
+    EXPECT_EQ(Copied("run1.qvd"), log->DatabaseGet().LastReadingGet() + 1);
+
+    // Again while another program has the file open and has read from it.
+    RunAWhile(view, 0);
+    CConnection other;
+    other.Open(demo.PathOf("run1.qvd").toStdString(), CConnection::Access::ReadOnly);
+    CStatement count = other.Prepare("SELECT count(*) FROM DataTable;");
+    ASSERT_TRUE(count.Step());
+    EXPECT_GE(count.Integer(0), 1);
+    count.Reset();
+    Click(view, 0);
+    ASSERT_FALSE(log->IsActive());
+    EXPECT_EQ(Copied("run1.qvd"), log->DatabaseGet().LastReadingGet() + 1);
+    EXPECT_EQ(demo.MainFrameGet().ActiveLogCountGet(), 0);
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
+{
+    CLogView* list = LogManagerWithALog("run2.qvd");
+    ASSERT_NE(list, nullptr);
+    const ExperimentHandle log = list->RowLogGet(0);
+    RunAWhile(*list, 0);
+    demo.ui->Answer(Button::Yes); // deactivate it and leave the program
+    demo.MainFrameGet().close();
+    EXPECT_FALSE(log->IsActive());
+    EXPECT_EQ(Copied("run2.qvd"), log->DatabaseGet().LastReadingGet() + 1);
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+} // namespace
