@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -217,24 +218,26 @@ std::vector<std::string> TickLabels(const CChartModel& model, int columns = 1000
 // numbers at all on a chart without series.
 TEST(ChartModel, TimeTicksTellThePointsTimes)
 {
+    // A 0.94-minute log of 12 points, each labelled with its time.
+    std::map<std::int64_t, std::string> log;
+    for (std::int64_t point = 0; point < 12; ++point)
+        log[point] = Orvik::Chart::NumberText(0.94 * static_cast<double>(point) / 11.0, 3);
     struct Case {
         const char* name;
         std::int64_t points;
         int series;
         double tickStep, perPoint;
         int decimals;
-        std::vector<std::pair<std::int64_t, std::string>> labels;
+        std::map<std::int64_t, std::string> labels;
         std::vector<std::string> expected;
     };
+    const std::vector<std::string> page = {"0.0", "1.0", "2.0", "3.0", "4.0",  "5.0",
+                                           "6.0", "7.0", "8.0", "9.0", "10.0", "11.0"};
     const Case cases[] = {
         // A page of 120 points a tenth of a minute apart, a tick every 10.
-        {"page", 120, 2, 10, 0.1, 1, {}, {"0.0", "1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0", "8.0", "9.0", "10.0",
-                                         "11.0"}},
-        // A 0.94-minute log of 12 labelled points, a tick every 3 points.
-        {"labelled", 12, 1, 3, 1.0, 3,
-         {{0, "0.000"}, {1, "0.085"}, {2, "0.171"}, {3, "0.256"}, {4, "0.342"}, {5, "0.427"}, {6, "0.513"},
-          {7, "0.598"}, {8, "0.684"}, {9, "0.769"}, {10, "0.855"}, {11, "0.940"}},
-         {"0.000", "0.256", "0.513", "0.769"}},
+        {"page", 120, 2, 10, 0.1, 1, {}, page},
+        // The log, a tick every 3 points.
+        {"labelled", 12, 1, 3, 1.0, 3, log, {"0.000", "0.256", "0.513", "0.769"}},
         // Labels on some points only: the others are no times of this axis.
         {"some labels", 100, 1, 20, 0.5, 1, {{40, "label"}}, {"label"}},
         // Nothing loaded: one empty point, no series.
@@ -255,8 +258,6 @@ TEST(ChartModel, TimeTicksTellThePointsTimes)
     }
     // Without a step of its own the axis picks round times, still on the chart.
     CChartModel model;
-    model.PointCountSet(1);
-    EXPECT_TRUE(TickLabels(model).empty()) << "empty chart";
     model.PointCountSet(50);
     model.SeriesCountSet(1);
     for (const auto& tick : model.FrameGet(400).timeTicks)

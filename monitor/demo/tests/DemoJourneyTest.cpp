@@ -1,0 +1,110 @@
+// The monitor whole on the demonstration as qvdemo leaves it, the way a user
+// meets it: the program starts on the demo workspace without asking, the
+// report shows live values, the chart draws inside its page in the first
+// minute, a unit chosen is there again after the program is closed and
+// started again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <QComboBox>
+
+#include "Demo/DemoDocument.h"
+#include "Demo/DemoFiles.h"
+#include "Input/ChartSettings.h"
+#include "Input/InputChart.h"
+#include "Input/InputDoc.h"
+#include "Input/InputReport.h"
+#include "Input/InputWnd.h"
+#include "Input/UnitBar.h"
+#include "Monitor/Templates.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/Workspace.h"
+#include "qvtest/EventsUntil.h"
+#include "qvtest/MonitorRun.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+using namespace Orvik::Quorvane::Input;
+using qvtest::EventsUntil;
+
+QString DemoWrite(const QString& folder)
+{
+    ::setenv("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario", 1);
+    Orvik::Demo::FilesWrite(folder.toStdString());
+    return folder + "/" + Orvik::Demo::ConfigurationName;
+}
+
+CInputDoc* DemoMonitor(qvtest::CMonitorRun& run)
+{
+    for (CDocTemplate* docTemplate : run.ApplicationGet().DocTemplatesGet())
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            if (document->PathNameGet() == run.PathOf(Orvik::Demo::InputMonitorName))
+                return dynamic_cast<CInputDoc*>(document);
+    return nullptr;
+}
+
+CInputWnd& FrameOf(CInputDoc& document)
+{
+    return dynamic_cast<CInputWnd&>(*document.FramesGet().front());
+}
+
+TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
+{
+    qvtest::CMonitorRun run(DemoWrite, ProgramTemplates());
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_NE(WorkspaceGet(), nullptr) << "the demo workspace opens";
+    EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    CInputWnd& frame = FrameOf(*monitor);
+
+    CInputReport& report = frame.ReportGet();
+    const auto shown = [&](unsigned short id) {
+        return !report.item(report.ItemGet(id), CInputReport::Value)->text().isEmpty();
+    };
+    EXPECT_TRUE(EventsUntil([&] {
+        return shown(Orvik::Demo::TypeK) && shown(Orvik::Demo::ColdJunction) && shown(Orvik::Demo::Voltmeter);
+    })) << "live values in the report";
+
+    // The first points lie inside the page shown, and the page is short
+    // enough that a minute of them is plain to see.
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    // The type K thermocouple's series: its first points drawn (the first
+    // may be a gap, taken before the first scan).
+    std::vector<std::int64_t> drawn;
+    EXPECT_TRUE(EventsUntil([&] {
+        drawn.clear();
+        for (std::int64_t point = 0; point < std::min<std::int64_t>(model.PointCountGet(), 10); ++point)
+            if (model.ValueGet(0, point) != CChartViewCore::NoValue) drawn.push_back(point);
+        return drawn.size() >= 2;
+    })) << "the chart draws";
+    const auto [start, end] = model.VisibleRangeGet();
+    EXPECT_EQ(start, 0.0);
+    for (const std::int64_t point : drawn)
+        EXPECT_LT(static_cast<double>(point), end) << "on the page";
+    const ChartSettings settings = monitor->ChartSettingsGet();
+    const double pageSeconds =
+        (end - start) * model.AxisGet(Orvik::Chart::AxisId::Time).perPoint / TimeUnitScale(settings.TimeUnit);
+    EXPECT_GT(pageSeconds, 60.0);
+    EXPECT_LE(pageSeconds, 600.0) << "a minute is at least a tenth of the page";
+
+    QComboBox* units = frame.UnitBarGet().ListGet();
+    units->setCurrentIndex(units->findText("Fahrenheit"));
+    EXPECT_EQ(frame.ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_TRUE(run.ui->Requests().empty()) << run.ui->BoxTexts().join("\n").toStdString();
+
+    ASSERT_TRUE(run.Restart());
+    ASSERT_NE(WorkspaceGet(), nullptr) << "the workspace reopens";
+    EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
+    CInputDoc* again = DemoMonitor(run);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(FrameOf(*again).UnitBarGet().ActiveUnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_EQ(FrameOf(*again).ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_TRUE(run.ui->Requests().empty()) << "no box: " << run.ui->BoxTexts().join("\n").toStdString();
+}
+
+} // namespace
