@@ -1,8 +1,8 @@
 // The monitor whole on the demonstration as qvdemo leaves it, the way a user
 // meets it: the program starts on the demo workspace without asking, the
 // report shows live values, the chart draws inside its page in the first
-// minute, a unit chosen is there again after the program is closed and
-// started again.
+// minute, the log records once started, a unit chosen is there again after
+// the program is closed and started again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 #include "Input/InputReport.h"
 #include "Input/InputWnd.h"
 #include "Input/UnitBar.h"
+#include "LogManager/LogDoc.h"
+#include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Workspace.h"
@@ -38,13 +40,17 @@ QString DemoWrite(const QString& folder)
     return folder + "/" + Orvik::Demo::ConfigurationName;
 }
 
-CInputDoc* DemoMonitor(qvtest::CMonitorRun& run)
+template <class Document> Document* Open(qvtest::CMonitorRun& run, const char* name)
 {
     for (CDocTemplate* docTemplate : run.ApplicationGet().DocTemplatesGet())
         for (CBaseDoc* document : docTemplate->DocumentsGet())
-            if (document->PathNameGet() == run.PathOf(Orvik::Demo::InputMonitorName))
-                return dynamic_cast<CInputDoc*>(document);
+            if (document->PathNameGet() == run.PathOf(name)) return dynamic_cast<Document*>(document);
     return nullptr;
+}
+
+CInputDoc* DemoMonitor(qvtest::CMonitorRun& run)
+{
+    return Open<CInputDoc>(run, Orvik::Demo::InputMonitorName);
 }
 
 CInputWnd& FrameOf(CInputDoc& document)
@@ -91,6 +97,19 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
         (end - start) * model.AxisGet(Orvik::Chart::AxisId::Time).perPoint / TimeUnitScale(settings.TimeUnit);
     EXPECT_GT(pageSeconds, 60.0);
     EXPECT_LE(pageSeconds, 600.0) << "a minute is at least a tenth of the page";
+
+    // The log manager's log starts as the user starts it, and records.
+    auto* logs = Open<Database::CLogDoc>(run, Orvik::Demo::LogManagerName);
+    ASSERT_NE(logs, nullptr);
+    ASSERT_EQ(logs->ExperimentsGet().size(), 1u);
+    Database::ExperimentHandle log = logs->ExperimentsGet().front();
+    EXPECT_FALSE(log->IsActive()) << "ready, not running";
+    auto* logView = logs->FramesGet().front()->findChild<Database::CLogView*>();
+    ASSERT_NE(logView, nullptr);
+    logView->LogActivate(0);
+    EXPECT_TRUE(EventsUntil([&] { return log->DatabaseGet().LastCommittedReadingGet() >= 1; })) << "rows recorded";
+    logView->LogDeactivate(0);
+    EXPECT_FALSE(log->IsActive());
 
     QComboBox* units = frame.UnitBarGet().ListGet();
     units->setCurrentIndex(units->findText("Fahrenheit"));
