@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include <QComboBox>
@@ -22,6 +21,7 @@
 #include "LogManager/LogDoc.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
+#include "Profile/Profile.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
@@ -32,13 +32,6 @@ namespace {
 using namespace Orvik::Quorvane;
 using namespace Orvik::Quorvane::Input;
 using qvtest::EventsUntil;
-
-QString DemoWrite(const QString& folder)
-{
-    ::setenv("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario", 1);
-    Orvik::Demo::FilesWrite(folder.toStdString());
-    return folder + "/" + Orvik::Demo::ConfigurationName;
-}
 
 template <class Document> Document* Open(qvtest::CMonitorRun& run, const char* name)
 {
@@ -60,7 +53,14 @@ CInputWnd& FrameOf(CInputDoc& document)
 
 TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
 {
-    qvtest::CMonitorRun run(DemoWrite, ProgramTemplates());
+    // The program once on the bare configuration; closed, qvdemo writes the
+    // demo beside it, as scripts/run does before every start.
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+    }));
     ASSERT_TRUE(run.StartedGet());
     ASSERT_NE(WorkspaceGet(), nullptr) << "the demo workspace opens";
     EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
@@ -117,6 +117,7 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     EXPECT_TRUE(run.ui->Requests().empty()) << run.ui->BoxTexts().join("\n").toStdString();
 
     ASSERT_TRUE(run.Restart());
+    ASSERT_TRUE(run.StartedGet());
     ASSERT_NE(WorkspaceGet(), nullptr) << "the workspace reopens";
     EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
     CInputDoc* again = DemoMonitor(run);

@@ -1,10 +1,10 @@
 // The monitoring program in-process for the monitor's tests: a temporary
-// folder and profile, a configuration document named in the profile (or
-// whatever a preparation writes there), the scripted user, a recording data
-// exchange server, and the application object started with the given
-// document kinds (no last workspace), restartable on the same files. The
-// demo variant runs on the demonstration configuration with the stand-in
-// converter's scenario; InputMonitorNew opens a new input monitor on it.
+// folder and profile, a configuration document named in the profile, the
+// scripted user, a recording data exchange server, and the application
+// object started with the given document kinds (no last workspace) and
+// started again after the user closed it (Restart). The demo variant runs
+// on the demonstration configuration with the stand-in converter's
+// scenario; InputMonitorNew opens a new input monitor on it.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -66,56 +64,50 @@ struct DataExchange {
 
 class CMonitorRun {
 public:
-    /// Writes what the program starts on into the folder and the profile;
-    /// returns the configuration document's path.
-    using Preparation = std::function<QString(const QString& folder)>;
-
     CMonitorRun(const Orvik::Config::CManager& configuration,
                 std::vector<Orvik::Quorvane::TemplateRegistration> templates,
                 const std::string& configurationName = "Monitor.qvc", DataExchange exchange = DataExchange())
-        : CMonitorRun(
-              [&](const QString& folder) {
-                  const QString path = folder + "/" + QString::fromStdString(configurationName);
-                  configuration.Write(path.toStdString());
-                  Orvik::Profile::CProfile profile;
-                  profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, path);
-                  profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
-                  return path;
-              },
-              std::move(templates), exchange)
-    {
-    }
-    CMonitorRun(const Preparation& prepare, std::vector<Orvik::Quorvane::TemplateRegistration> templates,
-                DataExchange exchange = DataExchange())
-        : ui(std::make_shared<Orvik::Ui::CScriptedUi>()), _scope(ui), _templates(std::move(templates)),
-          _exchange(exchange)
+        : ui(std::make_shared<Orvik::Ui::CScriptedUi>()), _scope(ui)
     {
         Application();
-        _configuration = prepare(_folder.path());
-        if (exchange.tcpPort != 0) {
-            Orvik::Profile::CProfile profile;
-            profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::TcpPort, exchange.tcpPort);
-        }
-        _Start();
+        _configuration = _folder.path() + "/" + QString::fromStdString(configurationName);
+        configuration.Write(_configuration.toStdString());
+        Orvik::Profile::CProfile profile;
+        profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, _configuration);
+        profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
+        if (exchange.tcpPort != 0) profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::TcpPort, exchange.tcpPort);
+        Orvik::Quorvane::DdeServerReset();
+        if (exchange.sessionBus)
+            Orvik::Quorvane::DdeFactorySet(Orvik::Quorvane::SessionBusDdeFactory());
+        else
+            Orvik::Quorvane::DdeFactorySet(
+                [this](const std::string&, const std::string&) { return dde = new CRecordingDde; });
+        _templates = std::move(templates);
+        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), _templates);
+        _started = _application->InitInstance();
     }
     virtual ~CMonitorRun()
     {
-        _Stop();
+        if (_application) _application->ExitInstance();
+        _application.reset(); // deletes the recording server too
         Orvik::Quorvane::DdeFactorySet({});
     }
     CMonitorRun(const CMonitorRun&) = delete;
     CMonitorRun& operator=(const CMonitorRun&) = delete;
 
-    /// Closes the main window as the user does, ends the program and starts
-    /// it again on the same folder and profile. Whether it started.
-    bool Restart()
+    /// The user closes the main window, the program ends and, after
+    /// `meanwhile` (files copied or changed while it is not running), starts
+    /// again on the same profile and folder. False, with the program still
+    /// running, when the close was refused.
+    bool Restart(const std::function<void()>& meanwhile = {})
     {
-        MainFrameGet().close();
-        _Stop();
-        // The frames closed go with a turn of the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        _Start();
-        return _started;
+        if (!MainFrameGet().close()) return false;
+        _application->ExitInstance();
+        _application.reset();
+        if (meanwhile) meanwhile();
+        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), _templates);
+        _started = _application->InitInstance();
+        return true;
     }
 
     bool StartedGet() const { return _started; }
@@ -149,30 +141,11 @@ public:
     CRecordingDde* dde = nullptr; // owned by the shell's server slot; null on the session bus
 
 private:
-    void _Start()
-    {
-        Orvik::Quorvane::DdeServerReset();
-        if (_exchange.sessionBus)
-            Orvik::Quorvane::DdeFactorySet(Orvik::Quorvane::SessionBusDdeFactory());
-        else
-            Orvik::Quorvane::DdeFactorySet(
-                [this](const std::string&, const std::string&) { return dde = new CRecordingDde; });
-        _application = std::make_unique<Orvik::Quorvane::CApplication>(QStringList(), _templates);
-        _started = _application->InitInstance();
-    }
-    void _Stop()
-    {
-        if (_application) _application->ExitInstance();
-        _application.reset(); // deletes the recording server too
-        dde = nullptr;
-    }
-
     CTempProfile _profile;
     QTemporaryDir _folder;
     Orvik::Ui::CServicesScope _scope;
-    std::vector<Orvik::Quorvane::TemplateRegistration> _templates;
-    DataExchange _exchange;
     QString _configuration;
+    std::vector<Orvik::Quorvane::TemplateRegistration> _templates;
     std::unique_ptr<Orvik::Quorvane::CApplication> _application;
     bool _started = false;
 };
