@@ -1,8 +1,7 @@
-// qvdemo FOLDER: writes FOLDER/Demo.qvc, a configuration with a model 201 on
-// the stand-in converter (id 26) and a simulator (id 27), a type K
-// thermocouple with its cold junction, a voltmeter and a differential
-// thermocouple; and, when FOLDER holds no monitor profile yet, one that
-// names the document.
+// qvdemo FOLDER: writes the demonstration into FOLDER (Demo/DemoFiles.h):
+// the configurations, the workspace with its input monitor and log manager
+// when missing, and the monitor profile (FOLDER/Orvik/Quorvane Monitor.ini)
+// naming the configuration and the workspace.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,8 +9,7 @@
 #include <QSettings>
 #include <QString>
 
-#include "Demo/DemoDocument.h"
-#include "Profile/Profile.h"
+#include "Demo/DemoFiles.h"
 
 int main(int argc, char* argv[])
 {
@@ -21,19 +19,8 @@ int main(int argc, char* argv[])
     }
     try {
         const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path document = folder / "Demo.qvc";
-        Orvik::Demo::Demo().Write(document.string());
-
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
-        Orvik::Profile::CProfile profile;
-        if (!std::filesystem::exists(profile.FileNameGet().toStdString())) {
-            if (!profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath,
-                                 QString::fromStdString(document.string()))) {
-                std::fprintf(stderr, "qvdemo: cannot write %s\n", profile.FileNameGet().toLocal8Bit().constData());
-                return 1;
-            }
-        }
+        Orvik::Demo::FilesWrite(folder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvdemo: %s\n", e.what());
         return 1;

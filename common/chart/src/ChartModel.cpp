@@ -410,7 +410,12 @@ CChartModel::Frame CChartModel::FrameGet(int columns, int tickPixels) const
         frame.series.push_back(std::move(out));
     }
 
-    // Time ticks: the axis' step, thinned to fit; or a round time step.
+    // Time ticks: the axis' step, thinned to fit; or a round time step. A
+    // tick stands on a point of the chart (none past the last one) and says
+    // that point's time: its label where the points carry labels, else the
+    // point times the time a point stands for. A chart without series has
+    // no times to tell.
+    if (_series.empty()) return frame;
     const Axis& time = _axes[static_cast<int>(AxisId::Time)];
     const double fit = std::max(1.0, static_cast<double>(columns) / tickPixels);
     double step = time.tickStep;
@@ -421,16 +426,19 @@ CChartModel::Frame CChartModel::FrameGet(int columns, int tickPixels) const
     } else {
         step = RoundStep(count / fit);
     }
-    if (std::isfinite(step) && step > 0.0) {
-        for (double k = std::ceil(frame.first / step); k * step <= static_cast<double>(frame.end) + 1e-9; ++k) {
-            const double point = k * step;
-            const double nearest = std::round(point);
-            std::string label;
-            if (std::abs(point - nearest) < 1e-6 && nearest < static_cast<double>(_labels.size()))
-                label = _labels[static_cast<std::size_t>(nearest)];
-            if (label.empty()) label = NumberText(point * time.perPoint, time.decimals);
-            frame.timeTicks.push_back({point, std::move(label)});
+    if (!std::isfinite(step) || !(step > 0.0)) return frame;
+    const bool labelled = !_labels.empty();
+    const double last = static_cast<double>(frame.end - 1);
+    for (double k = std::ceil(frame.first / step); k * step <= last + 1e-9; ++k) {
+        const double point = k * step;
+        if (!labelled) {
+            frame.timeTicks.push_back({point, NumberText(point * time.perPoint, time.decimals)});
+            continue;
         }
+        const double nearest = std::round(point);
+        if (std::abs(point - nearest) < 1e-6 && nearest < static_cast<double>(_labels.size()) &&
+            !_labels[static_cast<std::size_t>(nearest)].empty())
+            frame.timeTicks.push_back({nearest, _labels[static_cast<std::size_t>(nearest)]});
     }
     return frame;
 }

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,24 +189,81 @@ TEST(ChartModel, TicksAndNumbers)
     EXPECT_EQ(ValueTicks(-1, 1, 4, 0), (std::vector<double>{-1, 0, 1})); // "0.5" would show as "0"
     EXPECT_EQ(ValueTicks(5, 5, 5, 0), (std::vector<double>{5}));
 
-    // Time ticks: the axis' step in points, labelled point x time per point
-    // or with the point's label; thinned when they would crowd.
+    // Time ticks: the axis' step in points, labelled point x time per point;
+    // thinned when they would crowd.
     CChartModel model;
     model.PointCountSet(100);
+    model.SeriesCountSet(1);
     model.AxisModify(AxisId::Time, [](auto& axis) {
         axis.tickStep = 20;
         axis.perPoint = 0.5;
         axis.decimals = 1;
     });
-    model.PointLabelSet(40, "label");
     auto ticks = model.FrameGet(1000).timeTicks;
-    std::vector<std::string> labels;
-    for (const auto& tick : ticks)
-        labels.push_back(tick.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"0.0", "10.0", "label", "30.0", "40.0", "50.0"}));
+    ASSERT_EQ(ticks.size(), 5u);
+    EXPECT_EQ(ticks[4].label, "40.0");
     ticks = model.FrameGet(200).timeTicks; // room for 2.5 intervals: every 40 points
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[1].point, 40.0);
+}
+
+std::vector<std::string> TickLabels(const CChartModel& model, int columns = 1000)
+{
+    std::vector<std::string> labels;
+    for (const auto& tick : model.FrameGet(columns).timeTicks)
+        labels.push_back(tick.label);
+    return labels;
+}
+
+// Every tick stands on a point the chart has, and says that point's time:
+// none past the last point, no point number where a label is missing, no
+// numbers at all on a chart without series.
+TEST(ChartModel, TimeTicksTellThePointsTimes)
+{
+    // A 0.94-minute log of 12 points, each labelled with its time.
+    std::map<std::int64_t, std::string> log;
+    for (std::int64_t point = 0; point < 12; ++point)
+        log[point] = Orvik::Chart::NumberText(0.94 * static_cast<double>(point) / 11.0, 3);
+    struct Case {
+        const char* name;
+        std::int64_t points;
+        int series;
+        double tickStep, perPoint;
+        int decimals;
+        std::map<std::int64_t, std::string> labels;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> page = {"0.0", "1.0", "2.0", "3.0", "4.0",  "5.0",
+                                           "6.0", "7.0", "8.0", "9.0", "10.0", "11.0"};
+    const Case cases[] = {
+        // A page of 120 points a tenth of a minute apart, a tick every 10.
+        {"page", 120, 2, 10, 0.1, 1, {}, page},
+        // The log, a tick every 3 points.
+        {"labelled", 12, 1, 3, 1.0, 3, log, {"0.000", "0.256", "0.513", "0.769"}},
+        // Labels on some points only: the others are no times of this axis.
+        {"some labels", 100, 1, 20, 0.5, 1, {{40, "label"}}, {"label"}},
+        // Nothing loaded: one empty point, no series.
+        {"empty", 1, 0, 0, 1.0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        CChartModel model;
+        model.PointCountSet(c.points);
+        model.SeriesCountSet(c.series);
+        model.AxisModify(AxisId::Time, [&](auto& axis) {
+            axis.tickStep = c.tickStep;
+            axis.perPoint = c.perPoint;
+            axis.decimals = c.decimals;
+        });
+        for (const auto& [point, text] : c.labels)
+            model.PointLabelSet(point, text);
+        EXPECT_EQ(TickLabels(model), c.expected) << c.name;
+    }
+    // Without a step of its own the axis picks round times, still on the chart.
+    CChartModel model;
+    model.PointCountSet(50);
+    model.SeriesCountSet(1);
+    for (const auto& tick : model.FrameGet(400).timeTicks)
+        EXPECT_LE(tick.point, 49.0) << tick.label;
 }
 
 // Appends on one thread while another takes frames (run under TSan too).

@@ -248,7 +248,8 @@ void CChartDialog::Optimize_()
 
     _s.Page = static_cast<float>(page);
     _s.Duration = static_cast<float>(duration);
-    _s.TickSpacing = static_cast<float>(FloorToMultiple(page / 10.0, 10.0 * step));
+    // A page too short for ten round ticks still gets a spacing above 0.
+    _s.TickSpacing = static_cast<float>(std::max(FloorToMultiple(page / 10.0, 10.0 * step), step));
     _s.Decimals = std::max(0, decimals - 1);
 
     _durationText = FloatText(_s.Duration);

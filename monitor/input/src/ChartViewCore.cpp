@@ -392,6 +392,11 @@ int CChartViewCore::SeriesCountGet() const
 
 void CChartViewCore::SizeApply(int width)
 {
+    {
+        // Stopped: the document may be gone while the window still resizes.
+        std::lock_guard guard(_lock);
+        if (_closing) return;
+    }
     const Input::ChartSettings s = _document.ChartSettingsGet();
     const int plot = PlotWidthGet();
     const auto [start, end] = _model->VisibleRangeGet();

@@ -97,6 +97,17 @@ TEST(ChartDialog, OptimisationFitsThePlotWidthAndTheScanInterval)
     fitted.OptimizeAutomatic(true);
     EXPECT_LE(small.PointCount() * small.BytesPerReading(), fitted.BudgetGet());
     EXPECT_GT(small.PointCount(), 0);
+
+    // However narrow the plot, a page and a tick spacing above 0.
+    for (const std::int32_t width : {1, 20, 99}) {
+        ChartSettings narrow;
+        narrow.PlotWidth = width;
+        CChartDialog optimiser(narrow, memory);
+        optimiser.OptimizeAutomatic(true);
+        EXPECT_GT(narrow.Page, 0.0f) << width;
+        EXPECT_GT(narrow.TickSpacing, 0.0f) << width;
+        EXPECT_LE(narrow.TickSpacing, narrow.Page) << width;
+    }
 }
 
 TEST(ChartDialog, PercentOfTheBudgetTheSettingsUse)

@@ -298,6 +298,10 @@ TEST_F(ChartView, NothingIsDrawnAfterStop)
     const int requests = refreshRequests;
     static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*nodes[1]).set("After");
     EXPECT_EQ(refreshRequests.load(), requests) << "the aliases are no longer observed";
+    // The window may still be resized (its frame closing) after the document went.
+    const int reads = document.reads;
+    view->SizeApply(400);
+    EXPECT_EQ(document.reads, reads) << "the document is not asked";
 }
 
 TEST_F(ChartView, StopWhileAnUpdateWaitsForTheLock)

@@ -14,7 +14,11 @@ class FakeChartDocument : public Orvik::Quorvane::Input::IChartDocument {
 public:
     using ChartSettings = Orvik::Quorvane::Input::ChartSettings;
 
-    ChartSettings ChartSettingsGet() override { return settings; }
+    ChartSettings ChartSettingsGet() override
+    {
+        ++reads;
+        return settings;
+    }
     void ChartSettingsSet(const ChartSettings& s, bool notify) override
     {
         settings = s;
@@ -34,6 +38,7 @@ public:
     bool pending = false;
     int notifications = 0;
     int stores = 0;
+    int reads = 0;
     std::vector<std::map<unsigned short, std::uint32_t>> reports;
     std::optional<std::int32_t> yDecimals;
 };

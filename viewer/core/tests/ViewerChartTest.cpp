@@ -108,6 +108,33 @@ TEST(ViewerChartTest, TimeAxisScale)
     EXPECT_EQ(chart.Model().PointLabelGet(1), "01/02/24 03:04:01");
 }
 
+// What the time axis prints is a time of the log: the labels of its points,
+// nothing past the last one, nothing on an empty chart.
+TEST(ViewerChartTest, TimeAxisLabelsAreTimesOfTheLog)
+{
+    V::CViewerChart chart(nullptr);
+    std::vector<std::string> labels;
+    const auto ticks = [&] {
+        labels.clear();
+        for (const auto& tick : chart.Model().FrameGet(600).timeTicks)
+            labels.push_back(tick.label);
+        return labels;
+    };
+    chart.Reset();
+    EXPECT_TRUE(ticks().empty()) << "nothing loaded";
+
+    // 12 rows over 0.94 minutes, elapsed from 0.
+    V::CViewerData data = Data(12, [](int, std::int64_t) { return 1.0f; });
+    for (std::int64_t p = 0; p < 12; ++p)
+        data.elapsed[static_cast<std::size_t>(p)] = static_cast<float>(0.94 * p / 11);
+    chart.DataLoad(data, std::nullopt);
+    EXPECT_EQ(ticks(), (std::vector<std::string>{"0.000", "0.256", "0.513", "0.769"}));
+    data.xChoice = V::TimeOnly;
+    chart.DataLoad(data, std::nullopt);
+    for (const std::string& label : ticks())
+        EXPECT_EQ(label.size(), 8u) << label;
+}
+
 TEST(ViewerChartTest, AutomaticRange)
 {
     V::CViewerChart chart(nullptr);

@@ -142,7 +142,8 @@ public:
     void ScrollToStart();
     void TitleSet(std::string text);
     std::string TitleGet() const;
-    /// The time axis shows a point's label, when it has one, in place of its time.
+    /// Once points carry labels, the time axis shows those labels in place
+    /// of computed times, and ticks only at labelled points.
     void PointLabelSet(std::int64_t point, std::string text);
     std::string PointLabelGet(std::int64_t point) const;
     void PointLabelsClear();
@@ -154,7 +155,7 @@ public:
     bool ToolbarShownGet() const;
 
     /// What a repaint of a plot `columns` pixels wide needs; time ticks at
-    /// least `tickPixels` apart.
+    /// least `tickPixels` apart, on visible points only, none without series.
     Frame FrameGet(int columns, int tickPixels = 80) const;
 
 private:

@@ -354,9 +354,10 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
     valueAxis(frame.axes[static_cast<int>(AxisId::Value)], false, geometry.valueWidth);
     valueAxis(frame.axes[static_cast<int>(AxisId::SecondValue)], true, geometry.secondWidth);
 
-    // Time axis: a label under each tick.
+    // Time axis: a label under each tick, at the middle of its point's
+    // slot, where the series draw that point.
     const double count = static_cast<double>(frame.end - frame.first);
-    auto xOf = [&](double point) { return plot.left() + (point - frame.first) / count * plot.width(); };
+    auto xOf = [&](double point) { return plot.left() + (point - frame.first + 0.5) / count * plot.width(); };
     const Axis& time = frame.axes[static_cast<int>(AxisId::Time)];
     if (time.shown) {
         for (const auto& tick : frame.timeTicks) {

@@ -1,17 +1,28 @@
 // The demonstration configuration: a model 201 on the stand-in converter
 // (id 26) and a simulator (id 27), a type K thermocouple with its cold
 // junction, a voltmeter and a differential thermocouple on a simulated
-// reference. qvdemo writes it; tests run the monitor on it.
+// reference; and the model 201 alone, a configuration of one instrument.
+// qvdemo writes both; tests run the monitor on them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "HAL/Model201/AD201Layout.h"
+#include "HAL/Model201/Converter201.h"
 #include "config/Manager.h"
 
 namespace Orvik::Demo {
 
 constexpr std::uint16_t Converter = 26;
 constexpr std::uint16_t Simulator = 27;
+
+// The inputs' ids.
+constexpr std::uint16_t TypeK = 1;
+constexpr std::uint16_t ColdJunction = 2;
+constexpr std::uint16_t Voltmeter = 3;
+constexpr std::uint16_t DifferentialK = 4;
+constexpr std::uint16_t SimulatedReference = 5;
 
 inline Config::Node::CHardware Hardware(std::uint16_t kind, std::uint16_t id, const char* text)
 {
@@ -34,32 +45,57 @@ inline Config::Node::CInput Input(std::uint16_t id, std::int16_t code, std::uint
     return input;
 }
 
-/// The demonstration configuration.
-inline Config::CManager Demo()
+/// The model 201's settings block: the converter's defaults but one sample a
+/// reading, so a scan of the demo's inputs takes about half a second (eight
+/// samples take four) and values and chart points come at once.
+inline std::vector<char> ConverterSettings()
+{
+    HAL::Implementation::AD201Settings settings;
+    HAL::Implementation::CConverter201::DefaultsWrite(settings);
+    settings.Set(HAL::Implementation::AD201::Averaging, 1);
+    const auto* bytes = reinterpret_cast<const char*>(settings.data());
+    return std::vector<char>(bytes, bytes + settings.size());
+}
+
+/// The model 201 on the stand-in converter alone with its three inputs: a
+/// configuration of one instrument, as the subset tool reduces it.
+inline Config::CManager DemoOne()
 {
     Config::CManager document;
     Config::Node::CHardware converter = Hardware(1, Converter, "Demo");
-    Config::Node::CHardware simulator = Hardware(0, Simulator, "Demo");
+    converter.block.parameters = ConverterSettings();
     // Channel and subchannel of each input on its device.
     converter.block.analogInputs[1] = {0, 0, 0.0, 0.0};
     converter.block.analogInputs[2] = {0, 1, 0.0, 0.0};
     converter.block.analogInputs[3] = {1, 0, 0.0, 0.0};
+    document.hardware = {converter};
+
+    Config::Node::CInput typeK = Input(TypeK, 8, Converter, "Type K");
+    typeK.reference = ColdJunction;
+    Config::Node::CInput coldJunction = Input(ColdJunction, 3, Converter, "Cold junction");
+    coldJunction.calibration = Orvik::IO::CCalibration({{0.0, {0.0, 100.0}}}); // volts to kelvin
+    Config::Node::CInput voltmeter = Input(Voltmeter, 0, Converter, "Voltmeter");
+    voltmeter.parameter = 9;
+    document.inputs = {typeK, coldJunction, voltmeter};
+    return document;
+}
+
+/// The demonstration configuration: the one instrument and a simulator.
+inline Config::CManager Demo()
+{
+    Config::CManager document = DemoOne();
+    Config::Node::CHardware simulator = Hardware(0, Simulator, "Demo");
     // The simulator starts each of its channels at the descriptor's millivolts.
     simulator.block.analogInputs[4] = {0, 0, 1.0, 0.0};
     simulator.block.analogInputs[5] = {1, 0, 2981.5, 0.0};
-    document.hardware = {converter, simulator};
+    document.hardware.push_back(simulator);
 
-    Config::Node::CInput typeK = Input(1, 8, Converter, "Type K");
-    typeK.reference = 2;
-    Config::Node::CInput coldJunction = Input(2, 3, Converter, "Cold junction");
-    coldJunction.calibration = Orvik::IO::CCalibration({{0.0, {0.0, 100.0}}}); // volts to kelvin
-    Config::Node::CInput voltmeter = Input(3, 0, Converter, "Voltmeter");
-    voltmeter.parameter = 9;
-    Config::Node::CInput simulated = Input(5, 3, Simulator, "Simulated reference");
+    Config::Node::CInput simulated = Input(SimulatedReference, 3, Simulator, "Simulated reference");
     simulated.calibration = Orvik::IO::CCalibration({{0.0, {0.0, 100.0}}});
-    Config::Node::CInput differential = Input(4, 16, Simulator, "Differential K");
-    differential.reference = 5;
-    document.inputs = {typeK, coldJunction, voltmeter, differential, simulated};
+    Config::Node::CInput differential = Input(DifferentialK, 16, Simulator, "Differential K");
+    differential.reference = SimulatedReference;
+    document.inputs.push_back(differential);
+    document.inputs.push_back(simulated);
     return document;
 }
 

@@ -99,6 +99,7 @@ void CInputChart::OnInitialUpdate(CInputWnd& frame)
     _document.ClosingSubject::attach(AspectClosing, &_closingObserver);
     _documentObserved = true;
     _unitBar.ActiveUnitSet(_document.DisplayUnitGet());
+    _unitApplied = true;
     UnitListSet();
     // Once as stored, once optimised for this machine's budget.
     ChartSettings settings = _document.ChartSettingsGet();
@@ -140,6 +141,14 @@ void CInputChart::SettingsApply()
     _timerBar.TimeUnitSet(s.TimeUnit);
     _timerBar.Restart();
     Widget().Refresh();
+}
+
+void CInputChart::Unit_(const Unit::Type unit)
+{
+    Core().UnitSet(unit);
+    if (!_unitApplied || unit == _document.DisplayUnitGet()) return;
+    _document.DisplayUnitSet(unit);
+    _document.SetModifiedFlag(true);
 }
 
 void CInputChart::DocumentInputsShow()

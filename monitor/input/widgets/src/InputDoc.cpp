@@ -173,7 +173,9 @@ void CInputDoc::InputRemove(const xstl::handle<IO::AInput>& input)
 ChartSettings CInputDoc::ChartSettingsGet()
 {
     if (CInputChart* chart = ChartGet()) {
-        _settings.PlotWidth = chart->PlotWidthGet();
+        // A chart not laid out yet has no plot width: the last one stays.
+        const int width = chart->PlotWidthGet();
+        if (width > 0) _settings.PlotWidth = width;
         _settings.SeriesCount = chart->SeriesCountGet();
     }
     if (IEngine* engine = CDeviceAccess::EngineGet()) {

@@ -94,15 +94,17 @@ TEST(DataExchangeDemo, ValuesReachTheSessionBusAndTcpClients)
             input->tessel::Property::alias<Orvik::IO::AIO>::get();
     ASSERT_EQ(aliases.size(), 5u);
 
-    // The welcome carries the first scan interval the hardware has, and each
-    // input once it has a value: connect until every input has one.
-    double interval = 0;
+    // The welcome carries the first scan interval the hardware had when the
+    // server started (0 or the simulator's when the devices had not signed on
+    // by then), and each input once it has a value: connect until every
+    // input has one.
+    std::set<double> intervals = {0.0};
     {
         Orvik::Quorvane::CDeviceAccess access;
         for (const auto& device : Orvik::Quorvane::CDeviceAccess::EngineGet()->ConnectionEnumerate())
-            if ((interval = device->GetScanInterval()) > 0) break;
+            if (device->GetScanInterval() > 0) intervals.insert(device->GetScanInterval());
     }
-    ASSERT_GT(interval, 0);
+    ASSERT_GT(intervals.size(), 1u);
     std::unique_ptr<Plintho::Network::TCP::CConnection> client;
     QuorvaneTCPDataServer::CMessageDecoder decoder;
     CMessage welcome;
@@ -114,7 +116,7 @@ TEST(DataExchangeDemo, ValuesReachTheSessionBusAndTcpClients)
         return welcome.UnsignedGet(1) == aliases.size();
     })) << "every input's value within a minute";
     ASSERT_EQ(welcome.IdGet(), CMessage::WelcomeId);
-    EXPECT_DOUBLE_EQ(welcome.DoubleGet(0), interval);
+    EXPECT_EQ(intervals.count(welcome.DoubleGet(0)), 1u) << welcome.DoubleGet(0);
     ASSERT_EQ(welcome.UnsignedGet(1), aliases.size());
     for (std::size_t k = 0; k < aliases.size(); ++k) {
         const auto id = static_cast<unsigned short>(welcome.UnsignedGet(2 + 2 * k));

@@ -70,6 +70,57 @@ TEST_F(Monitor, ReopeningRestoresBarsLegendUnitAndLayoutFile)
     EXPECT_FALSE(again.ChartGet().Core().ModelGet()->LegendShownGet()) << "the layout file";
 }
 
+// A new monitor's time axis shows a page of its history, never the whole of
+// it, and the file keeps a usable page and tick spacing.
+TEST_F(Monitor, ANewMonitorShowsAPageAndStoresIt)
+{
+    CInputDoc* document = run.InputMonitorNew("page", true);
+    ASSERT_NE(document, nullptr);
+    CInputWnd& frame = FrameOf(*document);
+    const ChartSettings settings = document->ChartSettingsGet();
+    EXPECT_GT(settings.Page, 0.0f);
+    EXPECT_LT(settings.Page, settings.Duration);
+    EXPECT_GT(settings.TickSpacing, 0.0f);
+    EXPECT_LE(settings.TickSpacing, settings.Page);
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    const auto [start, end] = model.VisibleRangeGet();
+    EXPECT_EQ(start, 0.0);
+    EXPECT_GT(end, 0.0);
+    // The page, or less when the plot is narrower than the page's points.
+    EXPECT_LE((end - start) * model.AxisGet(Orvik::Chart::AxisId::Time).perPoint, settings.Page * 1.001);
+    EXPECT_LT(end, static_cast<double>(model.PointCountGet()));
+
+    const QString path = document->PathNameGet();
+    frame.close();
+    std::istringstream stored(FileBytes(path).substr(Placement::Size));
+    InputMonitorFile file;
+    file.Read(stored);
+    EXPECT_GT(file.settings.Page, 0.0f);
+    EXPECT_GT(file.settings.TickSpacing, 0.0f);
+}
+
+// The unit chosen in the unit bar is what the file keeps when the user
+// closes the monitor, and what the monitor shows again.
+TEST_F(Monitor, TheChosenUnitIsKept)
+{
+    CInputDoc* document = run.InputMonitorNew("unit", true);
+    ASSERT_NE(document, nullptr);
+    auto* list = FrameOf(*document).UnitBarGet().ListGet();
+    list->setCurrentIndex(list->findText("Kelvin"));
+    const QString path = document->PathNameGet();
+    FrameOf(*document).close();
+    std::istringstream stored(FileBytes(path).substr(Placement::Size));
+    InputMonitorFile file;
+    file.Read(stored);
+    EXPECT_EQ(file.displayUnit, Orvik::Unit::Kelvin);
+
+    run.ui->Answer(Orvik::Ui::Button::Ok); // the differential thermocouples' reminder
+    CInputDoc* reopened = Open(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(FrameOf(*reopened).UnitBarGet().ActiveUnitGet(), Orvik::Unit::Kelvin);
+    EXPECT_EQ(FrameOf(*reopened).ChartGet().Core().UnitGet(), Orvik::Unit::Kelvin);
+}
+
 TEST_F(Monitor, ADamagedLayoutFileOrNoneKeepsTheStartLayout)
 {
     CInputDoc* document = run.InputMonitorNew("damaged", true);

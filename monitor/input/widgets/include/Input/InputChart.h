@@ -42,7 +42,10 @@ public:
 private:
     void Show_(xstl::handle<IO::AInput> input) { Core().SeriesShow(input); }
     void Hide_(xstl::handle<IO::AInput> input) { Core().SeriesHide(input); }
-    void Unit_(const Unit::Type unit) { Core().UnitSet(unit); }
+    /// "active unit": the chart converts; once the document's own unit is
+    /// applied, the document keeps the choice (the file is saved before the
+    /// views close).
+    void Unit_(const Unit::Type unit);
     /// "aspect.closing": the document goes after it.
     void Closing_();
     void Close_(bool frameGoing);
@@ -54,6 +57,7 @@ private:
     bool _closed = false;
     bool _documentObserved = false;
     bool _documentGoing = false;
+    bool _unitApplied = false;
 
     xstl::mem_cmd1_ref_t<void, xstl::handle<IO::AInput>, CInputChart> _insertObserver;
     xstl::mem_cmd1_ref_t<void, xstl::handle<IO::AInput>, CInputChart> _removeObserver;

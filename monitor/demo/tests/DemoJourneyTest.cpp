@@ -1,0 +1,130 @@
+// The monitor whole on the demonstration as qvdemo leaves it, the way a user
+// meets it: the program starts on the demo workspace without asking, the
+// report shows live values, the chart draws inside its page in the first
+// minute, the log records once started, a unit chosen is there again after
+// the program is closed and started again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <QComboBox>
+
+#include "Demo/DemoDocument.h"
+#include "Demo/DemoFiles.h"
+#include "Input/ChartSettings.h"
+#include "Input/InputChart.h"
+#include "Input/InputDoc.h"
+#include "Input/InputReport.h"
+#include "Input/InputWnd.h"
+#include "Input/UnitBar.h"
+#include "LogManager/LogDoc.h"
+#include "LogManager/LogView.h"
+#include "Monitor/Templates.h"
+#include "Profile/Profile.h"
+#include "Shell/DocTemplate.h"
+#include "Shell/Workspace.h"
+#include "qvtest/EventsUntil.h"
+#include "qvtest/MonitorRun.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+using namespace Orvik::Quorvane::Input;
+using qvtest::EventsUntil;
+
+template <class Document> Document* Open(qvtest::CMonitorRun& run, const char* name)
+{
+    for (CDocTemplate* docTemplate : run.ApplicationGet().DocTemplatesGet())
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            if (document->PathNameGet() == run.PathOf(name)) return dynamic_cast<Document*>(document);
+    return nullptr;
+}
+
+CInputDoc* DemoMonitor(qvtest::CMonitorRun& run)
+{
+    return Open<CInputDoc>(run, Orvik::Demo::InputMonitorName);
+}
+
+CInputWnd& FrameOf(CInputDoc& document)
+{
+    return dynamic_cast<CInputWnd&>(*document.FramesGet().front());
+}
+
+TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
+{
+    // The program once on the bare configuration; closed, qvdemo writes the
+    // demo beside it, as scripts/run does before every start.
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+    }));
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_NE(WorkspaceGet(), nullptr) << "the demo workspace opens";
+    EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    CInputWnd& frame = FrameOf(*monitor);
+
+    CInputReport& report = frame.ReportGet();
+    const auto shown = [&](unsigned short id) {
+        return !report.item(report.ItemGet(id), CInputReport::Value)->text().isEmpty();
+    };
+    EXPECT_TRUE(EventsUntil([&] {
+        return shown(Orvik::Demo::TypeK) && shown(Orvik::Demo::ColdJunction) && shown(Orvik::Demo::Voltmeter);
+    })) << "live values in the report";
+
+    // The first points lie inside the page shown, and the page is short
+    // enough that a minute of them is plain to see.
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    // The type K thermocouple's series: its first points drawn (the first
+    // may be a gap, taken before the first scan).
+    std::vector<std::int64_t> drawn;
+    EXPECT_TRUE(EventsUntil([&] {
+        drawn.clear();
+        for (std::int64_t point = 0; point < std::min<std::int64_t>(model.PointCountGet(), 10); ++point)
+            if (model.ValueGet(0, point) != CChartViewCore::NoValue) drawn.push_back(point);
+        return drawn.size() >= 2;
+    })) << "the chart draws";
+    const auto [start, end] = model.VisibleRangeGet();
+    EXPECT_EQ(start, 0.0);
+    for (const std::int64_t point : drawn)
+        EXPECT_LT(static_cast<double>(point), end) << "on the page";
+    const ChartSettings settings = monitor->ChartSettingsGet();
+    const double pageSeconds =
+        (end - start) * model.AxisGet(Orvik::Chart::AxisId::Time).perPoint / TimeUnitScale(settings.TimeUnit);
+    EXPECT_GT(pageSeconds, 60.0);
+    EXPECT_LE(pageSeconds, 600.0) << "a minute is at least a tenth of the page";
+
+    // The log manager's log starts as the user starts it, and records.
+    auto* logs = Open<Database::CLogDoc>(run, Orvik::Demo::LogManagerName);
+    ASSERT_NE(logs, nullptr);
+    ASSERT_EQ(logs->ExperimentsGet().size(), 1u);
+    Database::ExperimentHandle log = logs->ExperimentsGet().front();
+    EXPECT_FALSE(log->IsActive()) << "ready, not running";
+    auto* logView = logs->FramesGet().front()->findChild<Database::CLogView*>();
+    ASSERT_NE(logView, nullptr);
+    logView->LogActivate(0);
+    EXPECT_TRUE(EventsUntil([&] { return log->DatabaseGet().LastCommittedReadingGet() >= 1; })) << "rows recorded";
+    logView->LogDeactivate(0);
+    EXPECT_FALSE(log->IsActive());
+
+    QComboBox* units = frame.UnitBarGet().ListGet();
+    units->setCurrentIndex(units->findText("Fahrenheit"));
+    EXPECT_EQ(frame.ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_TRUE(run.ui->Requests().empty()) << run.ui->BoxTexts().join("\n").toStdString();
+
+    ASSERT_TRUE(run.Restart());
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_NE(WorkspaceGet(), nullptr) << "the workspace reopens";
+    EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
+    CInputDoc* again = DemoMonitor(run);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(FrameOf(*again).UnitBarGet().ActiveUnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_EQ(FrameOf(*again).ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
+    EXPECT_TRUE(run.ui->Requests().empty()) << "no box: " << run.ui->BoxTexts().join("\n").toStdString();
+}
+
+} // namespace
