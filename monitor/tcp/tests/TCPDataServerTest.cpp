@@ -138,11 +138,16 @@ public:
     CDescriptorsTaken()
     {
         // The undefined-behaviour sanitizer needs two descriptors the first
-        // time it checks a type: it sees the server's exception before.
+        // time it checks a type: it sees the server's exception and a
+        // connection that goes (as after a failed accept) before.
         try {
             throw Plintho::Network::Win32::network_error(EMFILE);
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()), "");
+        }
+        {
+            Plintho::Network::TCP::CConnection gone;
+            EXPECT_FALSE(gone.OpenState());
         }
         ::getrlimit(RLIMIT_NOFILE, &_saved);
         int highest = 0;
