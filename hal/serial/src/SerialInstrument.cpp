@@ -213,13 +213,17 @@ void CSerialInstrument::_LineParse(const std::string& line)
     if (_Started) _ValueNext(SerialLine::ValueRead(parts.value), now);
 }
 
-void CSerialInstrument::_ValueNext(double value, const CTime& now)
+void CSerialInstrument::_ValueNext(std::optional<double> value, const CTime& now)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
-    const ChannelKey key{InstrumentChannel, _Subchannel};
-    _Settings.Set(S::LastValue, value);
-    _Values[key] = value;
-    _ValueStore(key, value, now);
+    // No reading: the subchannel keeps what it had, the next value still
+    // goes to the next one.
+    if (value) {
+        const ChannelKey key{InstrumentChannel, _Subchannel};
+        _Settings.Set(S::LastValue, *value);
+        _Values[key] = *value;
+        _ValueStore(key, *value, now);
+    }
     ++_Subchannel;
 }
 
