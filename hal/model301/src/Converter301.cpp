@@ -169,7 +169,6 @@ void CConverter301::_SettingsApply(const std::vector<char>& parameters, const Ch
     // A block of another size is none: the settings stay as they were.
     if (AD301Settings stored; stored.ImageRead(parameters)) _SettingsTake(stored);
     _Values = values;
-    _Measured.clear();
     _Values[{A::ZeroChannel, 0}] = 0.0;
     _Values[{A::FullScaleChannel, 0}] = 5000.0;
     _ScanCount = 0;
@@ -243,6 +242,7 @@ void CConverter301::_ConfigRecalculate(const Channels& channels)
         _ScanEnd();
         _ScanCount = 0;
         _RestartPending = false;
+        _Measured.clear();
         _Sorter.BufferAllocate(2 * static_cast<std::size_t>(_Settings.Get(A::Averaging)));
         _Codes.clear();
         for (const auto& [key, active] : channels) {

@@ -247,6 +247,7 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
         if (_ScanCount != 0) _ScanEnd();
         _ScanCount = 0;
         _Sums.clear();
+        _Measured.clear();
 
         _Codes.clear();
         std::vector<std::int32_t> ad0;

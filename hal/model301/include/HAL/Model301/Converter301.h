@@ -110,8 +110,8 @@ private:
     // Everything below is guarded by _Lock; the library writes the scan block
     // only while a thread holding _Lock calls it.
     ChannelValues _Values;
-    /// The probes averaged at least once since the settings were applied:
-    /// the others have no value to publish.
+    /// The probes averaged since the last reconfiguration: the others have
+    /// no value to publish.
     std::set<ChannelKey> _Measured;
     std::map<ChannelKey, std::uint8_t> _Codes;
     CProbeSorter _Sorter;

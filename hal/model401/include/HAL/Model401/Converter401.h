@@ -104,8 +104,8 @@ private:
     // library block and the scan data only while a thread holding _Lock calls
     // it.
     ChannelValues _Values;
-    /// The keys a scan row held since the settings were applied: the others
-    /// have no value to average or publish.
+    /// The keys a scan row held since the settings were applied or the scan
+    /// was rebuilt: the others have no value to average or publish.
     std::set<ChannelKey> _Measured;
     ChannelValues _SecondValues;
     ChannelValues _Sums;
