@@ -413,13 +413,16 @@ void CConverter401::_ScannedAcquire()
     if (code == A::ExtendedCode) {
         delivered = 1;
         std::int32_t waiting = 0;
+        // The scan delivered and those asked for beyond it must fit the
+        // area, whatever length the rows have now.
+        const std::size_t rowLength = std::max<std::size_t>(_RowLength(code), 1);
+        const std::int32_t beyond =
+            std::clamp(static_cast<std::int32_t>(A::ExtendedReadings / rowLength) - 1, 0, A::ExtendedScansWanted);
+        _ScansRequested = std::clamp(_ScansRequested, 0, beyond);
         asked = _ScansRequested + 1;
         _EntryGet<M40x_ReadExScanDataDbl>(ReadExScanDataDbl)(
             _Block.data(), _ExtendedReadings.data(), _ExtendedStatus.data(), _ScansRequested, &delivered, &waiting);
-        // The scan delivered and those asked for beyond it must fit the area.
-        const std::size_t rowLength = std::max<std::size_t>(_RowLength(code), 1);
-        const auto held = static_cast<std::int32_t>(A::ExtendedReadings / rowLength);
-        _ScansRequested = std::clamp(waiting, 0, std::clamp(held - 1, 0, A::ExtendedScansWanted));
+        _ScansRequested = std::clamp(waiting, 0, beyond);
         capacity = A::ExtendedReadings;
     } else if (code == A::StandardCode) {
         std::int32_t maximum = A::StandardScansWanted;
