@@ -236,12 +236,6 @@ using Orvik::HAL::Implementation::AD401Settings;
 using Orvik::HAL::Implementation::CConverter301;
 using Orvik::HAL::Implementation::CConverter401;
 
-template <class Settings> std::vector<char> ImageOf(const Settings& settings)
-{
-    const auto* bytes = reinterpret_cast<const char*>(settings.data());
-    return {bytes, bytes + Settings::Size};
-}
-
 /// A model 301 record (USB device 4, 1024 Hz) with the point on (0, 0).
 Node::CHardware Model301(unsigned short id, unsigned short point)
 {
@@ -251,7 +245,7 @@ Node::CHardware Model301(unsigned short id, unsigned short point)
     CConverter301::DefaultsWrite(settings);
     settings.Set(A301::DeviceNumber, std::uint16_t{4});
     settings.Set(A301::Rate, 1024.0);
-    record.block.parameters = ImageOf(settings);
+    record.block.parameters = settings.ImageGet();
     return record;
 }
 
@@ -266,7 +260,7 @@ Node::CHardware Model401(unsigned short id, unsigned short point, std::int32_t a
     settings.Set(A401::ScanType, A401::ExtendedScan);
     settings.Set(A401::Rate, 1000.0);
     settings.Set(A401::Averaging, averaging);
-    record.block.parameters = ImageOf(settings);
+    record.block.parameters = settings.ImageGet();
     return record;
 }
 

@@ -98,10 +98,7 @@ void CConverter301::DefaultsWrite(AD301Settings& settings)
 CSettingsRepair CConverter301::SettingsRepair(AD301Settings& settings)
 {
     CSettingsRepair repair;
-    repair.Rate(settings, A::Rate);
-    repair.Gain(settings, A::Gain, "A/D gain");
-    repair.Gain(settings, A::Channel0Gain, "channel 0 gain");
-    repair.Gain(settings, A::Channel1Gain, "channel 1 gain");
+    repair.Divisors(settings, A::Rate, A::Gain, A::Channel0Gain, A::Channel1Gain);
     repair.Averaging(settings, A::Averaging);
     return repair;
 }

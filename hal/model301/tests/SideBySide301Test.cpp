@@ -18,20 +18,7 @@ using namespace Model301Test;
 /// One count of the converter, in millivolts.
 constexpr double Count = 10000.0 / 16777216.0;
 
-/// A converter with its own passes.
-struct Converter {
-    Converter() : device(std::make_unique<CConverter301>(false))
-    {
-        device->attach(Orvik::HAL::Device::Aspect::Update, &passes);
-        device->attach(Orvik::HAL::Device::Aspect::Status, &status);
-    }
-    ~Converter() { device.reset(); }
-    bool More(int count) { return passes.WaitFor(passes.Count() + count); }
-
-    qvtest::CPasses passes;
-    qvtest::CStatusLines status;
-    std::unique_ptr<CConverter301> device;
-};
+using Converter = qvtest::TObservedDevice<CConverter301>;
 
 TEST_F(Fixture301, FourConvertersEachReadTheirOwnChannel)
 {

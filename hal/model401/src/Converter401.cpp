@@ -80,10 +80,7 @@ void CConverter401::DefaultsWrite(AD401Settings& settings)
 CSettingsRepair CConverter401::SettingsRepair(AD401Settings& settings)
 {
     CSettingsRepair repair;
-    repair.Rate(settings, A::Rate);
-    repair.Gain(settings, A::Gain, "A/D gain");
-    repair.Gain(settings, A::Channel0Gain, "channel 0 gain");
-    repair.Gain(settings, A::Channel1Gain, "channel 1 gain");
+    repair.Divisors(settings, A::Rate, A::Gain, A::Channel0Gain, A::Channel1Gain);
     // The library takes the low byte: 0 there cannot run.
     repair.Averaging(settings, A::Averaging, (settings.Get(A::Averaging) & 0xFF) == 0);
     return repair;

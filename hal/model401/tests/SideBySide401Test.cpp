@@ -14,20 +14,7 @@ namespace {
 
 using namespace Model401Test;
 
-/// A converter with its own passes.
-struct Converter {
-    Converter() : device(std::make_unique<CConverter401>(false))
-    {
-        device->attach(Orvik::HAL::Device::Aspect::Update, &passes);
-        device->attach(Orvik::HAL::Device::Aspect::Status, &status);
-    }
-    ~Converter() { device.reset(); }
-    bool More(int count) { return passes.WaitFor(passes.Count() + count); }
-
-    qvtest::CPasses passes;
-    qvtest::CStatusLines status;
-    std::unique_ptr<CConverter401> device;
-};
+using Converter = qvtest::TObservedDevice<CConverter401>;
 
 TEST_F(Fixture401, FourConvertersEachReadTheirOwnChannels)
 {

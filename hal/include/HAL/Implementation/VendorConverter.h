@@ -134,6 +134,17 @@ public:
         block.Set(field, 1.0);
         _Said(name, Text(gain), "1");
     }
+    /// The rate and the A/D and channel 0 and 1 gains, which both converters'
+    /// blocks hold.
+    template <class Block, std::size_t R, std::size_t G, std::size_t G0, std::size_t G1>
+    void Divisors(Block& block, Field<double, R> rate, Field<double, G> gain, Field<double, G0> channel0Gain,
+                  Field<double, G1> channel1Gain)
+    {
+        Rate(block, rate);
+        Gain(block, gain, "A/D gain");
+        Gain(block, channel0Gain, "channel 0 gain");
+        Gain(block, channel1Gain, "channel 1 gain");
+    }
     /// An averaging below 1, above AveragingMaximum or `refused` becomes 1.
     template <class Block, class T, std::size_t O> void Averaging(Block& block, Field<T, O> field, bool refused = false)
     {
