@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "HAL/Implementation/AnalogInput.h"
 #include "HAL/ByteBlock.h"
+#include "HAL/Implementation/AnalogInput.h"
 #include "HAL/Implementation/Random.h"
 #include "HAL/Implementation/Text.h"
 #include "HAL/LibraryLoader.h"
