@@ -247,7 +247,10 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
         return;
     }
     _failedDevices.erase(id);
-    _readOnce.insert(id);
+    // A device holds a placeholder for each channel until that channel's
+    // first reading (0, dated nothing): it is no reading, the point is
+    // neither set nor converted and simply has no value yet.
+    bool awaited = false;
     // Channels come in ascending order, as the points do: the table is
     // walked alongside them rather than searched for each.
     auto found = _points.begin();
@@ -265,12 +268,18 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
             double value = 0.0;
             Plintho::System::Time::CTime time;
             device.GetValue(key, *common, value, time);
+            if (time.TickCount() == 0) {
+                awaited = true;
+                continue;
+            }
             point.RawValueSet(*common, value, time);
             _read.push_back({key, &point});
         } catch (const std::exception& e) {
             _Failed(_failedPoints, "Input ", key, e);
         }
     }
+    // Read once: every point of the device has had a reading.
+    if (!awaited) _readOnce.insert(id);
 }
 
 void CInput::_Convert()

@@ -106,14 +106,15 @@ private:
     /// One wake-up: reads every announced device.
     void _Acquire();
     /// Phase one for one device: the readings of its active channels go
-    /// into their points, which are noted in _read.
+    /// into their points, which are noted in _read; a channel without its
+    /// first reading yet is skipped.
     void _Read(unsigned short id, HAL::Device::IInput& device);
     /// Phase two: the points of _read convert, references first.
     void _Convert();
     /// Puts the point into _order after its reference (when that was read).
     void _Visit(Read& read);
     /// Whether the point waits for its reference, which has no reading yet
-    /// while not every device has been read once.
+    /// while not every device has delivered a reading for each point.
     bool _ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const;
     /// Reports a failure once, until the same source succeeds again.
     void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
@@ -137,7 +138,8 @@ private:
     std::vector<xstl::handle<HAL::Device::IInput>> _attached;
     // The hardware kind of each device Initialize made, by device id.
     std::map<unsigned short, std::uint16_t> _kinds;
-    // Devices read at least once since the thread started.
+    // Devices that have delivered a reading for each of their points since
+    // the thread started.
     std::set<unsigned short> _readOnce;
     // Points and devices whose failure was reported and that have not
     // succeeded since.

@@ -1,6 +1,6 @@
 // The device engine end to end without hardware: configuration documents
 // written here go through CHybrid::Initialize to converted values, with the
-// model 201 stand-in and scripted devices delivering the readings.
+// stand-ins of the converters and scripted devices delivering the readings.
 #include "device/Hybrid.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "EngineSupport.h"
+#include "HAL/Model301/AD301Dialog.h"
+#include "HAL/Model301/Converter301.h"
+#include "HAL/Model401/AD401Dialog.h"
+#include "HAL/Model401/Converter401.h"
 #include "HAL/RecordingHost.h"
 #include "Plintho/Debug.h"
 #include "buffer/Buffer.h"
@@ -28,9 +32,11 @@
 #include "input/ThermocoupleI.h"
 #include "input/VoltMeter.h"
 #include "qvtest/ConfigSamples.h"
+#include "qvtest/NetworkConverterStandIn.h"
 #include "qvtest/NistTable.h"
 #include "qvtest/StandIn.h"
 #include "qvtest/ThrownText.h"
+#include "qvtest/UsbConverterStandIn.h"
 #include "xstl/exceptions.h"
 
 namespace {
@@ -221,6 +227,118 @@ TEST_F(Engine, ScenarioOnTheStandInGivesTheTableTemperature)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// ---- The USB and network converters ---------------------------------------------
+
+namespace A301 = Orvik::HAL::Implementation::AD301;
+namespace A401 = Orvik::HAL::Implementation::AD401;
+using Orvik::HAL::Implementation::AD301Settings;
+using Orvik::HAL::Implementation::AD401Settings;
+using Orvik::HAL::Implementation::CConverter301;
+using Orvik::HAL::Implementation::CConverter401;
+
+/// A model 301 record (USB device 4, 1024 Hz) with the point on (0, 0).
+Node::CHardware Model301(unsigned short id, unsigned short point)
+{
+    Node::CHardware record = ConfigSamples::Hardware(3, false, id);
+    record.block.analogInputs[point] = {0, 0, 0.0, 0.0};
+    AD301Settings settings;
+    CConverter301::DefaultsWrite(settings);
+    settings.Set(A301::DeviceNumber, std::uint16_t{4});
+    settings.Set(A301::Rate, 1024.0);
+    record.block.parameters = settings.ImageGet();
+    return record;
+}
+
+/// A model 401 record (extended scan, 1000 Hz, `averaging`) with the point on
+/// (0, 0).
+Node::CHardware Model401(unsigned short id, unsigned short point, std::int32_t averaging)
+{
+    Node::CHardware record = ConfigSamples::Hardware(4, false, id);
+    record.block.analogInputs[point] = {0, 0, 0.0, 0.0};
+    AD401Settings settings;
+    CConverter401::DefaultsWrite(settings);
+    settings.Set(A401::ScanType, A401::ExtendedScan);
+    settings.Set(A401::Rate, 1000.0);
+    settings.Set(A401::Averaging, averaging);
+    record.block.parameters = settings.ImageGet();
+    return record;
+}
+
+// A model 401 averaging four scans has a reading from its fourth scan on:
+// no input announces anything before.
+TEST_F(Engine, AveragingConverterAnnouncesReadingsOnly)
+{
+    qvtest::CNetworkConverterStandIn lib;
+    host->ProfileTextSet(Host::Profile::IpAddress401, "10.0.0.2");
+    lib.Input(0, 0, 0.25, 0.0);
+    CManager document;
+    document.hardware = {Model401(1, 3, 4)};
+    document.inputs = {Record(3, 0)};
+    const std::string path = Save(document);
+    CValues values;
+    std::atomic<int> wrong{0};
+    values.ActionSet([&](AIO& point) {
+        if (point.LastUpdateGet().TickCount() == 0 || std::abs(point.Get(Unit::Volts).first - 0.25) > 1e-12) ++wrong;
+    });
+    CHybrid engine;
+    engine.Initialize(path);
+    const auto voltmeter = Input(engine, 3);
+    voltmeter->attach(Orvik::IO::Aspect::Value, &values);
+    ASSERT_TRUE(values.WaitFor(3, 3, Patience()));
+    voltmeter->detach(Orvik::IO::Aspect::Value, &values);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(host->Boxes().empty());
+}
+
+// Apply in a converter's settings dialog, the configuration stored, the
+// engine made again from it: the devices run with the edit.
+TEST_F(Engine, SettingsDialogEditsAreKept)
+{
+    qvtest::CUsbConverterStandIn usb;
+    qvtest::CNetworkConverterStandIn network;
+    host->ProfileTextSet(Host::Profile::IpAddress401, "10.0.0.2");
+    CManager document;
+    document.hardware = {Model301(1, 3), Model401(2, 5, 1)};
+    document.inputs = {Record(3, 0), Record(5, 0)};
+    const std::string path = Save(document);
+    const auto apply = [](Orvik::HAL::Implementation::AScanSettingsDialog& dialog, const char* averaging,
+                          const char* discard, const char* rate) {
+        EXPECT_FALSE(dialog.Init());
+        auto fields = dialog.FieldsGet();
+        fields.averaging = averaging;
+        fields.discard = discard;
+        fields.rate = rate;
+        EXPECT_FALSE(dialog.Validate(fields));
+        EXPECT_FALSE(dialog.OnApply(fields));
+    };
+    {
+        CHybrid engine;
+        engine.Initialize(path);
+        const auto devices = engine.ConnectionEnumerate();
+        ASSERT_EQ(devices.size(), 2u);
+        Orvik::HAL::Implementation::CAD301Dialog usbDialog(dynamic_cast<CConverter301&>(*devices[0]));
+        apply(usbDialog, "8", "3", "250");
+        Orvik::HAL::Implementation::CAD401Dialog networkDialog(dynamic_cast<CConverter401&>(*devices[1]));
+        apply(networkDialog, "5", "0", "500");
+        engine.Store(path);
+    }
+    CHybrid restarted;
+    restarted.Initialize(path);
+    const auto devices = restarted.ConnectionEnumerate();
+    ASSERT_EQ(devices.size(), 2u);
+    const AD301Settings usbSettings = dynamic_cast<CConverter301&>(*devices[0]).SettingsGet();
+    EXPECT_EQ(usbSettings.Get(A301::Averaging), 8u);
+    EXPECT_EQ(usbSettings.Get(A301::Discard), 3u);
+    EXPECT_EQ(usbSettings.Get(A301::Rate), 250.0);
+    EXPECT_EQ(usbSettings.Get(A301::DeviceNumber), 4u);
+    const auto& converter401 = dynamic_cast<CConverter401&>(*devices[1]);
+    EXPECT_EQ(converter401.SettingsGet().Get(A401::Averaging), 5);
+    EXPECT_EQ(converter401.SettingsGet().Get(A401::Rate), 500.0);
+    EXPECT_EQ(converter401.LibraryBlockGet().Get(A401::AveragingByte), 5);
+    EXPECT_EQ(converter401.LibraryBlockGet().Get(A401::BlockRateCopy), 500.0);
+    EXPECT_EQ(CManager(path).hardware[1].block.parameters.size(), A401::SettingsSize);
+}
+
 // ---- Failures during acquisition ---------------------------------------------
 
 /// Waits until the host holds `count` boxes.
@@ -301,6 +419,60 @@ TEST_F(Engine, ReferenceOnASlowerDeviceIsAwaitedSilently)
     tc->detach(Orvik::IO::Aspect::Value, &values);
     fast->detach(Orvik::HAL::Device::Aspect::Update, &fastPasses);
     EXPECT_NEAR(tc->Get(Unit::Celsius).first, 100.0, 0.01);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A device that averages several scans per reading announces passes before
+// its first reading: until then its inputs have no value. The engine neither
+// converts nor announces what the device holds meanwhile (0, dated nothing),
+// and an input whose reference is one of them waits silently.
+TEST_F(Engine, NoPlaceholderIsAReading)
+{
+    CValues values;
+    std::atomic<int> undated{0};
+    values.ActionSet([&](AIO& point) {
+        if (point.LastUpdateGet().TickCount() == 0) ++undated;
+    });
+    CPasses held(true);
+    CTestEngine engine;
+    const xstl::handle<Orvik::HAL::Device::IInput> fast(new CScripted(Unit::Millivolts, 3.096));
+    const xstl::handle<Orvik::HAL::Device::IInput> averaging(new CScripted(Unit::Kelvin, 298.15, false, 5));
+    struct Releaser {
+        CPasses& held;
+        ~Releaser() { held.Release(); }
+    } releaser{held};
+    fast->Configure(Block(1, {3, 9}));
+    averaging->Configure(Block(2, {5}));
+    engine.ConnectionAdd(fast);
+    engine.ConnectionAdd(averaging);
+    // After the engine's observer: the averaging device announces twice,
+    // both times without a reading, then waits.
+    averaging->attach(Orvik::HAL::Device::Aspect::Update, &held);
+    engine.InputsAdd({Record(3, 8, 5), Record(5, 3), Record(9, 0)});
+    for (const unsigned short id : {3, 5, 9})
+        Input(engine, id)->attach(Orvik::IO::Aspect::Value, &values);
+    engine.InitializeThread();
+
+    ASSERT_TRUE(held.WaitFor(2, Patience()));
+    // The engine wakes for the fast device's scans and takes every device
+    // that announced since: two of its passes later both announcements of
+    // the averaging device have been taken.
+    ASSERT_TRUE(values.WaitFor(9, 1, Patience()));
+    const int voltmeter = values.Count(9);
+    ASSERT_TRUE(values.WaitFor(9, voltmeter + 2, Patience()));
+    EXPECT_EQ(values.Count(5), 0) << "the cold junction has no reading yet";
+    EXPECT_FALSE(Input(engine, 5)->Available());
+    EXPECT_EQ(values.Count(3), 0) << "the thermocouple waits for its cold junction";
+    EXPECT_TRUE(BoxTexts().empty());
+
+    held.Release();
+    ASSERT_TRUE(values.WaitFor(3, 2, Patience()));
+    for (const unsigned short id : {3, 5, 9})
+        Input(engine, id)->detach(Orvik::IO::Aspect::Value, &values);
+    averaging->detach(Orvik::HAL::Device::Aspect::Update, &held);
+    EXPECT_EQ(undated.load(), 0);
+    EXPECT_NEAR(Input(engine, 5)->Get(Unit::Celsius).first, 25.0, 1e-9);
+    EXPECT_NEAR(Input(engine, 3)->Get(Unit::Celsius).first, 100.0, 0.01);
     EXPECT_TRUE(BoxTexts().empty());
 }
 

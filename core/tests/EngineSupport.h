@@ -42,11 +42,13 @@ inline unsigned short IdOf(const AIO& point)
 }
 
 /// A device delivering one fixed reading in one unit on every position of
-/// its block, every 20 ms. With `gated`, its first scan waits for Open.
+/// its block, every 20 ms. With `gated`, its first scan waits for Open; its
+/// first `emptyPasses` passes store nothing (as a converter that averages
+/// several scans per reading).
 class CScripted : public Orvik::HAL::Implementation::AAnalogInput {
 public:
-    CScripted(Unit::Type units, double value, bool gated = false)
-        : AAnalogInput({units}), _units(units), _value(value), _open(!gated)
+    CScripted(Unit::Type units, double value, bool gated = false, int emptyPasses = 0)
+        : AAnalogInput({units}), _units(units), _value(value), _open(!gated), _emptyPasses(emptyPasses)
     {
     }
     ~CScripted() override
@@ -73,6 +75,11 @@ protected:
             std::unique_lock lock(_gateMutex);
             _gate.wait(lock, [&] { return _open; });
         }
+        // The acquisition thread alone counts: the device lock is held.
+        if (_emptyPasses > 0) {
+            --_emptyPasses;
+            return;
+        }
         const Plintho::System::Time::CTime now(true);
         for (const auto& entry : _Readings)
             _ValueStore(entry.first, _value, now);
@@ -98,6 +105,7 @@ private:
     std::mutex _gateMutex; // guards _open
     std::condition_variable _gate;
     bool _open;
+    int _emptyPasses;
 };
 
 /// A block with the points' ids as channel keys, one sub-channel each.

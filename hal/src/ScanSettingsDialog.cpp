@@ -44,7 +44,7 @@ std::optional<AScanSettingsDialog::Notice> AScanSettingsDialog::_Take(const Fiel
 bool AScanSettingsDialog::_Runnable(const Values& values) const
 {
     return values.rate >= RateMinimum && values.rate <= RateMaximum && values.averaging != 0 &&
-           !_AveragingRefused(values.averaging);
+           values.averaging <= CSettingsRepair::AveragingMaximum && !_AveragingRefused(values.averaging);
 }
 
 std::optional<AScanSettingsDialog::Notice> AScanSettingsDialog::Validate(const Fields& fields)

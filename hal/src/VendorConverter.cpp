@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "HAL/HostServices.h"
 #include "Plintho/Debug.h"
@@ -117,9 +118,35 @@ void AVendorConverter::_PolledAcquire(const Channels&)
     Plintho::Debug::Output("ERROR: Unused function _PolledAcquire()\n");
 }
 
-void AVendorConverter::_SettingsExport(std::vector<char>&)
+void AVendorConverter::_SettingsExport(std::vector<char>& parameters)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
+    parameters = _SettingsImageLocked();
+}
+
+bool AVendorConverter::_SubchannelScannable(const ChannelKey& key)
+{
+    if (key.subchannel < SubchannelCount) return true;
+    Plintho::Debug::Output(Text("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n"));
+    return false;
+}
+
+void AVendorConverter::_RepairNote(const CSettingsRepair& repair)
+{
+    _RepairText = repair.TextGet();
+    if (!_RepairText.empty()) Plintho::Debug::Output(_RepairText);
+}
+
+void AVendorConverter::_RepairSay()
+{
+    // Said once: a later reconfiguration runs on what was put in place.
+    if (_RepairText.empty()) return;
+    StatusUpdate(std::exchange(_RepairText, std::string()));
+}
+
+void CSettingsRepair::_Said(const char* field, const std::string& was, const char* now)
+{
+    _text += Text("Unusable setting replaced: ", field, " ", was, " -> ", now, ".\r\n");
 }
 
 } // namespace Orvik::HAL::Implementation

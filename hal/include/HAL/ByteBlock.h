@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace Orvik::HAL {
 
@@ -59,6 +61,21 @@ public:
         static_assert(O + N * sizeof(T) <= Size);
         if (index >= N) throw std::out_of_range("byte block index");
         std::memcpy(_bytes.data() + O + index * sizeof(T), &value, sizeof value);
+    }
+
+    /// A stored image of exactly Size bytes into the block; false, the block
+    /// untouched, for an image of another size.
+    bool ImageRead(std::span<const char> image)
+    {
+        if (image.size() != Size) return false;
+        std::memcpy(_bytes.data(), image.data(), Size);
+        return true;
+    }
+    /// The block as it is stored.
+    std::vector<char> ImageGet() const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(_bytes.data());
+        return {bytes, bytes + Size};
     }
 
     std::uint8_t* data() { return _bytes.data(); }

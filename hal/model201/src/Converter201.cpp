@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -322,8 +321,7 @@ void CConverter201::_SettingsApply(const std::vector<char>& parameters, const Ch
         _Settings.Set(A::BaudIndex, std::uint16_t{0});
         Host::Post(Host::SimulationStateMessage{true});
     }
-    if (parameters.size() == AD201Settings::Size) {
-        std::memcpy(_Settings.data(), parameters.data(), AD201Settings::Size);
+    if (_Settings.ImageRead(parameters)) {
         // Every document made in the configuration editor has a zero-filled
         // block, which would divide by zero.
         if (DivisorsUnusable(_Settings)) DefaultsWrite(_Settings);
@@ -350,8 +348,7 @@ void CConverter201::_SettingsExport(std::vector<char>& parameters)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
     _Settings.Set(A::BaudIndex, std::uint16_t{0});
-    const auto* bytes = reinterpret_cast<const char*>(_Settings.data());
-    parameters.assign(bytes, bytes + AD201Settings::Size);
+    parameters = _Settings.ImageGet();
 }
 
 double CConverter201::_UnitConvert(Orvik::Unit::Type units, double value)

@@ -1,13 +1,14 @@
 #include "EmulatedConverter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "HAL/StandIn/Scenario.h"
 
 namespace Orvik::HAL::StandIn {
 
@@ -25,20 +26,6 @@ constexpr double BitsPerReading = 30.0;
 template <class T> T Clamp(T value, T low, T high)
 {
     return value < low ? low : (value > high ? high : value);
-}
-
-bool Number(std::string_view text, double& value)
-{
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
-bool Number(std::string_view text, int& value)
-{
-    const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
 }
 
 } // namespace

@@ -38,11 +38,6 @@ double CAD301Dialog::_IntervalOf(const Values& values)
     return CConverter301::IntervalOf(probes, values.averaging, values.discard, values.rate);
 }
 
-bool CAD301Dialog::_AveragingRefused(std::uint32_t averaging) const
-{
-    return averaging > A::AveragingMaximum;
-}
-
 void CAD301Dialog::_Write(const Values& values)
 {
     AD301Settings& live = _Device._Settings;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -96,12 +95,12 @@ void CConverter301::DefaultsWrite(AD301Settings& settings)
     settings.Set(A::FullScaleReferenceSubchannel, std::int16_t{-1});
 }
 
-bool CConverter301::SettingsUsable(const AD301Settings& settings)
+CSettingsRepair CConverter301::SettingsRepair(AD301Settings& settings)
 {
-    const std::uint32_t averaging = settings.Get(A::Averaging);
-    return averaging >= 1 && averaging <= A::AveragingMaximum && DivisorUsable(settings.Get(A::Rate)) &&
-           DivisorUsable(settings.Get(A::Gain)) && DivisorUsable(settings.Get(A::Channel0Gain)) &&
-           DivisorUsable(settings.Get(A::Channel1Gain));
+    CSettingsRepair repair;
+    repair.Divisors(settings, A::Rate, A::Gain, A::Channel0Gain, A::Channel1Gain);
+    repair.Averaging(settings, A::Averaging);
+    return repair;
 }
 
 double CConverter301::IntervalOf(std::size_t probes, std::uint32_t averaging, std::uint32_t discard, double rate)
@@ -146,13 +145,11 @@ void CConverter301::_CreateDllFunctionMap()
     });
 }
 
-void CConverter301::_SettingsTake(const AD301Settings& settings)
+void CConverter301::_SettingsTake(AD301Settings settings)
 {
-    if (SettingsUsable(settings)) {
-        _Settings = settings;
-    } else {
-        Debug("AD301: settings block with unusable averaging, rate or gain; working settings kept.\n");
-    }
+    const CSettingsRepair repair = SettingsRepair(settings);
+    _Settings = settings;
+    _RepairNote(repair);
 }
 
 void CConverter301::_SettingsApply(const std::vector<char>& parameters, const ChannelValues& values,
@@ -166,11 +163,8 @@ void CConverter301::_SettingsApply(const std::vector<char>& parameters, const Ch
         throw xstl::bad_object();
     }
     if (_Simulation) Host::Post(Host::SimulationStateMessage{true});
-    if (parameters.size() == AD301Settings::Size) {
-        AD301Settings stored;
-        std::memcpy(stored.data(), parameters.data(), AD301Settings::Size);
-        _SettingsTake(stored);
-    }
+    // A block of another size is none: the settings stay as they were.
+    if (AD301Settings stored; stored.ImageRead(parameters)) _SettingsTake(stored);
     _Values = values;
     _Values[{A::ZeroChannel, 0}] = 0.0;
     _Values[{A::FullScaleChannel, 0}] = 5000.0;
@@ -180,6 +174,11 @@ void CConverter301::_SettingsApply(const std::vector<char>& parameters, const Ch
 void CConverter301::_SettingsApply(const std::vector<char>& parameters, const ChannelValues& values)
 {
     _SettingsApply(parameters, values, ChannelValues());
+}
+
+std::vector<char> CConverter301::_SettingsImageLocked() const
+{
+    return _Settings.ImageGet();
 }
 
 double CConverter301::_UnitConvert(Orvik::Unit::Type units, double value)
@@ -235,19 +234,16 @@ void CConverter301::_SignOn()
 void CConverter301::_ConfigRecalculate(const Channels& channels)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
+    _RepairSay();
     try {
         _ScanEnd();
         _ScanCount = 0;
         _RestartPending = false;
+        _Measured.clear();
         _Sorter.BufferAllocate(2 * static_cast<std::size_t>(_Settings.Get(A::Averaging)));
         _Codes.clear();
         for (const auto& [key, active] : channels) {
-            if (!active || key.channel >= A::ChannelCount) continue;
-            // A sub-channel beyond the multiplexer's 16 cannot be coded.
-            if (key.subchannel >= A::SubchannelCount) {
-                Debug(Text("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n"));
-                continue;
-            }
+            if (!active || key.channel >= A::ChannelCount || !_SubchannelScannable(key)) continue;
             const std::uint8_t code = A::CodeOf(key.channel, key.subchannel);
             _Codes[key] = code;
             Debug(Text("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
@@ -260,11 +256,14 @@ void CConverter301::_ConfigRecalculate(const Channels& channels)
         }
         if (!_Simulation) {
             StatusUpdate("done\r\n");
-            double rate = _Settings.Get(A::Rate);
-            _EntryGet<AD_USB_SendRate>(SendRate)(&rate, _Settings.Get(A::DeviceNumber));
-            StatusUpdate(Text("Setting rate to ", rate, "Hz.\r\n"));
-            // A rate the library cannot run would divide by zero later on.
-            if (DivisorUsable(rate)) _Settings.Set(A::Rate, rate);
+            // No rate (0): the converter runs at its own and a pass takes a
+            // second.
+            if (double rate = _Settings.Get(A::Rate); rate != 0.0) {
+                _EntryGet<AD_USB_SendRate>(SendRate)(&rate, _Settings.Get(A::DeviceNumber));
+                StatusUpdate(Text("Setting rate to ", rate, "Hz.\r\n"));
+                // A rate the library cannot run would divide by zero later on.
+                if (DivisorUsable(rate)) _Settings.Set(A::Rate, rate);
+            }
             Debug("Initializing Scan...\n");
             _ScanStart();
         }
@@ -358,13 +357,14 @@ void CConverter301::_FakeScan()
 {
     _ScanTime.Acquire();
     ++_ScanCount;
+    // The probes simulated are the ones that have a value.
     for (const auto& [key, code] : _Codes) {
         _CurrentChannel = static_cast<std::uint8_t>(key.channel);
         _CurrentCode = code;
-        _Values[key] += (_Random.Next() % 10000) / 1e6 - 0.005;
-    }
-    for (const auto& [key, value] : _Values)
+        double& value = _Values[key];
+        value += (_Random.Next() % 10000) / 1e6 - 0.005;
         _ValueStore(key, value, _ScanTime);
+    }
     Debug(Text(" Fake scan ", _ScanCount, " completed.\r\n"));
     Host::Post(Host::ScanIntervalMessage{static_cast<float>(_IntervalLocked())});
 }
@@ -413,6 +413,7 @@ void CConverter301::_ProbeComplete(std::uint8_t code, std::optional<double> aver
     if (!average) return;
     const std::uint16_t channel = A::ChannelOf(code);
     const std::uint16_t subchannel = A::SubchannelOf(code);
+    _Measured.insert({channel, subchannel});
     const std::int16_t zero0 = _Settings.Get(A::Zero0Subchannel);
     const std::int16_t zero1 = _Settings.Get(A::Zero1Subchannel);
     if (channel == A::ZeroChannel) _Drift.ZeroUpdate(*average, 2, _ScanCount);
@@ -434,9 +435,9 @@ void CConverter301::_TimeBasedScan()
     _ScanBlock.Set(A::ScanStatus, std::uint32_t{0});
 
     const std::uint16_t device = _Settings.Get(A::DeviceNumber);
-    const double seconds =
-        (static_cast<double>(_Settings.Get(A::Averaging)) + static_cast<double>(_Settings.Get(A::Discard))) /
-        _Settings.Get(A::Rate);
+    // Seconds per probe: the pass's share of each (a second shared by all
+    // without a rate).
+    const double seconds = _IntervalLocked() / static_cast<double>(_Codes.size());
     const auto period = static_cast<std::int64_t>(
         std::min(seconds * static_cast<double>(_TimerFrequency), static_cast<double>(INT64_MAX / 4)));
     std::int64_t deadline = _TimerBase + period;
@@ -517,7 +518,9 @@ void CConverter301::_TimeBasedScan()
                                         static_cast<std::uint16_t>(_Settings.Get(A::FullScaleReferenceSubchannel))};
     const double scale = _Drift.ScaleGet();
     for (const auto& [key, value] : _Values) {
-        if (key.channel >= A::ChannelCount) continue;
+        // Only what was measured: channels 8 and above, sub-channels 16 and
+        // above and probes not averaged yet have no value.
+        if (_Measured.count(key) == 0) continue;
         const bool zeroReference = (key.channel == 0 && zero0 >= 0 && key.subchannel == zero0) ||
                                    (key.channel == 1 && zero1 >= 0 && key.subchannel == zero1);
         const bool reference = key.channel == A::FullScaleChannel || key.channel == A::ZeroChannel || zeroReference ||

@@ -1,7 +1,8 @@
-// Our stand-in for AD_USB (built as AD_USB2k): the library's entries over one
-// emulated converter (EmulatedUsbConverter.h), plus the scenario functions for
-// tests and demos. The environment variable AD_USB2k_SCENARIO names a scenario
-// file that is read when the library is loaded.
+// Our stand-in for AD_USB (built as AD_USB2k): the library's entries over the
+// emulated converters, one per USB device number (EmulatedUsbConverter.h),
+// plus the scenario functions for tests and demos. The environment variable
+// AD_USB2k_SCENARIO names a scenario file that is read when the library is
+// loaded.
 //
 // Built twice: libAD_USB2k.so, and with AD_USB_INCOMPLETE a variant that lacks
 // SP_EndScan, for the converter class's "Corrupt Library" case.
@@ -63,36 +64,36 @@ AD_USB_EXPORT uint8_t SP_GetOneConversion(void)
 {
     return Converter().Other("SP_GetOneConversion");
 }
-AD_USB_EXPORT uint8_t SP_SendChan(uint16_t, uint8_t channel, uint8_t* status)
+AD_USB_EXPORT uint8_t SP_SendChan(uint16_t device, uint8_t channel, uint8_t* status)
 {
-    return Converter().SendChan(channel, status);
+    return Converter().SendChan(device, channel, status);
 }
-AD_USB_EXPORT uint8_t SP_SendDigOut(uint16_t, uint8_t code, uint8_t* status)
+AD_USB_EXPORT uint8_t SP_SendDigOut(uint16_t device, uint8_t code, uint8_t* status)
 {
-    return Converter().SendDigOut(code, status);
+    return Converter().SendDigOut(device, code, status);
 }
-AD_USB_EXPORT uint8_t DLL_StartScan_DIO(uint16_t, void* block, int32_t)
+AD_USB_EXPORT uint8_t DLL_StartScan_DIO(uint16_t device, void* block, int32_t)
 {
-    return Converter().StartScan(block);
+    return Converter().StartScan(device, block);
 }
 #ifndef AD_USB_INCOMPLETE
-AD_USB_EXPORT uint8_t SP_EndScan(uint16_t)
+AD_USB_EXPORT uint8_t SP_EndScan(uint16_t device)
 {
-    return Converter().EndScan();
+    return Converter().EndScan(device);
 }
 #endif
 AD_USB_EXPORT uint8_t DLL_ReadScanData_DIO(void)
 {
     return Converter().Other("DLL_ReadScanData_DIO");
 }
-AD_USB_EXPORT uint8_t DLL_ReadScanDataWithDigin(uint16_t, uint32_t* counts, uint8_t* digitalIn, uint8_t* error,
-                                                uint16_t maximum, void* block)
+AD_USB_EXPORT uint8_t DLL_ReadScanDataWithDigin(uint16_t device, uint32_t* counts, uint8_t* digitalIn,
+                                                uint8_t* error, uint16_t maximum, void* block)
 {
-    return Converter().Read(counts, digitalIn, error, maximum, block);
+    return Converter().Read(device, counts, digitalIn, error, maximum, block);
 }
-AD_USB_EXPORT uint8_t SP_SendRate(double* rate, uint16_t)
+AD_USB_EXPORT uint8_t SP_SendRate(double* rate, uint16_t device)
 {
-    return Converter().SendRate(rate);
+    return Converter().SendRate(device, rate);
 }
 AD_USB_EXPORT uint8_t SP_SendDAC(void)
 {

@@ -33,11 +33,11 @@ void CEmulatedUsbConverter::_Log(std::string entry)
     _calls.Add(std::move(entry));
 }
 
-std::uint32_t CEmulatedUsbConverter::_CountNow() const
+std::uint32_t CEmulatedUsbConverter::_CountNow(const Converter& converter) const
 {
     double millivolts = 0.0;
-    if (_code != A::BlankCode) {
-        const Key key{_channel, A::SubchannelOf(_code)};
+    if (converter.code != A::BlankCode) {
+        const Key key{converter.channel, A::SubchannelOf(converter.code)};
         const auto found = _inputs.find(key);
         millivolts = found != _inputs.end() ? found->second : 1.0 + key.first + key.second / 16.0;
     }
@@ -45,20 +45,21 @@ std::uint32_t CEmulatedUsbConverter::_CountNow() const
     return static_cast<std::uint32_t>(std::clamp(counts, 0.0, static_cast<double>(A::CountMask)));
 }
 
-void CEmulatedUsbConverter::_Advance()
+void CEmulatedUsbConverter::_Advance(Converter& converter)
 {
-    if (!_scanning) return;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - _scanStart).count();
-    const auto due = static_cast<std::uint64_t>(elapsed * _rate);
-    if (due <= _taken) return;
-    const std::uint64_t fresh = due - _taken;
-    _taken = due;
+    if (!converter.scanning) return;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - converter.scanStart).count();
+    const auto due = static_cast<std::uint64_t>(elapsed * converter.rate);
+    if (due <= converter.taken) return;
+    const std::uint64_t fresh = due - converter.taken;
+    converter.taken = due;
     if (_silent) return;
-    const Reading reading{_CountNow(), A::BitsReversed(_code)};
+    const Reading reading{_CountNow(converter), A::BitsReversed(converter.code)};
     for (std::uint64_t i = 0; i < std::min<std::uint64_t>(fresh, QueueLimit); ++i)
-        _queue.push_back(reading);
-    while (_queue.size() > QueueLimit)
-        _queue.pop_front();
+        converter.queue.push_back(reading);
+    while (converter.queue.size() > QueueLimit)
+        converter.queue.pop_front();
 }
 
 std::uint8_t CEmulatedUsbConverter::InitAllDevices(std::uint16_t* devices, std::int32_t* count, double* rates)
@@ -71,8 +72,9 @@ std::uint8_t CEmulatedUsbConverter::InitAllDevices(std::uint16_t* devices, std::
         devices[0] = 0;
         return 0;
     }
+    Converter& converter = _Converter(devices[0]);
+    converter.rate = std::isfinite(rates[0]) ? std::clamp(rates[0], RateMinimum, RateMaximum) : RateMinimum;
     devices[0] = ConverterId;
-    _rate = std::clamp(rates[0], RateMinimum, RateMaximum);
     return 1;
 }
 
@@ -84,70 +86,76 @@ std::uint8_t CEmulatedUsbConverter::LastInitStatus(std::uint32_t* status)
     return 1;
 }
 
-std::uint8_t CEmulatedUsbConverter::SendRate(double* rate)
+std::uint8_t CEmulatedUsbConverter::SendRate(std::uint16_t device, double* rate)
 {
     std::lock_guard lock(_mutex);
     _Log("SP_SendRate");
     if (!rate) return 0;
-    _Advance();
+    Converter& converter = _Converter(device);
+    _Advance(converter);
     *rate = std::isfinite(*rate) ? std::clamp(*rate, RateMinimum, RateMaximum) : RateMinimum;
     // The stream goes on at the new rate from here.
-    _taken = 0;
-    _scanStart = std::chrono::steady_clock::now();
-    _rate = *rate;
+    converter.taken = 0;
+    converter.scanStart = std::chrono::steady_clock::now();
+    converter.rate = *rate;
     return 1;
 }
 
-std::uint8_t CEmulatedUsbConverter::SendChan(std::uint8_t channel, std::uint8_t* status)
+std::uint8_t CEmulatedUsbConverter::SendChan(std::uint16_t device, std::uint8_t channel, std::uint8_t* status)
 {
     std::lock_guard lock(_mutex);
     _Log("SP_SendChan:" + HexByte(channel));
-    _Advance();
-    _channel = channel;
+    Converter& converter = _Converter(device);
+    _Advance(converter);
+    converter.channel = channel;
     if (status) *status = 0;
     return 1;
 }
 
-std::uint8_t CEmulatedUsbConverter::SendDigOut(std::uint8_t code, std::uint8_t* status)
+std::uint8_t CEmulatedUsbConverter::SendDigOut(std::uint16_t device, std::uint8_t code, std::uint8_t* status)
 {
     std::lock_guard lock(_mutex);
     _Log("SP_SendDigOut:" + HexByte(code));
-    _Advance();
-    _code = code;
+    Converter& converter = _Converter(device);
+    _Advance(converter);
+    converter.code = code;
     if (status) *status = 0;
     return 1;
 }
 
-std::uint8_t CEmulatedUsbConverter::StartScan(void* block)
+std::uint8_t CEmulatedUsbConverter::StartScan(std::uint16_t device, void* block)
 {
     std::lock_guard lock(_mutex);
     _Log("DLL_StartScan_DIO");
     if (!block) return 0;
     const auto& scan = *static_cast<const AD301ScanBlock*>(block);
     if (scan.Get(A::ScanKind) != A::ScanKindValue || scan.Get(A::ScanFlag) != A::ScanFlagValue) return 0;
-    _scanning = true;
-    _scanStart = std::chrono::steady_clock::now();
-    _taken = 0;
-    _queue.clear();
+    Converter& converter = _Converter(device);
+    converter.scanning = true;
+    converter.scanStart = std::chrono::steady_clock::now();
+    converter.taken = 0;
+    converter.queue.clear();
     return 1;
 }
 
-std::uint8_t CEmulatedUsbConverter::EndScan()
+std::uint8_t CEmulatedUsbConverter::EndScan(std::uint16_t device)
 {
     std::lock_guard lock(_mutex);
     _Log("SP_EndScan");
-    _scanning = false;
-    _queue.clear();
+    Converter& converter = _Converter(device);
+    converter.scanning = false;
+    converter.queue.clear();
     return 1;
 }
 
-std::uint8_t CEmulatedUsbConverter::Read(std::uint32_t* counts, std::uint8_t* digitalIn, std::uint8_t* error,
-                                         std::uint16_t maximum, void* block)
+std::uint8_t CEmulatedUsbConverter::Read(std::uint16_t device, std::uint32_t* counts, std::uint8_t* digitalIn,
+                                         std::uint8_t* error, std::uint16_t maximum, void* block)
 {
     std::lock_guard lock(_mutex);
     if (!block || !error) return 0;
     auto& scan = *static_cast<AD301ScanBlock*>(block);
-    _Advance();
+    Converter& converter = _Converter(device);
+    _Advance(converter);
     if (_errorCount > 0) {
         --_errorCount;
         scan.Set(A::ScanStatus, _errorStatus);
@@ -155,15 +163,15 @@ std::uint8_t CEmulatedUsbConverter::Read(std::uint32_t* counts, std::uint8_t* di
         return 0;
     }
     *error = 0;
-    scan.Set(A::ScanStatus, std::uint32_t{_scanning ? 1u : 0u});
-    const std::size_t n = std::min<std::size_t>(maximum, _queue.size());
+    scan.Set(A::ScanStatus, std::uint32_t{converter.scanning ? 1u : 0u});
+    const std::size_t n = std::min<std::size_t>(maximum, converter.queue.size());
     if (n > 0 && (!counts || !digitalIn)) return 0;
     for (std::size_t i = 0; i < n; ++i) {
-        counts[i] = _queue.front().count;
-        digitalIn[i] = _queue.front().digitalIn;
-        _queue.pop_front();
+        counts[i] = converter.queue.front().count;
+        digitalIn[i] = converter.queue.front().digitalIn;
+        converter.queue.pop_front();
     }
-    scan.Set(A::Waiting, static_cast<std::uint32_t>(_queue.size()));
+    scan.Set(A::Waiting, static_cast<std::uint32_t>(converter.queue.size()));
     return 1;
 }
 
@@ -177,12 +185,7 @@ std::uint8_t CEmulatedUsbConverter::Other(const char* entry)
 void CEmulatedUsbConverter::Reset()
 {
     std::lock_guard lock(_mutex);
-    _scanning = false;
-    _queue.clear();
-    _taken = 0;
-    _rate = RateMinimum;
-    _channel = 0;
-    _code = A::BlankCode;
+    _converters.clear();
     _failures = 0;
     _initStatus = 0;
     _inputs.clear();
@@ -200,6 +203,7 @@ void CEmulatedUsbConverter::SignOnSet(int failures, std::uint32_t status)
 
 void CEmulatedUsbConverter::InputSet(int channel, int subchannel, double millivolts)
 {
+    if (!std::isfinite(millivolts)) return;
     std::lock_guard lock(_mutex);
     _inputs[{static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(subchannel)}] = millivolts;
 }

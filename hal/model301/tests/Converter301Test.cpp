@@ -3,10 +3,15 @@
 // simulation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Fixture301.h"
+#include "qvtest/TempPath.h"
 #include "xstl/exceptions.h"
 
 namespace {
@@ -27,14 +32,15 @@ TEST_F(Fixture301, ScansEveryProbeAndPublishesOnlyChannelsBelowEight)
     lib.Input(0, 0, 1.5);
     lib.Input(0, 1, -2.25);
     lib.Input(1, 2, 3.0);
-    Make().Configure(Block({{0, 0}, {0, 1}, {1, 2}, {8, 0, 7.0}}));
+    Make().Configure(Block({{0, 0}, {0, 1}, {1, 2}, {8, 0, 7.0}, {1, 16, 9.0}}));
     ASSERT_TRUE(passes.WaitFor(4));
     EXPECT_NEAR(Value(1).first, 1.5, Count);
     EXPECT_NEAR(Value(2).first, -2.25, Count);
     EXPECT_NEAR(Value(3).first, 3.0, Count);
-    // Channel 8 is neither scanned nor published: its reading stays as the
-    // configuration reset it.
+    // Channel 8 and sub-channel 16 are neither scanned nor published: their
+    // readings stay as the configuration reset them.
     EXPECT_EQ(Value(4), std::make_pair(0.0, false));
+    EXPECT_EQ(Value(5), std::make_pair(0.0, false));
     EXPECT_DOUBLE_EQ(device->GetScanInterval(), 3 * 5 / 1024.0);
 
     const std::string log = lib.CallLog();
@@ -149,6 +155,62 @@ TEST_F(Fixture301, SimulationWandersInSmallSteps)
     EXPECT_TRUE(states.front().simulation);
 }
 
+// A block with one field no converter can run falls back in that field
+// alone: the device number, the reference probes and the other fields stay
+// as stored, and the status line names the field replaced.
+TEST_F(Fixture301, UnusableFieldIsReplacedAloneAndNamed)
+{
+    struct Case {
+        const char* line;
+        std::function<void(AD301Settings&)> spoil;
+        std::function<void(AD301Settings&)> fallback;
+    };
+    const Case cases[] = {
+        {"Unusable setting replaced: rate 0 Hz -> none (one pass a second).\r\n",
+         [](AD301Settings& s) { s.Set(A::Rate, 0.0); }, [](AD301Settings& s) { s.Set(A::Rate, 0.0); }},
+        {"Unusable setting replaced: rate -inf Hz -> none (one pass a second).\r\n",
+         [](AD301Settings& s) { s.Set(A::Rate, -std::numeric_limits<double>::infinity()); },
+         [](AD301Settings& s) { s.Set(A::Rate, 0.0); }},
+        {"Unusable setting replaced: A/D gain -2 -> 1.\r\n", [](AD301Settings& s) { s.Set(A::Gain, -2.0); },
+         [](AD301Settings& s) { s.Set(A::Gain, 1.0); }},
+        {"Unusable setting replaced: channel 1 gain nan -> 1.\r\n",
+         [](AD301Settings& s) { s.Set(A::Channel1Gain, std::numeric_limits<double>::quiet_NaN()); },
+         [](AD301Settings& s) { s.Set(A::Channel1Gain, 1.0); }},
+        {"Unusable setting replaced: averaging 65537 -> 1.\r\n",
+         [](AD301Settings& s) {
+             s.Set(A::Averaging, Orvik::HAL::Implementation::CSettingsRepair::AveragingMaximum + 1);
+         },
+         [](AD301Settings& s) { s.Set(A::Averaging, 1u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        status.Clear();
+        passes.Reset();
+        lib.CallLogClear();
+        AD301Settings stored = FastSettings(3, 2);
+        stored.Set(A::DeviceNumber, std::uint16_t{7});
+        stored.Set(A::Channel0Gain, 2.0);
+        stored.Set(A::Zero0Subchannel, std::int16_t{5});
+        stored.Set(A::FullScaleReferenceChannel, std::int16_t{1});
+        stored.Set(A::FullScaleReferenceSubchannel, std::int16_t{4});
+        AD301Settings expected = stored;
+        c.fallback(expected);
+        c.spoil(stored);
+        Make().Configure(Block({{0, 0}, {0, 1}}, stored));
+        ASSERT_TRUE(status.WaitFor(c.line)) << ::testing::PrintToString(status.Lines());
+        ASSERT_TRUE(passes.WaitFor(1));
+        EXPECT_TRUE(device->SettingsGet() == expected);
+        EXPECT_EQ(status.Count("Unusable setting"), 1u) << "said once";
+        EXPECT_EQ(status.Count("Signing on to USB device 7 at "), 1u);
+        if (expected.Get(A::Rate) == 0.0) {
+            // No rate: one pass a second, and the converter is asked for none.
+            EXPECT_EQ(device->GetScanInterval(), 1.0);
+            EXPECT_FALSE(Contains(lib.CallLog(), "SP_SendRate")) << lib.CallLog();
+        }
+        device.reset();
+    }
+}
+
 TEST_F(Fixture301, DamagedSettingsBlockKeepsWorkingSettings)
 {
     AD301Settings zero;
@@ -158,6 +220,26 @@ TEST_F(Fixture301, DamagedSettingsBlockKeepsWorkingSettings)
     EXPECT_EQ(kept.Get(A::Gain), 1.0);
     ASSERT_TRUE(passes.WaitFor(2));
     EXPECT_GT(device->GetScanInterval(), 0.0);
+}
+
+// Scenario numbers are numbers: a reading of "nan" would be no count at all.
+TEST_F(Fixture301, ScenarioRefusesWhatIsNoNumber)
+{
+    struct Case {
+        const char* line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"input 0 0 1.5", true}, {"input 0 0 nan", false}, {"input 0 0 -inf", false}, {"input 0 0 1e999", false},
+        {"input 0 16 1", false}, {"input 8 0 1", false},   {"signon 1 16", true},
+    };
+    const std::string path = qvtest::TempPath("301.scenario");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(path) << "# a scenario\n" << c.line << "\n";
+        EXPECT_EQ(lib.Load(path.c_str()) != 0, c.taken);
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The model 301's coding rules and texts, without a converter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <sstream>
+#include <string>
 
 #include "HAL/Model301/Converter301.h"
 
@@ -92,24 +95,37 @@ TEST(Layout301, ScanIntervalRules)
     EXPECT_DOUBLE_EQ(CConverter301::IntervalOf(3, 4, 2, 100.0), 0.18);
 }
 
-TEST(Layout301, UnusableSettingsAreRecognised)
+TEST(Layout301, UnusableFieldsFallBackOneByOne)
 {
     AD301Settings good;
     CConverter301::DefaultsWrite(good);
-    EXPECT_TRUE(CConverter301::SettingsUsable(good));
-    EXPECT_FALSE(CConverter301::SettingsUsable(AD301Settings()));
+    AD301Settings repaired = good;
+    EXPECT_EQ(CConverter301::SettingsRepair(repaired).TextGet(), "");
+    EXPECT_TRUE(repaired == good);
+    // Each field alone: the text names it, the other fields stay.
     const auto with = [&](auto field, auto value) {
         AD301Settings s = good;
         s.Set(field, value);
-        return CConverter301::SettingsUsable(s);
+        return CConverter301::SettingsRepair(s).TextGet();
     };
-    EXPECT_FALSE(with(A::Averaging, std::uint32_t{0}));
-    EXPECT_FALSE(with(A::Averaging, A::AveragingMaximum + 1));
-    EXPECT_FALSE(with(A::Rate, 0.0));
-    EXPECT_FALSE(with(A::Rate, -10.0));
-    EXPECT_FALSE(with(A::Rate, std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(with(A::Gain, std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(with(A::Channel1Gain, 0.0));
+    const auto max = Orvik::HAL::Implementation::CSettingsRepair::AveragingMaximum;
+    EXPECT_EQ(with(A::Averaging, std::uint32_t{0}), "Unusable setting replaced: averaging 0 -> 1.\r\n");
+    EXPECT_EQ(with(A::Averaging, max + 1), "Unusable setting replaced: averaging 65537 -> 1.\r\n");
+    EXPECT_EQ(with(A::Averaging, max), "");
+    EXPECT_EQ(with(A::Rate, -10.0), "Unusable setting replaced: rate -10 Hz -> none (one pass a second).\r\n");
+    EXPECT_EQ(with(A::Rate, std::numeric_limits<double>::quiet_NaN()),
+              "Unusable setting replaced: rate nan Hz -> none (one pass a second).\r\n");
+    EXPECT_EQ(with(A::Gain, std::numeric_limits<double>::infinity()),
+              "Unusable setting replaced: A/D gain inf -> 1.\r\n");
+    EXPECT_EQ(with(A::Channel1Gain, 0.0), "Unusable setting replaced: channel 1 gain 0 -> 1.\r\n");
+    // A zero-filled block: every divisor and the averaging, each said.
+    AD301Settings zero;
+    const std::string text = CConverter301::SettingsRepair(zero).TextGet();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+    EXPECT_EQ(zero.Get(A::Averaging), 1u);
+    EXPECT_EQ(zero.Get(A::Rate), 0.0);
+    EXPECT_EQ(zero.Get(A::DeviceNumber), 0u);
+    EXPECT_EQ(zero.Get(A::Zero0Subchannel), 0);
 }
 
 } // namespace

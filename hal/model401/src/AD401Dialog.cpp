@@ -1,7 +1,6 @@
 #include "HAL/Model401/AD401Dialog.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "HAL/Model401/Converter401.h"
 #include "Plintho/Sync/Lock.h"
@@ -44,7 +43,7 @@ double CAD401Dialog::_IntervalOf(const Values& values)
 
 bool CAD401Dialog::_AveragingRefused(std::uint32_t averaging) const
 {
-    return averaging > static_cast<std::uint32_t>(INT32_MAX) || (averaging & 0xFF) == 0;
+    return (averaging & 0xFF) == 0;
 }
 
 void CAD401Dialog::_Write(const Values& values)

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -78,12 +77,13 @@ void CConverter401::DefaultsWrite(AD401Settings& settings)
     settings.Set(A::Averaging, A::AveragingDefault);
 }
 
-bool CConverter401::SettingsUsable(const AD401Settings& settings)
+CSettingsRepair CConverter401::SettingsRepair(AD401Settings& settings)
 {
-    const std::int32_t averaging = settings.Get(A::Averaging);
-    return averaging >= 1 && (averaging & 0xFF) != 0 && DivisorUsable(settings.Get(A::Rate)) &&
-           DivisorUsable(settings.Get(A::Gain)) && DivisorUsable(settings.Get(A::Channel0Gain)) &&
-           DivisorUsable(settings.Get(A::Channel1Gain));
+    CSettingsRepair repair;
+    repair.Divisors(settings, A::Rate, A::Gain, A::Channel0Gain, A::Channel1Gain);
+    // The library takes the low byte: 0 there cannot run.
+    repair.Averaging(settings, A::Averaging, (settings.Get(A::Averaging) & 0xFF) == 0);
+    return repair;
 }
 
 // ---- Public operations ------------------------------------------------------------
@@ -143,13 +143,11 @@ void CConverter401::_SettingsApply(const std::vector<char>& parameters, const Ch
 void CConverter401::_SettingsApply(const std::vector<char>& parameters, const ChannelValues& values)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
-    if (parameters.size() == AD401Settings::Size) {
-        AD401Settings stored;
-        std::memcpy(stored.data(), parameters.data(), AD401Settings::Size);
-        if (SettingsUsable(stored))
-            _Settings = stored;
-        else
-            Debug("AD401: settings block with unusable averaging, rate or gain; working settings kept.\n");
+    // A block of another size is none: the settings stay as they were.
+    if (AD401Settings stored; stored.ImageRead(parameters)) {
+        const CSettingsRepair repair = SettingsRepair(stored);
+        _Settings = stored;
+        _RepairNote(repair);
     }
     try {
         _CreateDllFunctionMap();
@@ -172,10 +170,16 @@ void CConverter401::_SettingsApply(const std::vector<char>& parameters, const Ch
     _Values = values;
     _Values[{A::ZeroChannel, 0}] = 0.0;
     _Values[{A::FullScaleChannel, 0}] = 5000.0;
+    _Measured.clear();
     _ScanCount = 0;
     _Sums.clear();
     _ScansRequested = 0;
     _SettingsBackup = _Settings;
+}
+
+std::vector<char> CConverter401::_SettingsImageLocked() const
+{
+    return _Settings.ImageGet();
 }
 
 double CConverter401::_UnitConvert(Orvik::Unit::Type units, double value)
@@ -235,10 +239,12 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
     // user-interface thread, which may itself wait for the lock.
     const std::string address = Host::ProfileTextGet(Host::Profile::IpAddress401);
     Plintho::Sync::CLock lock(_Lock, -1);
+    _RepairSay();
     try {
         if (_ScanCount != 0) _ScanEnd();
         _ScanCount = 0;
         _Sums.clear();
+        _Measured.clear();
 
         _Codes.clear();
         std::vector<std::int32_t> ad0;
@@ -249,7 +255,9 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
         std::uint8_t lastChannel = 0;
         for (const auto& [key, active] : channels) {
             lastChannel = static_cast<std::uint8_t>(key.channel);
-            if (key.channel >= A::ChannelCount || !active) continue;
+            // A sub-channel the multiplexer cannot select would also stretch
+            // the rows beyond the library's area.
+            if (key.channel >= A::ChannelCount || !active || !_SubchannelScannable(key)) continue;
             const auto digOut = static_cast<std::uint8_t>(((key.channel * 16 + key.subchannel) ^ 0x0F) & 0xFF);
             Debug(Text("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
                        " digOut code: ", Hex(digOut), "\n"));
@@ -277,14 +285,19 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
         Debug(std::string(selfTest.data()) + "\n");
         StatusUpdate("done\r\n");
 
+        // No rate (0): the converter runs at its own and a pass takes a
+        // second.
+        const bool rated = _Settings.Get(A::Rate) != 0.0;
         double rate = _Settings.Get(A::Rate);
-        const std::int32_t rateResult = _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);
-        const std::string rateText =
-            Text("Setting rate to ", rate, "Hz.\r\n", "Result: \"", _ErrorText(rateResult), "\"\n");
-        Debug(rateText);
-        StatusUpdate(rateText);
-        // A rate the converter cannot run would divide by zero later on.
-        if (DivisorUsable(rate)) _Settings.Set(A::Rate, rate);
+        if (rated) {
+            const std::int32_t rateResult = _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);
+            const std::string rateText =
+                Text("Setting rate to ", rate, "Hz.\r\n", "Result: \"", _ErrorText(rateResult), "\"\n");
+            Debug(rateText);
+            StatusUpdate(rateText);
+            // A rate the converter cannot run would divide by zero later on.
+            if (DivisorUsable(rate)) _Settings.Set(A::Rate, rate);
+        }
 
         double offset = 0.0;
         if (const std::int32_t r = _EntryGet<M40x_Calibrate>(OfsCal)(_Block.data(), &offset); r != 0)
@@ -295,7 +308,7 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
 
         Debug("Initializing Scan...\n");
         rate = _Settings.Get(A::Rate);
-        _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);
+        if (rated) _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);
         const std::uint8_t averaging = _Block.Get(A::AveragingByte);
         _EntryGet<M40x_ResetScanDataObj>(ResetScanDataObj)(_Block.data(), code, lastChannel, averaging, rate);
         Debug(Text("Averaging: ", static_cast<unsigned>(averaging), ".\n"));
@@ -397,10 +410,16 @@ void CConverter401::_ScannedAcquire()
     if (code == A::ExtendedCode) {
         delivered = 1;
         std::int32_t waiting = 0;
+        // The scan delivered and those asked for beyond it must fit the
+        // area, whatever length the rows have now.
+        const std::size_t rowLength = std::max<std::size_t>(_RowLength(code), 1);
+        const std::int32_t beyond =
+            std::clamp(static_cast<std::int32_t>(A::ExtendedReadings / rowLength) - 1, 0, A::ExtendedScansWanted);
+        _ScansRequested = std::clamp(_ScansRequested, 0, beyond);
         asked = _ScansRequested + 1;
         _EntryGet<M40x_ReadExScanDataDbl>(ReadExScanDataDbl)(
             _Block.data(), _ExtendedReadings.data(), _ExtendedStatus.data(), _ScansRequested, &delivered, &waiting);
-        _ScansRequested = std::clamp(waiting, 0, A::ExtendedScansWanted);
+        _ScansRequested = std::clamp(waiting, 0, beyond);
         capacity = A::ExtendedReadings;
     } else if (code == A::StandardCode) {
         std::int32_t maximum = A::StandardScansWanted;
@@ -427,22 +446,26 @@ void CConverter401::_ScannedAcquire()
         for (std::size_t scan = 0; scan < scans; ++scan) {
             _ScanCount = _ScanCount == INT32_MAX ? 1 : _ScanCount + 1;
             _ScanTime.Acquire();
+            const auto take = [&](const ChannelKey& key) {
+                _Measured.insert(key);
+                return _Values[key] = reading(next++);
+            };
             if (_AD0First >= 0)
                 for (std::int32_t s = _AD0First; s <= _AD0Last; ++s)
-                    _Values[{0, static_cast<std::uint16_t>(s)}] = reading(next++);
+                    take({0, static_cast<std::uint16_t>(s)});
             if (_AD1First >= 0)
                 for (std::int32_t s = _AD1First; s <= _AD1Last; ++s)
-                    _Values[{1, static_cast<std::uint16_t>(s)}] = reading(next++);
+                    take({1, static_cast<std::uint16_t>(s)});
             bool fullScaleTaken = false;
             bool zeroTaken = false;
             double fullScale = 0.0;
             double zero = 0.0;
             if (_FlagAD6 || code == A::ExtendedCode) {
-                fullScale = _Values[{A::FullScaleChannel, 0}] = reading(next++);
+                fullScale = take({A::FullScaleChannel, 0});
                 fullScaleTaken = true;
             }
             if (_FlagAD7 || code == A::ExtendedCode) {
-                zero = _Values[{A::ZeroChannel, 0}] = reading(next++);
+                zero = take({A::ZeroChannel, 0});
                 zeroTaken = true;
             }
             if (zeroTaken) _Drift.ZeroUpdate(zero, 2, static_cast<std::uint32_t>(_ScanCount));
@@ -450,6 +473,8 @@ void CConverter401::_ScannedAcquire()
                 _Drift.FullScaleUpdate(fullScale - _Drift.ZeroDriftGet(2), static_cast<std::uint32_t>(_ScanCount));
             const double scale = _Drift.FullScaleNowGet() != 0.0 ? _Drift.ScaleGet() : 1.0;
             for (const auto& [key, raw] : _Values) {
+                // Only what a row held: the rest has no value.
+                if (_Measured.count(key) == 0) continue;
                 const auto second = _SecondValues.find(key);
                 const double corrected = (raw - (second != _SecondValues.end() ? second->second : 0.0)) * scale;
                 Debug(Text("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected,
@@ -468,6 +493,7 @@ void CConverter401::_FakeScan()
     _ScanCount = _ScanCount == INT32_MAX ? 1 : _ScanCount + 1;
     // A step in [-0.00005, +0.00005) V, in floating point.
     const auto step = [this] { return (_Random.Next() % 10000) / 100000000.0 - 0.00005; };
+    // The probes simulated are the ones that have a value.
     for (const auto& [key, code] : _Codes) {
         _CurrentChannel = static_cast<std::uint8_t>(key.channel);
         _CurrentCode = code;
@@ -475,9 +501,8 @@ void CConverter401::_FakeScan()
         value += step();
         Debug(
             Text("Channel: (", key.channel, ",", key.subchannel, ") = ", value, " adjusted by approx: ", step(), "\n"));
-    }
-    for (const auto& [key, value] : _Values)
         _ValueStore(key, value, _ScanTime);
+    }
     Debug(Text(" Fake scan ", _ScanCount, " completed.\r\n"));
     Host::Post(Host::ScanIntervalMessage{static_cast<float>(_IntervalLocked())});
 }

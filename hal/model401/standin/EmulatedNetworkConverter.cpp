@@ -43,6 +43,12 @@ void CEmulatedNetworkConverter::_Log(std::string entry)
     _calls.Add(std::move(entry));
 }
 
+bool CEmulatedNetworkConverter::_Connected(const Converter& converter) const
+{
+    // Any other last error: the library holds a connection already.
+    return converter.connected || _lastError != A::NotConnected;
+}
+
 std::uint8_t CEmulatedNetworkConverter::PtrTransfer(void* scanData, void* block)
 {
     std::lock_guard lock(_mutex);
@@ -50,18 +56,21 @@ std::uint8_t CEmulatedNetworkConverter::PtrTransfer(void* scanData, void* block)
     if (!scanData || !block) return 0;
     if (const auto refused = _results.find("Pub_PtrTransfer"); refused != _results.end() && refused->second == 0)
         return 0;
-    _areas[block] = scanData;
+    // A block handed over again is a converter afresh.
+    Converter& converter = _Converter(block);
+    converter = Converter();
+    converter.scanData = scanData;
     return 1;
 }
 
-std::int32_t CEmulatedNetworkConverter::LastError()
+std::int32_t CEmulatedNetworkConverter::LastError(void* block)
 {
     std::lock_guard lock(_mutex);
     _Log("Pub_GetLastError");
-    return _connected ? 0 : _lastError;
+    return _Connected(_Converter(block)) ? 0 : _lastError;
 }
 
-std::uint8_t CEmulatedNetworkConverter::OpenConnection(const char* address, std::int32_t port)
+std::uint8_t CEmulatedNetworkConverter::OpenConnection(void* block, const char* address, std::int32_t port)
 {
     std::lock_guard lock(_mutex);
     _Log(std::string("Pub_OpenConnection:") + (address ? address : "") + ":" + std::to_string(port));
@@ -70,16 +79,17 @@ std::uint8_t CEmulatedNetworkConverter::OpenConnection(const char* address, std:
         if (_failures > 0) --_failures;
         return 0;
     }
-    _connected = true;
+    _Converter(block).connected = true;
     return 1;
 }
 
-void CEmulatedNetworkConverter::CloseConnection()
+void CEmulatedNetworkConverter::CloseConnection(void* block)
 {
     std::lock_guard lock(_mutex);
     _Log("Pub_CloseConnection");
-    _connected = false;
-    _scanning = false;
+    Converter& converter = _Converter(block);
+    converter.connected = false;
+    converter.scanning = false;
 }
 
 void CEmulatedNetworkConverter::SelfTest(char* text)
@@ -116,30 +126,33 @@ std::int32_t CEmulatedNetworkConverter::Calibrate(const char* entry, double* val
     return found != _results.end() ? found->second : 0;
 }
 
-void CEmulatedNetworkConverter::ResetScanDataObj(std::uint8_t scanType, std::uint8_t lastChannel,
+void CEmulatedNetworkConverter::ResetScanDataObj(void* block, std::uint8_t scanType, std::uint8_t lastChannel,
                                                  std::uint8_t averaging, double rate)
 {
     std::lock_guard lock(_mutex);
     _Log("Pub_ResetScanDataObj:" + std::to_string(scanType) + ":" + std::to_string(lastChannel) + ":" +
          std::to_string(averaging));
-    _rate = std::isfinite(rate) ? std::clamp(rate, RateMinimum, RateMaximum) : RateMinimum;
-    _scanning = false;
-    _taken = 0;
+    Converter& converter = _Converter(block);
+    converter.rate = std::isfinite(rate) ? std::clamp(rate, RateMinimum, RateMaximum) : RateMinimum;
+    converter.scanning = false;
+    converter.taken = 0;
 }
 
-void CEmulatedNetworkConverter::StartScan(std::uint8_t scanType, std::uint8_t lastChannel)
+void CEmulatedNetworkConverter::StartScan(void* block, std::uint8_t scanType, std::uint8_t lastChannel)
 {
     std::lock_guard lock(_mutex);
     _Log("Pub_StartScan:" + std::to_string(scanType) + ":" + std::to_string(lastChannel));
-    _extended = false;
-    _lastChannel = lastChannel;
-    _scanning = _connected;
-    _scanStart = std::chrono::steady_clock::now();
-    _taken = 0;
+    Converter& converter = _Converter(block);
+    converter.extended = false;
+    converter.lastChannel = lastChannel;
+    converter.scanning = _Connected(converter);
+    converter.scanStart = std::chrono::steady_clock::now();
+    converter.taken = 0;
 }
 
-std::uint8_t CEmulatedNetworkConverter::ExtendedScan(std::int32_t ad0First, std::int32_t ad0Last, std::int32_t ad1First,
-                                                     std::int32_t ad1Last, std::uint8_t channel6, std::uint8_t channel7,
+std::uint8_t CEmulatedNetworkConverter::ExtendedScan(void* block, std::int32_t ad0First, std::int32_t ad0Last,
+                                                     std::int32_t ad1First, std::int32_t ad1Last,
+                                                     std::uint8_t channel6, std::uint8_t channel7,
                                                      std::uint8_t extended, std::uint8_t muxInverted)
 {
     std::lock_guard lock(_mutex);
@@ -150,27 +163,29 @@ std::uint8_t CEmulatedNetworkConverter::ExtendedScan(std::int32_t ad0First, std:
     const auto range = [](std::int32_t first, std::int32_t last) {
         return first == -1 || (first >= 0 && first <= last && last < 16);
     };
-    if (!_connected || !range(ad0First, ad0Last) || !range(ad1First, ad1Last)) return 0;
-    _extended = true;
-    _ad0First = ad0First;
-    _ad0Last = ad0Last;
-    _ad1First = ad1First;
-    _ad1Last = ad1Last;
-    _scanning = true;
-    _scanStart = std::chrono::steady_clock::now();
-    _taken = 0;
+    Converter& converter = _Converter(block);
+    if (!_Connected(converter) || !range(ad0First, ad0Last) || !range(ad1First, ad1Last)) return 0;
+    converter.extended = true;
+    converter.ad0First = ad0First;
+    converter.ad0Last = ad0Last;
+    converter.ad1First = ad1First;
+    converter.ad1Last = ad1Last;
+    converter.scanning = true;
+    converter.scanStart = std::chrono::steady_clock::now();
+    converter.taken = 0;
     return 1;
 }
 
-std::int64_t CEmulatedNetworkConverter::_Waiting()
+std::int64_t CEmulatedNetworkConverter::_Waiting(Converter& converter) const
 {
-    if (!_scanning) return 0;
+    if (!converter.scanning) return 0;
     if (!_pacing) return 1;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - _scanStart).count();
-    const auto due = static_cast<std::uint64_t>(elapsed * _rate);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - converter.scanStart).count();
+    const auto due = static_cast<std::uint64_t>(elapsed * converter.rate);
     // The oldest rows beyond the backlog are lost.
-    if (due > _taken + BacklogLimit) _taken = due - BacklogLimit;
-    return static_cast<std::int64_t>(due - _taken);
+    if (due > converter.taken + BacklogLimit) converter.taken = due - BacklogLimit;
+    return static_cast<std::int64_t>(due - converter.taken);
 }
 
 double CEmulatedNetworkConverter::_Input(std::uint16_t channel, std::uint16_t subchannel, std::uint64_t scan) const
@@ -180,36 +195,37 @@ double CEmulatedNetworkConverter::_Input(std::uint16_t channel, std::uint16_t su
     return found->second.first + found->second.second * static_cast<double>(scan);
 }
 
-std::vector<double> CEmulatedNetworkConverter::_Row(std::uint64_t scan) const
+std::vector<double> CEmulatedNetworkConverter::_Row(const Converter& converter, std::uint64_t scan) const
 {
     std::vector<double> row;
-    if (_extended) {
-        if (_ad0First >= 0)
-            for (std::int32_t s = _ad0First; s <= _ad0Last; ++s)
+    if (converter.extended) {
+        if (converter.ad0First >= 0)
+            for (std::int32_t s = converter.ad0First; s <= converter.ad0Last; ++s)
                 row.push_back(_Input(0, static_cast<std::uint16_t>(s), scan));
-        if (_ad1First >= 0)
-            for (std::int32_t s = _ad1First; s <= _ad1Last; ++s)
+        if (converter.ad1First >= 0)
+            for (std::int32_t s = converter.ad1First; s <= converter.ad1Last; ++s)
                 row.push_back(_Input(1, static_cast<std::uint16_t>(s), scan));
     } else {
         row.push_back(_Input(0, 0, scan));
-        if (_lastChannel >= 1) row.push_back(_Input(1, 0, scan));
+        if (converter.lastChannel >= 1) row.push_back(_Input(1, 0, scan));
     }
     row.push_back(_fullScale);
     row.push_back(_zero);
     return row;
 }
 
-std::int32_t CEmulatedNetworkConverter::ReadExtended(double* readings, std::int32_t wanted, std::int32_t* delivered,
-                                                     std::int32_t* waiting)
+std::int32_t CEmulatedNetworkConverter::ReadExtended(void* block, double* readings, std::int32_t wanted,
+                                                     std::int32_t* delivered, std::int32_t* waiting)
 {
     std::lock_guard lock(_mutex);
-    std::int64_t available = _scanning && _extended ? _Waiting() : 0;
-    const std::size_t length = _Row(0).size();
+    Converter& converter = _Converter(block);
+    std::int64_t available = converter.scanning && converter.extended ? _Waiting(converter) : 0;
+    const std::size_t length = _Row(converter, 0).size();
     std::int64_t count = std::min<std::int64_t>(
         {1 + std::max(wanted, 0), available, static_cast<std::int64_t>(A::ExtendedReadings / length)});
     if (!readings) count = 0;
     for (std::int64_t i = 0; i < count; ++i) {
-        const std::vector<double> row = _Row(++_taken);
+        const std::vector<double> row = _Row(converter, ++converter.taken);
         std::copy(row.begin(), row.end(), readings + i * static_cast<std::int64_t>(length));
     }
     available -= count;
@@ -224,16 +240,17 @@ std::int32_t CEmulatedNetworkConverter::ReadExtended(double* readings, std::int3
 std::int32_t CEmulatedNetworkConverter::ReadStandard(void* block, std::int32_t* maximum)
 {
     std::lock_guard lock(_mutex);
-    const auto area = _areas.find(block);
-    if (!block || area == _areas.end()) return 1;
-    auto& scanData = *static_cast<AD401ScanData*>(area->second);
-    const std::int64_t available = _scanning && !_extended ? _Waiting() : 0;
-    const std::size_t length = _Row(0).size();
+    if (!block) return 1;
+    Converter& converter = _Converter(block);
+    if (!converter.scanData) return 1;
+    auto& scanData = *static_cast<AD401ScanData*>(converter.scanData);
+    const std::int64_t available = converter.scanning && !converter.extended ? _Waiting(converter) : 0;
+    const std::size_t length = _Row(converter, 0).size();
     const std::int64_t count = std::min<std::int64_t>(
         {maximum ? std::max(*maximum, 0) : 0, available, static_cast<std::int64_t>(A::ScanDataReadings / length)});
     std::size_t next = 0;
     for (std::int64_t i = 0; i < count; ++i)
-        for (const double reading : _Row(++_taken))
+        for (const double reading : _Row(converter, ++converter.taken))
             scanData.Set(A::ScanReading, next++, reading);
     const auto forced = _results.find("Pub_ReadScanData");
     static_cast<AD401LibraryBlock*>(block)->Set(
@@ -241,7 +258,7 @@ std::int32_t CEmulatedNetworkConverter::ReadStandard(void* block, std::int32_t* 
     return 0;
 }
 
-std::int32_t CEmulatedNetworkConverter::EndScan()
+std::int32_t CEmulatedNetworkConverter::EndScan(void* block)
 {
     std::lock_guard lock(_mutex);
     _Log("Pub_EndScan");
@@ -249,17 +266,16 @@ std::int32_t CEmulatedNetworkConverter::EndScan()
         --found->second;
         return A::DataPending;
     }
-    _scanning = false;
+    _Converter(block).scanning = false;
     return 0;
 }
 
 void CEmulatedNetworkConverter::Exit()
 {
+    // Every user of the library calls it before letting go; the converters
+    // of the others go on.
     std::lock_guard lock(_mutex);
     _Log("Pub_Exit");
-    _areas.clear();
-    _connected = false;
-    _scanning = false;
 }
 
 std::int32_t CEmulatedNetworkConverter::Other(const char* entry)
@@ -272,10 +288,12 @@ std::int32_t CEmulatedNetworkConverter::Other(const char* entry)
 void CEmulatedNetworkConverter::Reset()
 {
     std::lock_guard lock(_mutex);
-    _connected = false;
-    _scanning = false;
-    _extended = false;
-    _taken = 0;
+    // The areas stay where the blocks' owners put them; nothing else does.
+    for (auto& [block, converter] : _converters) {
+        void* const scanData = converter.scanData;
+        converter = Converter();
+        converter.scanData = scanData;
+    }
     _failures = 0;
     _lastError = A::NotConnected;
     _inputs.clear();
@@ -290,12 +308,11 @@ void CEmulatedNetworkConverter::ConnectSet(int failures, int lastError)
     std::lock_guard lock(_mutex);
     _failures = failures < 0 ? -1 : failures;
     _lastError = lastError;
-    // Any other last error: the library holds a connection already.
-    _connected = lastError != A::NotConnected;
 }
 
 void CEmulatedNetworkConverter::InputSet(int channel, int subchannel, double volts, double voltsPerScan)
 {
+    if (!std::isfinite(volts) || !std::isfinite(voltsPerScan)) return;
     std::lock_guard lock(_mutex);
     _inputs[{static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(subchannel)}] = {volts, voltsPerScan};
 }

@@ -1,29 +1,35 @@
-// The converter behind our stand-in for M40x: a model 401 on the network,
-// driven by a scenario. It opens no socket: Pub_OpenConnection only checks
+// The converters behind our stand-in for M40x: model 401s on the network,
+// driven by a scenario. They open no socket: Pub_OpenConnection only checks
 // the address it is given (four numbers 0-255 separated by dots).
 //
-// - Pub_PtrTransfer keeps the scan data area of each library block; every
-//   later call finds the area through the block it names. Pub_Exit forgets
-//   them all.
-// - Pub_GetLastError gives 23 until a connection is open, then 0; a scenario
-//   that names another value has the library hold a connection from the
-//   start. Pub_OpenConnection fails while the scenario has failures
-//   left or the address is not one.
+// Every library block handed over with Pub_PtrTransfer is a converter of its
+// own, with its own connection, scan ranges, rate and rows; every later call
+// finds it through the block it names, so several converter objects side by
+// side each get the rows of their own scan. Pub_Exit, which takes no block,
+// ends none of them. The scenario (inputs, references, connection failures,
+// results) is shared by all of them.
+//
+// - Pub_GetLastError gives 23 until the block's connection is open, then 0;
+//   a scenario that names another value has the library hold a connection
+//   for every block from the start. Pub_OpenConnection fails while the
+//   scenario has failures left or the address is not one.
 // - One raw row per scan at the rate (from Pub_ResetScanDataObj), waiting in
 //   the library up to 1000 rows; with pacing off, exactly one row waits at
 //   every read. The library never averages: that is the class's work.
 // - Rows (AD401Layout.h): an extended scan reads A/D channel 0 sub-channels
 //   AD0 first..last, channel 1 sub-channels AD1 first..last (a first of -1:
-//   none), then full scale and zero. A standard scan knows only its last
-//   channel: sub-channel 0 of channel 0, of channel 1 when the last channel is
-//   1 or above, then full scale and zero. Pub_ReadExScanDataDbl delivers the
-//   one scan due plus up to the number asked for, as many as 400 readings
-//   hold, and always writes the delivered and waiting counts;
-//   Pub_ReadScanData fills the scan data area (6172 readings at most) and
-//   writes the count at block offset 1320.
-// - An input reads its volts plus its step per scan x the scan's number.
+//   none; sub-channels 0-15), then full scale and zero. A standard scan
+//   knows only its last channel: sub-channel 0 of channel 0, of channel 1
+//   when the last channel is 1 or above, then full scale and zero.
+//   Pub_ReadExScanDataDbl delivers the one scan due plus up to the number
+//   asked for, as many as 400 readings hold, and always writes the delivered
+//   and waiting counts; Pub_ReadScanData fills the block's scan data area
+//   (6172 readings at most) and writes the count at block offset 1320.
+// - An input reads its volts plus its step per scan x the scan's number (the
+//   scans of the block's converter).
 //
-// Scenario file (text, C locale, '#' starts a comment, one command a line):
+// Scenario file (text, C locale, '#' starts a comment, one command a line;
+// numbers must be finite):
 //   connect <failures before it answers | -1 never> [last error, default 23]
 //   input <channel 0-1> <sub-channel 0-15> <volts> [volts per scan]
 //   reference <full scale V> <zero V>        (defaults 5 and 0)
@@ -47,31 +53,35 @@ namespace Orvik::HAL::StandIn {
 
 class CEmulatedNetworkConverter {
 public:
-    // ---- Library entries ----------------------------------------------------
+    // ---- Library entries (each names its library block) ----------------------
     std::uint8_t PtrTransfer(void* scanData, void* block);
-    std::int32_t LastError();
-    std::uint8_t OpenConnection(const char* address, std::int32_t port);
-    void CloseConnection();
+    std::int32_t LastError(void* block);
+    std::uint8_t OpenConnection(void* block, const char* address, std::int32_t port);
+    void CloseConnection(void* block);
     void SelfTest(char* text);
     std::int32_t SetRate(double* rate);
     std::int32_t Calibrate(const char* entry, double* value);
-    void ResetScanDataObj(std::uint8_t scanType, std::uint8_t lastChannel, std::uint8_t averaging, double rate);
-    void StartScan(std::uint8_t scanType, std::uint8_t lastChannel);
-    std::uint8_t ExtendedScan(std::int32_t ad0First, std::int32_t ad0Last, std::int32_t ad1First, std::int32_t ad1Last,
-                              std::uint8_t channel6, std::uint8_t channel7, std::uint8_t extended,
-                              std::uint8_t muxInverted);
-    std::int32_t ReadExtended(double* readings, std::int32_t wanted, std::int32_t* delivered, std::int32_t* waiting);
+    void ResetScanDataObj(void* block, std::uint8_t scanType, std::uint8_t lastChannel, std::uint8_t averaging,
+                          double rate);
+    void StartScan(void* block, std::uint8_t scanType, std::uint8_t lastChannel);
+    std::uint8_t ExtendedScan(void* block, std::int32_t ad0First, std::int32_t ad0Last, std::int32_t ad1First,
+                              std::int32_t ad1Last, std::uint8_t channel6, std::uint8_t channel7,
+                              std::uint8_t extended, std::uint8_t muxInverted);
+    std::int32_t ReadExtended(void* block, double* readings, std::int32_t wanted, std::int32_t* delivered,
+                              std::int32_t* waiting);
     std::int32_t ReadStandard(void* block, std::int32_t* maximum);
-    std::int32_t EndScan();
+    std::int32_t EndScan(void* block);
     void Exit();
     /// Entries nothing relies on: logged, answer 1.
     std::int32_t Other(const char* entry);
 
     // ---- Scenario -------------------------------------------------------------
+    /// The scenario's defaults; every converter disconnected and idle.
     void Reset();
     bool Load(const std::string& path);
     bool Load(std::istream& in, const std::string& name);
     void ConnectSet(int failures, int lastError);
+    /// Values that are no finite numbers are refused: the input keeps its own.
     void InputSet(int channel, int subchannel, double volts, double voltsPerScan);
     void ReferenceSet(double fullScale, double zero);
     void PacingSet(bool on);
@@ -90,30 +100,37 @@ public:
 
 private:
     using Key = std::pair<std::uint16_t, std::uint16_t>;
+    /// One converter: its scan data area, connection, scan and rows.
+    struct Converter {
+        void* scanData = nullptr;
+        bool connected = false;
+        bool scanning = false;
+        bool extended = false;
+        std::uint8_t lastChannel = 0;
+        std::int32_t ad0First = -1;
+        std::int32_t ad0Last = -1;
+        std::int32_t ad1First = -1;
+        std::int32_t ad1Last = -1;
+        double rate = 10.0;
+        std::chrono::steady_clock::time_point scanStart{};
+        std::uint64_t taken = 0;
+    };
 
     void _Log(std::string entry);
+    /// The converter of a block (a new one at its first call).
+    Converter& _Converter(void* block) { return _converters[block]; }
+    bool _Connected(const Converter& converter) const;
     /// Rows waiting now.
-    std::int64_t _Waiting();
-    std::vector<double> _Row(std::uint64_t scan) const;
+    std::int64_t _Waiting(Converter& converter) const;
+    std::vector<double> _Row(const Converter& converter, std::uint64_t scan) const;
     double _Input(std::uint16_t channel, std::uint16_t subchannel, std::uint64_t scan) const;
     bool _Command(const std::vector<std::string>& words);
 
     mutable std::mutex _mutex; // guards every member: entries come from the acquisition and user-interface threads, the
                                // scenario from tests
 
-    std::map<void*, void*> _areas;
-    bool _connected = false;
-    bool _scanning = false;
-    bool _extended = false;
-    std::uint8_t _lastChannel = 0;
-    std::int32_t _ad0First = -1;
-    std::int32_t _ad0Last = -1;
-    std::int32_t _ad1First = -1;
-    std::int32_t _ad1Last = -1;
-    double _rate = 10.0;
-    std::chrono::steady_clock::time_point _scanStart{};
-    std::uint64_t _taken = 0;
-    std::int64_t _pendingEnds = 0;
+    /// Every converter a call named, by library block.
+    std::map<void*, Converter> _converters;
 
     int _failures = 0;
     int _lastError = 23;

@@ -1,7 +1,7 @@
-// Our stand-in for M40x: the library's entries over one emulated converter
-// (EmulatedNetworkConverter.h), plus the scenario functions for tests and
-// demos. The environment variable M40x_SCENARIO names a scenario file that is
-// read when the library is loaded.
+// Our stand-in for M40x: the library's entries over the emulated converters,
+// one per library block (EmulatedNetworkConverter.h), plus the scenario
+// functions for tests and demos. The environment variable M40x_SCENARIO
+// names a scenario file that is read when the library is loaded.
 //
 // Built twice: libM40x.so, and with M40X_INCOMPLETE a variant that lacks
 // Pub_ReadScanData, for the converter class's "Corrupt Library" case.
@@ -49,13 +49,13 @@ M40X_EXPORT uint8_t Pub_PtrTransfer(void* scanData, void* block)
 {
     return Converter().PtrTransfer(scanData, block);
 }
-M40X_EXPORT uint8_t Pub_OpenConnection(void*, const char* address, int32_t port)
+M40X_EXPORT uint8_t Pub_OpenConnection(void* block, const char* address, int32_t port)
 {
-    return Converter().OpenConnection(address, port);
+    return Converter().OpenConnection(block, address, port);
 }
-M40X_EXPORT void Pub_CloseConnection(void*)
+M40X_EXPORT void Pub_CloseConnection(void* block)
 {
-    Converter().CloseConnection();
+    Converter().CloseConnection(block);
 }
 M40X_EXPORT int32_t Pub_OfsCal(void*, double* value)
 {
@@ -81,17 +81,18 @@ M40X_EXPORT int32_t Pub_GetPolledConv(void)
 {
     return Converter().Other("Pub_GetPolledConv");
 }
-M40X_EXPORT void Pub_ResetScanDataObj(void*, uint8_t scanType, uint8_t lastChannel, uint8_t averaging, double rate)
+M40X_EXPORT void Pub_ResetScanDataObj(void* block, uint8_t scanType, uint8_t lastChannel, uint8_t averaging,
+                                      double rate)
 {
-    Converter().ResetScanDataObj(scanType, lastChannel, averaging, rate);
+    Converter().ResetScanDataObj(block, scanType, lastChannel, averaging, rate);
 }
-M40X_EXPORT void Pub_StartScan(void*, uint8_t scanType, uint8_t lastChannel)
+M40X_EXPORT void Pub_StartScan(void* block, uint8_t scanType, uint8_t lastChannel)
 {
-    Converter().StartScan(scanType, lastChannel);
+    Converter().StartScan(block, scanType, lastChannel);
 }
-M40X_EXPORT int32_t Pub_EndScan(void*)
+M40X_EXPORT int32_t Pub_EndScan(void* block)
 {
-    return Converter().EndScan();
+    return Converter().EndScan(block);
 }
 M40X_EXPORT int32_t Pub_SetCallBackFunc(void)
 {
@@ -113,15 +114,17 @@ M40X_EXPORT int32_t Pub_SetThreadPriority(void)
 {
     return Converter().Other("Pub_SetThreadPriority");
 }
-M40X_EXPORT int32_t Pub_ReadExScanDataDbl(void*, double* readings, uint8_t*, int32_t wanted, int32_t* delivered,
-                                          int32_t* waiting)
+M40X_EXPORT int32_t Pub_ReadExScanDataDbl(void* block, double* readings, uint8_t*, int32_t wanted,
+                                          int32_t* delivered, int32_t* waiting)
 {
-    return Converter().ReadExtended(readings, wanted, delivered, waiting);
+    return Converter().ReadExtended(block, readings, wanted, delivered, waiting);
 }
-M40X_EXPORT uint8_t Pub_ExtendedScan(void*, int32_t ad0First, int32_t ad0Last, int32_t ad1First, int32_t ad1Last,
-                                     uint8_t channel6, uint8_t channel7, uint8_t extended, uint8_t muxInverted)
+M40X_EXPORT uint8_t Pub_ExtendedScan(void* block, int32_t ad0First, int32_t ad0Last, int32_t ad1First,
+                                     int32_t ad1Last, uint8_t channel6, uint8_t channel7, uint8_t extended,
+                                     uint8_t muxInverted)
 {
-    return Converter().ExtendedScan(ad0First, ad0Last, ad1First, ad1Last, channel6, channel7, extended, muxInverted);
+    return Converter().ExtendedScan(block, ad0First, ad0Last, ad1First, ad1Last, channel6, channel7, extended,
+                                    muxInverted);
 }
 M40X_EXPORT void Pub_GetSelfTestRst(void*, char* text)
 {
@@ -131,9 +134,9 @@ M40X_EXPORT int32_t Pub_SetDigOut(void)
 {
     return Converter().Other("Pub_SetDigOut");
 }
-M40X_EXPORT int32_t Pub_GetLastError(void*)
+M40X_EXPORT int32_t Pub_GetLastError(void* block)
 {
-    return Converter().LastError();
+    return Converter().LastError(block);
 }
 M40X_EXPORT int32_t Pub_GetScanTime(void)
 {

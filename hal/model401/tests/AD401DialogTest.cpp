@@ -34,6 +34,10 @@ TEST_F(Dialog401, IntervalAveragingByteAndBothRateFields)
     fields.averaging = "257";
     dialog.Validate(fields);
     EXPECT_TRUE(dialog.FieldsGet().applyEnabled);
+    // Beyond any real setting, whatever its low byte.
+    fields.averaging = "65793";
+    dialog.Validate(fields);
+    EXPECT_FALSE(dialog.FieldsGet().applyEnabled);
 
     fields.averaging = "3";
     fields.rate = "400";

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <fstream>
 #include <string>
@@ -262,14 +263,82 @@ TEST_F(Fixture401, SimulatedPassWaitsOutsideTheLockAndEndsOnAStop)
 
 TEST_F(Fixture401, DamagedSettingsBlockKeepsWorkingSettings)
 {
-    AD401Settings settings = Settings();
-    settings.Set(A::Averaging, 256);
-    Make().Configure(Block({{0, 0}}, settings));
-    EXPECT_EQ(device->SettingsGet().Get(A::Averaging), 1);
-    EXPECT_EQ(device->LibraryBlockGet().Get(A::AveragingByte), 1);
-    Make().Configure(Block({{0, 0}}, AD401Settings()));
+    // A block of another size is no settings block: the working settings.
+    Orvik::HAL::Config::CManager block = Block({{0, 0}});
+    block.parameters.pop_back();
+    Make().Configure(block);
     EXPECT_EQ(device->SettingsGet().Get(A::Rate), 10.0);
     EXPECT_DOUBLE_EQ(device->GetScanInterval(), 0.1);
+}
+
+// A block with one field no converter can run falls back in that field
+// alone, and the status line names it; a rate of 0 is no rate: the converter
+// is asked for none and the device takes one pass a second.
+TEST_F(Fixture401, UnusableFieldIsReplacedAloneAndNamed)
+{
+    struct Case {
+        const char* line;
+        std::function<void(AD401Settings&)> spoil;
+        std::function<void(AD401Settings&)> fallback;
+    };
+    const Case cases[] = {
+        {"Unusable setting replaced: rate 0 Hz -> none (one pass a second).\r\n",
+         [](AD401Settings& s) { s.Set(A::Rate, 0.0); }, [](AD401Settings& s) { s.Set(A::Rate, 0.0); }},
+        {"Unusable setting replaced: channel 0 gain -0.5 -> 1.\r\n",
+         [](AD401Settings& s) { s.Set(A::Channel0Gain, -0.5); }, [](AD401Settings& s) { s.Set(A::Channel0Gain, 1.0); }},
+        {"Unusable setting replaced: averaging 70000 -> 1.\r\n", [](AD401Settings& s) { s.Set(A::Averaging, 70000); },
+         [](AD401Settings& s) { s.Set(A::Averaging, 1); }},
+        {"Unusable setting replaced: averaging 256 -> 1.\r\n", [](AD401Settings& s) { s.Set(A::Averaging, 256); },
+         [](AD401Settings& s) { s.Set(A::Averaging, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        status.Clear();
+        passes.Reset();
+        lib.CallLogClear();
+        Address("10.0.0.2");
+        AD401Settings stored = Settings(A::ExtendedScan, 3);
+        stored.Set(A::Gain, 2.0);
+        AD401Settings expected = stored;
+        c.fallback(expected);
+        c.spoil(stored);
+        Make().Configure(Block({{0, 0}}, stored));
+        ASSERT_TRUE(status.WaitFor(c.line)) << ::testing::PrintToString(status.Lines());
+        ASSERT_TRUE(passes.WaitFor(2));
+        // The address comes from the profile at the sign-on.
+        AD401Settings kept = device->SettingsGet();
+        for (std::size_t i = 0; i < A::IpAddressSize; ++i)
+            kept.Set(A::IpAddress, i, '\0');
+        EXPECT_TRUE(kept == expected);
+        EXPECT_EQ(status.Count("Unusable setting"), 1u) << "said once";
+        EXPECT_EQ(device->LibraryBlockGet().Get(A::AveragingByte), expected.Get(A::Averaging) & 0xFF);
+        if (expected.Get(A::Rate) == 0.0) {
+            EXPECT_EQ(device->GetScanInterval(), 1.0);
+            EXPECT_FALSE(Contains(lib.CallLog(), "Pub_SetRate")) << lib.CallLog();
+        } else {
+            EXPECT_DOUBLE_EQ(device->GetScanInterval(), expected.Get(A::Averaging) / 1000.0);
+        }
+        device.reset();
+    }
+}
+
+// Sub-channels 16 and above cannot be scanned: the scan ranges leave them
+// out (a range to 16 and beyond would have the library write rows past its
+// 400-reading area), and they are never published.
+TEST_F(Fixture401, SubchannelsFromSixteenAreRefused)
+{
+    Address("10.0.0.2");
+    lib.Input(0, 2, 0.25, 0.0);
+    lib.Input(1, 15, 0.5, 0.0);
+    Make().Configure(Block({{0, 2}, {0, 16, 1.0}, {1, 15}, {1, 300, 2.0}}));
+    ASSERT_TRUE(passes.WaitFor(4));
+    const std::string log = lib.CallLog();
+    EXPECT_TRUE(Contains(log, "Pub_ExtendedScan:2:2:15:15:")) << log;
+    EXPECT_NEAR(Value(1, Orvik::Unit::Volts).first, 0.25, 1e-12);
+    EXPECT_NEAR(Value(3, Orvik::Unit::Volts).first, 0.5, 1e-12);
+    EXPECT_EQ(Value(2), std::make_pair(0.0, false));
+    EXPECT_EQ(Value(4), std::make_pair(0.0, false));
+    EXPECT_TRUE(Contains(debug.Text(), "Channel 0, subchannel 16 cannot be scanned.\n")) << debug.Text();
 }
 
 } // namespace

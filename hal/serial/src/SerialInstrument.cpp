@@ -1,7 +1,6 @@
 #include "HAL/Serial/SerialInstrument.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 
 #include "HAL/HostServices.h"
@@ -108,9 +107,7 @@ void CSerialInstrument::_SettingsApply(const std::vector<char>& parameters, cons
                                        const ChannelValues&)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
-    if (parameters.size() == SerialSettings::Size) {
-        std::memcpy(_Settings.data(), parameters.data(), SerialSettings::Size);
-    } else {
+    if (!_Settings.ImageRead(parameters)) {
         _Settings.Set(S::BaudIndex, S::BaudIndexDefault);
         _Settings.Set(S::DataBits, S::DataBitsDefault);
         _Settings.Set(S::StopBits, S::StopBitsDefault);
@@ -131,8 +128,7 @@ void CSerialInstrument::_SettingsApply(const std::vector<char>& parameters, cons
 void CSerialInstrument::_SettingsExport(std::vector<char>& parameters)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
-    const auto* bytes = reinterpret_cast<const char*>(_Settings.data());
-    parameters.assign(bytes, bytes + SerialSettings::Size);
+    parameters = _Settings.ImageGet();
 }
 
 double CSerialInstrument::_UnitConvert(Orvik::Unit::Type, double value)
@@ -217,13 +213,17 @@ void CSerialInstrument::_LineParse(const std::string& line)
     if (_Started) _ValueNext(SerialLine::ValueRead(parts.value), now);
 }
 
-void CSerialInstrument::_ValueNext(double value, const CTime& now)
+void CSerialInstrument::_ValueNext(std::optional<double> value, const CTime& now)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
-    const ChannelKey key{InstrumentChannel, _Subchannel};
-    _Settings.Set(S::LastValue, value);
-    _Values[key] = value;
-    _ValueStore(key, value, now);
+    // No reading: the subchannel keeps what it had, the next value still
+    // goes to the next one.
+    if (value) {
+        const ChannelKey key{InstrumentChannel, _Subchannel};
+        _Settings.Set(S::LastValue, *value);
+        _Values[key] = *value;
+        _ValueStore(key, *value, now);
+    }
     ++_Subchannel;
 }
 

@@ -1,6 +1,7 @@
 #include "HAL/Serial/SerialLine.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -86,17 +87,29 @@ KeyValue KeyValueSplit(std::string_view line)
     return {line.substr(0, equals), line.substr(equals + 1)};
 }
 
-double ValueRead(std::string_view text)
+namespace {
+
+// An instrument's number that is none (not a number, infinite) is no reading.
+std::optional<double> ReadingOf(std::string_view text)
+{
+    const double value = NumberRead(text);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> ValueRead(std::string_view text)
 {
     if (text.find(OverRangeMark) != std::string_view::npos) return OverRange;
-    return NumberRead(text);
+    return ReadingOf(text);
 }
 
 Pair PairRead(std::string_view line)
 {
     const std::size_t comma = line.find(',');
-    if (comma == std::string_view::npos) return {NumberRead(line), 0.0};
-    return {NumberRead(line.substr(0, comma)), NumberRead(line.substr(comma + 1))};
+    if (comma == std::string_view::npos) return {ReadingOf(line), 0.0};
+    return {ReadingOf(line.substr(0, comma)), ReadingOf(line.substr(comma + 1))};
 }
 
 } // namespace SerialLine

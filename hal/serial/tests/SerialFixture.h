@@ -162,8 +162,7 @@ inline SerialSettings Settings(std::uint16_t baudIndex, std::uint16_t dataBits =
 
 inline std::vector<char> Image(const SerialSettings& settings)
 {
-    const auto* bytes = reinterpret_cast<const char*>(settings.data());
-    return std::vector<char>(bytes, bytes + SerialSettings::Size);
+    return settings.ImageGet();
 }
 
 /// Inputs 1 and 2 at subchannels 0 and 1 of channel 0.

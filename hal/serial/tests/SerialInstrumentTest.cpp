@@ -69,6 +69,9 @@ TEST_F(SerialInstrumentTest, GenericLines)
         {"keys are not trimmed", "S/N =1\r\nT1=4\r\n", 0, std::nullopt, std::nullopt},
         {"numbers as atof reads them", "S/N=1\r\nT1= 20.5 degC\r\nT2=abc\r\n", 1, 20.5, 0.0},
         {"a line without '='", "S/N=1\r\n-1.5e1\r\n", 1, -15.0, std::nullopt},
+        // Not a number: the subchannel gets no reading, the next still its own.
+        {"nan is no reading", "S/N=1\r\nT1=nan\r\nT2=20.5\r\n", 1, std::nullopt, 20.5},
+        {"infinity is no reading", "S/N=1\r\nT1=1\r\nT2=2\r\nS/N=2\r\nT1=-inf\r\nT2=1e999\r\n", 2, 1.0, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,14 +90,13 @@ TEST_F(SerialInstrumentTest, TarveloLines)
     struct Case {
         std::string bytes;
         std::size_t lines;
-        double first;
-        double second;
+        std::optional<double> first;
+        std::optional<double> second;
     };
     const Case cases[] = {
-        {"1.5,2.5\r\n", 1, 2.5, 1.5},
-        {"7\r\n", 1, 0.0, 7.0},
-        {" -1e1 ,x\r\n", 1, 0.0, -10.0},
-        {"1,2\r\n3,4\r\n", 2, 4.0, 3.0},
+        {"1.5,2.5\r\n", 1, 2.5, 1.5},          {"7\r\n", 1, 0.0, 7.0},
+        {" -1e1 ,x\r\n", 1, 0.0, -10.0},       {"1,2\r\n3,4\r\n", 2, 4.0, 3.0},
+        {"nan,2.5\r\n", 1, 2.5, std::nullopt}, {"1.5,inf\r\n", 1, std::nullopt, 1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -104,8 +106,8 @@ TEST_F(SerialInstrumentTest, TarveloLines)
         ASSERT_TRUE(Scans(c.lines));
         EXPECT_EQ(Reading(1), c.first);
         EXPECT_EQ(Reading(2), c.second);
-        // The last value of the line (a) is the block's last value.
-        EXPECT_EQ(device->SettingsGet().Get(S::LastValue), c.second);
+        // The last reading of the line (a, else b) is the block's last value.
+        EXPECT_EQ(device->SettingsGet().Get(S::LastValue), c.second ? *c.second : *c.first);
         device.reset();
     }
 }

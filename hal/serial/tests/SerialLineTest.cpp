@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ TEST(SerialLine, GenericAndTarveloLines)
         const char* line;
         const char* key;
         const char* value;
-        double reading;
+        std::optional<double> reading;
     };
     const KeyCase keyCases[] = {
         {"S/N=123", "S/N", "123", 123.0},
@@ -63,6 +64,11 @@ TEST(SerialLine, GenericAndTarveloLines)
         {"S/N =1", "S/N ", "1", 1.0},
         {"-2.5", "", "-2.5", -2.5},
         {"=", "", "", 0.0},
+        // Outside numbers are numbers: what is none is no reading.
+        {"T5=nan", "T5", "nan", std::nullopt},
+        {"T6=-inf", "T6", "-inf", std::nullopt},
+        {"T7=1e999", "T7", "1e999", std::nullopt},
+        {"T8=1e-999", "T8", "1e-999", 0.0},
     };
     for (const KeyCase& c : keyCases) {
         SCOPED_TRACE(c.line);
@@ -74,12 +80,19 @@ TEST(SerialLine, GenericAndTarveloLines)
 
     struct PairCase {
         const char* line;
-        double a;
-        double b;
+        std::optional<double> a;
+        std::optional<double> b;
     };
     const PairCase pairCases[] = {
-        {"1.5,2.5", 1.5, 2.5}, {" -1e1 , 3", -10.0, 3.0}, {"7", 7.0, 0.0},
-        {",4", 0.0, 4.0},      {"1,2,3", 1.0, 2.0},       {"x,y", 0.0, 0.0},
+        {"1.5,2.5", 1.5, 2.5},
+        {" -1e1 , 3", -10.0, 3.0},
+        {"7", 7.0, 0.0},
+        {",4", 0.0, 4.0},
+        {"1,2,3", 1.0, 2.0},
+        {"x,y", 0.0, 0.0},
+        {"nan,2.5", std::nullopt, 2.5},
+        {"1.5,-inf", 1.5, std::nullopt},
+        {"inf", std::nullopt, 0.0},
     };
     for (const PairCase& c : pairCases) {
         SCOPED_TRACE(c.line);

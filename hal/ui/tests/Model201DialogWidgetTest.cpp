@@ -44,8 +44,7 @@ TEST(Model201DialogWidget, MovesValuesInAndOutAndApplies)
     settings.Set(A::Averaging, 1);
     Orvik::HAL::Config::CManager block(1);
     block.analogInputs[1] = {0, 0, 0.0, 0.0};
-    block.parameters.assign(reinterpret_cast<const char*>(settings.data()),
-                            reinterpret_cast<const char*>(settings.data()) + AD201Settings::Size);
+    block.parameters = settings.ImageGet();
     CConverter201 device(true);
     device.Configure(block);
     for (int i = 0; i < 600 && device.GetScanInterval() <= 0.0; ++i)

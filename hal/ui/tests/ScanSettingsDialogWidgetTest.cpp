@@ -32,8 +32,7 @@ template <class Settings> Orvik::HAL::Config::CManager Block(const Settings& set
     Orvik::HAL::Config::CManager block(1);
     block.analogInputs[1] = {0, 0, 0.0, 0.0};
     block.analogInputs[2] = {0, 1, 0.0, 0.0};
-    block.parameters.assign(reinterpret_cast<const char*>(settings.data()),
-                            reinterpret_cast<const char*>(settings.data()) + Settings::Size);
+    block.parameters = settings.ImageGet();
     return block;
 }
 

@@ -47,8 +47,7 @@ Orvik::HAL::Config::CManager Block(std::initializer_list<Position> positions, co
     std::uint16_t id = 1;
     for (const Position& p : positions)
         block.analogInputs[id++] = {p.channel, p.subchannel, p.value, p.secondValue};
-    const auto* bytes = reinterpret_cast<const char*>(settings.data());
-    block.parameters.assign(bytes, bytes + Settings::Size);
+    block.parameters = settings.ImageGet();
     return block;
 }
 
@@ -67,6 +66,23 @@ public:
 
 private:
     std::filesystem::path _folder;
+};
+
+/// A device (not simulated) with its own passes and "status" lines, beside
+/// the fixture's; destroyed before them.
+template <class Device> struct TObservedDevice {
+    TObservedDevice() : device(std::make_unique<Device>(false))
+    {
+        device->attach(Orvik::HAL::Device::Aspect::Update, &passes);
+        device->attach(Orvik::HAL::Device::Aspect::Status, &status);
+    }
+    ~TObservedDevice() { device.reset(); }
+    /// Waits for `count` more passes.
+    bool More(int count) { return passes.WaitFor(passes.Count() + count); }
+
+    CPasses passes;
+    CStatusLines status;
+    std::unique_ptr<Device> device;
 };
 
 template <class Device, class StandIn> class TConverterFixture : public ::testing::Test {

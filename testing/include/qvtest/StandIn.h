@@ -29,8 +29,7 @@ inline Orvik::HAL::Implementation::AD201Settings FastSettings()
 /// The settings as the parameter image of a configuration block.
 inline std::vector<char> Image(const Orvik::HAL::Implementation::AD201Settings& settings)
 {
-    const auto* bytes = reinterpret_cast<const char*>(settings.data());
-    return std::vector<char>(bytes, bytes + Orvik::HAL::Implementation::AD201Settings::Size);
+    return settings.ImageGet();
 }
 
 class CStandIn {

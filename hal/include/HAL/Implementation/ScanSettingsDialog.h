@@ -92,9 +92,10 @@ protected:
 
     /// Minimum scan interval of these values on the device.
     virtual double _IntervalOf(const Values& values) = 0;
-    /// An averaging the converter cannot run (beyond 0, which every dialog
-    /// refuses).
-    virtual bool _AveragingRefused(std::uint32_t averaging) const = 0;
+    /// An averaging the converter cannot run beyond those no converter can
+    /// (0, or above the maximum of a settings block), which every dialog
+    /// refuses.
+    virtual bool _AveragingRefused(std::uint32_t) const { return false; }
     /// Writes the values into the device; its lock is held.
     virtual void _Write(const Values& values) = 0;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
@@ -14,16 +15,24 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace Orvik::HAL::StandIn {
 
-/// A whole word as a number.
+/// A whole word as a number; "nan", "inf" and what lies beyond the type's
+/// range are none.
 template <class T> bool Number(std::string_view text, T& value)
 {
     const auto* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
+    T read{};
+    auto [ptr, ec] = std::from_chars(text.data(), end, read);
+    if (ec != std::errc() || ptr != end) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(read)) return false;
+    }
+    value = read;
+    return true;
 }
 
 /// Runs `command` for every line that holds words; false (with a line on

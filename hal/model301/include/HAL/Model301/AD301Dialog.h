@@ -22,7 +22,6 @@ public:
 
 protected:
     double _IntervalOf(const Values& values) override;
-    bool _AveragingRefused(std::uint32_t averaging) const override;
     void _Write(const Values& values) override;
 
 private:

@@ -37,7 +37,6 @@ using Orvik::HAL::Field;
 inline constexpr std::uint16_t ChannelCount = 8;
 inline constexpr std::uint16_t FullScaleChannel = 6;
 inline constexpr std::uint16_t ZeroChannel = 7;
-inline constexpr std::uint16_t SubchannelCount = 16;
 inline constexpr std::uint8_t BlankCode = 0xFF;
 
 constexpr std::uint8_t CodeOf(std::uint16_t channel, std::uint16_t subchannel)
@@ -91,8 +90,6 @@ inline constexpr std::size_t SettingsSize = 56;
 // Working values of a settings block nobody filled in.
 inline constexpr double RateDefault = 10.0;
 inline constexpr std::uint32_t AveragingDefault = 1;
-/// A larger averaging is not a setting but a damaged block.
-inline constexpr std::uint32_t AveragingMaximum = 65536;
 
 // ---- Scan block -------------------------------------------------------------------
 inline constexpr Field<std::uint32_t, 0> ScanKind{};

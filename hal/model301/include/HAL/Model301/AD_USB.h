@@ -28,8 +28,9 @@ typedef uint8_t (*AD_USB_ReadScanDataWithDigin)(uint16_t device, uint32_t* count
 
 #define AD_USB_ENTRY_COUNT 19
 
-/* Stand-in only: scenario of the emulated converter (see
- * standin/EmulatedUsbConverter.h for the rules and the scenario file). */
+/* Stand-in only: scenario of the emulated converters, shared by every device
+ * number (see standin/EmulatedUsbConverter.h for the rules and the scenario
+ * file). */
 typedef void (*AD_USB_ScenarioReset_t)(void);
 typedef int (*AD_USB_ScenarioLoad_t)(const char* path);
 typedef void (*AD_USB_ScenarioSignOn_t)(int failures, uint32_t status);

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,12 @@ public:
     static void ScanErrorWrite(std::ostream& out, std::uint32_t status);
     /// Averaging 1, 10 Hz, gains 1, no zero or full-scale reference probes.
     static void DefaultsWrite(AD301Settings& settings);
-    /// False when averaging, rate or a gain is zero, negative, not finite or
-    /// (averaging) beyond any real setting.
-    static bool SettingsUsable(const AD301Settings& settings);
-    /// Seconds per pass: probes x (averaging + discard) / rate; 1.0 at rate 0.
+    /// Falls back field by field: a rate that cannot divide becomes 0 (no
+    /// rate), a gain 1, an averaging of 0 or beyond any real setting 1; the
+    /// device number, the reference probes and the rest stay as stored.
+    static CSettingsRepair SettingsRepair(AD301Settings& settings);
+    /// Seconds per pass: probes x (averaging + discard) / rate; 1.0 at rate 0
+    /// (no rate).
     static double IntervalOf(std::size_t probes, std::uint32_t averaging, std::uint32_t discard, double rate);
     /// Millivolts of a raw count on A/D channel `channel` with these gains.
     static double CountsConvert(const AD301Settings& settings, std::uint32_t raw, std::uint16_t channel);
@@ -62,6 +65,7 @@ protected:
     void _SettingsApply(const std::vector<char>& parameters, const ChannelValues& values,
                         const ChannelValues& secondValues) override;
     void _SettingsApply(const std::vector<char>& parameters, const ChannelValues& values) override;
+    std::vector<char> _SettingsImageLocked() const override;
     double _UnitConvert(Orvik::Unit::Type units, double value) override;
     void _ScannedAcquire() override;
 
@@ -101,11 +105,14 @@ private:
     /// references it is one of.
     void _ProbeComplete(std::uint8_t code, std::optional<double> average);
     CProbeSorter::Completion _Completion();
-    void _SettingsTake(const AD301Settings& settings);
+    void _SettingsTake(AD301Settings settings);
 
     // Everything below is guarded by _Lock; the library writes the scan block
     // only while a thread holding _Lock calls it.
     ChannelValues _Values;
+    /// The probes averaged since the last reconfiguration: the others have
+    /// no value to publish.
+    std::set<ChannelKey> _Measured;
     std::map<ChannelKey, std::uint8_t> _Codes;
     CProbeSorter _Sorter;
     Plintho::System::Time::CTime _ScanTime;

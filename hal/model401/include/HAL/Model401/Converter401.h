@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,10 @@ public:
 
     /// Standard scan, averaging 1, 10 Hz, gains 1.
     static void DefaultsWrite(AD401Settings& settings);
-    /// False when averaging (or its low byte), rate or a gain is zero,
-    /// negative or not finite.
-    static bool SettingsUsable(const AD401Settings& settings);
+    /// Falls back field by field: a rate that cannot divide becomes 0 (no
+    /// rate), a gain 1, an averaging of 0, with a low byte of 0 or beyond any
+    /// real setting 1; the rest stays as stored.
+    static CSettingsRepair SettingsRepair(AD401Settings& settings);
 
 protected:
     double _SimulatedWaitGet() const override;
@@ -54,6 +56,7 @@ protected:
     void _SettingsApply(const std::vector<char>& parameters, const ChannelValues& values,
                         const ChannelValues& secondValues) override;
     void _SettingsApply(const std::vector<char>& parameters, const ChannelValues& values) override;
+    std::vector<char> _SettingsImageLocked() const override;
     double _UnitConvert(Orvik::Unit::Type units, double value) override;
     void _ScannedAcquire() override;
 
@@ -101,6 +104,9 @@ private:
     // library block and the scan data only while a thread holding _Lock calls
     // it.
     ChannelValues _Values;
+    /// The keys a scan row held since the settings were applied or the scan
+    /// was rebuilt: the others have no value to average or publish.
+    std::set<ChannelKey> _Measured;
     ChannelValues _SecondValues;
     ChannelValues _Sums;
     std::map<ChannelKey, std::uint8_t> _Codes;

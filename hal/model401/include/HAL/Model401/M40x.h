@@ -38,8 +38,9 @@ typedef int32_t (*M40x_ReadScanData)(void* block, int32_t* maximum);
 
 #define M40X_ENTRY_COUNT 25
 
-/* Stand-in only: scenario of the emulated converter (see
- * standin/EmulatedNetworkConverter.h for the rules and the scenario file). */
+/* Stand-in only: scenario of the emulated converters, shared by every library
+ * block (see standin/EmulatedNetworkConverter.h for the rules and the
+ * scenario file). */
 typedef void (*M40x_ScenarioReset_t)(void);
 typedef int (*M40x_ScenarioLoad_t)(const char* path);
 typedef void (*M40x_ScenarioConnect_t)(int failures, int lastError);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,8 @@ protected:
     virtual void _LineParse(const std::string& line);
 
     /// Under the device lock: `value` is the reading of the next subchannel
-    /// of channel 0.
-    void _ValueNext(double value, const Plintho::System::Time::CTime& now);
+    /// of channel 0 (none: that subchannel keeps what it had).
+    void _ValueNext(std::optional<double> value, const Plintho::System::Time::CTime& now);
     /// Under the device lock: the scan period since the last scan start,
     /// posted; nothing when no scan has started yet.
     void _PeriodMeasure(const Plintho::System::Time::CTime& now);

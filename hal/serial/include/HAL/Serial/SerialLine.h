@@ -8,10 +8,12 @@
 //
 // Generic instrument: "key=value" ("S/N=123" starts a scan, "T1=20.5" is a
 // value, "T2=O/R" over range). Tarvelo instrument: "a,b". Numbers are read as
-// atof reads them, but always in the C locale.
+// atof reads them, but always in the C locale; what reads as no finite number
+// ("nan", "inf", beyond the double's range) is no reading.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,14 +45,14 @@ struct KeyValue {
 KeyValue KeyValueSplit(std::string_view line);
 
 /// The reading of a generic value text: OverRange when it holds "O/R", else
-/// NumberRead.
-double ValueRead(std::string_view text);
+/// NumberRead; none when that is no finite number.
+std::optional<double> ValueRead(std::string_view text);
 
-/// The two numbers of a Tarvelo line "a,b": a before the first ',', b after
-/// it (0 when there is no ',').
+/// The two readings of a Tarvelo line "a,b": a before the first ',', b after
+/// it (0 when there is no ','); none where the number is not finite.
 struct Pair {
-    double a = 0.0;
-    double b = 0.0;
+    std::optional<double> a = 0.0;
+    std::optional<double> b = 0.0;
 };
 Pair PairRead(std::string_view line);
 
