@@ -27,6 +27,9 @@ void CHybrid::Initialize(const std::string& path)
     CLock lock(_mutex);
     if (_initialized) throw xstl::already_init();
     const Config::CManager document(path);
+    // A start that fails leaves the text as it found it, not the failed
+    // document's.
+    const std::string text = _hardwareText;
     try {
         for (const auto& record : document.hardware) {
             _hardwareText = record.block.text;
@@ -48,6 +51,7 @@ void CHybrid::Initialize(const std::string& path)
         InitializeThread();
     } catch (...) {
         _Reset();
+        _hardwareText = text;
         throw;
     }
     _initialized = true;

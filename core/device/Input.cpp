@@ -11,6 +11,7 @@
 #include "Plintho/Sync/ASync.h"
 #include "Plintho/Sync/Lock.h"
 #include "config/Manager.h"
+#include "config/References.h"
 #include "device/Connections.h"
 #include "input/AAnalog.h"
 #include "io/Aspects.h"
@@ -186,6 +187,7 @@ void CInput::_InputsReset()
         _readOnce.clear();
         _failedPoints.clear();
         _failedDevices.clear();
+        _ringed.clear();
         _announcements.Take();
         _stop.Reset();
         _update.Reset();
@@ -276,8 +278,9 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
 void CInput::_Convert()
 {
     // References first: a depth-first walk along the reference ids. A ring
-    // (a reference changed at run time) is cut where the walk meets a point
-    // it has not finished. A point read twice (two devices) converts once.
+    // (a reference changed at run time) ends the walk where it meets a point
+    // it has not finished; the ring's points do not convert (_InRing). A
+    // point read twice (two devices) converts once.
     const auto byId = [](const Read& a, const Read& b) { return a.id < b.id; };
     // Channels come in ascending order from one device: sorted already.
     if (!std::is_sorted(_read.begin(), _read.end(), byId)) std::sort(_read.begin(), _read.end(), byId);
@@ -291,9 +294,10 @@ void CInput::_Convert()
                                              [&](const auto& entry) { return _readOnce.count(entry.first) != 0; });
     for (const Read* read : _order) {
         try {
-            if (_ReferenceAwaited(*read->point, everyDeviceRead)) continue;
+            if (_InRing(*read) || _ReferenceAwaited(*read->point, everyDeviceRead)) continue;
             read->point->RawValueProcess();
             if (!_failedPoints.empty()) _failedPoints.erase(read->id);
+            if (!_ringed.empty()) _ringed.erase(read->id);
         } catch (const std::exception& e) {
             _Failed(_failedPoints, "Input ", read->id, e);
         }
@@ -304,13 +308,51 @@ void CInput::_Visit(Read& read)
 {
     if (read.mark != Read::Unvisited) return;
     read.mark = Read::Walking;
-    if (const unsigned short reference = read.point->GetReferenceID(); reference != 0) {
-        const auto found = std::lower_bound(_read.begin(), _read.end(), reference,
+    read.reference = read.point->GetReferenceID();
+    if (read.reference != 0) {
+        const auto found = std::lower_bound(_read.begin(), _read.end(), read.reference,
                                             [](const Read& r, unsigned short id) { return r.id < id; });
-        if (found != _read.end() && found->id == reference) _Visit(*found);
+        if (found != _read.end() && found->id == read.reference) _Visit(*found);
     }
     read.mark = Read::Done;
     _order.push_back(&read);
+}
+
+bool CInput::_InRing(const Read& read)
+{
+    if (read.reference == 0) return false;
+    // Along the references through every point, not only this pass's: the
+    // ring's inputs may sit on devices that scan at other times. A walk
+    // longer than the table has entered a ring without this point.
+    bool closed = false;
+    unsigned short reference = read.reference;
+    for (std::size_t steps = 0; steps < _points.size(); ++steps) {
+        if (reference == read.id) {
+            closed = true;
+            break;
+        }
+        const auto found = _points.find(reference);
+        if (found == _points.end()) break;
+        reference = found->second->GetReferenceID();
+        if (reference == 0) break;
+    }
+    if (!closed) return false;
+    if (_ringed.count(read.id) != 0) return true;
+    Config::References ring;
+    for (unsigned short from = read.id, to = read.reference; ring.emplace(from, to).second;) {
+        const auto found = _points.find(to);
+        if (found == _points.end()) break;
+        from = to;
+        to = found->second->GetReferenceID();
+    }
+    for (const auto& entry : ring)
+        _ringed.insert(entry.first);
+    // Empty only when the references changed under the walk.
+    if (const std::string text = Config::ReferenceCycleFind(ring); !text.empty()) {
+        Output(text + "\n");
+        Show(text);
+    }
+    return true;
 }
 
 bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const

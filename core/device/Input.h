@@ -101,6 +101,7 @@ private:
         unsigned short id;
         IO::AInput* point; // held by _points while the pass holds the lock
         enum : unsigned char { Unvisited, Walking, Done } mark = Unvisited;
+        unsigned short reference = 0; // its reference's id, read by _Visit
     };
 
     /// One wake-up: reads every announced device.
@@ -115,6 +116,11 @@ private:
     /// Whether the point waits for its reference, which has no reading yet
     /// while not every device has been read once.
     bool _ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const;
+    /// Whether the point reaches itself through its references: a ring made
+    /// at run time (the document's are refused when it loads). Its inputs
+    /// are not converted, as they would climb on each other's values, and
+    /// the ring is reported once with the load-time text.
+    bool _InRing(const Read& read);
     /// Reports a failure once, until the same source succeeds again.
     void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
     virtual void _InputThread();
@@ -143,6 +149,8 @@ private:
     // succeeded since.
     std::set<unsigned short> _failedPoints;
     std::set<unsigned short> _failedDevices;
+    // Points of a reported ring of references that have not converted since.
+    std::set<unsigned short> _ringed;
     // The current pass's points and their conversion order; kept between
     // passes so that a pass allocates nothing for them.
     std::vector<Read> _read;

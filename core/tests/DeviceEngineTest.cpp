@@ -417,6 +417,63 @@ TEST_F(Engine, ReferenceRingsAreRefusedAtConfiguration)
     EXPECT_EQ(points[0]->GetReferenceID(), 0);
 }
 
+// A ring made at run time (a reference probe changed) is cut: its inputs
+// convert no more, so their values cannot climb on each other's, and the
+// ring is reported once with the text the configuration check gives. The
+// inputs convert again once it is broken.
+TEST_F(Engine, ReferenceRingMadeAtRunTimeIsCutAndReported)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<unsigned short, unsigned short>> ring; // id, reference
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two inputs", {{3, 5}, {5, 3}}, "Reference cycle: inputs 3, 5"},
+        {"an input its own reference", {{3, 3}}, "Reference cycle: inputs 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->Clear();
+        Plintho::Debug::Capture debug;
+        CValues values;
+        CTestEngine engine;
+        // Thermocouples 3 and 5 and a voltmeter 9 on one device, their cold
+        // junction 7 on another.
+        const xstl::handle<Orvik::HAL::Device::IInput> millivolts(new CScripted(Unit::Millivolts, 1.0));
+        const xstl::handle<Orvik::HAL::Device::IInput> kelvin(new CScripted(Unit::Kelvin, 298.15));
+        millivolts->Configure(Block(1, {3, 5, 9}));
+        kelvin->Configure(Block(2, {7}));
+        engine.ConnectionAdd(millivolts);
+        engine.ConnectionAdd(kelvin);
+        engine.InputsAdd({Record(3, 8, 7), Record(5, 8, 7), Record(7, 3), Record(9, 0)});
+        for (const unsigned short id : {3, 5, 9})
+            Input(engine, id)->attach(Orvik::IO::Aspect::Value, &values);
+        engine.InitializeThread();
+        ASSERT_TRUE(values.WaitFor(3, 2, Patience()));
+
+        for (const auto& [id, reference] : c.ring)
+            Input(engine, id)->ReferenceSet(Input(engine, reference));
+        ASSERT_TRUE(WaitForBoxes(*host, 1));
+        const int three = values.Count(3);
+        const double celsius = Input(engine, 3)->Get(Unit::Celsius).first;
+        // Passes go on reading the ring's inputs: they convert no more.
+        ASSERT_TRUE(values.WaitFor(9, values.Count(9) + 5, Patience()));
+        EXPECT_EQ(values.Count(3), three);
+        EXPECT_EQ(Input(engine, 3)->Get(Unit::Celsius).first, celsius);
+
+        Input(engine, 3)->ReferenceSet(Input(engine, 7));
+        EXPECT_TRUE(values.WaitFor(3, three + 2, Patience())) << "converts again once the ring is broken";
+        EXPECT_TRUE(values.WaitFor(5, values.Count(5) + 2, Patience()));
+        for (const unsigned short id : {3, 5, 9})
+            Input(engine, id)->detach(Orvik::IO::Aspect::Value, &values);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text});
+        const auto lines = debug.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.text), 1);
+        EXPECT_NEAR(Input(engine, 3)->Get(Unit::Celsius).first, 25.0 + 24.4, 1.0);
+    }
+}
+
 TEST_F(Engine, FactoryBuildsEachRecordFromItsOwnSelection)
 {
     namespace Impl = Orvik::Input::Implementation;
@@ -517,6 +574,11 @@ TEST_F(Engine, FailedInitialisationLeavesNothingAndMayBeRetried)
     EXPECT_TRUE(engine.ConnectionEnumerate().empty());
     EXPECT_TRUE(engine.CInput::ConnectionEnumerate().empty()) << "the device made before is released";
     EXPECT_FALSE(engine.Active());
+    EXPECT_EQ(engine.HardwareTextGet(), "") << "no text of a document that did not start";
+    engine.HardwareTextSet("before");
+    EXPECT_THROW(engine.Initialize(kind7Path), xstl::io_error);
+    EXPECT_EQ(engine.HardwareTextGet(), "before") << "a failed start changes nothing";
+    engine.HardwareTextSet("");
 
     CManager good;
     good.hardware = {Model201(0, 1, {{3, 1.0}})};
