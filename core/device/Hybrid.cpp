@@ -90,13 +90,13 @@ void CHybrid::_Reset()
 
 void CHybrid::Store(const std::string& path)
 {
-    CLock lock(_mutex);
-    Config::CManager document(path);
     std::vector<Detail::Made> made;
-    for (const auto& connection : _connections)
-        made.push_back({connection.kind, connection.device->IdProperty::get(), connection.device.get()});
-    Detail::SettingsExport(made, document.hardware);
-    document.Write(path);
+    {
+        CLock lock(_mutex);
+        for (const auto& connection : _connections)
+            made.push_back({connection.kind, connection.device->IdProperty::get(), connection.device});
+    }
+    Detail::DocumentStore(made, path);
 }
 
 const std::vector<xstl::handle<HAL::Device::IDevice>> CHybrid::ConnectionEnumerate() const

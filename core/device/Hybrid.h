@@ -57,7 +57,8 @@ private:
     void _Reset();
 
     // The hybrid's lock: guards every field below; taken before either
-    // engine's lock.
+    // engine's lock. No file is read or written under it once the engine
+    // runs (Store copies the devices out first).
     Plintho::Sync::CMutex _mutex;
     std::vector<Connection> _connections;
     std::map<unsigned short, xstl::handle<IO::AIO>> _points;

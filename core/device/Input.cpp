@@ -98,10 +98,12 @@ void CInput::Initialize(const std::string& path)
 
 void CInput::Store(const std::string& path)
 {
-    CLock lock(_mutex);
-    Config::CManager document(path);
-    Detail::SettingsExport(Detail::MadeOf(_connections, _kinds), document.hardware);
-    document.Write(path);
+    std::vector<Detail::Made> made;
+    {
+        CLock lock(_mutex);
+        made = Detail::MadeOf(_connections, _kinds);
+    }
+    Detail::DocumentStore(made, path);
 }
 
 const std::vector<xstl::handle<HAL::Device::IDevice>> CInput::ConnectionEnumerate() const

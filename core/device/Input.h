@@ -44,7 +44,8 @@ public:
     /// path; a failure leaves nothing running and every table empty.
     void Initialize(const std::string& path) override;
     /// Each device writes its settings into its hardware record, saved back
-    /// atomically; the reader's and writer's failures pass unchanged.
+    /// atomically; the reader's and writer's failures pass unchanged. The
+    /// file work is done without the engine's lock.
     void Store(const std::string& path) override;
     /// The devices in ascending id.
     const std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const override;
@@ -133,9 +134,10 @@ private:
     // virtual slot, which must be read before a destructor can change it.
     Plintho::Sync::CSignal _running;
     CAnnouncements _announcements;
-    // The engine's lock: guards every field below. Held by Initialize,
-    // Store, the lookups and every acquisition pass. Lock order: this, then
-    // a point's lock and its subject's, then what their observers take.
+    // The engine's lock: guards every field below. Held by Initialize, the
+    // lookups and every acquisition pass; Store takes it only to copy the
+    // devices out, never over its file work. Lock order: this, then a
+    // point's lock and its subject's, then what their observers take.
     Plintho::Sync::CMutex _mutex;
     std::map<unsigned short, xstl::handle<IO::AInput>> _points;
     std::map<unsigned short, xstl::handle<HAL::Device::IInput>> _connections;

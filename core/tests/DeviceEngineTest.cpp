@@ -10,7 +10,11 @@
 #include <thread>
 #include <cmath>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +24,7 @@
 #include "EngineSupport.h"
 #include "HAL/RecordingHost.h"
 #include "Plintho/Debug.h"
+#include "Plintho/Exceptions.h"
 #include "buffer/Buffer.h"
 #include "config/Manager.h"
 #include "config/Scramble.h"
@@ -106,10 +111,10 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (_folder / name).string(); }
 
-    static xstl::handle<AInput> Input(const CHybrid& engine, unsigned short id)
+    static xstl::handle<AInput> Input(const Orvik::Device::CInput& engine, unsigned short id)
     {
         xstl::handle<AInput> point;
-        engine.CInput::NodeGet(id, point);
+        engine.NodeGet(id, point);
         return point;
     }
 
@@ -710,6 +715,75 @@ TEST_F(Engine, StoreWritesEveryDeviceIntoItsOwnRecord)
     const CManager stored(path);
     compare(stored, 1);
     EXPECT_EQ(stored.hardware[0].block.parameters, foreign.block.parameters);
+}
+
+// Saving the settings reads and writes the document outside the engines'
+// locks. A lease on the document holds Store's read up (the kernel makes an
+// open wait until the lease holder gives it back) while the test looks
+// whether acquisition goes on and the tables can be looked at.
+TEST_F(Engine, StoreDoesItsFileWorkOutsideTheEngineLocks)
+{
+    CManager document;
+    document.hardware = {Model201(0, 1, {{3, 1.0}})};
+    document.inputs = {Record(3, 0)};
+    const std::string path = Save(document);
+    // The kernel tells a lease holder with SIGIO, which would end the process.
+    struct SigioIgnored {
+        void (*previous)(int) = std::signal(SIGIO, SIG_IGN);
+        ~SigioIgnored() { std::signal(SIGIO, previous); }
+    } ignored;
+    {
+        const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool leases = probe >= 0 && ::fcntl(probe, F_SETLEASE, F_WRLCK) == 0;
+        if (probe >= 0) ::close(probe);
+        if (!leases) GTEST_SKIP() << "no file leases here: " << Plintho::SystemMessage(errno);
+    }
+    // Runs Store and, while its read waits, `progress`.
+    const auto whileStoreReads = [&](Orvik::Device::IDevice& engine, const std::function<bool()>& progress) {
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0);
+        std::thread store([&] { engine.Store(path); });
+        // The lease is being broken once Store's open waits for it.
+        bool waiting = false;
+        const auto deadline = std::chrono::steady_clock::now() + Patience();
+        while (!(waiting = ::fcntl(holder, F_GETLEASE) != F_WRLCK) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const bool progressed = waiting && progress();
+        ::fcntl(holder, F_SETLEASE, F_UNLCK);
+        ::close(holder);
+        store.join();
+        return progressed;
+    };
+
+    {
+        Orvik::Device::CInput engine;
+        engine.Initialize(path);
+        CValues values;
+        const auto point = Input(engine, 3);
+        point->attach(Orvik::IO::Aspect::Value, &values);
+        EXPECT_TRUE(whileStoreReads(engine, [&] {
+            return values.WaitFor(3, values.Count(3) + 3, std::chrono::seconds(20));
+        })) << "acquisition stalled behind the store";
+        point->detach(Orvik::IO::Aspect::Value, &values);
+    }
+    {
+        CHybrid engine;
+        engine.Initialize(path);
+        // Joined once the store is let go, also when it held the lookup up.
+        std::promise<std::size_t> found;
+        std::thread lookup;
+        EXPECT_TRUE(whileStoreReads(engine, [&] {
+            lookup = std::thread([&] {
+                std::vector<xstl::handle<AIO>> points;
+                engine.NodeEnumerate(points);
+                found.set_value(points.size());
+            });
+            auto result = found.get_future();
+            return result.wait_for(std::chrono::seconds(20)) == std::future_status::ready && result.get() == 1u;
+        })) << "the tables were locked behind the store";
+        if (lookup.joinable()) lookup.join();
+    }
+    EXPECT_EQ(CManager(path).inputs, document.inputs) << "stored as before";
 }
 
 // ---- Buffers over the engine's points --------------------------------------------
