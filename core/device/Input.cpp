@@ -333,9 +333,7 @@ bool CInput::_InRing(const Read& read)
             closed = true;
             break;
         }
-        const auto found = _points.find(reference);
-        if (found == _points.end()) break;
-        reference = found->second->GetReferenceID();
+        reference = _ReferenceOf(reference);
         if (reference == 0) break;
     }
     if (!closed) return false;
@@ -355,6 +353,17 @@ bool CInput::_InRing(const Read& read)
         Show(text);
     }
     return true;
+}
+
+unsigned short CInput::_ReferenceOf(unsigned short id) const
+{
+    // A point of this pass has told it already (_Visit); a reference that
+    // names no point ends the walk as no reference does.
+    const auto read = std::lower_bound(_read.begin(), _read.end(), id,
+                                       [](const Read& r, unsigned short other) { return r.id < other; });
+    if (read != _read.end() && read->id == id && read->mark == Read::Done) return read->reference;
+    const auto found = _points.find(id);
+    return found == _points.end() ? 0 : found->second->GetReferenceID();
 }
 
 bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const

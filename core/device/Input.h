@@ -122,6 +122,9 @@ private:
     /// are not converted, as they would climb on each other's values, and
     /// the ring is reported once with the load-time text.
     bool _InRing(const Read& read);
+    /// The reference id of point `id`; 0 for none, or for an id that names
+    /// no point.
+    unsigned short _ReferenceOf(unsigned short id) const;
     /// Reports a failure once, until the same source succeeds again.
     void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
     virtual void _InputThread();
