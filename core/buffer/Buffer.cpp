@@ -1,9 +1,12 @@
 #include "buffer/Buffer.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -46,19 +49,28 @@ private:
     void _Deliver();
 
     // The process-wide manager and the number of buffers it serves.
-    static std::mutex s_mutex; // guards s_buffers and s_instance
+    static std::mutex s_mutex; // guards s_buffers and s_instance; taken before _mutex
     static int s_buffers;
     static _CManager* s_instance;
 
     Plintho::Sync::CSignal _stop;
     Plintho::Sync::CSignal _update;
     Plintho::Thread::CThread _thread;
-    // Guards _pending and _buffers; held through the sampling and through
-    // every "update" notification, so a buffer is never destroyed while the
-    // thread stands on it. Recursive: observers may call back into buffers.
-    std::recursive_mutex _mutex;
+    // The manager's lock, one for the process: guards _pending, _buffers,
+    // _delivering and _threadId. Held through the sampling (then a buffer's
+    // own lock is taken inside it), never through an "update" notification:
+    // observers write logs and wait for views, and every buffer made or
+    // destroyed meanwhile needs this lock.
+    std::mutex _mutex;
+    // Signalled when a notification has ended.
+    std::condition_variable _delivered;
     std::deque<CBuffer*> _pending;
     std::set<CBuffer*> _buffers;
+    // The buffer whose observers run now, outside _mutex; a buffer being
+    // destroyed waits until it is no longer this one.
+    CBuffer* _delivering = nullptr;
+    // The manager thread, which never waits for its own notification.
+    std::thread::id _threadId;
 };
 
 namespace {
@@ -93,16 +105,26 @@ void CBuffer::_CManager::Register(CBuffer* buffer)
     std::lock_guard<std::mutex> global(s_mutex);
     if (!s_instance) s_instance = new _CManager();
     ++s_buffers;
-    std::lock_guard<std::recursive_mutex> lock(s_instance->_mutex);
+    std::lock_guard<std::mutex> lock(s_instance->_mutex);
     s_instance->_buffers.insert(buffer);
 }
 
 void CBuffer::_CManager::Unregister(CBuffer* buffer)
 {
-    std::lock_guard<std::mutex> global(s_mutex);
-    std::lock_guard<std::recursive_mutex> lock(s_instance->_mutex);
-    s_instance->_buffers.erase(buffer);
-    std::erase(s_instance->_pending, buffer);
+    // The manager stays while the buffer is counted (until its Release).
+    _CManager* manager = nullptr;
+    {
+        std::lock_guard<std::mutex> global(s_mutex);
+        manager = s_instance;
+    }
+    std::unique_lock<std::mutex> lock(manager->_mutex);
+    manager->_buffers.erase(buffer);
+    std::erase(manager->_pending, buffer);
+    // Its observers may be running: the buffer stays until they are done.
+    // On the manager thread itself they are (an observer must not destroy
+    // the buffer it is told about).
+    if (std::this_thread::get_id() != manager->_threadId)
+        manager->_delivered.wait(lock, [&] { return manager->_delivering != buffer; });
 }
 
 void CBuffer::_CManager::Release()
@@ -119,6 +141,10 @@ void CBuffer::_CManager::Release()
 
 void CBuffer::_CManager::_ManageThread()
 {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _threadId = std::this_thread::get_id();
+    }
     Output("\t[CORE] *** Starting thread _CManager::_CManageThread ().\n");
     Output("ManageThread ID is " + std::to_string(::gettid()) + "\n");
     const std::vector<const Plintho::Sync::ASync*> objects{&_stop, &_update};
@@ -150,7 +176,7 @@ void CBuffer::_CManager::_ManageThread()
 
 void CBuffer::_CManager::_Tick()
 {
-    std::lock_guard<std::recursive_mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     bool made = false;
     for (CBuffer* buffer : _buffers) {
         if (buffer->_IdleProc()) {
@@ -163,12 +189,14 @@ void CBuffer::_CManager::_Tick()
 
 void CBuffer::_CManager::_Deliver()
 {
-    std::lock_guard<std::recursive_mutex> lock(_mutex);
+    std::unique_lock<std::mutex> lock(_mutex);
     while (!_pending.empty()) {
         // Off the list before its observers run: one that fails must not
         // leave the entry to be notified again and again.
         CBuffer* buffer = _pending.front();
         _pending.pop_front();
+        _delivering = buffer;
+        lock.unlock();
         try {
             buffer->notify(IO::Aspect::Update, *buffer);
         } catch (const std::exception& e) {
@@ -176,6 +204,9 @@ void CBuffer::_CManager::_Deliver()
         } catch (...) {
             Output("Warning: an update observer failed in _CManager::_ManageThread()\n");
         }
+        lock.lock();
+        _delivering = nullptr;
+        _delivered.notify_all();
     }
 }
 

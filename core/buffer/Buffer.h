@@ -5,6 +5,10 @@
 //
 // One hidden manager thread per process serves every buffer: it exists while
 // at least one buffer exists (the first buffer starts it, the last stops it).
+// Lock order: the manager's process-wide lock, then a buffer's data lock,
+// for the sampling only. "update" is notified under the buffer's subject
+// lock alone, never under the manager's: an observer may take its time (a
+// log writes its database) without holding up any other buffer.
 #pragma once
 
 #include <chrono>
@@ -39,9 +43,9 @@ public:
     /// the first buffer of the process). The first reading is due one
     /// interval after construction.
     explicit CBuffer(const Plintho::System::Time::CRelativeTime& interval);
-    /// Unregisters (pending notifications dropped) and detaches from every
-    /// watched point; the last buffer stops the manager thread. Never from
-    /// inside an "update" notification.
+    /// Unregisters (pending notifications dropped; a running one finished
+    /// first) and detaches from every watched point; the last buffer stops
+    /// the manager thread. Never from inside its own "update" notification.
     virtual ~CBuffer();
     CBuffer(const CBuffer&) = delete;
     CBuffer& operator=(const CBuffer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "config/Manager.h"
 #include "xstl/exceptions.h"
 
 namespace Orvik::Device::Detail {
@@ -23,6 +24,13 @@ void SettingsExport(const std::vector<Made>& devices, std::vector<Config::Node::
         used[k] = true;
         made.device->ExportSettings(records[k].block);
     }
+}
+
+void DocumentStore(const std::vector<Made>& devices, const std::string& path)
+{
+    Config::CManager document(path);
+    SettingsExport(devices, document.hardware);
+    document.Write(path);
 }
 
 void Translated(const std::string& path, bool arguments, const std::function<void()>& step)

@@ -16,11 +16,12 @@
 
 namespace Orvik::Device::Detail {
 
-/// A device the engine made from a hardware record.
+/// A device the engine made from a hardware record; the handle keeps it
+/// alive while its settings are written without the engine's lock.
 struct Made {
     std::uint16_t kind;
     unsigned short id;
-    HAL::Device::IDevice* device;
+    xstl::handle<HAL::Device::IDevice> device;
 };
 
 /// The made devices of a table keyed by device id, in ascending id, with the
@@ -32,7 +33,7 @@ std::vector<Made> MadeOf(const std::map<unsigned short, xstl::handle<Device>>& c
     std::vector<Made> made;
     for (const auto& [id, device] : connections) {
         const auto kind = kinds.find(id);
-        if (kind != kinds.end()) made.push_back({kind->second, id, device.get()});
+        if (kind != kinds.end()) made.push_back({kind->second, id, xstl::handle<HAL::Device::IDevice>(device)});
     }
     return made;
 }
@@ -62,6 +63,11 @@ void Lookup(const std::map<unsigned short, xstl::handle<In>>& table, unsigned sh
 /// else the first unused record with both; a device without such a record
 /// writes nothing, and records no device takes stay as they are.
 void SettingsExport(const std::vector<Made>& devices, std::vector<Config::Node::CHardware>& records);
+
+/// Reads the document at `path`, lets `devices` write their settings into it
+/// and saves it back atomically. Called without any engine lock: the file
+/// may be slow, and acquisition takes those locks on every pass.
+void DocumentStore(const std::vector<Made>& devices, const std::string& path);
 
 /// Runs `step`; invalid_argument becomes invalid_argument "file" when
 /// `arguments` is set, bad_checksum and other io_error become the same type

@@ -27,6 +27,9 @@ void CHybrid::Initialize(const std::string& path)
     CLock lock(_mutex);
     if (_initialized) throw xstl::already_init();
     const Config::CManager document(path);
+    // A start that fails leaves the text as it found it, not the failed
+    // document's.
+    const std::string text = _hardwareText;
     try {
         for (const auto& record : document.hardware) {
             _hardwareText = record.block.text;
@@ -48,6 +51,7 @@ void CHybrid::Initialize(const std::string& path)
         InitializeThread();
     } catch (...) {
         _Reset();
+        _hardwareText = text;
         throw;
     }
     _initialized = true;
@@ -86,13 +90,13 @@ void CHybrid::_Reset()
 
 void CHybrid::Store(const std::string& path)
 {
-    CLock lock(_mutex);
-    Config::CManager document(path);
     std::vector<Detail::Made> made;
-    for (const auto& connection : _connections)
-        made.push_back({connection.kind, connection.device->IdProperty::get(), connection.device.get()});
-    Detail::SettingsExport(made, document.hardware);
-    document.Write(path);
+    {
+        CLock lock(_mutex);
+        for (const auto& connection : _connections)
+            made.push_back({connection.kind, connection.device->IdProperty::get(), connection.device});
+    }
+    Detail::DocumentStore(made, path);
 }
 
 const std::vector<xstl::handle<HAL::Device::IDevice>> CHybrid::ConnectionEnumerate() const

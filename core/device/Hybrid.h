@@ -27,11 +27,11 @@ public:
     /// configures a device per hardware record (bad_checksum and io_error
     /// then carry the path; a kind above 6 is io_error with the path), the
     /// output and input points, and starts acquisition. already_init after a
-    /// success, before anything is made; a failure leaves nothing running
-    /// and every table empty.
+    /// success, before anything is made; a failure leaves nothing running,
+    /// every table empty and the hardware text as it was.
     void Initialize(const std::string& path) override;
     /// Each device writes its settings into the hardware record it was made
-    /// from, saved back atomically.
+    /// from, saved back atomically; the file work is done without the lock.
     void Store(const std::string& path) override;
     /// One device per hardware record, in document order.
     const std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const override;
@@ -57,7 +57,8 @@ private:
     void _Reset();
 
     // The hybrid's lock: guards every field below; taken before either
-    // engine's lock.
+    // engine's lock. No file is read or written under it once the engine
+    // runs (Store copies the devices out first).
     Plintho::Sync::CMutex _mutex;
     std::vector<Connection> _connections;
     std::map<unsigned short, xstl::handle<IO::AIO>> _points;

@@ -11,6 +11,7 @@
 #include "Plintho/Sync/ASync.h"
 #include "Plintho/Sync/Lock.h"
 #include "config/Manager.h"
+#include "config/References.h"
 #include "device/Connections.h"
 #include "input/AAnalog.h"
 #include "io/Aspects.h"
@@ -97,10 +98,12 @@ void CInput::Initialize(const std::string& path)
 
 void CInput::Store(const std::string& path)
 {
-    CLock lock(_mutex);
-    Config::CManager document(path);
-    Detail::SettingsExport(Detail::MadeOf(_connections, _kinds), document.hardware);
-    document.Write(path);
+    std::vector<Detail::Made> made;
+    {
+        CLock lock(_mutex);
+        made = Detail::MadeOf(_connections, _kinds);
+    }
+    Detail::DocumentStore(made, path);
 }
 
 const std::vector<xstl::handle<HAL::Device::IDevice>> CInput::ConnectionEnumerate() const
@@ -186,6 +189,7 @@ void CInput::_InputsReset()
         _readOnce.clear();
         _failedPoints.clear();
         _failedDevices.clear();
+        _ringed.clear();
         _announcements.Take();
         _stop.Reset();
         _update.Reset();
@@ -285,8 +289,9 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
 void CInput::_Convert()
 {
     // References first: a depth-first walk along the reference ids. A ring
-    // (a reference changed at run time) is cut where the walk meets a point
-    // it has not finished. A point read twice (two devices) converts once.
+    // (a reference changed at run time) ends the walk where it meets a point
+    // it has not finished; the ring's points do not convert (_InRing). A
+    // point read twice (two devices) converts once.
     const auto byId = [](const Read& a, const Read& b) { return a.id < b.id; };
     // Channels come in ascending order from one device: sorted already.
     if (!std::is_sorted(_read.begin(), _read.end(), byId)) std::sort(_read.begin(), _read.end(), byId);
@@ -300,9 +305,10 @@ void CInput::_Convert()
                                              [&](const auto& entry) { return _readOnce.count(entry.first) != 0; });
     for (const Read* read : _order) {
         try {
-            if (_ReferenceAwaited(*read->point, everyDeviceRead)) continue;
+            if (_InRing(*read) || _ReferenceAwaited(*read->point, everyDeviceRead)) continue;
             read->point->RawValueProcess();
             if (!_failedPoints.empty()) _failedPoints.erase(read->id);
+            if (!_ringed.empty()) _ringed.erase(read->id);
         } catch (const std::exception& e) {
             _Failed(_failedPoints, "Input ", read->id, e);
         }
@@ -313,13 +319,60 @@ void CInput::_Visit(Read& read)
 {
     if (read.mark != Read::Unvisited) return;
     read.mark = Read::Walking;
-    if (const unsigned short reference = read.point->GetReferenceID(); reference != 0) {
-        const auto found = std::lower_bound(_read.begin(), _read.end(), reference,
+    read.reference = read.point->GetReferenceID();
+    if (read.reference != 0) {
+        const auto found = std::lower_bound(_read.begin(), _read.end(), read.reference,
                                             [](const Read& r, unsigned short id) { return r.id < id; });
-        if (found != _read.end() && found->id == reference) _Visit(*found);
+        if (found != _read.end() && found->id == read.reference) _Visit(*found);
     }
     read.mark = Read::Done;
     _order.push_back(&read);
+}
+
+bool CInput::_InRing(const Read& read)
+{
+    if (read.reference == 0) return false;
+    // Along the references through every point, not only this pass's: the
+    // ring's inputs may sit on devices that scan at other times. A walk
+    // longer than the table has entered a ring without this point.
+    bool closed = false;
+    unsigned short reference = read.reference;
+    for (std::size_t steps = 0; steps < _points.size(); ++steps) {
+        if (reference == read.id) {
+            closed = true;
+            break;
+        }
+        reference = _ReferenceOf(reference);
+        if (reference == 0) break;
+    }
+    if (!closed) return false;
+    if (_ringed.count(read.id) != 0) return true;
+    Config::References ring;
+    for (unsigned short from = read.id, to = read.reference; ring.emplace(from, to).second;) {
+        const auto found = _points.find(to);
+        if (found == _points.end()) break;
+        from = to;
+        to = found->second->GetReferenceID();
+    }
+    for (const auto& entry : ring)
+        _ringed.insert(entry.first);
+    // Empty only when the references changed under the walk.
+    if (const std::string text = Config::ReferenceCycleFind(ring); !text.empty()) {
+        Output(text + "\n");
+        Show(text);
+    }
+    return true;
+}
+
+unsigned short CInput::_ReferenceOf(unsigned short id) const
+{
+    // A point of this pass has told it already (_Visit); a reference that
+    // names no point ends the walk as no reference does.
+    const auto read = std::lower_bound(_read.begin(), _read.end(), id,
+                                       [](const Read& r, unsigned short other) { return r.id < other; });
+    if (read != _read.end() && read->id == id && read->mark == Read::Done) return read->reference;
+    const auto found = _points.find(id);
+    return found == _points.end() ? 0 : found->second->GetReferenceID();
 }
 
 bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const

@@ -44,7 +44,8 @@ public:
     /// path; a failure leaves nothing running and every table empty.
     void Initialize(const std::string& path) override;
     /// Each device writes its settings into its hardware record, saved back
-    /// atomically; the reader's and writer's failures pass unchanged.
+    /// atomically; the reader's and writer's failures pass unchanged. The
+    /// file work is done without the engine's lock.
     void Store(const std::string& path) override;
     /// The devices in ascending id.
     const std::vector<xstl::handle<HAL::Device::IDevice>> ConnectionEnumerate() const override;
@@ -101,6 +102,7 @@ private:
         unsigned short id;
         IO::AInput* point; // held by _points while the pass holds the lock
         enum : unsigned char { Unvisited, Walking, Done } mark = Unvisited;
+        unsigned short reference = 0; // its reference's id, read by _Visit
     };
 
     /// One wake-up: reads every announced device.
@@ -116,6 +118,14 @@ private:
     /// Whether the point waits for its reference, which has no reading yet
     /// while not every device has delivered a reading for each point.
     bool _ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const;
+    /// Whether the point reaches itself through its references: a ring made
+    /// at run time (the document's are refused when it loads). Its inputs
+    /// are not converted, as they would climb on each other's values, and
+    /// the ring is reported once with the load-time text.
+    bool _InRing(const Read& read);
+    /// The reference id of point `id`; 0 for none, or for an id that names
+    /// no point.
+    unsigned short _ReferenceOf(unsigned short id) const;
     /// Reports a failure once, until the same source succeeds again.
     void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
     virtual void _InputThread();
@@ -128,9 +138,10 @@ private:
     // virtual slot, which must be read before a destructor can change it.
     Plintho::Sync::CSignal _running;
     CAnnouncements _announcements;
-    // The engine's lock: guards every field below. Held by Initialize,
-    // Store, the lookups and every acquisition pass. Lock order: this, then
-    // a point's lock and its subject's, then what their observers take.
+    // The engine's lock: guards every field below. Held by Initialize, the
+    // lookups and every acquisition pass; Store takes it only to copy the
+    // devices out, never over its file work. Lock order: this, then a
+    // point's lock and its subject's, then what their observers take.
     Plintho::Sync::CMutex _mutex;
     std::map<unsigned short, xstl::handle<IO::AInput>> _points;
     std::map<unsigned short, xstl::handle<HAL::Device::IInput>> _connections;
@@ -145,6 +156,8 @@ private:
     // succeeded since.
     std::set<unsigned short> _failedPoints;
     std::set<unsigned short> _failedDevices;
+    // Points of a reported ring of references that have not converted since.
+    std::set<unsigned short> _ringed;
     // The current pass's points and their conversion order; kept between
     // passes so that a pass allocates nothing for them.
     std::vector<Read> _read;

@@ -46,12 +46,12 @@ void COutput::Initialize(const std::string& path)
 
 void COutput::Store(const std::string& path)
 {
-    Config::CManager document(path);
+    std::vector<Detail::Made> made;
     {
         CLock lock(_mutex);
-        Detail::SettingsExport(Detail::MadeOf(_connections, _kinds), document.hardware);
+        made = Detail::MadeOf(_connections, _kinds);
     }
-    document.Write(path);
+    Detail::DocumentStore(made, path);
 }
 
 const std::vector<xstl::handle<HAL::Device::IDevice>> COutput::ConnectionEnumerate() const

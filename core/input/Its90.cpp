@@ -71,7 +71,8 @@ constexpr double kEReference[] = {
     0.359608994810E-24,
 };
 // ITS-90 type E reference function, -270 to 0 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3):
-// solved for the temperature below -200 °C, where the inverse functions end.
+// the emf of a cold junction below 0 °C, and solved for the temperature below -200 °C, where the inverse
+// functions end.
 constexpr double kEReferenceNegative[] = {
     0.0,
     0.586655087080E+02,
@@ -250,7 +251,7 @@ constexpr double kNReference[] = {
     -0.306821961510E-25,
 };
 // ITS-90 type N reference function, -270 to 0 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3):
-// solved for the temperature below -200 °C.
+// the emf of a cold junction below 0 °C, and solved for the temperature below -200 °C.
 constexpr double kNReferenceNegative[] = {
     0.0,
     0.261591059620E+02,
@@ -432,7 +433,7 @@ constexpr double kTReference[] = {
     -0.275129016730E-16,
 };
 // ITS-90 type T reference function, -270 to 0 °C, in µV (NIST SRD 60 / Monograph 175, coefficients × 10^3):
-// solved for the temperature below -200 °C.
+// the emf of a cold junction below 0 °C, and solved for the temperature below -200 °C.
 constexpr double kTReferenceNegative[] = {
     0.0,
     0.387481063640E+02,
@@ -622,11 +623,18 @@ template <class Eval> double Refine(Eval eval, double estimate, double halfWidth
     return r;
 }
 
-// B, E, N, R, S, T: one reference table whatever the temperature, and the
-// sentinels by the total emf, with strict comparisons.
+// B, R, S: one reference table whatever the temperature (R and S reach down
+// to -50 °C; B has none below 0 °C). E, N, T: the table of the temperature's
+// own range, so that a cold junction below 0 °C is compensated with the
+// -270 to 0 °C function (at 0 °C both give 0). All six take the sentinels by
+// the total emf, with strict comparisons.
 template <const auto& table> const double* SingleTable(double, int& degree)
 {
     return Table(table, degree);
+}
+template <const auto& negative, const auto& positive> const double* SplitTable(double temperature, int& degree)
+{
+    return temperature < 0.0 ? Table(negative, degree) : Table(positive, degree);
 }
 // A type's emf limits in its tables' unit (the sentinels beyond them) and,
 // for E, N and T, where the inverse functions end: they end at -200 °C, the
@@ -691,14 +699,16 @@ const double* InverseT(double emf, int& degree)
 
 // Emf limits: the reference-function values at the ends of each type's range
 // (B: 1820 °C; E, N, T: -270 °C and the top; R, S: -50 and 1768.1 °C), the
-// upper ones rounded up so that the top of the range itself converts.
+// upper ones rounded up in their last digit so that the top of the range
+// itself converts, also from an emf one unit in the last place above it (as
+// millivolts × 0.001 make E's 76.372826454 mV at 1000 °C).
 constexpr auto ForwardB = SingleTable<kBReference>;
-constexpr auto ForwardE = SingleTable<kEReference>;
-constexpr auto ForwardN = SingleTable<kNReference>;
+constexpr auto ForwardE = SplitTable<kEReferenceNegative, kEReference>;
+constexpr auto ForwardN = SplitTable<kNReferenceNegative, kNReference>;
 constexpr auto ForwardR = SingleTable<kRReference>;
 constexpr auto ForwardS = SingleTable<kSReference>;
-constexpr auto ForwardT = SingleTable<kTReference>;
-constexpr EmfLimits kLimitsE{-9834.9508562, 76372.826454, -8824.58105185};
+constexpr auto ForwardT = SplitTable<kTReferenceNegative, kTReference>;
+constexpr EmfLimits kLimitsE{-9834.9508562, 76372.826455, -8824.58105185};
 constexpr EmfLimits kLimitsN{-4345.13544718, 47512.7721809, -3990.37607928};
 constexpr EmfLimits kLimitsR{-226.465188174, 21102.7023479, 0.0};
 constexpr EmfLimits kLimitsS{-235.555071493, 18693.541327, 0.0};

@@ -37,8 +37,10 @@ struct Type {
     char letter;
     /// Emf units per volt of the type's tables: 1e6 (µV) or 1e3 (mV).
     double emfPerVolt;
-    /// Reference-function table to use at a temperature, with its degree;
-    /// null (degree untouched) for type K, whose function is not a polynomial.
+    /// Reference-function table to use at a temperature (the one of the
+    /// temperature's own range: below 0 °C E, N and T have their own), with
+    /// its degree; null (degree untouched) for type K, whose function is not
+    /// a polynomial.
     const double* (*Forward)(double temperature, int& degree);
     /// Inverse table chosen by the total emf, with its degree; null for K.
     const double* (*Inverse)(double emf, int& degree);

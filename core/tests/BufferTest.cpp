@@ -138,6 +138,62 @@ TEST(Buffer, AFailingObserverIsReportedAndTheManagerServesOn)
     EXPECT_NE(debug.Text().find("Starting thread _CManager::_CManageThread ()."), std::string::npos);
 }
 
+/// Takes its time in its first notification, as a log writing its database
+/// may: it waits there until the test lets it go (20 s at most) and tells
+/// whether it was let go.
+class CSlowObserver : public xstl::unary_cmd<void, CBuffer&> {
+public:
+    void operator()(CBuffer&) override
+    {
+        std::unique_lock lock(_mutex);
+        if (_entered) return;
+        _entered = true;
+        _changed.notify_all();
+        _released = _changed.wait_for(lock, std::chrono::seconds(20), [&] { return _go; });
+    }
+    bool WaitInside()
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, Patience, [&] { return _entered; });
+    }
+    void Go()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _go = true;
+        }
+        _changed.notify_all();
+    }
+    bool Released() const
+    {
+        std::lock_guard lock(_mutex);
+        return _released;
+    }
+
+private:
+    mutable std::mutex _mutex; // guards the flags
+    std::condition_variable _changed;
+    bool _entered = false;
+    bool _go = false;
+    bool _released = false;
+};
+
+// The observers of "update" run outside the manager's process-wide lock:
+// while one takes its time, buffers are made and destroyed elsewhere.
+TEST(Buffer, ASlowObserverHoldsUpNoOtherBuffer)
+{
+    CSlowObserver slow;
+    CBuffer buffer(CRelativeTime(0));
+    buffer.attach(Orvik::IO::Aspect::Update, &slow);
+    ASSERT_TRUE(slow.WaitInside());
+    {
+        CBuffer other(CRelativeTime(0));
+    }
+    slow.Go();
+    buffer.detach(Orvik::IO::Aspect::Update, &slow);
+    EXPECT_TRUE(slow.Released()) << "another buffer waited for the observer";
+}
+
 TEST(Buffer, ALateBufferCatchesUpOneReadingPerTick)
 {
     CReadings readings;

@@ -10,7 +10,11 @@
 #include <thread>
 #include <cmath>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +28,7 @@
 #include "HAL/Model401/Converter401.h"
 #include "HAL/RecordingHost.h"
 #include "Plintho/Debug.h"
+#include "Plintho/Exceptions.h"
 #include "buffer/Buffer.h"
 #include "config/Manager.h"
 #include "config/Scramble.h"
@@ -112,10 +117,10 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (_folder / name).string(); }
 
-    static xstl::handle<AInput> Input(const CHybrid& engine, unsigned short id)
+    static xstl::handle<AInput> Input(const Orvik::Device::CInput& engine, unsigned short id)
     {
         xstl::handle<AInput> point;
-        engine.CInput::NodeGet(id, point);
+        engine.NodeGet(id, point);
         return point;
     }
 
@@ -589,6 +594,63 @@ TEST_F(Engine, ReferenceRingsAreRefusedAtConfiguration)
     EXPECT_EQ(points[0]->GetReferenceID(), 0);
 }
 
+// A ring made at run time (a reference probe changed) is cut: its inputs
+// convert no more, so their values cannot climb on each other's, and the
+// ring is reported once with the text the configuration check gives. The
+// inputs convert again once it is broken.
+TEST_F(Engine, ReferenceRingMadeAtRunTimeIsCutAndReported)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<unsigned short, unsigned short>> ring; // id, reference
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two inputs", {{3, 5}, {5, 3}}, "Reference cycle: inputs 3, 5"},
+        {"an input its own reference", {{3, 3}}, "Reference cycle: inputs 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->Clear();
+        Plintho::Debug::Capture debug;
+        CValues values;
+        CTestEngine engine;
+        // Thermocouples 3 and 5 and a voltmeter 9 on one device, their cold
+        // junction 7 on another.
+        const xstl::handle<Orvik::HAL::Device::IInput> millivolts(new CScripted(Unit::Millivolts, 1.0));
+        const xstl::handle<Orvik::HAL::Device::IInput> kelvin(new CScripted(Unit::Kelvin, 298.15));
+        millivolts->Configure(Block(1, {3, 5, 9}));
+        kelvin->Configure(Block(2, {7}));
+        engine.ConnectionAdd(millivolts);
+        engine.ConnectionAdd(kelvin);
+        engine.InputsAdd({Record(3, 8, 7), Record(5, 8, 7), Record(7, 3), Record(9, 0)});
+        for (const unsigned short id : {3, 5, 9})
+            Input(engine, id)->attach(Orvik::IO::Aspect::Value, &values);
+        engine.InitializeThread();
+        ASSERT_TRUE(values.WaitFor(3, 2, Patience()));
+
+        for (const auto& [id, reference] : c.ring)
+            Input(engine, id)->ReferenceSet(Input(engine, reference));
+        ASSERT_TRUE(WaitForBoxes(*host, 1));
+        const int three = values.Count(3);
+        const double celsius = Input(engine, 3)->Get(Unit::Celsius).first;
+        // Passes go on reading the ring's inputs: they convert no more.
+        ASSERT_TRUE(values.WaitFor(9, values.Count(9) + 5, Patience()));
+        EXPECT_EQ(values.Count(3), three);
+        EXPECT_EQ(Input(engine, 3)->Get(Unit::Celsius).first, celsius);
+
+        Input(engine, 3)->ReferenceSet(Input(engine, 7));
+        EXPECT_TRUE(values.WaitFor(3, three + 2, Patience())) << "converts again once the ring is broken";
+        EXPECT_TRUE(values.WaitFor(5, values.Count(5) + 2, Patience()));
+        for (const unsigned short id : {3, 5, 9})
+            Input(engine, id)->detach(Orvik::IO::Aspect::Value, &values);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text});
+        const auto lines = debug.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.text), 1);
+        EXPECT_NEAR(Input(engine, 3)->Get(Unit::Celsius).first, 25.0 + 24.4, 1.0);
+    }
+}
+
 TEST_F(Engine, FactoryBuildsEachRecordFromItsOwnSelection)
 {
     namespace Impl = Orvik::Input::Implementation;
@@ -689,6 +751,11 @@ TEST_F(Engine, FailedInitialisationLeavesNothingAndMayBeRetried)
     EXPECT_TRUE(engine.ConnectionEnumerate().empty());
     EXPECT_TRUE(engine.CInput::ConnectionEnumerate().empty()) << "the device made before is released";
     EXPECT_FALSE(engine.Active());
+    EXPECT_EQ(engine.HardwareTextGet(), "") << "no text of a document that did not start";
+    engine.HardwareTextSet("before");
+    EXPECT_THROW(engine.Initialize(kind7Path), xstl::io_error);
+    EXPECT_EQ(engine.HardwareTextGet(), "before") << "a failed start changes nothing";
+    engine.HardwareTextSet("");
 
     CManager good;
     good.hardware = {Model201(0, 1, {{3, 1.0}})};
@@ -820,6 +887,75 @@ TEST_F(Engine, StoreWritesEveryDeviceIntoItsOwnRecord)
     const CManager stored(path);
     compare(stored, 1);
     EXPECT_EQ(stored.hardware[0].block.parameters, foreign.block.parameters);
+}
+
+// Saving the settings reads and writes the document outside the engines'
+// locks. A lease on the document holds Store's read up (the kernel makes an
+// open wait until the lease holder gives it back) while the test looks
+// whether acquisition goes on and the tables can be looked at.
+TEST_F(Engine, StoreDoesItsFileWorkOutsideTheEngineLocks)
+{
+    CManager document;
+    document.hardware = {Model201(0, 1, {{3, 1.0}})};
+    document.inputs = {Record(3, 0)};
+    const std::string path = Save(document);
+    // The kernel tells a lease holder with SIGIO, which would end the process.
+    struct SigioIgnored {
+        void (*previous)(int) = std::signal(SIGIO, SIG_IGN);
+        ~SigioIgnored() { std::signal(SIGIO, previous); }
+    } ignored;
+    {
+        const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool leases = probe >= 0 && ::fcntl(probe, F_SETLEASE, F_WRLCK) == 0;
+        if (probe >= 0) ::close(probe);
+        if (!leases) GTEST_SKIP() << "no file leases here: " << Plintho::SystemMessage(errno);
+    }
+    // Runs Store and, while its read waits, `progress`.
+    const auto whileStoreReads = [&](Orvik::Device::IDevice& engine, const std::function<bool()>& progress) {
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0);
+        std::thread store([&] { engine.Store(path); });
+        // The lease is being broken once Store's open waits for it.
+        bool waiting = false;
+        const auto deadline = std::chrono::steady_clock::now() + Patience();
+        while (!(waiting = ::fcntl(holder, F_GETLEASE) != F_WRLCK) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const bool progressed = waiting && progress();
+        ::fcntl(holder, F_SETLEASE, F_UNLCK);
+        ::close(holder);
+        store.join();
+        return progressed;
+    };
+
+    {
+        Orvik::Device::CInput engine;
+        engine.Initialize(path);
+        CValues values;
+        const auto point = Input(engine, 3);
+        point->attach(Orvik::IO::Aspect::Value, &values);
+        EXPECT_TRUE(whileStoreReads(engine, [&] {
+            return values.WaitFor(3, values.Count(3) + 3, std::chrono::seconds(20));
+        })) << "acquisition stalled behind the store";
+        point->detach(Orvik::IO::Aspect::Value, &values);
+    }
+    {
+        CHybrid engine;
+        engine.Initialize(path);
+        // Joined once the store is let go, also when it held the lookup up.
+        std::promise<std::size_t> found;
+        std::thread lookup;
+        EXPECT_TRUE(whileStoreReads(engine, [&] {
+            lookup = std::thread([&] {
+                std::vector<xstl::handle<AIO>> points;
+                engine.NodeEnumerate(points);
+                found.set_value(points.size());
+            });
+            auto result = found.get_future();
+            return result.wait_for(std::chrono::seconds(20)) == std::future_status::ready && result.get() == 1u;
+        })) << "the tables were locked behind the store";
+        if (lookup.joinable()) lookup.join();
+    }
+    EXPECT_EQ(CManager(path).inputs, document.inputs) << "stored as before";
 }
 
 // ---- Buffers over the engine's points --------------------------------------------

@@ -235,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(AllTables, Its90Coefficients,
                                            TableCase{'J', false, 760.001, 1, 5}, TableCase{'J', true, -0.001, 0, 8},
                                            TableCase{'J', true, 0, 1, 7}, TableCase{'J', true, 42.919, 2, 5},
                                            TableCase{'K', true, -5.891, 0, 8}, TableCase{'K', true, 0, 1, 9},
-                                           TableCase{'K', true, 20.644, 2, 6}),
+                                           TableCase{'K', true, 20.644, 2, 6}, TableCase{'E', false, -0.001, 0, 13},
+                                           TableCase{'N', false, -0.001, 0, 8}, TableCase{'T', false, -0.001, 0, 14}),
                          [](const auto& info) {
                              return std::string(1, info.param.type) + (info.param.inverse ? "Inverse" : "Reference") +
                                     std::to_string(info.index);
@@ -293,10 +294,10 @@ TEST_P(Its90Reference, MatchesPrintedPoints)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, Its90Reference,
-                         ::testing::Values(ReferenceCase{'B', 0, 630}, ReferenceCase{'E', 0, 1000},
+                         ::testing::Values(ReferenceCase{'B', 0, 630}, ReferenceCase{'E', -270, 1000},
                                            ReferenceCase{'J', -210, 1200}, ReferenceCase{'K', -270, 1372},
-                                           ReferenceCase{'N', 0, 1300}, ReferenceCase{'R', -50, 1064},
-                                           ReferenceCase{'S', -50, 1064}, ReferenceCase{'T', 0, 400}),
+                                           ReferenceCase{'N', -270, 1300}, ReferenceCase{'R', -50, 1064},
+                                           ReferenceCase{'S', -50, 1064}, ReferenceCase{'T', -270, 400}),
                          [](const auto& info) { return std::string(1, info.param.type); });
 
 // ---------------------------------------------------------------------------
@@ -438,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InverseCase{
             'B', 2.27824498, 13820.2792152, {{2431, 0, 250, 700, -0.02, 0.03}, {kInf, 1, 700, 1820, -0.01, 0.02}}},
-        InverseCase{'E', -9834.9508562, 76372.826454, {{0, 0, -200, 0, -0.01, 0.03}, {kInf, 1, 0, 1000, -0.02, 0.02}}},
+        InverseCase{'E', -9834.9508562, 76372.826455, {{0, 0, -200, 0, -0.01, 0.03}, {kInf, 1, 0, 1000, -0.02, 0.02}}},
         InverseCase{'N',
                     -4345.13544718,
                     47512.7721809,
@@ -514,6 +515,9 @@ TEST(Its90Conversion, SentinelsAreExact)
     EXPECT_NEAR(Its90::K.Convert(54.88636e-3, 0.0), 1372.0, 0.01);
     EXPECT_NEAR(Its90::N.Convert(47512.7721809e-6, 0.0), 1300.0, 0.04);
     EXPECT_NEAR(Its90::T.Convert(20871.9700506e-6, 0.0), 400.0, 0.03);
+    // Type E's exact emf at 1000 °C, made volts from millivolts as the input
+    // classes make it (one unit in the last place above the printed value).
+    EXPECT_NEAR(Its90::E.Convert(76.372826454 * 0.001, 0.0), 1000.0, 0.03);
     EXPECT_NEAR(Its90::K.Convert(-6.458e-3, 0.0), -270.0, 0.01);
     EXPECT_EQ(Its90::B.Temperature(2.27824497, 250.0), -274.15);
     // Type B below 50 °C: 0 V against a 0 °C junction is 0 °C or about 41 °C;
@@ -608,6 +612,30 @@ TEST(Its90Conversion, ColdJunctionCompensation)
     const double* low = Its90::J.Forward(25.0, degree);
     const double j = (hot - Its90::Polynomial(low, degree, 25.0)) / 1000.0;
     EXPECT_NEAR(Its90::J.Convert(j, 25.0), 900.0, 0.005);
+}
+
+// A cold junction below 0 °C: E, N and T compensate it with NIST's -270 to
+// 0 °C reference function, J, K, R and S with the one they have there.
+TEST(Its90Conversion, ColdJunctionBelowZero)
+{
+    struct Case {
+        char type;
+        double junction;  // °C
+        double reference; // °C
+        double tolerance; // NIST's inverse error where one applies, else the solution's
+    };
+    const Case cases[] = {
+        {'T', 100.0, -40.0, 0.02},   {'T', -250.0, -40.0, 0.01}, {'T', 20.0, -0.5, 0.02},    {'E', 500.0, -40.0, 0.03},
+        {'E', -250.0, -100.0, 0.01}, {'N', 800.0, -40.0, 0.05},  {'N', -150.0, -20.0, 0.04}, {'K', 100.0, -40.0, 0.001},
+        {'J', 100.0, -40.0, 0.005},  {'R', 600.0, -40.0, 0.02},  {'S', 600.0, -40.0, 0.02},
+    };
+    for (const Case& c : cases) {
+        const NistTable& nist = Load(c.type);
+        const double millivolts =
+            ExactMillivolts(nist, c.type, c.junction) - ExactMillivolts(nist, c.type, c.reference);
+        EXPECT_NEAR(TypeOf(c.type).Convert(millivolts / 1000.0, c.reference), c.junction, c.tolerance)
+            << c.type << " at " << c.junction << " °C against " << c.reference << " °C";
+    }
 }
 
 TEST(Its90Refine, BracketWithoutRootEndsInsideIt)

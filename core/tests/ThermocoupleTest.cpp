@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "qvtest/InputTestSupport.h"
+#include "input/DifferentialThermocouple.h"
 #include "input/Its90.h"
 #include "input/Thermocouple.h"
 #include "input/ThermocoupleI.h"
@@ -183,12 +184,14 @@ TEST(Thermocouple, UnknownRawUnitKeepsTheEmf)
 // Where the inverse polynomials end before the reference function does: the
 // input classes read the true temperature (exact emf of NIST's reference
 // function, reference junction at 0 °C). Type B below 50 °C reads the low
-// sentinel: there the emf does not tell the temperature.
+// sentinel: there the emf does not tell the temperature. At the top of a
+// range, the inverse polynomial's own error applies.
 struct RangeEndCase {
     std::string name;
     Factory make;
     double millivolts;
-    double expected; // °C
+    double expected;         // °C
+    double tolerance = 0.01; // °C
 };
 
 void PrintTo(const RangeEndCase& c, std::ostream* os)
@@ -207,7 +210,7 @@ TEST_P(ThermocoupleRangeEnds, ReadTheTrueTemperature)
     if (c.expected == Its90::LowSentinel)
         EXPECT_NEAR(celsius, c.expected, 1e-9);
     else
-        EXPECT_NEAR(celsius, c.expected, 0.01);
+        EXPECT_NEAR(celsius, c.expected, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ThermocoupleRangeEnds,
@@ -219,8 +222,26 @@ INSTANTIATE_TEST_SUITE_P(Types, ThermocoupleRangeEnds,
                                            RangeEndCase{"K269", Make<Impl::CThermocoupleK>(), -6.457349244184, -269.5},
                                            RangeEndCase{"B100", Make<Impl::CThermocoupleB>(), 0.033204177955, 100.0},
                                            RangeEndCase{"B150", Make<Impl::CThermocoupleB>(), 0.092061877941, 150.0},
-                                           RangeEndCase{"B0", Make<Impl::CThermocoupleB>(), 0.0, Its90::LowSentinel}),
+                                           RangeEndCase{"B0", Make<Impl::CThermocoupleB>(), 0.0, Its90::LowSentinel},
+                                           RangeEndCase{"E1000", Make<Impl::CThermocoupleE>(), 76.372826454, 1000.0,
+                                                        0.02}),
                          [](const auto& info) { return info.param.name; });
+
+// A type T junction at 100 °C against a cold junction at -40 °C: NIST's
+// emfs, 4278.8 µV at 100 °C and -1474.7 µV at -40 °C (the -270 to 0 °C
+// reference function), exactly.
+TEST(Thermocouple, ColdJunctionBelowZero)
+{
+    constexpr double millivolts = 5.7535104856930355;
+    auto input = Make<Impl::CThermocoupleT>()(CCalibration(), Identity(), 1.0, Probe(9, -40.0));
+    Feed(*input, Unit::Millivolts, millivolts);
+    EXPECT_NEAR(input->Get(Unit::Celsius).first, 100.0, 0.02);
+
+    Impl::CDifferentialThermocoupleT differential(1, 1, CCalibration(), Identity(), 1.0, xstl::handle<AInput>(), true);
+    differential.SetFixedRefTemp(-40.0, Unit::Celsius);
+    Feed(differential, Unit::Millivolts, millivolts);
+    EXPECT_NEAR(differential.Get(Unit::Celsius).first, 140.0, 0.02);
+}
 
 // ---------------------------------------------------------------------------
 // Custom type: a linear characteristic of 40 µV/°C.

@@ -116,6 +116,12 @@ void ProfileIntegerSet(const std::string& entry, std::int32_t value)
     ServicesGet()->ProfileIntegerSet(Profile::Settings, entry, value);
 }
 
+std::string PortPathGet(const std::string& port, const std::string& standard)
+{
+    const std::string path = ServicesGet()->ProfileTextGet(Profile::Ports, port, std::string());
+    return path.empty() ? standard : path;
+}
+
 void MessageShow(const Box& box)
 {
     ServicesGet()->MessageShow(box);

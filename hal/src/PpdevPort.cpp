@@ -1,45 +1,22 @@
 #include "HAL/Implementation/PpdevPort.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <linux/ppdev.h>
-#include <map>
-#include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "HAL/HostServices.h"
+#include "HAL/Implementation/DeviceFile.h"
+#include "HAL/Implementation/ParallelDIO.h"
 #include "Plintho/Exceptions.h"
 
 namespace Orvik::HAL::Implementation {
 
-namespace {
-
-// Guards Paths().
-std::mutex& PathsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<std::uint16_t, std::string>& Paths()
-{
-    static std::map<std::uint16_t, std::string> paths{{0x378, "/dev/parport0"}, {0x0FFF, "/dev/parport1"}};
-    return paths;
-}
-
-} // namespace
-
 std::string CPpdevPort::PathGet(std::uint16_t address)
 {
-    std::lock_guard lock(PathsMutex());
-    auto found = Paths().find(address);
-    return found == Paths().end() ? std::string() : found->second;
-}
-
-void CPpdevPort::PathSet(std::uint16_t address, const std::string& path)
-{
-    std::lock_guard lock(PathsMutex());
-    Paths()[address] = path;
+    if (address == CParallelDIO::Lpt1) return Host::PortPathGet("LPT1", "/dev/parport0");
+    if (address == CParallelDIO::Lpt2) return Host::PortPathGet("LPT2", "/dev/parport1");
+    return std::string();
 }
 
 bool CPpdevPort::Open(std::string& error)
@@ -49,9 +26,10 @@ bool CPpdevPort::Open(std::string& error)
         error = "no device file";
         return false;
     }
-    const int fd = ::open(_path.c_str(), O_RDWR | O_CLOEXEC);
+    std::string reason;
+    const int fd = DeviceFileOpen(_path, reason);
     if (fd < 0) {
-        error = _path + ": " + Plintho::SystemMessage(errno);
+        error = _path + ": " + reason;
         return false;
     }
     if (::ioctl(fd, PPCLAIM) != 0) {

@@ -12,6 +12,7 @@
 #include "HAL/Model301/Converter301.h"
 #include "HAL/Model401/Converter401.h"
 #include "HAL/Output.h"
+#include "HAL/RecordingHost.h"
 #include "HAL/Serial/SerialPort.h"
 #include "HAL/Serial/TarveloSerial.h"
 #include "HAL/Specifications.h"
@@ -105,7 +106,9 @@ TEST(Factory, CreatedDevicesIgnoreIdAndSettings)
 TEST(Factory, EveryKnownDeviceRunsAndStops)
 {
     // The serial instruments find no port instead of a real COM1.
-    Implementation::CSerialPort::PathSet(1, "/nonexistent/ttyQV");
+    auto host = std::make_shared<Host::CRecordingHost>();
+    Host::CHostScope scope(host);
+    host->ProfileTextSet("COM1", "/nonexistent/ttyQV", Host::Profile::Ports);
     const Config::CManager empty;
     for (short code = -1; code <= 7; ++code) {
         SCOPED_TRACE(code);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -14,7 +17,9 @@
 #include "HAL/Implementation/MemoryPort.h"
 #include "HAL/Implementation/PpdevPort.h"
 #include "HAL/Property.h"
+#include "HAL/RecordingHost.h"
 #include "qvtest/StatusLines.h"
+#include "qvtest/TempPath.h"
 
 namespace {
 
@@ -241,4 +246,29 @@ TEST(ParallelDIO, PpdevWithoutDeviceFileFailsCleanly)
     EXPECT_TRUE(port.Write(0xFF, error)); // nothing open: nothing happens
     EXPECT_EQ(Implementation::CPpdevPort::PathGet(CParallelDIO::Lpt1), "/dev/parport0");
     EXPECT_EQ(Implementation::CPpdevPort::PathGet(CParallelDIO::Lpt2), "/dev/parport1");
+}
+
+// The profile's "Ports" section names the device file of LPT1 and LPT2, read
+// when the port opens; a file that is no character device is refused on the
+// port's status line.
+TEST(ParallelDIO, PortPathFromTheProfile)
+{
+    auto host = std::make_shared<Host::CRecordingHost>();
+    Host::CHostScope scope(host);
+    host->ProfileTextSet("LPT2", "/dev/parport7", Host::Profile::Ports);
+    EXPECT_EQ(Implementation::CPpdevPort::PathGet(CParallelDIO::Lpt1), "/dev/parport0");
+    EXPECT_EQ(Implementation::CPpdevPort::PathGet(CParallelDIO::Lpt2), "/dev/parport7");
+    EXPECT_EQ(Implementation::CPpdevPort::PathGet(0x278), "") << "no such port";
+
+    const std::string fifo = qvtest::TempPath("parport-fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    host->ProfileTextSet("LPT1", fifo, Host::Profile::Ports);
+    CStatusLines observer;
+    CProbeDIO device;
+    device.attach(Device::Aspect::Status, &observer);
+    device.Configure(Block());
+    ASSERT_TRUE(Eventually([&] { return !observer.Lines().empty(); }));
+    EXPECT_EQ(observer.Lines().at(0), "Parallel port LPT1 unavailable: " + fifo + ": not a character device\r\n");
+    device.detach(Device::Aspect::Status, &observer);
+    ::unlink(fifo.c_str());
 }

@@ -79,6 +79,9 @@ inline constexpr char OffsetValues[] = "Offset Values"; ///< integer, default 8
 inline constexpr char IpAddress401[] = "401IPAddress";  ///< text, no default (empty)
 inline constexpr std::int32_t ComPortDefault = 0;
 inline constexpr std::int32_t OffsetValuesDefault = 8;
+/// Section of the ports' device files, one text a port by its name ("COM1",
+/// "LPT1"); a port it does not name keeps its standard file.
+inline constexpr char Ports[] = "Ports";
 } // namespace Profile
 
 // ---- Message boxes and questions -----------------------------------------
@@ -173,6 +176,9 @@ void Send(const Message& message);
 std::int32_t ProfileIntegerGet(const std::string& entry, std::int32_t defaultValue);
 std::string ProfileTextGet(const std::string& entry, const std::string& defaultValue = std::string());
 void ProfileIntegerSet(const std::string& entry, std::int32_t value);
+/// The device file of port `port` ("COM1", "LPT2") as section "Ports" names
+/// it; `standard` when it names none (or an empty one).
+std::string PortPathGet(const std::string& port, const std::string& standard);
 void MessageShow(const Box& box);
 bool DialogRun(ISettingsDialog& dialog);
 

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
-#include <map>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -14,6 +12,7 @@
 
 #include "HAL/HostServices.h"
 #include "HAL/Implementation/AnalogInput.h"
+#include "HAL/Implementation/DeviceFile.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
 #include "Plintho/Thread/Thread.h"
@@ -25,20 +24,6 @@ namespace {
 
 /// Bytes taken from the port per wake-up; each is handed over on its own.
 constexpr std::size_t ReadChunk = 256;
-
-// Guards Paths().
-std::mutex& PathsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-/// COM port numbers whose device file was set.
-std::map<int, std::string>& Paths()
-{
-    static std::map<int, std::string> paths;
-    return paths;
-}
 
 /// The value `key` maps to in `table`; false when it is not there.
 template <class K, class V, std::size_t N> bool Lookup(const std::array<std::pair<K, V>, N>& table, K key, V& value)
@@ -90,15 +75,7 @@ CSerialPort::~CSerialPort()
 std::string CSerialPort::PathGet(int portNumber)
 {
     if (portNumber < 1) return std::string();
-    std::lock_guard lock(PathsMutex());
-    auto found = Paths().find(portNumber);
-    return found != Paths().end() ? found->second : "/dev/ttyS" + std::to_string(portNumber - 1);
-}
-
-void CSerialPort::PathSet(int portNumber, const std::string& path)
-{
-    std::lock_guard lock(PathsMutex());
-    Paths()[portNumber] = path;
+    return Host::PortPathGet("COM" + std::to_string(portNumber), "/dev/ttyS" + std::to_string(portNumber - 1));
 }
 
 bool CSerialPort::PortOpen(AAnalogInput& owner, int portNumber, int baud, char parity, int dataBits, int stopBits,
@@ -112,16 +89,16 @@ bool CSerialPort::PortOpen(AAnalogInput& owner, int portNumber, int baud, char p
     std::lock_guard lock(_PortMutex);
     _Close();
     if (path.empty()) return false;
-    // Without O_NONBLOCK a port without carrier would block the open.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        Debug("Serial port " + path + ": " + Plintho::SystemMessage(errno) + "\n");
+    const auto refused = [&](const std::string& reason) {
+        owner.StatusUpdate("COM" + std::to_string(portNumber) + ": could not open " + path + ": " + reason + ".\r\n");
         return false;
-    }
+    };
+    std::string error;
+    const int fd = DeviceFileOpen(path, error);
+    if (fd < 0) return refused(error);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        Debug("Serial port " + path + " is in use: " + Plintho::SystemMessage(errno) + "\n");
         ::close(fd);
-        return false;
+        return refused("in use");
     }
     _Fd = fd;
     if (_LineSet(baud, parity, dataBits, stopBits)) {

@@ -175,12 +175,13 @@ inline Orvik::HAL::Config::CManager Block(const std::vector<char>& parameters)
     return block;
 }
 
-/// COM1 is a pseudo-terminal; the host records what the devices hand it.
+/// COM1 is a pseudo-terminal, as the profile names it; the host records
+/// what the devices hand it.
 class SerialFixture : public ::testing::Test {
 protected:
     SerialFixture() : host(std::make_shared<Host::CRecordingHost>()), scope(host)
     {
-        CSerialPort::PathSet(1, pty.SlavePath());
+        host->ProfileTextSet("COM1", pty.SlavePath(), Host::Profile::Ports);
     }
 
     /// A new device of type D, observed (not configured yet).

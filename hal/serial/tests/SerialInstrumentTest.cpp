@@ -189,7 +189,7 @@ TEST_F(SerialInstrumentTest, DestroyedWhileLinesArrive)
 
 TEST_F(SerialInstrumentTest, PortThatCannotBeHadShowsSerialPortError)
 {
-    CSerialPort::PathSet(2, "/nonexistent/ttyQV");
+    host->ProfileTextSet("COM2", "/nonexistent/ttyQV", Host::Profile::Ports);
     struct Case {
         const char* name;
         std::int32_t comPort; // zero-based, as the profile holds it
@@ -204,9 +204,26 @@ TEST_F(SerialInstrumentTest, PortThatCannotBeHadShowsSerialPortError)
         ASSERT_TRUE(holder.PortOpen(other, 1, 9600, 'N', 8, 1, 0));
         Make().Configure(Block(Image(Settings(0))));
         ASSERT_TRUE(WaitUntil([&] { return BoxShown("Serial port error"); }));
+        EXPECT_EQ(status.Count("COM" + std::to_string(c.comPort + 1) + ": could not open "), 1u);
         EXPECT_TRUE(Posted<Host::ConnectionMessage>().empty());
         device.reset();
+        status.Clear();
     }
+}
+
+// A USB adapter: the profile's "Ports" section names the device file of the
+// COM port the instrument is set to.
+TEST_F(SerialInstrumentTest, PortOfAnyDeviceFileThroughTheProfile)
+{
+    host->ProfileTextSet("COM1", "/nonexistent/ttyS0", Host::Profile::Ports);
+    host->ProfileTextSet("COM3", pty.SlavePath(), Host::Profile::Ports);
+    host->ProfileIntegerSet(Host::Profile::Settings, Host::Profile::ComPort, 2);
+    Started();
+    EXPECT_EQ(status.Count("Signing on COM3 at 9600 baud at "), 1u);
+    pty.Write(std::string("S/N=1\r\nT1=20.5\r\n") + Sentinel);
+    ASSERT_TRUE(Scans(2));
+    EXPECT_EQ(Reading(1), 20.5);
+    EXPECT_FALSE(BoxShown("Serial port error"));
 }
 
 // A stored index may hold anything: past 13 the formula gives no baud rate.

@@ -3,6 +3,10 @@
 // cannot take), and a hang-up of the other side ending the monitor.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -45,7 +49,7 @@ TEST_F(SerialPortTest, BusyOrMissingPortIsRefusedWithoutBox)
 {
     std::optional<CSerialPort> holder(std::in_place);
     ASSERT_TRUE(holder->PortOpen(owner, 1, 9600, 'N', 8, 1, RxChar));
-    CSerialPort::PathSet(2, "/nonexistent/ttyQV");
+    host->ProfileTextSet("COM2", "/nonexistent/ttyQV", Host::Profile::Ports);
     struct Case {
         const char* name;
         int port;
@@ -154,16 +158,56 @@ TEST_F(SerialPortTest, HangUpEndsTheMonitorWithAStatusLine)
     owner.detach(Orvik::HAL::Device::Aspect::Status, &status);
 }
 
-TEST(SerialPortPaths, ComPortsMapToDeviceFiles)
+// Anything but a character device is refused at once with a status line,
+// before it could leave the port waiting for bytes that never come (a FIFO)
+// or reading a file as if an instrument sent it.
+TEST_F(SerialPortTest, PathThatIsNoCharacterDeviceCannotBeOpened)
 {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qv-serial-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = (folder / "file").string();
+    std::ofstream(file) << "S/N=1\r\nT1=20.5\r\n";
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo, "not a character device"},
+        {file, "not a character device"},
+        {folder.string(), "not a character device"},
+        {(folder / "missing").string(), "No such file or directory"},
+    };
+    owner.attach(Orvik::HAL::Device::Aspect::Status, &status);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host->ProfileTextSet("COM2", c.path, Host::Profile::Ports);
+        CSerialPort port;
+        EXPECT_FALSE(port.PortOpen(owner, 2, 9600, 'N', 8, 1, RxChar));
+        EXPECT_FALSE(port.MonitorStart());
+        EXPECT_EQ(status.Count("COM2: could not open " + c.path + ": " + c.reason + "."), 1u);
+    }
+    EXPECT_TRUE(host->Boxes().empty());
+    owner.detach(Orvik::HAL::Device::Aspect::Status, &status);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SerialPortPaths, ComPortsMapToDeviceFilesOrTheProfile)
+{
+    auto host = std::make_shared<Host::CRecordingHost>();
+    Host::CHostScope scope(host);
     EXPECT_EQ(CSerialPort::PathGet(5), "/dev/ttyS4");
     EXPECT_EQ(CSerialPort::PathGet(12), "/dev/ttyS11");
     EXPECT_EQ(CSerialPort::PathGet(0), "");
     EXPECT_EQ(CSerialPort::PathGet(-3), "");
-    CSerialPort::PathSet(12, "/dev/ttyUSB0");
+    // Read at every open: a USB adapter named in section "Ports".
+    host->ProfileTextSet("COM12", "/dev/ttyUSB0", Host::Profile::Ports);
+    host->ProfileTextSet("COM3", "", Host::Profile::Ports);
     EXPECT_EQ(CSerialPort::PathGet(12), "/dev/ttyUSB0");
     EXPECT_EQ(CSerialPort::PathGet(11), "/dev/ttyS10");
-    CSerialPort::PathSet(12, "/dev/ttyS11");
+    EXPECT_EQ(CSerialPort::PathGet(3), "/dev/ttyS2") << "an empty value names no file";
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "HAL/HostServices.h"
+#include "HAL/RecordingHost.h"
+#include "HAL/Serial/SerialPort.h"
+#include "Shell/QtHost.h"
 #include "input/DifferentialThermocouple.h"
 #include "input/Thermocouple.h"
 #include "input/ThermocoupleI.h"
@@ -169,6 +172,19 @@ TEST(Profile, TheHardwareLayerReadsTheSameNames)
     EXPECT_STREQ(Orvik::Profile::ComPort, Orvik::HAL::Host::Profile::ComPort);
     EXPECT_STREQ(Orvik::Profile::OffsetValues, Orvik::HAL::Host::Profile::OffsetValues);
     EXPECT_STREQ(Orvik::Profile::IpAddress401, Orvik::HAL::Host::Profile::IpAddress401);
+    EXPECT_STREQ(Orvik::Profile::Ports, Orvik::HAL::Host::Profile::Ports);
+}
+
+// A port's device file set in the monitor's profile reaches the hardware
+// layer through the program's host.
+TEST(Profile, PortsReachTheHardwareLayer)
+{
+    qvtest::Application();
+    qvtest::CTempProfile profile;
+    ASSERT_TRUE(Orvik::Profile::CProfile().TextSet(Orvik::Profile::Ports, "COM2", "/dev/ttyUSB0"));
+    Orvik::HAL::Host::CHostScope scope(std::make_shared<CQtHost>());
+    EXPECT_EQ(Orvik::HAL::Implementation::CSerialPort::PathGet(2), "/dev/ttyUSB0");
+    EXPECT_EQ(Orvik::HAL::Implementation::CSerialPort::PathGet(1), "/dev/ttyS0");
 }
 
 } // namespace

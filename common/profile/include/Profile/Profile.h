@@ -27,6 +27,7 @@ inline constexpr char QVParser[] = "QVParser"; ///< the subset tool's group in t
 inline constexpr char DefaultUnits[] = "Default Units";
 inline constexpr char IOViewPosition[] = "IOViewPosition";       ///< the viewer's input list pane
 inline constexpr char ChartViewPosition[] = "ChartViewPosition"; ///< the viewer's chart pane
+inline constexpr char Ports[] = "Ports"; ///< the ports' device files, by port name ("COM1", "LPT1")
 
 // ---- Values of "Settings" ----
 inline constexpr char ComPort[] = "ComPort";

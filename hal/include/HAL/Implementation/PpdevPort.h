@@ -1,5 +1,6 @@
-// A parallel port through the Linux ppdev driver (/dev/parportN): claimed
-// when opened, data lines written with PPWDATA, released when closed.
+// A parallel port through the Linux ppdev driver (/dev/parportN, or the file
+// the profile names): a character device only, claimed when opened, data
+// lines written with PPWDATA, released when closed.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,10 @@ public:
 
     const std::string& PathGet() const { return _path; }
 
-    /// The device file of a port address: settings "/dev/parport0" for LPT1
-    /// (0x378) and "/dev/parport1" for LPT2 (0x0FFF) unless changed.
+    /// The device file of a port address, read from the profile as it is
+    /// now: the value "LPT1" (0x378) or "LPT2" (0x0FFF) of section "Ports",
+    /// else "/dev/parport0" or "/dev/parport1"; empty for another address.
     static std::string PathGet(std::uint16_t address);
-    static void PathSet(std::uint16_t address, const std::string& path);
 
 private:
     std::string _path;

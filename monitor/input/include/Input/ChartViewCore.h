@@ -60,6 +60,7 @@ public:
 
     std::shared_ptr<Chart::CChartModel> ModelGet() const { return _model; }
     /// The view's lock, for a caller that runs several operations as one.
+    /// The buffer's updates wait for it: no file work under it.
     std::recursive_mutex& LockGet() { return _lock; }
     Buffer::CBuffer& BufferGet() { return _buffer; }
 

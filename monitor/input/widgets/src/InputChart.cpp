@@ -1,5 +1,7 @@
 #include "Input/InputChart.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QFile>
 
@@ -73,6 +75,15 @@ void CInputChart::OnInitialUpdate(CInputWnd& frame)
     _frame = &frame;
     CChartView::OnInitialUpdate();
     frame.BarLayoutApply(_document.BarLayoutGet());
+    // Read before the view's lock: no file work under it (the buffer's
+    // updates wait for that lock).
+    const QString layout = LayoutPathGet();
+    std::optional<QByteArray> layoutBytes;
+    if (!layout.isEmpty()) {
+        QFile file(layout);
+        // A missing or unreadable layout keeps the start layout.
+        if (file.open(QIODevice::ReadOnly)) layoutBytes = file.readAll();
+    }
     std::lock_guard lock(Core().LockGet());
     _document.InputSubject::attach(AspectInputInsert, &_insertObserver);
     _document.InputSubject::attach(AspectInputRemove, &_removeObserver);
@@ -86,14 +97,9 @@ void CInputChart::OnInitialUpdate(CInputWnd& frame)
             break;
         }
     }
-    const QString layout = LayoutPathGet();
-    if (!layout.isEmpty()) {
-        QFile file(layout);
-        std::string reason;
-        // A missing or unreadable layout keeps the start layout.
-        if (file.open(QIODevice::ReadOnly) && !Widget().LayoutLoad(file.readAll(), reason))
-            Plintho::Debug::Output("CInputChart: layout not loaded: " + reason + "\n");
-    }
+    std::string reason;
+    if (layoutBytes && !Widget().LayoutLoad(*layoutBytes, reason))
+        Plintho::Debug::Output("CInputChart: layout not loaded: " + reason + "\n");
     Core().ModelGet()->LegendDockSet(static_cast<std::uint32_t>(_document.PanelPlacementGet()));
     _document.ClosingSubject::attach(AspectChartSettings, &_settingsObserver);
     _document.ClosingSubject::attach(AspectClosing, &_closingObserver);
@@ -185,22 +191,26 @@ void CInputChart::Close_(bool frameGoing)
     // Before the view's lock: the detach waits for a running buffer update,
     // which may be waiting for that lock.
     Core().Stop();
-    std::lock_guard lock(Core().LockGet());
-    if (!_documentObserved) return;
-    _document.PanelPlacementSet(static_cast<std::int32_t>(Core().ModelGet()->LegendDockGet()));
-    _document.InputSubject::detach(AspectInputInsert, &_insertObserver);
-    _document.InputSubject::detach(AspectInputRemove, &_removeObserver);
-    _document.ClosingSubject::detach(AspectChartSettings, &_settingsObserver);
     const QString layout = LayoutPathGet();
+    QByteArray bytes;
+    {
+        std::lock_guard lock(Core().LockGet());
+        if (!_documentObserved) return;
+        _document.PanelPlacementSet(static_cast<std::int32_t>(Core().ModelGet()->LegendDockGet()));
+        _document.InputSubject::detach(AspectInputInsert, &_insertObserver);
+        _document.InputSubject::detach(AspectInputRemove, &_removeObserver);
+        _document.ClosingSubject::detach(AspectChartSettings, &_settingsObserver);
+        if (!layout.isEmpty()) bytes = Widget().LayoutSave();
+        _document.DisplayUnitSet(_unitBar.ActiveUnitGet());
+    }
+    // Written after the view's lock is let go: no file work under it.
     if (!layout.isEmpty()) {
         try {
-            const QByteArray bytes = Widget().LayoutSave();
             Plintho::File::CAtomicFile::Save(layout.toStdString(), bytes.toStdString());
         } catch (const std::exception& e) {
             Plintho::Debug::Output(std::string("CInputChart: layout not saved: ") + e.what() + "\n");
         }
     }
-    _document.DisplayUnitSet(_unitBar.ActiveUnitGet());
     Plintho::Debug::Output("\nDONE Closing CInputChart.\n");
 }
 

@@ -3,6 +3,10 @@
 #include "InputMonitorSupport.h"
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +21,7 @@
 #include "Input/OffsetDialogWidget.h"
 #include "Input/TimerBar.h"
 #include "Input/UnitBar.h"
+#include "Plintho/Debug.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Units.h"
 #include "qvtest/TempProfile.h"
@@ -150,6 +155,32 @@ TEST_F(Monitor, ADamagedLayoutFileOrNoneKeepsTheStartLayout)
     untitled->OnCloseDocument();
     EXPECT_FALSE(std::filesystem::exists(".cht"));
     std::filesystem::current_path(working);
+}
+
+// The layout file is written once the view's lock is let go: the buffer's
+// updates, which wait for that lock, never wait for the disk. A folder in
+// the layout's place makes the save fail and say so; at that moment the
+// lock must be free.
+TEST_F(Monitor, LayoutIsWrittenOutsideTheViewLock)
+{
+    CInputDoc* document = run.InputMonitorNew("unlocked", true);
+    ASSERT_NE(document, nullptr);
+    std::recursive_mutex& lock = FrameOf(*document).ChartGet().Core().LockGet();
+    std::filesystem::create_directory((document->PathNameGet() + ".cht").toStdString());
+    std::optional<bool> free;
+    const Plintho::Debug::Sink previous = Plintho::Debug::SinkSet([&](std::string_view text) {
+        if (text.find("CInputChart: layout not saved") == std::string_view::npos) return;
+        // From another thread: the lock is recursive.
+        std::thread([&] {
+            free = lock.try_lock();
+            if (*free) lock.unlock();
+        }).join();
+    });
+    run.ui->Answer(Orvik::Ui::Button::Ok);
+    FrameOf(*document).close();
+    Plintho::Debug::SinkSet(previous);
+    ASSERT_TRUE(free.has_value()) << "the failed save is reported";
+    EXPECT_TRUE(*free) << "written under the view's lock";
 }
 
 TEST_F(Monitor, NothingWatchedStillSamplesAllAndResetClearsThePoints)

@@ -3,11 +3,12 @@
 // that owns the port (its _SerialAcquire slot). The serial instruments only
 // listen: nothing is ever written to the port.
 //
-// COM port numbers (1-based) map to device files through settings kept here:
-// "/dev/ttyS<n-1>" unless changed ("/dev/ttyUSB0" for a USB adapter). A port
-// is opened without becoming the controlling terminal and without waiting for
-// carrier, taken exclusively (flock), and put in raw mode with the receiver
-// on, modem lines ignored and no flow control.
+// COM port numbers (1-based) map to device files: the profile value "COM<n>"
+// of section "Ports" when there is one ("/dev/ttyUSB0" for a USB adapter),
+// else "/dev/ttyS<n-1>"; read at every open. Only a character device is
+// opened, without becoming the controlling terminal and without waiting for
+// carrier; it is taken exclusively (flock), and put in raw mode with the
+// receiver on, modem lines ignored and no flow control.
 #pragma once
 
 #include <atomic>
@@ -41,8 +42,9 @@ public:
     CSerialPort& operator=(const CSerialPort&) = delete;
 
     /// Ends a running monitor, closes a port that is open, then opens COM
-    /// `portNumber` for `owner`. False (and nothing shown) when the device
-    /// file cannot be opened or another holder has the port. Line settings
+    /// `portNumber` for `owner`. False, with the reason on the owner's
+    /// "status" and no box, when the device file cannot be opened, is no
+    /// character device or another holder has the port. Line settings
     /// the device cannot take are reported in an "Application Error" box
     /// naming the failed step; the port then stays open and the result is
     /// true. Call it without the owner's device lock: a running monitor may
@@ -59,10 +61,9 @@ public:
     /// True while the monitor thread runs its loop.
     bool ThreadAliveGet() const { return _ThreadAlive.load(); }
 
-    /// The device file of a COM port number (1-based); empty for a number
-    /// below 1.
+    /// The device file of a COM port number (1-based), from the profile as
+    /// it is now; empty for a number below 1.
     static std::string PathGet(int portNumber);
-    static void PathSet(int portNumber, const std::string& path);
 
 private:
     enum class Received { More, HungUp, Failed };

@@ -2,7 +2,8 @@
 // sampled), the document's watched inputs shown; the chart settings, the
 // frame's timer and unit bars, the frame's bar layout and a layout file of
 // the chart widget beside the document (its path + ".cht"; none without a
-// path). User interface thread, under the chart view's lock.
+// path). User interface thread, under the chart view's lock; the layout file
+// is read and written outside that lock, which the buffer's updates take.
 #pragma once
 
 #include <QString>
