@@ -1,10 +1,8 @@
 #include "LogDb/Connection.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -16,15 +14,13 @@
 
 #include <sqlite3.h>
 
+#include "Plintho/File/AtomicFile.h"
+
 namespace Orvik::Quorvane::Database {
 
 namespace {
 
 constexpr int BusyTimeoutMilliseconds = 5000;
-constexpr int TemporaryAttempts = 100;
-
-// Distinguishes the temporary files of creations running at the same time.
-std::atomic<unsigned> temporaryCounter{0};
 
 std::string EngineText(sqlite3* database, int result)
 {
@@ -91,26 +87,6 @@ std::optional<std::pair<char32_t, std::size_t>> Utf8Character(std::string_view b
 [[noreturn]] void CreateFail(const std::filesystem::path& path, int code)
 {
     throw logdb_error("Could not create " + path.string() + ": " + std::strerror(code));
-}
-
-// A new empty file beside `target` under a hidden name of its own, the same
-// naming as every file the programs save through a temporary one.
-std::filesystem::path TemporaryCreate(const std::filesystem::path& target)
-{
-    const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-        std::filesystem::path temporary = target;
-        temporary.replace_filename("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(temporaryCounter.fetch_add(1)) + "-" +
-                                   std::to_string(stamp % 1000000));
-        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return temporary;
-        }
-        if (errno != EEXIST) CreateFail(target, errno);
-    }
-    CreateFail(target, EEXIST);
 }
 
 // The finished file takes its name, never over one that took it meanwhile,
@@ -292,7 +268,15 @@ void CConnection::FileCreate(const std::filesystem::path& path, const std::funct
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) CreateFail(path, EEXIST);
     if (errno != ENOENT) CreateFail(path, errno);
-    const std::filesystem::path temporary = TemporaryCreate(path);
+    // Made under a hidden name of the kind every saved file is written under,
+    // so that what a maker killed meanwhile left behind goes now.
+    Plintho::File::CAtomicFile::StaleTemporariesRemove(path.string());
+    std::filesystem::path temporary;
+    try {
+        temporary = Plintho::File::CAtomicFile::TemporaryCreate(path.string());
+    } catch (const Plintho::File::open_error& error) {
+        throw logdb_error("Could not create " + path.string() + ": " + error.what());
+    }
     try {
         {
             CConnection connection;

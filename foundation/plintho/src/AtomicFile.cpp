@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,10 +70,35 @@ std::string TemporaryName(const std::string& target, unsigned count, unsigned lo
            std::to_string(stamp);
 }
 
-// The saving process of a file named as TemporaryName names them; none for
-// any other name.
-std::optional<pid_t> TemporaryOwner(const std::string& name)
+// A new file named as TemporaryName beside `target`, opened for writing.
+int TemporaryOpen(const std::string& target, std::string& temporary)
 {
+    const std::string folder = FolderOf(target);
+    const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+        temporary = folder + "/" + TemporaryName(target, temporaryCounter.fetch_add(1), stamp % 1000000);
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) return descriptor;
+        if (errno != EEXIST) throw open_error(Failure(target, "create", errno));
+    }
+    throw open_error(Failure(target, "create", EEXIST));
+}
+
+// A database made under a temporary name keeps its journal and write-ahead
+// files beside it, named after it.
+std::string_view SideFileSuffixStrip(std::string_view name)
+{
+    for (const std::string_view suffix : {"-journal", "-wal", "-shm"})
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
+            return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+// The saving process of a file named as TemporaryName (or of a side file of
+// one) names them; none for any other name.
+std::optional<pid_t> TemporaryOwner(std::string_view name)
+{
+    name = SideFileSuffixStrip(name);
     const auto mark = name.rfind(TemporaryMark);
     if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return std::nullopt;
     unsigned long long fields[3] = {};
@@ -113,14 +139,7 @@ CAtomicFile::CAtomicFile(const std::string& path) : _target(ResolvedTarget(path)
         throw open_error(Failure(_target, "open", errno));
     }
 
-    const std::string folder = FolderOf(_target);
-    const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < TemporaryAttempts && _descriptor < 0; ++attempt) {
-        _temporary = folder + "/" + TemporaryName(_target, temporaryCounter.fetch_add(1), stamp % 1000000);
-        _descriptor = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (_descriptor < 0 && errno != EEXIST) throw open_error(Failure(_target, "create", errno));
-    }
-    if (_descriptor < 0) throw open_error(Failure(_target, "create", EEXIST));
+    _descriptor = TemporaryOpen(_target, _temporary);
     // Held while the save runs; released by the system when the process dies.
     // A file system without locks leaves the process id alone to tell.
     ::flock(_descriptor, LOCK_EX | LOCK_NB);
@@ -221,6 +240,14 @@ void CAtomicFile::Save(const std::string& path, std::string_view bytes)
     CAtomicFile file(path);
     file.Write(bytes);
     file.Commit();
+}
+
+std::string CAtomicFile::TemporaryCreate(const std::string& path)
+{
+    if (path.empty() || NameOf(path).empty()) throw open_error(path + ": no file name");
+    std::string temporary;
+    ::close(TemporaryOpen(path, temporary));
+    return temporary;
 }
 
 void CAtomicFile::StaleTemporariesRemove(const std::string& path) noexcept

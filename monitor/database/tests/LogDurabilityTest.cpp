@@ -91,7 +91,8 @@ TEST(LogDurability, AWriterKilledAtRandomMomentsLeavesAValidLogThatGoesOn)
 }
 
 // Twenty makers started and killed: about half a second each under the
-// sanitizers, most of it the program starting.
+// sanitizers, most of it the program starting. What a killed maker left
+// hidden goes with the next log made beside it.
 TEST(LogDurability, ACreationKilledAtRandomMomentsLeavesNoFileOrAWholeEmptyLog)
 {
     qvtest::CTempFolder folder("qvmake");
@@ -121,6 +122,10 @@ TEST(LogDurability, ACreationKilledAtRandomMomentsLeavesNoFileOrAWholeEmptyLog)
             ++logs;
         }
         EXPECT_GE(logs, 1);
+        // The next log made in that folder clears what the killed maker left.
+        LogCreate((made / "next.qvd").string(), {1});
+        for (const auto& entry : std::filesystem::directory_iterator(made))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
 }
 

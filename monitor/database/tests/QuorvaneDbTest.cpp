@@ -423,8 +423,9 @@ TEST_F(QuorvaneDbTest, AFullDiskLosesOnlyTheOpenRowsAndTheLogGoesOn)
     EXPECT_EQ(rows.back().reading, db.LastReadingGet());
     EXPECT_EQ(rows.back().time, "2026-12-17 17:02:00");
     // The numbers missing from the file are named as lost.
-    if (static_cast<std::int64_t>(rows.size()) < rows.back().reading + 1)
+    if (static_cast<std::int64_t>(rows.size()) < rows.back().reading + 1) {
         EXPECT_NE(debug.Text().find("lost"), std::string::npos) << debug.Text();
+    }
     CConnection check;
     check.Open(Path(), CConnection::Access::ReadOnly);
     CStatement integrity = check.Prepare("PRAGMA integrity_check;");

@@ -48,9 +48,15 @@ public:
     /// Creates or replaces `path` with `bytes` in one go.
     static void Save(const std::string& path, std::string_view bytes);
 
+    /// Creates a new empty file beside `path` under a temporary name of the
+    /// same kind, for a writer that fills it by other means and gives it its
+    /// name itself; returns its path. open_error on failure.
+    static std::string TemporaryCreate(const std::string& path);
+
     /// Removes, from the folder a save of `path` writes its temporary file
     /// into, the temporary files of saves that died before they were done (a
-    /// process killed while it wrote). A temporary is held while its save
+    /// process killed while it wrote), with the journal and write-ahead files
+    /// a database made under such a name keeps beside it. A temporary is held while its save
     /// runs: the save keeps a lock on it, and its name holds the saving
     /// process's id; one that is locked, or whose process lives (this one
     /// included), stays. Never throws; what cannot be removed stays.
