@@ -298,6 +298,7 @@ void CInput::_Convert()
     _read.erase(std::unique(_read.begin(), _read.end(), [](const Read& a, const Read& b) { return a.id == b.id; }),
                 _read.end());
     _order.clear();
+    _outsideReferences.clear();
     for (Read& read : _read)
         _Visit(read);
 
@@ -364,15 +365,19 @@ bool CInput::_InRing(const Read& read)
     return true;
 }
 
-unsigned short CInput::_ReferenceOf(unsigned short id) const
+unsigned short CInput::_ReferenceOf(unsigned short id)
 {
     // A point of this pass has told it already (_Visit); a reference that
     // names no point ends the walk as no reference does.
     const auto read = std::lower_bound(_read.begin(), _read.end(), id,
                                        [](const Read& r, unsigned short other) { return r.id < other; });
     if (read != _read.end() && read->id == id && read->mark == Read::Done) return read->reference;
+    for (const auto& [point, reference] : _outsideReferences)
+        if (point == id) return reference;
     const auto found = _points.find(id);
-    return found == _points.end() ? 0 : found->second->GetReferenceID();
+    const unsigned short reference = found == _points.end() ? 0 : found->second->GetReferenceID();
+    _outsideReferences.emplace_back(id, reference);
+    return reference;
 }
 
 bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const

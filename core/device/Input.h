@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HAL/Input.h"
@@ -124,8 +125,8 @@ private:
     /// the ring is reported once with the load-time text.
     bool _InRing(const Read& read);
     /// The reference id of point `id`; 0 for none, or for an id that names
-    /// no point.
-    unsigned short _ReferenceOf(unsigned short id) const;
+    /// no point. A point outside the pass is asked once per pass.
+    unsigned short _ReferenceOf(unsigned short id);
     /// Reports a failure once, until the same source succeeds again.
     void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
     virtual void _InputThread();
@@ -162,6 +163,9 @@ private:
     // passes so that a pass allocates nothing for them.
     std::vector<Read> _read;
     std::vector<const Read*> _order;
+    // The references of points outside the pass that the ring check asked
+    // for in this pass (many inputs share one cold junction): id, reference.
+    std::vector<std::pair<unsigned short, unsigned short>> _outsideReferences;
     bool _initialized = false;
 };
 
