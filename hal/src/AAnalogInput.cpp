@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "HAL/Config.h"
+#include "HAL/HostServices.h"
+#include "HAL/LibraryLoader.h"
+#include "HAL/StandInUse.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
 #include "xstl/exceptions.h"
@@ -13,6 +16,25 @@
 namespace Orvik::HAL::Implementation {
 
 AAnalogInput::AAnalogInput(std::set<Orvik::Unit::Type> units) : AInput(std::move(units)) {}
+
+AAnalogInput::~AAnalogInput()
+{
+    StandInUseSet(this, std::string());
+}
+
+void AAnalogInput::_SignedOn(const CLibraryLoader& library)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    _StandInPath = library.StandInGet() ? library.PathGet() : std::string();
+    StandInUseSet(this, _StandInPath);
+    Host::Post(Host::SimulationStateMessage{false, !_StandInPath.empty()});
+}
+
+void AAnalogInput::_StandInAnnounce()
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    if (!_StandInPath.empty()) StatusUpdate(StandInStatusText(_StandInPath));
+}
 
 void AAnalogInput::Configure(const Config::CManager& block)
 {

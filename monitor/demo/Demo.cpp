@@ -2,7 +2,7 @@
 // the stand-in converter (id 26) and a simulator (id 27), a type K
 // thermocouple with its cold junction, a voltmeter and a differential
 // thermocouple; and, when FOLDER holds no monitor profile yet, one that
-// names the document.
+// names the document. The profile asks for the stand-in vendor libraries.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "Demo/DemoDocument.h"
+#include "HAL/HostServices.h"
 #include "Profile/Profile.h"
 
 int main(int argc, char* argv[])
@@ -34,6 +35,9 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
+        // The demo runs on our stand-in converters even where a vendor's
+        // library is installed: it never drives real hardware.
+        profile.IntegerSet(Orvik::Profile::Settings, Orvik::HAL::Host::Profile::StandInLibraries, 1);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvdemo: %s\n", e.what());
         return 1;

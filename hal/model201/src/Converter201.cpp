@@ -444,7 +444,7 @@ void CConverter201::_SignOn()
         throw Failure{SignOnFailed};
     }
     _Simulation = false;
-    Host::Post(Host::SimulationStateMessage{false});
+    _SignedOn(_Loader);
     Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Com, _Settings.Get(A::ComPort) + 1, std::string()});
 }
 
@@ -515,6 +515,7 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             if (_StopRequested()) return;
             if (!_Simulation) {
                 StatusUpdate("done\r\n\t * Calibrating System...\r\n");
+                _StandInAnnounce();
                 _LibraryUse([this] { _Entries.SysCal(); });
                 StatusUpdate("\t * Setting Averaging...\r\n");
                 _LibraryUse([this] {

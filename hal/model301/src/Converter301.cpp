@@ -211,7 +211,7 @@ void CConverter301::_SignOn()
             _EntryGet<AD_USB_InitAllDevices>(InitAllDevices)(devices.data(), &count, rates.data(), 0);
         if (result != 0 && devices[0] != 0) {
             _Simulation = false;
-            Host::Post(Host::SimulationStateMessage{false});
+            _SignedOn(_LibraryGet());
             Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Usb, device, std::string()});
             return;
         }
@@ -260,6 +260,7 @@ void CConverter301::_ConfigRecalculate(const Channels& channels)
         }
         if (!_Simulation) {
             StatusUpdate("done\r\n");
+            _StandInAnnounce();
             double rate = _Settings.Get(A::Rate);
             _EntryGet<AD_USB_SendRate>(SendRate)(&rate, _Settings.Get(A::DeviceNumber));
             StatusUpdate(Text("Setting rate to ", rate, "Hz.\r\n"));

@@ -225,7 +225,7 @@ void CConverter401::_SignOn(const std::string& address)
         throw;
     }
     _Simulation = false;
-    Host::Post(Host::SimulationStateMessage{false});
+    _SignedOn(_LibraryGet());
     Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Network, 0, address});
 }
 
@@ -276,6 +276,7 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
         selfTest.back() = '\0';
         Debug(std::string(selfTest.data()) + "\n");
         StatusUpdate("done\r\n");
+        _StandInAnnounce();
 
         double rate = _Settings.Get(A::Rate);
         const std::int32_t rateResult = _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);

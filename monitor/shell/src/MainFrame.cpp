@@ -476,6 +476,10 @@ void CMainFrame::HostMessage(const HAL::Host::Message& message)
         if (simulation->simulation) {
             PaneTextSet(Pane::Simulation, QStringLiteral("Simulation Mode"));
             PaneOwnerDraw(Pane::Simulation);
+        } else if (simulation->standIn) {
+            // Signed on, but to a stand-in library: no hardware either.
+            PaneTextSet(Pane::Simulation, QStringLiteral("Stand-in Mode"));
+            PaneOwnerDraw(Pane::Simulation);
         } else {
             PaneTextSet(Pane::Simulation, QStringLiteral("Normal Mode"));
         }

@@ -5,9 +5,14 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "HAL/Implementation/Input.h"
+
+namespace Orvik::HAL {
+class CLibraryLoader;
+}
 
 namespace Orvik::HAL::Implementation {
 
@@ -34,6 +39,7 @@ protected:
     friend class CSerialPort;
 
     explicit AAnalogInput(std::set<Orvik::Unit::Type> units);
+    ~AAnalogInput() override;
 
     /// Under the device lock: _PolledAcquire when polled, else _ScannedAcquire.
     void _Acquire(const Channels& channels) override;
@@ -58,10 +64,22 @@ protected:
     /// other keys are ignored.
     void _ValueStore(const ChannelKey& key, double value, const Plintho::System::Time::CTime& time);
 
+    /// A sign-on succeeded on `library`: posts 0x464 for the hardware, or for
+    /// a stand-in when the library carries the stand-in mark, and keeps which
+    /// (device lock held).
+    void _SignedOn(const CLibraryLoader& library);
+    /// After a sign-on on a stand-in, the line on "status" that says so.
+    void _StandInAnnounce();
+
     /// The latest reading of every analog position; guarded by _Lock.
     std::map<ChannelKey, Reading> _Readings;
     /// _PolledAcquire instead of _ScannedAcquire.
     bool _Polled = false;
+
+private:
+    /// The stand-in library of the last sign-on, empty on hardware; guarded
+    /// by _Lock.
+    std::string _StandInPath;
 };
 
 } // namespace Orvik::HAL::Implementation

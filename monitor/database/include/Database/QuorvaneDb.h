@@ -78,6 +78,12 @@ public:
     bool Validate();
 
     void InfoGet(Info& info) const;
+    /// InfoTable's description: empty, or what the readings are not. A row
+    /// written while a device of the process runs on a stand-in vendor
+    /// library first names that library there.
+    std::string DescriptionGet();
+    /// The description's sentence for the stand-in library at `path`.
+    static std::string StandInDescription(const std::string& path);
     std::vector<std::string> AliasesGet();
     std::string AliasGet(std::uint16_t id);
 
@@ -114,6 +120,8 @@ private:
     void _AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _CommitIfDue();
+    /// Names in the description every stand-in in use that it lacks.
+    void _StandInsMark();
     void _CommitNow();
     LogLayout _Layout() const;
     std::vector<AliasRow> _AliasRows();
@@ -133,6 +141,8 @@ private:
     std::int32_t _reading = -1;
     std::int32_t _committedReading = -1;
     std::optional<CRowWriter> _writer;
+    /// The stand-ins the description names, as far as this wrapper knows.
+    std::vector<std::string> _standIns;
     std::chrono::steady_clock::time_point _lastCommit;
 };
 
