@@ -24,16 +24,9 @@ AAnalogInput::~AAnalogInput()
 
 void AAnalogInput::_SignedOn(const CLibraryLoader& library)
 {
-    Plintho::Sync::CLock lock(_Lock, -1);
-    _StandInPath = library.StandInGet() ? library.PathGet() : std::string();
-    StandInUseSet(this, _StandInPath);
-    Host::Post(Host::SimulationStateMessage{false, !_StandInPath.empty()});
-}
-
-void AAnalogInput::_StandInAnnounce()
-{
-    Plintho::Sync::CLock lock(_Lock, -1);
-    if (!_StandInPath.empty()) StatusUpdate(StandInStatusText(_StandInPath));
+    const std::string standIn = library.StandInGet() ? library.PathGet() : std::string();
+    StandInUseSet(this, standIn);
+    Host::Post(Host::SimulationStateMessage{false, standIn});
 }
 
 void AAnalogInput::Configure(const Config::CManager& block)

@@ -23,12 +23,13 @@ namespace Orvik::HAL::Host {
 // thread, when the sender's buffers may be gone or overwritten.
 
 /// 0x464, posted: the device runs in simulation (true) or on hardware; or,
-/// signed on to one of our stand-in vendor libraries (`standIn`), on a
-/// converter that the library simulates without hardware.
+/// signed on to one of our stand-in vendor libraries (`standIn`, the
+/// library's path; empty for a vendor's), on a converter that the library
+/// simulates without hardware.
 struct SimulationStateMessage {
     static constexpr std::uint32_t Code = 0x464;
     bool simulation = false;
-    bool standIn = false;
+    std::string standIn;
 };
 
 /// 0x465, sent from the user-interface thread: the hardware settings file now

@@ -1,7 +1,7 @@
 // Which devices of this process run on one of our stand-in vendor libraries
-// (HAL/StandIn/Mark.h) after signing on. A device on a stand-in says so on
-// its "status" line and in its simulation-state message; what the program
-// records (a log's description) asks here, from any thread.
+// (HAL/StandIn/Mark.h) after signing on. A device on a stand-in says so in
+// its simulation-state message, and the program on the device-status log;
+// what the program records (a log's description) asks here, from any thread.
 #pragma once
 
 #include <string>
@@ -14,8 +14,8 @@ namespace Orvik::HAL {
 void StandInUseSet(const void* device, const std::string& path);
 /// The stand-in libraries devices run on now: paths, sorted, each once.
 std::vector<std::string> StandInsInUseGet();
-/// The device-status line of a device that signed on to the stand-in at
-/// `path`.
+/// The device-status log's line for a device that signed on to the stand-in
+/// at `path`.
 std::string StandInStatusText(const std::string& path);
 
 } // namespace Orvik::HAL

@@ -515,7 +515,6 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             if (_StopRequested()) return;
             if (!_Simulation) {
                 StatusUpdate("done\r\n\t * Calibrating System...\r\n");
-                _StandInAnnounce();
                 _LibraryUse([this] { _Entries.SysCal(); });
                 StatusUpdate("\t * Setting Averaging...\r\n");
                 _LibraryUse([this] {

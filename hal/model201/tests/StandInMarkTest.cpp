@@ -1,7 +1,7 @@
 // A model 201 signed on to a library of LB00201's entries: on our stand-in
-// (it carries the mark) the device says so on "status" and in its
-// simulation-state message, and is listed as running on a stand-in until it
-// goes; on a vendor's library (the same entries, no mark) it is on hardware.
+// (it carries the mark) the device names it in its simulation-state message
+// and is listed as running on a stand-in until it goes; on a vendor's
+// library (the same entries, no mark) it is on hardware.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -37,19 +37,10 @@ TEST_F(StandInMarkTest, OnTheStandInTheDeviceSaysSoUntilItGoes)
 {
     SignOn();
     const std::string path = (fs::path(Orvik::HAL::CLibraryLoader::StandInFolder()) / "libLB00201.so").string();
-    EXPECT_EQ(status.Count(Orvik::HAL::StandInStatusText(path)), 1u);
-    EXPECT_EQ(status.Count("it simulates the converter without hardware"), 1u);
-    // After the sign-on's own lines, not inside them.
-    const std::vector<std::string> lines = status.Lines();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].find("Stand-in library") != std::string::npos) {
-            ASSERT_GT(i, 0u);
-            EXPECT_NE(lines[i - 1].find("done\r\n"), std::string::npos);
-        }
     const auto simulation = Posted<Host::SimulationStateMessage>();
     ASSERT_FALSE(simulation.empty());
     EXPECT_FALSE(simulation.back().simulation);
-    EXPECT_TRUE(simulation.back().standIn);
+    EXPECT_EQ(simulation.back().standIn, path);
     EXPECT_EQ(Orvik::HAL::StandInsInUseGet(), std::vector<std::string>{path});
 
     Destroy();
@@ -67,11 +58,10 @@ protected:
 TEST_F(VendorLibraryTest, OnAVendorsLibraryTheDeviceIsOnHardware)
 {
     SignOn();
-    EXPECT_EQ(status.Count("Stand-in library"), 0u);
     const auto simulation = Posted<Host::SimulationStateMessage>();
     ASSERT_FALSE(simulation.empty());
     EXPECT_FALSE(simulation.back().simulation);
-    EXPECT_FALSE(simulation.back().standIn);
+    EXPECT_EQ(simulation.back().standIn, "");
     EXPECT_TRUE(Orvik::HAL::StandInsInUseGet().empty());
 }
 

@@ -260,7 +260,6 @@ void CConverter301::_ConfigRecalculate(const Channels& channels)
         }
         if (!_Simulation) {
             StatusUpdate("done\r\n");
-            _StandInAnnounce();
             double rate = _Settings.Get(A::Rate);
             _EntryGet<AD_USB_SendRate>(SendRate)(&rate, _Settings.Get(A::DeviceNumber));
             StatusUpdate(Text("Setting rate to ", rate, "Hz.\r\n"));

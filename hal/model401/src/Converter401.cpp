@@ -276,7 +276,6 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
         selfTest.back() = '\0';
         Debug(std::string(selfTest.data()) + "\n");
         StatusUpdate("done\r\n");
-        _StandInAnnounce();
 
         double rate = _Settings.Get(A::Rate);
         const std::int32_t rateResult = _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);

@@ -84,10 +84,10 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     };
     // A device signed on to a stand-in library is no more on hardware than
     // a simulated one, and shows it the same way.
-    for (const ModeCase& c : {ModeCase{{true, false}, "Simulation Mode", QColor(255, 0, 0)},
-                              ModeCase{{false, false}, "Normal Mode", QColor()},
-                              ModeCase{{false, true}, "Stand-in Mode", QColor(255, 0, 0)},
-                              ModeCase{{false, false}, "Normal Mode", QColor()}}) {
+    for (const ModeCase& c : {ModeCase{{true, {}}, "Simulation Mode", QColor(255, 0, 0)},
+                              ModeCase{{false, {}}, "Normal Mode", QColor()},
+                              ModeCase{{false, "/q/standin/libLB00201.so"}, "Stand-in Mode", QColor(255, 0, 0)},
+                              ModeCase{{false, {}}, "Normal Mode", QColor()}}) {
         PostFromWorker(c.message);
         EXPECT_TRUE(QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Simulation) == c.shown; }, 10000));
         EXPECT_EQ(frame->PaneTextGet(Pane::Simulation), c.shown);

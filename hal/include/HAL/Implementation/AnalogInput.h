@@ -5,7 +5,6 @@
 
 #include <map>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "HAL/Implementation/Input.h"
@@ -65,21 +64,15 @@ protected:
     void _ValueStore(const ChannelKey& key, double value, const Plintho::System::Time::CTime& time);
 
     /// A sign-on succeeded on `library`: posts 0x464 for the hardware, or for
-    /// a stand-in when the library carries the stand-in mark, and keeps which
-    /// (device lock held).
+    /// a stand-in when the library carries the stand-in mark (the program
+    /// then says so on the device-status log: the device may sign on before
+    /// the log listens), and records which.
     void _SignedOn(const CLibraryLoader& library);
-    /// After a sign-on on a stand-in, the line on "status" that says so.
-    void _StandInAnnounce();
 
     /// The latest reading of every analog position; guarded by _Lock.
     std::map<ChannelKey, Reading> _Readings;
     /// _PolledAcquire instead of _ScannedAcquire.
     bool _Polled = false;
-
-private:
-    /// The stand-in library of the last sign-on, empty on hardware; guarded
-    /// by _Lock.
-    std::string _StandInPath;
 };
 
 } // namespace Orvik::HAL::Implementation
