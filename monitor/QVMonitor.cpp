@@ -7,6 +7,7 @@
 #include "Input/InputRegistration.h"
 #include "LogManager/LogDoc.h"
 #include "Shell/Application.h"
+#include "Ui/Program.h"
 #include "Workspace/WorkspaceDoc.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::vector<Orvik::Quorvane::TemplateRegistration> Templates()
 int main(int argc, char* argv[])
 {
     QApplication qt(argc, argv);
+    if (Orvik::Ui::VersionRequested(qt.arguments().mid(1), "QVMonitor")) return 0;
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Templates());

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "Profile/Profile.h"
+#include "Ui/Program.h"
 #include "Ui/UiServices.h"
 #include "Viewer/IOView.h"
 #include "Viewer/MainFrame.h"
@@ -14,6 +15,7 @@ CQVViewerApp::~CQVViewerApp() = default;
 
 std::optional<int> CQVViewerApp::InitInstance(const QStringList& arguments)
 {
+    Ui::ProgramIconSet();
     const QString path = arguments.value(0);
     if (!path.isEmpty()) {
         QFile file(path);

@@ -30,6 +30,7 @@
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -126,6 +127,7 @@ CApplication* CApplication::Instance()
 
 bool CApplication::InitInstance()
 {
+    Ui::ProgramIconSet();
     _captionPrefix.clear();
     Profile::CProfile profile;
     _recentFiles = std::make_unique<CRecentFileList>(
