@@ -1,9 +1,10 @@
 # The install (cmake --install <build> --prefix P) and the Debian package
-# (cpack -G DEB in the build folder). Under P: the four programs in bin/, the
-# shared libraries they link in lib/quorvane/ (their run path: $ORIGIN/../
-# lib/quorvane for the programs, $ORIGIN for the libraries), the stand-in
-# vendor libraries in lib/quorvane/standin/ (installed by qv_vendor_standin),
-# and in share/ the desktop entries, the document types and the icon.
+# (cpack -G DEB in the build folder). Under P: the four programs in bin/; the
+# shared libraries they link in lib/quorvane/, found through the run path
+# ($ORIGIN/../lib/quorvane for the programs, $ORIGIN for the libraries); the
+# stand-in vendor libraries in lib/quorvane/standin/ (installed by
+# qv_vendor_standin); in share/ the desktop entries, the document types and
+# the icon.
 
 if(NOT QV_BUILD_GUI)
   return()
