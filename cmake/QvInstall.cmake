@@ -11,7 +11,7 @@ if(NOT QV_BUILD_GUI)
 endif()
 
 set(qv_programs QVMonitor QVViewer QVParser QVSettings)
-set(qv_shared_libraries plintho tessel orvikhal orvikhal_ui orvikcore)
+set(qv_shared_libraries plintho orvikhal orvikhal_ui orvikcore)
 foreach(library IN LISTS qv_shared_libraries)
   if(TARGET ${library})
     set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -44,6 +44,8 @@ set(CPACK_PACKAGE_CONTACT "Orvik Quorvane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Multi-channel temperature measuring suite: monitor, log viewer and tools")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Stripped as a Debian package's programs are; the build keeps the symbols.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The Debian packages of the libraries the programs and libraries link,
 # found by dpkg-shlibdeps; our own libraries are private to the package.
