@@ -1,29 +1,18 @@
 // A log written while a device runs on one of our stand-in vendor libraries
 // names the library in its InfoTable, so the file can never pass for a
 // measurement; other logs keep InfoTable as it always was.
-#include <cstdlib>
-#include <filesystem>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "Database/QuorvaneDb.h"
 #include "HAL/StandInUse.h"
+#include "qvtest/TempFolder.h"
 
 using namespace Orvik::Quorvane::Database;
 using Plintho::System::Time::CTime;
 
 namespace {
-
-CTime At(int minute)
-{
-    CTime time;
-    time.year = 2026;
-    time.month = 3;
-    time.day = 2;
-    time.hour = 9;
-    time.minute = minute;
-    return time;
-}
 
 // A device of the process signed on to a stand-in for the scope's life.
 class StandInDevice {
@@ -36,19 +25,19 @@ class StandInLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qvstandin-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
         CQuorvaneDb::InputAliasSourceSet([](std::uint16_t) { return std::optional<std::string>("Probe"); });
         CQuorvaneDb::Info info;
         info.channels = {{3, 1}}; // interval 0: every reading is a row
         CQuorvaneDb::Create(Path(), info);
     }
-    void TearDown() override
+    void TearDown() override { CQuorvaneDb::InputAliasSourceSet({}); }
+
+    /// Minute `minute` of the log's morning.
+    static CTime At(int minute)
     {
-        CQuorvaneDb::InputAliasSourceSet({});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        CTime time;
+        std::tie(time.year, time.month, time.day, time.hour, time.minute) = std::tuple(2026, 3, 2, 9, minute);
+        return time;
     }
 
     std::string Path() const { return (folder / "log.qvd").string(); }
@@ -64,7 +53,7 @@ protected:
         return names;
     }
 
-    std::filesystem::path folder;
+    qvtest::CTempFolder folder{"qvstandin"};
 };
 
 TEST_F(StandInLogTest, ALogOnHardwareKeepsItsInfoTable)
