@@ -1,6 +1,9 @@
 // End to end: the demo's model 201 signs on to our stand-in library, and the
 // user sees that it is no hardware: the device-status log names the library
-// and the mode pane shows no "Normal Mode".
+// and the mode pane shows no "Normal Mode". A vendor's library found first
+// (the same entries without our mark) is taken for hardware.
+#include <stdlib.h>
+
 #include "InputMonitorSupport.h"
 
 #include "HAL/LibraryLoader.h"
@@ -31,6 +34,24 @@ TEST(StandInDemo, TheDeviceStatusLogNamesTheStandInAndThePaneClaimsNoHardware)
     EXPECT_TRUE(mode == QStringLiteral("Stand-in Mode") || mode == QStringLiteral("Simulation Mode"))
         << mode.toStdString();
     EXPECT_EQ(frame.PaneColourGet(Orvik::Quorvane::Pane::Simulation), QColor(255, 0, 0));
+}
+
+TEST(StandInDemo, AVendorsLibraryFoundFirstIsNotAnnounced)
+{
+    ::setenv("QV_VENDOR_LIB_DIR", LB00201_UNMARKED_DIR, 1);
+    {
+        qvtest::CMonitorDemo demo({InputMonitorRegistration()});
+        ASSERT_TRUE(demo.StartedGet());
+        ASSERT_NE(demo.InputMonitorNew("demo", true), nullptr);
+        Orvik::Quorvane::CMainFrame& frame = demo.MainFrameGet();
+        // Signed on: the connection pane names the port.
+        EXPECT_TRUE(EventsUntil([&] { return frame.PaneTextGet(Orvik::Quorvane::Pane::Connection) == "COM 1"; }))
+            << frame.PaneTextGet(Orvik::Quorvane::Pane::Connection).toStdString();
+        EXPECT_FALSE(frame.StatusEditGet()->toPlainText().contains(QStringLiteral("Stand-in library")))
+            << frame.StatusEditGet()->toPlainText().toStdString();
+        EXPECT_NE(frame.PaneTextGet(Orvik::Quorvane::Pane::Simulation), QStringLiteral("Stand-in Mode"));
+    }
+    ::unsetenv("QV_VENDOR_LIB_DIR");
 }
 
 } // namespace
