@@ -1,6 +1,13 @@
 # Helpers shared by every library folder: one library target from src/,
 # one GoogleTest executable from tests/, registered with CTest.
 
+# Where things go, in the build tree and in an install alike: the programs in
+# bin/, their shared libraries in lib/quorvane/, and our stand-in vendor
+# libraries apart in lib/quorvane/standin/, which the loader searches last.
+set(QV_PROGRAM_DIR bin)
+set(QV_LIBRARY_DIR lib/quorvane)
+set(QV_STANDIN_DIR ${QV_LIBRARY_DIR}/standin)
+
 # qv_library(<name> [SHARED|STATIC] LINK <libs...>)
 function(qv_library name)
   cmake_parse_arguments(QV "SHARED;STATIC;INTERFACE" "" "LINK;PUBLIC_DEFS" ${ARGN})

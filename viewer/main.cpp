@@ -7,11 +7,13 @@
 
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
+#include "Ui/Program.h"
 #include "Viewer/ViewerApp.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    if (Orvik::Ui::VersionRequested(QApplication::arguments().mid(1), "QVViewer")) return 0;
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
     if (std::getenv("QV_DEBUG") != nullptr)
         Orvik::Quorvane::Database::DebugHookSet(

@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "HAL/Config.h"
+#include "HAL/HostServices.h"
+#include "HAL/LibraryLoader.h"
+#include "HAL/StandInUse.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
 #include "xstl/exceptions.h"
@@ -13,6 +16,18 @@
 namespace Orvik::HAL::Implementation {
 
 AAnalogInput::AAnalogInput(std::set<Orvik::Unit::Type> units) : AInput(std::move(units)) {}
+
+AAnalogInput::~AAnalogInput()
+{
+    StandInUseSet(this, std::string());
+}
+
+void AAnalogInput::_SignedOn(const CLibraryLoader& library)
+{
+    const std::string standIn = library.StandInGet() ? library.PathGet() : std::string();
+    StandInUseSet(this, standIn);
+    Host::Post(Host::SimulationStateMessage{false, standIn});
+}
 
 void AAnalogInput::Configure(const Config::CManager& block)
 {

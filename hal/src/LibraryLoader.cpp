@@ -5,10 +5,15 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
+
+#include "HAL/HostServices.h"
+#include "HAL/StandIn/Mark.h"
 
 namespace Orvik::HAL {
 
@@ -38,6 +43,14 @@ std::string ProgramFolder()
     return slash == 0 ? std::string("/") : text.substr(0, slash);
 }
 
+// The file a handle was loaded from, as the dynamic loader found it.
+std::string LoadedPath(void* handle, const std::string& fallback)
+{
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) return map->l_name;
+    return fallback;
+}
+
 } // namespace
 
 std::string CLibraryLoader::SharedName(std::string_view windowsName)
@@ -46,11 +59,24 @@ std::string CLibraryLoader::SharedName(std::string_view windowsName)
     return "lib" + std::string(windowsName) + ".so";
 }
 
+std::string CLibraryLoader::StandInFolder()
+{
+    const std::string program = ProgramFolder();
+    if (program.empty()) return {};
+    return (std::filesystem::path(program) / QV_STANDIN_FOLDER).lexically_normal().string();
+}
+
 std::vector<std::string> CLibraryLoader::Folders()
 {
     std::vector<std::string> folders;
+    const std::string standIns = StandInFolder();
+    const bool standInsFirst =
+        !standIns.empty() && Host::ProfileIntegerGet(Host::Profile::StandInLibraries, 0) != 0;
+    if (standInsFirst) folders.push_back(standIns);
     if (const char* folder = std::getenv(DirectoryVariable); folder && *folder) folders.emplace_back(folder);
+    folders.emplace_back(SystemPath);
     if (std::string folder = ProgramFolder(); !folder.empty()) folders.push_back(std::move(folder));
+    if (!standIns.empty() && !standInsFirst) folders.push_back(standIns);
     return folders;
 }
 
@@ -80,7 +106,23 @@ bool CLibraryLoader::Load(std::string_view windowsName)
     const std::string file = SharedName(windowsName);
     const std::vector<std::string> folders = Folders();
     _error.clear();
+    std::string systemError;
     for (const std::string& folder : folders) {
+        if (folder == SystemPath) {
+            // The dynamic loader's own search (LD_LIBRARY_PATH, its cache, the
+            // system folders). It cannot tell "not there" from "there but
+            // broken", so a failure here only goes on to the next folder.
+            void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (!handle) {
+                const char* why = ::dlerror();
+                systemError = why ? why : file;
+                continue;
+            }
+            Free();
+            _handle = handle;
+            _path = LoadedPath(handle, file);
+            return true;
+        }
         std::string path = folder;
         if (path.back() != '/') path += '/';
         path += file;
@@ -103,7 +145,8 @@ bool CLibraryLoader::Load(std::string_view windowsName)
     Free();
     _error = file + " not found in";
     for (const std::string& folder : folders)
-        _error += " " + folder;
+        _error += " " + (folder == SystemPath ? std::string("the system's library path") : folder);
+    if (!systemError.empty()) _error += " (" + systemError + ")";
     return false;
 }
 
@@ -112,6 +155,11 @@ void CLibraryLoader::Free()
     if (_handle) ::dlclose(_handle);
     _handle = nullptr;
     _path.clear();
+}
+
+bool CLibraryLoader::StandInGet() const
+{
+    return SymbolGet(StandIn::MarkSymbol) != nullptr;
 }
 
 void* CLibraryLoader::SymbolGet(const char* name) const

@@ -1,5 +1,6 @@
 // The vendor-library loader: the file name mapping, the search order (the
-// folder of QV_VENDOR_LIB_DIR first, then the program's), and failures.
+// folder of QV_VENDOR_LIB_DIR, the system's library path, the program's
+// folder, our stand-ins last), the stand-in mark, and failures.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "HAL/HostServices.h"
 #include "HAL/LibraryLoader.h"
+#include "HAL/RecordingHost.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     static fs::path ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+    static fs::path StandInFolder() { return (ProgramFolder() / "../lib/quorvane/standin").lexically_normal(); }
 
     fs::path folder;
 };
@@ -67,30 +71,75 @@ TEST_F(LibraryLoaderTest, MapsTheWindowsFileName)
         EXPECT_EQ(CLibraryLoader::SharedName(c.windows), c.shared) << c.windows;
 }
 
-TEST_F(LibraryLoaderTest, SearchesTheVariablesFolderFirstThenTheProgramsFolder)
+TEST_F(LibraryLoaderTest, SearchesTheVariablesFolderTheSystemTheProgramsFolderThenTheStandIns)
 {
     {
         FolderVariableScope scope(folder.string());
         const auto folders = CLibraryLoader::Folders();
-        ASSERT_EQ(folders.size(), 2u);
+        ASSERT_EQ(folders.size(), 4u);
         EXPECT_EQ(folders[0], folder.string());
-        EXPECT_EQ(folders[1], ProgramFolder().string());
+        EXPECT_EQ(folders[1], CLibraryLoader::SystemPath);
+        EXPECT_EQ(folders[2], ProgramFolder().string());
+        EXPECT_EQ(folders[3], StandInFolder().string());
+        EXPECT_EQ(CLibraryLoader::StandInFolder(), StandInFolder().string());
 
-        // Nothing in the variable's folder: the stand-in beside the program.
-        CLibraryLoader beside;
-        ASSERT_TRUE(beside.Load("LB00201.DLL")) << beside.ErrorGet();
-        EXPECT_EQ(fs::path(beside.PathGet()), ProgramFolder() / "libLB00201.so");
-        EXPECT_NE(beside.SymbolGet("SetPtrs"), nullptr);
-        EXPECT_EQ(beside.SymbolGet("NoSuchEntry"), nullptr);
+        // Nothing in the variable's folder, on the system's path or beside
+        // the program: our stand-in, which says so.
+        CLibraryLoader last;
+        ASSERT_TRUE(last.Load("LB00201.DLL")) << last.ErrorGet();
+        EXPECT_EQ(fs::path(last.PathGet()), StandInFolder() / "libLB00201.so");
+        EXPECT_TRUE(last.StandInGet());
+        EXPECT_NE(last.SymbolGet("SetPtrs"), nullptr);
+        EXPECT_EQ(last.SymbolGet("NoSuchEntry"), nullptr);
 
         // A copy in the variable's folder wins.
-        fs::copy_file(ProgramFolder() / "libLB00201.so", folder / "libLB00201.so");
+        fs::copy_file(StandInFolder() / "libLB00201.so", folder / "libLB00201.so");
         CLibraryLoader first;
         ASSERT_TRUE(first.Load("LB00201.DLL")) << first.ErrorGet();
         EXPECT_EQ(fs::path(first.PathGet()), folder / "libLB00201.so");
     }
     ::unsetenv(CLibraryLoader::DirectoryVariable);
-    EXPECT_EQ(CLibraryLoader::Folders().size(), 1u);
+    EXPECT_EQ(CLibraryLoader::Folders().size(), 3u);
+}
+
+// A library of the same file name and entries without our mark (as a
+// vendor's would be) is used whenever it is found before the stand-in, and
+// only the stand-in is taken for one.
+TEST_F(LibraryLoaderTest, AnUnmarkedLibraryFoundFirstWinsAndOnlyTheMarkedOneIsAStandIn)
+{
+    CLibraryLoader marked;
+    ASSERT_TRUE(marked.Load("LB00201.DLL")) << marked.ErrorGet();
+    EXPECT_TRUE(marked.StandInGet());
+
+    FolderVariableScope scope(LB00201_UNMARKED_DIR);
+    CLibraryLoader vendors;
+    ASSERT_TRUE(vendors.Load("LB00201.DLL")) << vendors.ErrorGet();
+    EXPECT_EQ(fs::path(vendors.PathGet()), fs::path(LB00201_UNMARKED_DIR) / "libLB00201.so");
+    EXPECT_NE(vendors.SymbolGet("SetPtrs"), nullptr);
+    EXPECT_FALSE(vendors.StandInGet());
+    // Both are in the process now; each handle reads its own library.
+    EXPECT_TRUE(marked.StandInGet());
+}
+
+// The demo's profile asks for the stand-ins: they come before everything,
+// the vendor's library in the variable's folder included.
+TEST_F(LibraryLoaderTest, AProfileThatAsksForTheStandInsPutsThemFirst)
+{
+    auto host = std::make_shared<Orvik::HAL::Host::CRecordingHost>();
+    Orvik::HAL::Host::CHostScope hostScope(host);
+    FolderVariableScope scope(LB00201_UNMARKED_DIR);
+    host->ProfileIntegerSet(Orvik::HAL::Host::Profile::Settings, Orvik::HAL::Host::Profile::StandInLibraries, 1);
+    const auto folders = CLibraryLoader::Folders();
+    ASSERT_EQ(folders.size(), 4u);
+    EXPECT_EQ(folders.front(), StandInFolder().string());
+    EXPECT_EQ(folders[1], LB00201_UNMARKED_DIR);
+    CLibraryLoader loader;
+    ASSERT_TRUE(loader.Load("LB00201.DLL")) << loader.ErrorGet();
+    EXPECT_TRUE(loader.StandInGet());
+
+    host->ProfileIntegerSet(Orvik::HAL::Host::Profile::Settings, Orvik::HAL::Host::Profile::StandInLibraries, 0);
+    ASSERT_TRUE(loader.Load("LB00201.DLL")) << loader.ErrorGet();
+    EXPECT_FALSE(loader.StandInGet());
 }
 
 TEST_F(LibraryLoaderTest, FailuresLeaveNothingLoaded)
@@ -114,7 +163,7 @@ TEST_F(LibraryLoaderTest, FailuresLeaveNothingLoaded)
 TEST_F(LibraryLoaderTest, ALoadedLibraryStaysForTheLifeOfTheProcess)
 {
     // A copy no other test has loaded: only this loader holds it.
-    fs::copy_file(ProgramFolder() / "libLB00201.so", folder / "libLB00201.so");
+    fs::copy_file(StandInFolder() / "libLB00201.so", folder / "libLB00201.so");
     FolderVariableScope scope(folder.string());
     const std::string path = (folder / "libLB00201.so").string();
     {

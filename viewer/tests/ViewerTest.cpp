@@ -14,6 +14,7 @@
 #include "Chart/ChartWidget.h"
 #include "Export/ExportDialog.h"
 #include "Profile/Profile.h"
+#include "Ui/Program.h"
 #include "Ui/ScriptedUi.h"
 #include "Viewer/ChartView.h"
 #include "Viewer/DbFilterDlg.h"
@@ -71,6 +72,8 @@ TEST_F(ViewerTest, StartUpRestoresPanesAndWritesTheVersion)
         V::CQVViewerApp app;
         ASSERT_EQ(app.InitInstance({}), std::nullopt);
         EXPECT_EQ(Viewer().TextGet(P::Version, P::VersionValue), "2.0");
+        // Our own icon, not the toolkit's logo.
+        EXPECT_EQ(app.MainFrameGet()->windowIcon().cacheKey(), Orvik::Ui::ProgramIconGet().cacheKey());
         QSplitter* splitter = app.MainFrameGet()->Splitter();
         EXPECT_EQ(splitter->sizes().value(0), 168);
         splitter->setSizes({250, 500});

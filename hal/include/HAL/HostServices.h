@@ -22,10 +22,14 @@ namespace Orvik::HAL::Host {
 // Each carries copies of its values: the receiver reads them later, on its own
 // thread, when the sender's buffers may be gone or overwritten.
 
-/// 0x464, posted: the device runs in simulation (true) or on hardware.
+/// 0x464, posted: the device runs in simulation (true) or on hardware; or,
+/// signed on to one of our stand-in vendor libraries (`standIn`, the
+/// library's path; empty for a vendor's), on a converter that the library
+/// simulates without hardware.
 struct SimulationStateMessage {
     static constexpr std::uint32_t Code = 0x464;
     bool simulation = false;
+    std::string standIn;
 };
 
 /// 0x465, sent from the user-interface thread: the hardware settings file now
@@ -77,6 +81,9 @@ inline constexpr char Settings[] = "Settings";          ///< the section the har
 inline constexpr char ComPort[] = "ComPort";            ///< integer, zero-based COM port, default 0
 inline constexpr char OffsetValues[] = "Offset Values"; ///< integer, default 8
 inline constexpr char IpAddress401[] = "401IPAddress";  ///< text, no default (empty)
+/// integer, default 0; not 0: our stand-in vendor libraries are searched
+/// before any other (the demo's profile)
+inline constexpr char StandInLibraries[] = "Stand-in Libraries";
 inline constexpr std::int32_t ComPortDefault = 0;
 inline constexpr std::int32_t OffsetValuesDefault = 8;
 /// Section of the ports' device files, one text a port by its name ("COM1",

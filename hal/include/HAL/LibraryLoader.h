@@ -1,10 +1,17 @@
 // Loads a vendor interface library by its Windows file name, as the converter
-// classes do at run time. "NAME.DLL" is looked for as lib<NAME>.so, first in
-// the folder named by the environment variable QV_VENDOR_LIB_DIR, then in the
-// folder of the running program; the first folder holding the file is used,
-// and a file there that does not load is a failure, not a reason to look on.
-// A library that has loaded stays in the process until it ends: Free only
-// lets go of the handle.
+// classes do at run time. "NAME.DLL" is looked for as lib<NAME>.so, in order:
+//   1. the folder named by the environment variable QV_VENDOR_LIB_DIR;
+//   2. the system's library path (the dynamic loader's own search);
+//   3. the folder of the running program;
+//   4. the folder of our stand-in libraries, ../lib/quorvane/standin from the
+//      program's folder.
+// A real vendor library therefore always wins over a stand-in; a profile
+// that asks for the stand-ins ("Stand-in Libraries", the demo's) puts their
+// folder first instead. The first folder holding the file is used, and a
+// file there that does not load is a failure, not a reason to look on (the
+// system's path excepted: its search cannot tell a missing file from a
+// broken one). A library that has loaded stays in the process until it
+// ends: Free only lets go of the handle.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +31,13 @@ public:
     /// "LB00201.DLL" -> "libLB00201.so" (the extension in any case; a name
     /// without ".dll" keeps all of it).
     static std::string SharedName(std::string_view windowsName);
+    /// The entry of Folders() that stands for the system's library path.
+    static constexpr char SystemPath[] = "";
     /// The folders searched, in order.
     static std::vector<std::string> Folders();
+    /// The folder of our stand-in libraries (empty when the program's folder
+    /// is unknown).
+    static std::string StandInFolder();
 
     CLibraryLoader() = default;
     ~CLibraryLoader();
@@ -51,6 +63,9 @@ public:
     /// missing frees the library, clears `entries` and gives false.
     bool EntriesResolve(std::span<const char* const> names, std::span<void*> entries,
                         const std::function<void(std::size_t)>& resolved = {});
+
+    /// The loaded library is one of our stand-ins: it carries their mark.
+    bool StandInGet() const;
 
     /// Path of the loaded file (empty when none).
     const std::string& PathGet() const { return _path; }

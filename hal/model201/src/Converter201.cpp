@@ -441,7 +441,7 @@ void CConverter201::_SignOn()
         throw Failure{SignOnFailed};
     }
     _Simulation = false;
-    Host::Post(Host::SimulationStateMessage{false});
+    _SignedOn(_Loader);
     Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Com, _Settings.Get(A::ComPort) + 1, std::string()});
 }
 

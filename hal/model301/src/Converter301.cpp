@@ -210,7 +210,7 @@ void CConverter301::_SignOn()
             _EntryGet<AD_USB_InitAllDevices>(InitAllDevices)(devices.data(), &count, rates.data(), 0);
         if (result != 0 && devices[0] != 0) {
             _Simulation = false;
-            Host::Post(Host::SimulationStateMessage{false});
+            _SignedOn(_LibraryGet());
             Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Usb, device, std::string()});
             return;
         }

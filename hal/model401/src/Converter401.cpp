@@ -229,7 +229,7 @@ void CConverter401::_SignOn(const std::string& address)
         throw;
     }
     _Simulation = false;
-    Host::Post(Host::SimulationStateMessage{false});
+    _SignedOn(_LibraryGet());
     Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Network, 0, address});
 }
 

@@ -8,6 +8,7 @@
 #include "CommitTimer.h"
 #include "Database/UserNotice.h"
 #include "Export/Export.h"
+#include "HAL/StandInUse.h"
 #include "LogDb/DebugHook.h"
 #include "LogDb/TimeText.h"
 #include "Plintho/Debug.h"
@@ -401,6 +402,7 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
             // The timer commits it when no further row does.
             CommitTimer::Wake();
         }
+        _StandInsMark();
         CRowWriter& row = *_writer;
         row.RowBegin();
         row.IntegerSet(ReadingColumn, reading);
@@ -444,6 +446,42 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
     }
     _statistics.Clear();
     _CommitIfDue();
+}
+
+void CQuorvaneDb::_StandInsMark()
+{
+    const std::vector<std::string> inUse = HAL::StandInsInUseGet();
+    std::vector<std::string> added;
+    for (const std::string& path : inUse)
+        if (std::find(_standIns.begin(), _standIns.end(), path) == _standIns.end()) added.push_back(path);
+    if (added.empty()) return;
+    // What the file says already stays: a log reopened on another stand-in
+    // names both.
+    std::string description = InfoDescriptionRead(_database);
+    for (const std::string& path : added) {
+        const std::string sentence = StandInDescription(path);
+        if (description.find(sentence) != std::string::npos) continue;
+        description += (description.empty() ? "" : " ") + sentence;
+    }
+    InfoDescriptionWrite(_database, description);
+    _standIns.insert(_standIns.end(), added.begin(), added.end());
+}
+
+std::string CQuorvaneDb::StandInDescription(const std::string& path)
+{
+    return "Made on the stand-in library " + path +
+           ", which simulates the converter without hardware: these readings are not measurements.";
+}
+
+std::string CQuorvaneDb::DescriptionGet()
+{
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    try {
+        return InfoDescriptionRead(_database);
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
 }
 
 void CQuorvaneDb::_CommitIfDue()

@@ -11,6 +11,7 @@
 
 #include "Database/QuorvaneDb.h"
 #include "Demo/DemoDocument.h"
+#include "HAL/HostServices.h"
 #include "Input/InputMonitorFile.h"
 #include "LogManager/LogClock.h"
 #include "LogManager/LogManagerFile.h"
@@ -166,6 +167,10 @@ void FilesWrite(const fs::path& folder)
 
     ProfileSet(Profile::ConfigurationPath, configurationPath);
     ProfileSet(Profile::LastWorkspace, workspace);
+    // The demo runs on our stand-in converters even where a vendor's library
+    // is installed: it never drives real hardware.
+    if (!Profile::CProfile().IntegerSet(Profile::Settings, HAL::Host::Profile::StandInLibraries, 1))
+        throw std::runtime_error("cannot write " + Profile::CProfile().FileNameGet().toStdString());
 }
 
 } // namespace Orvik::Demo

@@ -31,6 +31,7 @@
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
 #include "Ui/BoxQueue.h"
+#include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -136,6 +137,7 @@ CApplication* CApplication::Instance()
 
 bool CApplication::InitInstance()
 {
+    Ui::ProgramIconSet();
     _captionPrefix.clear();
     Profile::CProfile profile;
     _recentFiles = std::make_unique<CRecentFileList>(

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "HAL/StandInUse.h"
 #include "Plintho/Debug.h"
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
@@ -476,6 +477,11 @@ void CMainFrame::HostMessage(const HAL::Host::Message& message)
         if (simulation->simulation) {
             PaneTextSet(Pane::Simulation, QStringLiteral("Simulation Mode"));
             PaneOwnerDraw(Pane::Simulation);
+        } else if (!simulation->standIn.empty()) {
+            // Signed on, but to a stand-in library: no hardware either.
+            PaneTextSet(Pane::Simulation, QStringLiteral("Stand-in Mode"));
+            PaneOwnerDraw(Pane::Simulation);
+            _StandInAnnounce(simulation->standIn);
         } else {
             PaneTextSet(Pane::Simulation, QStringLiteral("Normal Mode"));
         }
@@ -506,6 +512,19 @@ void CMainFrame::HostMessage(const HAL::Host::Message& message)
     } else if (std::holds_alternative<CloseRequestMessage>(message)) {
         close();
     }
+}
+
+void CMainFrame::_StandInAnnounce(const std::string& library)
+{
+    // Said here, once per library and log, rather than by the device: a
+    // device may sign on before the log listens to it.
+    CDeviceStatusDialog* log = CDeviceAccess::StatusLog();
+    if (log == nullptr) return;
+    if (log != _standInLog) {
+        _standInLog = log;
+        _standInsAnnounced.clear();
+    }
+    if (_standInsAnnounced.insert(library).second) log->Log(HAL::StandInStatusText(library));
 }
 
 void CMainFrame::ProgramMessageHandle(const ProgramMessage& message)

@@ -77,15 +77,22 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     EXPECT_EQ(frame->PaneTextGet(Pane::Configuration), "Quorvane.qvc");
     feed->calls.clear();
 
-    PostFromWorker(Host::SimulationStateMessage{true});
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Simulation) == QString("Simulation Mode"); }, 10000));
-    EXPECT_EQ(frame->PaneTextGet(Pane::Simulation), QString("Simulation Mode"));
-    EXPECT_EQ(frame->PaneColourGet(Pane::Simulation), QColor(255, 0, 0));
-    PostFromWorker(Host::SimulationStateMessage{false});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Simulation) == QString("Normal Mode"); }, 10000));
-    EXPECT_EQ(frame->PaneTextGet(Pane::Simulation), QString("Normal Mode"));
-    EXPECT_FALSE(frame->PaneColourGet(Pane::Simulation).isValid());
+    struct ModeCase {
+        Host::SimulationStateMessage message;
+        QString shown;
+        QColor colour;
+    };
+    // A device signed on to a stand-in library is no more on hardware than
+    // a simulated one, and shows it the same way.
+    for (const ModeCase& c : {ModeCase{{true, {}}, "Simulation Mode", QColor(255, 0, 0)},
+                              ModeCase{{false, {}}, "Normal Mode", QColor()},
+                              ModeCase{{false, "/q/standin/libLB00201.so"}, "Stand-in Mode", QColor(255, 0, 0)},
+                              ModeCase{{false, {}}, "Normal Mode", QColor()}}) {
+        PostFromWorker(c.message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->PaneTextGet(Pane::Simulation) == c.shown; }, 10000));
+        EXPECT_EQ(frame->PaneTextGet(Pane::Simulation), c.shown);
+        EXPECT_EQ(frame->PaneColourGet(Pane::Simulation), c.colour) << c.shown.toStdString();
+    }
 
     struct FileCase {
         std::string path;

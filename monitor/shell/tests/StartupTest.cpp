@@ -14,6 +14,7 @@
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/Program.h"
 #include "qvtest/TcpClient.h"
 
 namespace {
@@ -141,6 +142,8 @@ TEST_F(StartupTest, WindowPlacementAndTheActiveHandle)
         CApplication application(QStringList(), Templates);
         ASSERT_TRUE(application.InitInstance());
         EXPECT_TRUE(application.MainFrameGet()->isMinimized());
+        // Our own icon, not the toolkit's logo.
+        EXPECT_EQ(application.MainFrameGet()->windowIcon().cacheKey(), Orvik::Ui::ProgramIconGet().cacheKey());
     }
     settings.IntegerSet("Window Placement", "flag", 1);
     settings.IntegerSet("Window Placement", "left", 40);

@@ -4,7 +4,9 @@
 //
 //   InfoTable  (one row)      Interval DOUBLE (decimal minutes), Mode INTEGER
 //                             (0 timed, 1 direct, 2 remote control), InfoType
-//                             INTEGER (statistics mask)
+//                             INTEGER (statistics mask), and in some logs
+//                             Description TEXT (what the readings are not,
+//                             such as measurements of a stand-in converter)
 //   AliasTable (a row per     ID INTEGER (65535, 65534 for the baths), Alias
 //   bath, then per channel)   VARCHAR(32), Units INTEGER (unit code),
 //                             iDataColumn INTEGER (first value column)
@@ -106,6 +108,10 @@ void SchemaCreate(CConnection& connection, const LogLayout& layout, const std::v
 
 /// InfoTable's first row; the channels stay empty.
 LogLayout InfoRead(CConnection& connection);
+/// InfoTable's description; empty when the log has none.
+std::string InfoDescriptionRead(CConnection& connection);
+/// Writes InfoTable's description, adding its column to a log that lacks it.
+void InfoDescriptionWrite(CConnection& connection, std::string_view text);
 
 struct AliasRow {
     std::uint16_t id = 0;

@@ -9,6 +9,10 @@
 
 #include "HAL/Implementation/Input.h"
 
+namespace Orvik::HAL {
+class CLibraryLoader;
+}
+
 namespace Orvik::HAL::Implementation {
 
 class CSerialPort;
@@ -34,6 +38,7 @@ protected:
     friend class CSerialPort;
 
     explicit AAnalogInput(std::set<Orvik::Unit::Type> units);
+    ~AAnalogInput() override;
 
     /// Under the device lock: _PolledAcquire when polled, else _ScannedAcquire.
     void _Acquire(const Channels& channels) override;
@@ -57,6 +62,12 @@ protected:
     /// Under the device lock: replaces the reading of a configured position;
     /// other keys are ignored.
     void _ValueStore(const ChannelKey& key, double value, const Plintho::System::Time::CTime& time);
+
+    /// A sign-on succeeded on `library`: posts 0x464 for the hardware, or for
+    /// a stand-in when the library carries the stand-in mark (the program
+    /// then says so on the device-status log: the device may sign on before
+    /// the log listens), and records which.
+    void _SignedOn(const CLibraryLoader& library);
 
     /// The latest reading of every analog position; guarded by _Lock.
     std::map<ChannelKey, Reading> _Readings;

@@ -72,6 +72,7 @@ protected:
                       const char* loadFailure, const char* corruptLibrary,
                       const std::function<void(std::size_t)>& resolved = {});
     bool _Library() const { return _Loader.IsLoaded(); }
+    const CLibraryLoader& _LibraryGet() const { return _Loader; }
     /// Asks the sign-on question (Abort, Retry, Ignore; Retry the default) and
     /// acts on the answer: Ignore goes on in simulation, Abort asks the program
     /// to close (and simulates), a stop ends the question. True for Retry,

@@ -81,6 +81,12 @@ public:
     bool Validate();
 
     void InfoGet(Info& info) const;
+    /// InfoTable's description: empty, or what the readings are not. A row
+    /// written while a device of the process runs on a stand-in vendor
+    /// library first names that library there.
+    std::string DescriptionGet();
+    /// The description's sentence for the stand-in library at `path`.
+    static std::string StandInDescription(const std::string& path);
     std::vector<std::string> AliasesGet();
     std::string AliasGet(std::uint16_t id);
 
@@ -128,6 +134,8 @@ private:
     void _AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _CommitIfDue();
+    /// Names in the description every stand-in in use that it lacks.
+    void _StandInsMark();
     void _CommitNow();
     void _CheckpointNow();
     LogLayout _Layout() const;
@@ -154,6 +162,8 @@ private:
     bool _journalChosen = false;  // the writer asked for write-ahead since the open or the finish
     bool _writeAhead = false;     // and has it
     bool _uncheckpointed = false; // committed pages may be only in the journal
+    /// The stand-ins the description names, as far as this wrapper knows.
+    std::vector<std::string> _standIns;
 };
 
 } // namespace Orvik::Quorvane::Database

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 #include <QColor>
 #include <QMainWindow>
@@ -24,6 +25,7 @@ class QToolBar;
 
 namespace Orvik::Quorvane {
 
+class CDeviceStatusDialog;
 class CStatusLogView;
 
 /// Command ids (the menus', toolbar's and accelerators' numbers).
@@ -175,6 +177,8 @@ private:
     void _BarStateSave();
     void _BarStateRestore();
     bool _Close();
+    /// The device-status log's line for a device on the stand-in `library`.
+    void _StandInAnnounce(const std::string& library);
 
     QMdiArea* _mdiArea;
     QToolBar* _toolbar = nullptr;
@@ -185,6 +189,8 @@ private:
     int _activeLogs = 0;
     TCPDataServer* _tcpServer = nullptr;
     std::set<std::uint16_t> _tcpProbes; // ids the TCP server has announced
+    const CDeviceStatusDialog* _standInLog = nullptr; // the log the stand-ins were announced on
+    std::set<std::string> _standInsAnnounced;
     QString _calibrationFile;
     std::map<int, QAction*> _commands;
     std::map<int, UpdateRule> _rules;

@@ -12,16 +12,20 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Tools {
 
 /// Runs `Dialog` as the program `name`. Arguments QApplication does not take
-/// are refused: "NAME: unknown argument: X" on standard error, exit 2.
+/// are refused: "NAME: unknown argument: X" on standard error, exit 2; a lone
+/// --version is answered.
 template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(name));
+    if (Ui::VersionRequested(QApplication::arguments().mid(1), name)) return 0;
+    Ui::ProgramIconSet();
     if (argc > 1) {
         std::fprintf(stderr, "%s: unknown argument: %s\n", name, argv[1]);
         return 2;

@@ -1,0 +1,21 @@
+// What every program does at its start: the programs' own icon
+// (resources/quorvane.svg, compiled in), drawn at the sizes desktops ask for
+// in place of the toolkit's logo, and the answer to --version.
+#pragma once
+
+#include <QIcon>
+#include <QStringList>
+
+namespace Orvik::Ui {
+
+/// The icon; drawn once, then shared.
+QIcon ProgramIconGet();
+/// Makes it the icon of every window of the program (the application's).
+void ProgramIconSet();
+
+/// When the program's arguments (without its name) are just "--version":
+/// writes "NAME VERSION" (the suite's version) on standard output and gives
+/// true; the program then ends with 0.
+bool VersionRequested(const QStringList& arguments, const char* name);
+
+} // namespace Orvik::Ui

@@ -1,0 +1,53 @@
+#include "Ui/Program.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace Orvik::Ui {
+
+namespace {
+
+constexpr char IconResource[] = ":/quorvane/quorvane.svg";
+constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+} // namespace
+
+QIcon ProgramIconGet()
+{
+    // Drawn here rather than left to an image plugin, so the icon shows
+    // wherever the programs run.
+    static const QIcon icon = [] {
+        QIcon drawn;
+        QSvgRenderer renderer{QString::fromLatin1(IconResource)};
+        if (!renderer.isValid()) return drawn;
+        for (int size : Sizes) {
+            QPixmap pixmap(size, size);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            renderer.render(&painter);
+            painter.end();
+            drawn.addPixmap(pixmap);
+        }
+        return drawn;
+    }();
+    return icon;
+}
+
+void ProgramIconSet()
+{
+    QApplication::setWindowIcon(ProgramIconGet());
+}
+
+bool VersionRequested(const QStringList& arguments, const char* name)
+{
+    if (arguments != QStringList{QStringLiteral("--version")}) return false;
+    std::printf("%s %s\n", name, QV_VERSION);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace Orvik::Ui

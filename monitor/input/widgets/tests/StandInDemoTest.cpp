@@ -1,0 +1,57 @@
+// End to end: the demo's model 201 signs on to our stand-in library, and the
+// user sees that it is no hardware: the device-status log names the library
+// and the mode pane shows no "Normal Mode". A vendor's library found first
+// (the same entries without our mark) is taken for hardware.
+#include <stdlib.h>
+
+#include "InputMonitorSupport.h"
+
+#include "HAL/LibraryLoader.h"
+#include "Shell/MainFrame.h"
+#include "Shell/StatusLogView.h"
+
+namespace {
+
+using namespace InputMonitorTest;
+
+TEST(StandInDemo, TheDeviceStatusLogNamesTheStandInAndThePaneClaimsNoHardware)
+{
+    qvtest::CMonitorDemo demo({InputMonitorRegistration()});
+    ASSERT_TRUE(demo.StartedGet());
+    ASSERT_NE(demo.InputMonitorNew("demo", true), nullptr);
+    Orvik::Quorvane::CMainFrame& frame = demo.MainFrameGet();
+    const QString library =
+        QString::fromStdString(Orvik::HAL::CLibraryLoader::StandInFolder()) + QStringLiteral("/libLB00201.so");
+    const QString line = QStringLiteral("Stand-in library ") + library +
+                         QStringLiteral(": it simulates the converter without hardware.");
+    EXPECT_TRUE(EventsUntil([&] { return frame.StatusEditGet()->toPlainText().contains(line); }))
+        << frame.StatusEditGet()->toPlainText().toStdString();
+    // Once for the library, however often the device signs on.
+    EXPECT_EQ(frame.StatusEditGet()->toPlainText().count(line), 1);
+    // The demo's simulator may report after the converter; either way the
+    // pane never claims hardware.
+    const QString mode = frame.PaneTextGet(Orvik::Quorvane::Pane::Simulation);
+    EXPECT_TRUE(mode == QStringLiteral("Stand-in Mode") || mode == QStringLiteral("Simulation Mode"))
+        << mode.toStdString();
+    EXPECT_EQ(frame.PaneColourGet(Orvik::Quorvane::Pane::Simulation), QColor(255, 0, 0));
+}
+
+TEST(StandInDemo, AVendorsLibraryFoundFirstIsNotAnnounced)
+{
+    ::setenv("QV_VENDOR_LIB_DIR", LB00201_UNMARKED_DIR, 1);
+    {
+        qvtest::CMonitorDemo demo({InputMonitorRegistration()});
+        ASSERT_TRUE(demo.StartedGet());
+        ASSERT_NE(demo.InputMonitorNew("demo", true), nullptr);
+        Orvik::Quorvane::CMainFrame& frame = demo.MainFrameGet();
+        // Signed on: the connection pane names the port.
+        EXPECT_TRUE(EventsUntil([&] { return frame.PaneTextGet(Orvik::Quorvane::Pane::Connection) == "COM 1"; }))
+            << frame.PaneTextGet(Orvik::Quorvane::Pane::Connection).toStdString();
+        EXPECT_FALSE(frame.StatusEditGet()->toPlainText().contains(QStringLiteral("Stand-in library")))
+            << frame.StatusEditGet()->toPlainText().toStdString();
+        EXPECT_NE(frame.PaneTextGet(Orvik::Quorvane::Pane::Simulation), QStringLiteral("Stand-in Mode"));
+    }
+    ::unsetenv("QV_VENDOR_LIB_DIR");
+}
+
+} // namespace
