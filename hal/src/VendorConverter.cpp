@@ -45,7 +45,7 @@ bool AVendorConverter::_SignOnRetry(const std::string& question, const std::stri
     case Host::Answer::Ignore:
         StatusUpdate("Continuing in simulation mode.\r\n");
         _Simulation = true;
-        Host::Post(Host::SimulationStateMessage{true});
+        Host::Post(Host::SimulationStateMessage{true, {}});
         return false;
     case Host::Answer::Abort:
         Host::Post(Host::CloseRequestMessage{});

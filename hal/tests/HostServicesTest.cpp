@@ -13,7 +13,7 @@ namespace Host = Orvik::HAL::Host;
 TEST(HostServices, WithoutHostEverythingIsSkippedAndDefaultsAreGiven)
 {
     Host::ServicesSet(nullptr);
-    Host::Post(Host::SimulationStateMessage{true});
+    Host::Post(Host::SimulationStateMessage{true, {}});
     Host::Send(Host::SettingsFileMessage{"a.qvh"});
     Host::MessageShow({"text", "Exception:"});
     EXPECT_EQ(Host::ProfileIntegerGet(Host::Profile::ComPort, Host::Profile::ComPortDefault), 0);

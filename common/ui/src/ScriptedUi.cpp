@@ -47,7 +47,7 @@ Button CancelOf(Buttons buttons)
 
 CScriptedUi& CScriptedUi::Answer(Button button)
 {
-    _steps.push_back({Kind::Box, button, std::nullopt, {}, {}});
+    _steps.push_back({Kind::Box, button, std::nullopt, {}, {}, {}});
     return *this;
 }
 
@@ -64,19 +64,19 @@ CScriptedUi& CScriptedUi::AnswerAfter(Button button, std::function<bool()> until
 CScriptedUi& CScriptedUi::File(const QString& path, const QString& filter)
 {
     // One step answers either chooser; the kind is checked against Open first.
-    _steps.push_back({Kind::FileOpen, Button::None, path, {}, filter});
+    _steps.push_back({Kind::FileOpen, Button::None, path, {}, filter, {}});
     return *this;
 }
 
 CScriptedUi& CScriptedUi::Folder(std::optional<QString> folder)
 {
-    _steps.push_back({Kind::Folder, Button::None, std::move(folder), {}, {}});
+    _steps.push_back({Kind::Folder, Button::None, std::move(folder), {}, {}, {}});
     return *this;
 }
 
 CScriptedUi& CScriptedUi::Dialog(std::function<void(QDialog&)> step)
 {
-    _steps.push_back({Kind::Dialog, Button::None, std::nullopt, std::move(step), {}});
+    _steps.push_back({Kind::Dialog, Button::None, std::nullopt, std::move(step), {}, {}});
     return *this;
 }
 

@@ -319,7 +319,7 @@ void CConverter201::_SettingsApply(const std::vector<char>& parameters, const Ch
     }
     if (_Simulation) {
         _Settings.Set(A::BaudIndex, std::uint16_t{0});
-        Host::Post(Host::SimulationStateMessage{true});
+        Host::Post(Host::SimulationStateMessage{true, {}});
     }
     if (_Settings.ImageRead(parameters)) {
         // Every document made in the configuration editor has a zero-filled
@@ -417,7 +417,7 @@ void CConverter201::_SignOn()
             _Settings.Set(A::BaudIndex, std::uint16_t{0});
             _ScanIntervalUpdate();
             _Simulation = true;
-            Host::Post(Host::SimulationStateMessage{true});
+            Host::Post(Host::SimulationStateMessage{true, {}});
             return;
         case Host::Answer::Abort:
             Host::Post(Host::CloseRequestMessage{});

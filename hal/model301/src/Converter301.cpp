@@ -162,7 +162,7 @@ void CConverter301::_SettingsApply(const std::vector<char>& parameters, const Ch
         Debug(failure.text + "\n");
         throw xstl::bad_object();
     }
-    if (_Simulation) Host::Post(Host::SimulationStateMessage{true});
+    if (_Simulation) Host::Post(Host::SimulationStateMessage{true, {}});
     // A block of another size is none: the settings stay as they were.
     if (AD301Settings stored; stored.ImageRead(parameters)) _SettingsTake(stored);
     _Values = values;

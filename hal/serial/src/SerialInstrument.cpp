@@ -178,7 +178,7 @@ void CSerialInstrument::_ConfigRecalculate(const Channels&)
         Host::MessageShow({"Serial port error", "", Host::Buttons::Ok, Host::Icon::None, Host::Answer::Ok});
         return;
     }
-    Host::Post(Host::SimulationStateMessage{false});
+    Host::Post(Host::SimulationStateMessage{false, {}});
     Host::Post(Host::ConnectionMessage{Host::ConnectionKind::Com, portNumber, std::string()});
     if (!_Port->MonitorStart()) Plintho::Debug::Output("Serial monitor thread could not be started.\n");
 }
