@@ -51,6 +51,16 @@ std::string LoadedPath(void* handle, const std::string& fallback)
     return fallback;
 }
 
+// The dynamic loader's words for its last failure on this thread. Asked a
+// second time it lets go of the text it kept for them.
+std::string LoaderError(const std::string& fallback)
+{
+    const char* why = ::dlerror();
+    std::string text = why ? why : fallback;
+    ::dlerror();
+    return text;
+}
+
 } // namespace
 
 std::string CLibraryLoader::SharedName(std::string_view windowsName)
@@ -114,8 +124,7 @@ bool CLibraryLoader::Load(std::string_view windowsName)
             // broken", so a failure here only goes on to the next folder.
             void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
             if (!handle) {
-                const char* why = ::dlerror();
-                systemError = why ? why : file;
+                systemError = LoaderError(file);
                 continue;
             }
             Free();
@@ -132,9 +141,8 @@ bool CLibraryLoader::Load(std::string_view windowsName)
         // state on whichever thread happened to let go last.
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) {
-            const char* why = ::dlerror();
+            _error = LoaderError("cannot load " + path);
             Free();
-            _error = why ? why : "cannot load " + path;
             return false;
         }
         Free();
