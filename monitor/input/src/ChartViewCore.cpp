@@ -390,6 +390,9 @@ int CChartViewCore::SeriesCountGet() const
 
 void CChartViewCore::SizeApply(int width)
 {
+    std::lock_guard guard(_lock);
+    // A closed document may be gone while its frame still gets events.
+    if (_closing) return;
     const Input::ChartSettings s = _document.ChartSettingsGet();
     const int plot = PlotWidthGet();
     const auto [start, end] = _model->VisibleRangeGet();

@@ -105,7 +105,7 @@ public:
     int PlotWidthGet() const;
     int SeriesCountGet() const;
     /// A resize of the window to `width`: with scrolling, the visible range
-    /// shrinks to the plot width.
+    /// shrinks to the plot width. Nothing once stopped.
     void SizeApply(int width);
 
 private:

@@ -63,6 +63,8 @@ void CInputWnd::showEvent(QShowEvent* event)
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // Closed meanwhile: its document is gone and it stays hidden.
+            if (DocumentGet() == nullptr) return;
             if (isMaximized()) {
                 showNormal();
                 showMaximized();
