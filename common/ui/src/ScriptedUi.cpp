@@ -88,6 +88,7 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     request.kind = Kind::Box;
     request.box = box;
     request.box.caption = CaptionGet(box);
+    request.box.icon = IconGet(box);
     _requests.push_back(request);
     const auto step = _Next(Kind::Box, box.text);
     return step ? step->button : CancelOf(box.buttons);

@@ -75,6 +75,58 @@ TEST(QtUiServices, OnlyAButtonEndsAnAbortRetryIgnoreBox)
     EXPECT_TRUE(escapeIgnored);
 }
 
+// A box shows the icon of its kind: its own, else one its buttons imply
+// (a question for Yes and No, a warning for the rest); the scripted user
+// sees the icon the box shows.
+TEST(QtUiServices, EveryBoxCarriesTheIconOfItsKind)
+{
+    Application();
+    struct Case {
+        Icon given;
+        Buttons buttons;
+        Icon shown;
+        QMessageBox::Icon qt;
+    };
+    const Case cases[] = {
+        {Icon::None, Buttons::Ok, Icon::Warning, QMessageBox::Warning},
+        {Icon::None, Buttons::OkCancel, Icon::Warning, QMessageBox::Warning},
+        {Icon::None, Buttons::YesNo, Icon::Question, QMessageBox::Question},
+        {Icon::None, Buttons::YesNoCancel, Icon::Question, QMessageBox::Question},
+        {Icon::None, Buttons::AbortRetryIgnore, Icon::Warning, QMessageBox::Warning},
+        {Icon::None, Buttons::RetryCancel, Icon::Warning, QMessageBox::Warning},
+        {Icon::Information, Buttons::Ok, Icon::Information, QMessageBox::Information},
+        {Icon::Stop, Buttons::Ok, Icon::Stop, QMessageBox::Critical},
+        {Icon::Question, Buttons::OkCancel, Icon::Question, QMessageBox::Question},
+    };
+    for (const Case& c : cases) {
+        const int row = static_cast<int>(&c - cases);
+        auto fake = std::make_shared<CScriptedUi>();
+        {
+            CServicesScope scope(fake);
+            MessageBox("Kind", c.buttons, c.given);
+        }
+        ASSERT_EQ(fake->Requests().size(), 1u);
+        EXPECT_EQ(fake->Requests()[0].box.icon, c.shown) << row;
+
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        bool drawn = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->icon();
+            drawn = !box->iconPixmap().isNull();
+            box->buttons().constFirst()->click();
+        });
+        Box box;
+        box.text = "Kind";
+        box.buttons = c.buttons;
+        box.icon = c.given;
+        CQtUiServices().MessageBox(box, nullptr);
+        EXPECT_EQ(shown, c.qt) << row;
+        EXPECT_TRUE(drawn) << row;
+    }
+}
+
 TEST(QtUiServices, SaveChooserConfirmsOverwriteOnlyWhenAsked)
 {
     Application();
