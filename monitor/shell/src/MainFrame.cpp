@@ -485,9 +485,10 @@ QColor CMainFrame::PaneColourGet(int id) const
 
 // ---- Messages ---------------------------------------------------------------
 
-void CMainFrame::HostMessage(const HAL::Host::Message& message)
+void CMainFrame::HostMessage(const HAL::Host::Message& report)
 {
     using namespace HAL::Host;
+    const Message message = _devicePanes.Report(report, CDevicePanes::Clock::now());
     IDdeFeed* dde = GetDDEServer();
     if (const auto* simulation = std::get_if<SimulationStateMessage>(&message)) {
         if (simulation->simulation) {

@@ -335,3 +335,20 @@ TEST_F(MainFrameTest, ToolbarButtonsCarryIconsPlainTextsAndTheirShortcutsInTheTo
 }
 
 } // namespace
+
+namespace {
+
+// Two devices scanning in turn: the scan-interval pane stays on the longest
+// interval instead of following each report.
+TEST_F(MainFrameTest, TwoDevicesScanningInTurnLeaveTheIntervalPaneSteady)
+{
+    QStringList intervals;
+    for (const float seconds : {0.5f, 1.0f, 0.5f, 1.0f, 0.5f}) {
+        frame->HostMessage(Host::ScanIntervalMessage{seconds});
+        intervals << frame->PaneTextGet(Pane::ScanInterval);
+    }
+    EXPECT_EQ(intervals,
+              (QStringList{"0.500 seconds", "1.000 seconds", "1.000 seconds", "1.000 seconds", "1.000 seconds"}));
+}
+
+} // namespace
