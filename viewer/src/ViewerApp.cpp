@@ -1,6 +1,7 @@
 #include "Viewer/ViewerApp.h"
 
 #include "Profile/Profile.h"
+#include "Ui/CaptionFit.h"
 #include "Ui/UiServices.h"
 #include "Viewer/IOView.h"
 #include "Viewer/MainFrame.h"
@@ -12,6 +13,7 @@ CQVViewerApp::~CQVViewerApp() = default;
 
 std::optional<int> CQVViewerApp::InitInstance(const QStringList& arguments)
 {
+    Ui::CaptionsFit();
     const QString path = arguments.value(0);
     if (!path.isEmpty() && CannotOpenShown(path)) return 1;
     _frame = std::make_unique<CMainFrame>(_document);

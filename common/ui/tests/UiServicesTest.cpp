@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include "Ui/CaptionFit.h"
 #include "qvtest/QtApplication.h"
 
 namespace {
@@ -125,6 +130,52 @@ TEST(QtUiServices, EveryBoxCarriesTheIconOfItsKind)
         EXPECT_EQ(shown, c.qt) << row;
         EXPECT_TRUE(drawn) << row;
     }
+}
+
+// A dialog shows its whole caption (the program's name after it): it widens
+// when it shows and when its caption grows, its centre kept; a wide one stays.
+TEST(CaptionFit, DialogsWidenToTheirCaptions)
+{
+    Application();
+    CaptionsFit();
+    CaptionsFit(); // once is enough
+    EXPECT_EQ(CaptionShownGet("Options"), "Options \u2014 Test Program");
+    EXPECT_EQ(CaptionShownGet("About Test Program"), "About Test Program");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(CaptionWidthGet("Options"), QFontMetrics(bold).horizontalAdvance("Options \u2014 Test Program"));
+
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("OK?"));
+    dialog.setWindowTitle("Please type a name for the new document");
+    dialog.show();
+    EXPECT_GE(dialog.width(), CaptionWidthGet(dialog.windowTitle()));
+    const int centre = dialog.geometry().center().x();
+    dialog.setWindowTitle("Calibration Wizard::Step Two: Gather Calibration Information");
+    EXPECT_GE(dialog.width(), CaptionWidthGet(dialog.windowTitle()));
+    EXPECT_NEAR(dialog.geometry().center().x(), centre, 1);
+    const int wide = dialog.width();
+    dialog.setWindowTitle("Short");
+    EXPECT_EQ(dialog.width(), wide) << "never narrowed";
+
+    // Widened as it first shows, a dialog is still centred where it opens.
+    QDialog first;
+    new QVBoxLayout(&first);
+    first.setWindowTitle("Please type a filename to create a new workspace");
+    first.show();
+    EXPECT_GE(first.width(), CaptionWidthGet(first.windowTitle()));
+    EXPECT_NEAR(first.frameGeometry().center().x(), first.screen()->availableGeometry().center().x(), 2);
+
+    // A message box sizes itself as it shows: its caption (the program's
+    // name where it has none) shows whole all the same.
+    QMessageBox box(QMessageBox::Warning, QString(), "OK?");
+    box.show();
+    EXPECT_GE(box.width(), CaptionWidthGet(QString()));
+    box.setText("Still OK?");
+    box.hide();
+    box.show();
+    EXPECT_GE(box.width(), CaptionWidthGet(QString())) << "shown again";
 }
 
 TEST(QtUiServices, SaveChooserConfirmsOverwriteOnlyWhenAsked)

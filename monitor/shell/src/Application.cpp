@@ -33,6 +33,7 @@
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/CaptionFit.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane {
@@ -130,6 +131,7 @@ CApplication* CApplication::Instance()
 bool CApplication::InitInstance()
 {
     _captionPrefix.clear();
+    Ui::CaptionsFit();
     Profile::CProfile profile;
     _recentFiles = std::make_unique<CRecentFileList>(
         profile.IntegerGet(Profile::Settings, Profile::MaxMRU, Profile::MaxMRUDefault));

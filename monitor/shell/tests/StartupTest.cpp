@@ -19,6 +19,7 @@
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/CaptionFit.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/TcpClient.h"
 
@@ -87,6 +88,7 @@ TEST_F(StartupTest, WithoutALastWorkspaceTheDialogOffersToCreateOrOpenOne)
         ui->Dialog([create](QDialog& dialog) {
             auto& choice = dynamic_cast<CCantLoadQVWDialog&>(dialog);
             EXPECT_EQ(choice.windowTitle(), "Could not open .qvw");
+            EXPECT_GE(choice.width(), Orvik::Ui::CaptionWidthGet(choice.windowTitle())) << "the caption shows whole";
             EXPECT_EQ(choice.TextLabel()->text(), "Quorvane could not load the last workspace.  Would you like to "
                                                   "create a new workspace, or browse for an existing workspace?");
             EXPECT_EQ(choice.CreateRadio()->text(), "Create new workspace (*.qvw)");

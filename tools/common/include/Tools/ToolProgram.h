@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "Ui/CaptionFit.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Tools {
@@ -26,6 +27,7 @@ template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
         std::fprintf(stderr, "%s: unknown argument: %s\n", name, argv[1]);
         return 2;
     }
+    Ui::CaptionsFit();
     Dialog dialog;
     dialog.exec();
     return 0;
