@@ -103,7 +103,6 @@ private:
     void _OnInputAliasChanged(IO::AIO& input);
     void _StateShow(int row);
     void _LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change);
-    void _ColumnFit(int column, const QString& text);
     void _CountAdd(int delta);
 
     CLogDoc* _document;
