@@ -60,16 +60,21 @@ protected:
             MessageBoxFit(*box);
             return false;
         }
-        if (dialog->windowTitle().isEmpty()) return false;
-        const int needed = std::min(CaptionWidthGet(dialog->windowTitle()), dialog->maximumWidth());
-        const int missing = needed - dialog->width();
-        if (missing <= 0) return false;
+        const int needed = dialog->windowTitle().isEmpty()
+                               ? 0
+                               : std::min(CaptionWidthGet(dialog->windowTitle()), dialog->maximumWidth());
+        const int missing = std::max(needed - dialog->width(), 0);
+        const int width = dialog->width() + missing;
+        // Wrapped texts get the height they need at the dialog's width: a
+        // top-level dialog is given the height of its controls' smallest
+        // sizes, which cuts a wrapped question to its first line.
+        const int height =
+            dialog->hasHeightForWidth() ? std::max(dialog->height(), dialog->heightForWidth(width)) : dialog->height();
+        if (missing == 0 && height == dialog->height()) return false;
         const QPoint corner = dialog->pos();
-        // Wider, a dialog with wrapped texts may need fewer lines, never more;
-        // its height stays.
-        dialog->resize(needed, dialog->height());
+        dialog->resize(width, height);
         // A dialog about to show for the first time is centred by the dialog
-        // itself afterwards, at its new width; one placed already keeps its
+        // itself afterwards, at its new size; one placed already keeps its
         // centre.
         const bool placed =
             dialog->testAttribute(Qt::WA_Moved) || (type == QEvent::WindowTitleChange && dialog->isVisible());

@@ -89,6 +89,8 @@ TEST_F(StartupTest, WithoutALastWorkspaceTheDialogOffersToCreateOrOpenOne)
             auto& choice = dynamic_cast<CCantLoadQVWDialog&>(dialog);
             EXPECT_EQ(choice.windowTitle(), "Could not open .qvw");
             EXPECT_GE(choice.width(), Orvik::Ui::CaptionWidthGet(choice.windowTitle())) << "the caption shows whole";
+            const QLabel* text = choice.TextLabel();
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the question shows whole";
             EXPECT_EQ(choice.TextLabel()->text(), "Quorvane could not load the last workspace.  Would you like to "
                                                   "create a new workspace, or browse for an existing workspace?");
             EXPECT_EQ(choice.CreateRadio()->text(), "Create new workspace (*.qvw)");
