@@ -127,8 +127,11 @@ void CInputWnd::BarsArrange_()
                 if (!isMaximized() || area == nullptr || width() <= area->width() ||
                     minimumSizeHint().width() > area->width())
                     return;
+                // The report keeps its height through the round.
+                const int report = _reportBar->height();
                 showNormal();
                 showMaximized();
+                _inner->resizeDocks({_reportBar}, {report}, Qt::Vertical);
             },
             Qt::QueuedConnection);
 }
