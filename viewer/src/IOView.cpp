@@ -121,6 +121,9 @@ CIOView::CIOView(CQVViewerDoc& document, QWidget* parent)
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setItemDelegate(new Ui::CCellDelegate(_list));
     _list->verticalHeader()->hide();
+    // The check boxes need no more than their header: the room goes to the
+    // names and units beside them in the narrow pane.
+    _list->setColumnWidth(0, _list->horizontalHeader()->sectionSizeHint(0));
     _list->setColumnWidth(1, 80);
     _list->setColumnWidth(2, 60);
     ListLayoutRestore(*_list);

@@ -166,6 +166,9 @@ TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
         EXPECT_GE(list->columnWidth(column), list->horizontalHeader()->sectionSizeHint(column)) << column;
     }
     EXPECT_NE(dynamic_cast<Orvik::Ui::CCellDelegate*>(list->itemDelegate()), nullptr) << "no focus frame in a cell";
+    EXPECT_EQ(list->columnWidth(0), std::max(list->horizontalHeader()->sectionSizeHint(0),
+                                             static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0)))
+        << "the check boxes take no more room than they need";
     EXPECT_EQ(frame.PointsPane()->text(), "101 Points");
     EXPECT_EQ(frame.windowTitle(), path + " - Quorvane Viewer");
     EXPECT_FALSE(list->viewport()->findChild<QLabel*>()->isVisible());
