@@ -17,6 +17,7 @@
 
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
+#include "Ui/TableLook.h"
 #include "Ui/UiServices.h"
 #include "Viewer/Units.h"
 
@@ -86,6 +87,7 @@ CDbFilterDlg::CDbFilterDlg(const std::filesystem::path& path, ScanResult scan, b
     _list->setHorizontalHeaderLabels({QStringLiteral("Acquire Data"), QStringLiteral("IO"), QStringLiteral("Unit")});
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setItemDelegate(new Ui::CCellDelegate(_list));
     _list->verticalHeader()->hide();
     _list->setColumnWidth(1, 200);
     _list->horizontalHeader()->setStretchLastSection(true);

@@ -11,6 +11,7 @@
 #include "LogDb/Connection.h"
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
+#include "Ui/TableLook.h"
 #include "Ui/UiServices.h"
 #include "Viewer/ChartView.h"
 #include "Viewer/DbFilterDlg.h"
@@ -118,7 +119,11 @@ CIOView::CIOView(CQVViewerDoc& document, QWidget* parent)
     _list->setHorizontalHeaderLabels({QStringLiteral("Plot"), QStringLiteral("IO"), QStringLiteral("Units")});
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setItemDelegate(new Ui::CCellDelegate(_list));
     _list->verticalHeader()->hide();
+    // The check boxes need no more than their header: the room goes to the
+    // names and units beside them in the narrow pane.
+    _list->setColumnWidth(0, _list->horizontalHeader()->sectionSizeHint(0));
     _list->setColumnWidth(1, 80);
     _list->setColumnWidth(2, 60);
     ListLayoutRestore(*_list);
@@ -172,6 +177,8 @@ void CIOView::FillList(bool keepMarks)
             _list->setItem(r, column, item);
         }
     }
+    for (int column = 0; column < _list->columnCount(); ++column)
+        Ui::ColumnFit(*_list, column);
 }
 
 void CIOView::PointCountShow()

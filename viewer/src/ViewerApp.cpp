@@ -13,7 +13,7 @@ CQVViewerApp::~CQVViewerApp() = default;
 
 std::optional<int> CQVViewerApp::InitInstance(const QStringList& arguments)
 {
-    Ui::ProgramIconSet();
+    Ui::ProgramLookSet();
     const QString path = arguments.value(0);
     if (!path.isEmpty() && CannotOpenShown(path)) return 1;
     _frame = std::make_unique<CMainFrame>(_document);

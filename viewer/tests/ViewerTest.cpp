@@ -16,6 +16,7 @@
 #include "Profile/Profile.h"
 #include "Ui/Program.h"
 #include "Ui/ScriptedUi.h"
+#include "Ui/TableLook.h"
 #include "Viewer/ChartView.h"
 #include "Viewer/DbFilterDlg.h"
 #include "Viewer/IOView.h"
@@ -162,6 +163,15 @@ TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->item(1, 1)->text(), "Max(a)");
     EXPECT_EQ(list->item(1, 2)->text(), "°C");
+    for (int column = 0; column < list->columnCount(); ++column) {
+        EXPECT_GE(list->columnWidth(column), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column))
+            << "cells whole, column " << column;
+        EXPECT_GE(list->columnWidth(column), list->horizontalHeader()->sectionSizeHint(column)) << column;
+    }
+    EXPECT_NE(dynamic_cast<Orvik::Ui::CCellDelegate*>(list->itemDelegate()), nullptr) << "no focus frame in a cell";
+    EXPECT_EQ(list->columnWidth(0), std::max(list->horizontalHeader()->sectionSizeHint(0),
+                                             static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0)))
+        << "the check boxes take no more room than they need";
     EXPECT_EQ(frame.PointsPane()->text(), "101 Points");
     EXPECT_EQ(frame.windowTitle(), path + " - Quorvane Viewer");
     EXPECT_FALSE(list->viewport()->findChild<QLabel*>()->isVisible());

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include "Ui/CaptionFit.h"
+
 namespace Orvik::Ui {
 
 namespace {
@@ -40,6 +42,12 @@ QIcon ProgramIconGet()
 void ProgramIconSet()
 {
     QApplication::setWindowIcon(ProgramIconGet());
+}
+
+void ProgramLookSet()
+{
+    ProgramIconSet();
+    CaptionsFit();
 }
 
 bool VersionRequested(const QStringList& arguments, const char* name)

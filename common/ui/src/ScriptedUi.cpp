@@ -101,6 +101,7 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     request.box = box;
     request.box.caption = CaptionGet(box);
     request.depth = _boxesOpen;
+    request.box.icon = IconGet(box);
     _requests.push_back(request);
     const auto step = _Next(Kind::Box, box.text);
     if (!step) return CancelOf(box.buttons);

@@ -93,9 +93,15 @@ QString CaptionGet(const Box& box)
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
 
+Icon IconGet(const Box& box)
+{
+    if (box.icon != Icon::None) return box.icon;
+    return box.buttons == Buttons::YesNo || box.buttons == Buttons::YesNoCancel ? Icon::Question : Icon::Warning;
+}
+
 Button CQtUiServices::MessageBox(const Box& box, QWidget* parent)
 {
-    CButtonOnlyBox dialog(IconOf(box.icon), CaptionGet(box), box.text, StandardButtons(box.buttons), parent);
+    CButtonOnlyBox dialog(IconOf(IconGet(box)), CaptionGet(box), box.text, StandardButtons(box.buttons), parent);
     for (const ButtonRow& row : ButtonRows)
         if (row.button == box.defaultButton) dialog.setDefaultButton(row.standard);
     if (box.buttons == Buttons::AbortRetryIgnore) dialog.setEscapeButton(static_cast<QAbstractButton*>(nullptr));

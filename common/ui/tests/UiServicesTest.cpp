@@ -5,11 +5,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include "Ui/CaptionFit.h"
 #include "qvtest/QtApplication.h"
 
 namespace {
@@ -73,6 +78,104 @@ TEST(QtUiServices, OnlyAButtonEndsAnAbortRetryIgnoreBox)
     box.buttons = Buttons::AbortRetryIgnore;
     EXPECT_EQ(qt.MessageBox(box, nullptr), Button::Retry);
     EXPECT_TRUE(escapeIgnored);
+}
+
+// A box shows the icon of its kind: its own, else one its buttons imply
+// (a question for Yes and No, a warning for the rest); the scripted user
+// sees the icon the box shows.
+TEST(QtUiServices, EveryBoxCarriesTheIconOfItsKind)
+{
+    Application();
+    struct Case {
+        Icon given;
+        Buttons buttons;
+        Icon shown;
+        QMessageBox::Icon qt;
+    };
+    const Case cases[] = {
+        {Icon::None, Buttons::Ok, Icon::Warning, QMessageBox::Warning},
+        {Icon::None, Buttons::OkCancel, Icon::Warning, QMessageBox::Warning},
+        {Icon::None, Buttons::YesNo, Icon::Question, QMessageBox::Question},
+        {Icon::None, Buttons::YesNoCancel, Icon::Question, QMessageBox::Question},
+        {Icon::None, Buttons::AbortRetryIgnore, Icon::Warning, QMessageBox::Warning},
+        {Icon::None, Buttons::RetryCancel, Icon::Warning, QMessageBox::Warning},
+        {Icon::Information, Buttons::Ok, Icon::Information, QMessageBox::Information},
+        {Icon::Stop, Buttons::Ok, Icon::Stop, QMessageBox::Critical},
+        {Icon::Question, Buttons::OkCancel, Icon::Question, QMessageBox::Question},
+    };
+    for (const Case& c : cases) {
+        const int row = static_cast<int>(&c - cases);
+        auto fake = std::make_shared<CScriptedUi>();
+        {
+            CServicesScope scope(fake);
+            MessageBox("Kind", c.buttons, c.given);
+        }
+        ASSERT_EQ(fake->Requests().size(), 1u);
+        EXPECT_EQ(fake->Requests()[0].box.icon, c.shown) << row;
+
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        bool drawn = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->icon();
+            drawn = !box->iconPixmap().isNull();
+            box->buttons().constFirst()->click();
+        });
+        Box box;
+        box.text = "Kind";
+        box.buttons = c.buttons;
+        box.icon = c.given;
+        CQtUiServices().MessageBox(box, nullptr);
+        EXPECT_EQ(shown, c.qt) << row;
+        EXPECT_TRUE(drawn) << row;
+    }
+}
+
+// A dialog shows its whole caption (the program's name after it): it widens
+// when it shows and when its caption grows, its centre kept; a wide one stays.
+TEST(CaptionFit, DialogsWidenToTheirCaptions)
+{
+    Application();
+    CaptionsFit();
+    CaptionsFit(); // once is enough
+    EXPECT_EQ(CaptionShownGet("Options"), "Options \u2014 Test Program");
+    EXPECT_EQ(CaptionShownGet("About Test Program"), "About Test Program");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(CaptionWidthGet("Options"), QFontMetrics(bold).horizontalAdvance("Options \u2014 Test Program"));
+
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("OK?"));
+    dialog.setWindowTitle("Please type a name for the new document");
+    dialog.show();
+    EXPECT_GE(dialog.width(), CaptionWidthGet(dialog.windowTitle()));
+    const int centre = dialog.geometry().center().x();
+    dialog.setWindowTitle("Calibration Wizard::Step Two: Gather Calibration Information");
+    EXPECT_GE(dialog.width(), CaptionWidthGet(dialog.windowTitle()));
+    EXPECT_NEAR(dialog.geometry().center().x(), centre, 1);
+    const int wide = dialog.width();
+    dialog.setWindowTitle("Short");
+    EXPECT_EQ(dialog.width(), wide) << "never narrowed";
+
+    // Widened as it first shows, a dialog is still centred where it opens.
+    QDialog first;
+    new QVBoxLayout(&first);
+    first.setWindowTitle("Please type a filename to create a new workspace");
+    first.show();
+    EXPECT_GE(first.width(), CaptionWidthGet(first.windowTitle()));
+    EXPECT_NEAR(first.frameGeometry().center().x(), first.screen()->availableGeometry().center().x(), 2);
+
+    // A message box sizes itself as it shows: its caption (the program's
+    // name where it has none) shows whole all the same.
+    QMessageBox box(QMessageBox::Warning, QString(), "OK?");
+    box.show();
+    EXPECT_GE(box.width(), CaptionWidthGet(QString()));
+    box.setText("Still OK?");
+    box.hide();
+    box.show();
+    EXPECT_GE(box.width(), CaptionWidthGet(QString())) << "shown again";
 }
 
 TEST(QtUiServices, SaveChooserConfirmsOverwriteOnlyWhenAsked)

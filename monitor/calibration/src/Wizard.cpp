@@ -273,6 +273,17 @@ std::string CWizard::Acquire(int k, double typed)
     return {};
 }
 
+std::string CWizard::AcquiredGet(int k) const
+{
+    if (k < 0 || k >= points || k >= static_cast<int>(referenceValues.size())) return {};
+    std::string text = "Acquired at point " + std::to_string(k + 1) + " [" + UnitName(units, true) + "]:" + LineEnd +
+                       "   Reference " + (reference ? InputText(*reference) : std::string("(manual)")) + " = " +
+                       NumberText(HeldTo(referenceValues[k]));
+    for (std::size_t i = 0; i < inputs.size() && i < measured.size(); ++i)
+        text += std::string(LineEnd) + "   " + InputText(*inputs[i]) + " = " + NumberText(HeldTo(measured[i].at(k)));
+    return text;
+}
+
 std::string CWizard::GatherNextCheck() const
 {
     if (points < 2) return {};

@@ -249,9 +249,10 @@ void CSelect::OnNext()
 
 CGather::CGather(CWizardDialog& sheet, CWizard& wizard)
     : _sheet(sheet), _wizard(wizard), _acquire(new QPushButton(QStringLiteral("Acquire"))), _instruction(new QLabel),
-      _manual(new QLineEdit), _units(new QLabel)
+      _manual(new QLineEdit), _units(new QLabel), _taken(new QLabel)
 {
     _instruction->setWordWrap(true);
+    _taken->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _acquire->setAutoDefault(false);
     auto* layout = new QGridLayout(this);
     layout->addWidget(_instruction, 0, 0, 1, 3);
@@ -259,6 +260,7 @@ CGather::CGather(CWizardDialog& sheet, CWizard& wizard)
     layout->addWidget(_manual, 1, 1);
     layout->addWidget(_units, 1, 2);
     layout->addWidget(_acquire, 2, 0);
+    layout->addWidget(_taken, 3, 0, 1, 3);
     connect(_acquire, &QPushButton::clicked, this, &CGather::_Acquire);
 }
 
@@ -277,7 +279,15 @@ void CGather::_PointShow(int k)
     _instruction->setText(Text(CWizard::InstructionGet(k)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     _point = k;
     _sheet.ButtonsSet(_acquired.at(k) ? CWizard::Back | CWizard::Next : CWizard::Back);
+    _TakenShow();
     if (_manual->isEnabled()) _manual->setFocus();
+}
+
+void CGather::_TakenShow()
+{
+    const bool taken = _point < static_cast<int>(_acquired.size()) && _acquired.at(_point);
+    _taken->setText(taken ? Text(_wizard.AcquiredGet(_point)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                          : QString());
 }
 
 void CGather::_Acquire()
@@ -291,6 +301,7 @@ void CGather::_Acquire()
     const std::string failure = _wizard.Acquire(_point, typed);
     if (!failure.empty()) return Tell(failure);
     _acquired.at(_point) = true;
+    _TakenShow();
     _sheet.ButtonsSet(CWizard::Back | CWizard::Next);
 }
 

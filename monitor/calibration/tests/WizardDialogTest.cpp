@@ -117,12 +117,18 @@ TEST_F(WizardDialog, TwoPointsAreWalkedInsideTheSecondPage)
     dialog->NextButton()->click();
     auto* gather = dialog->GatherPage();
     EXPECT_TRUE(gather->InstructionLabel()->text().startsWith("Calibration Point number 1\n\n"));
+    EXPECT_EQ(gather->AcquiredLabel()->text(), "");
     gather->ManualEdit()->setText("0");
     gather->AcquireButton()->click();
+    // The page shows what Acquire took.
+    EXPECT_EQ(gather->AcquiredLabel()->text(),
+              "Acquired at point 1 [Celsius]:\n   Reference (manual) = 0\n   [\"Oven\",1] = -0.1");
+    EXPECT_FALSE(gather->AcquiredLabel()->isHidden());
     dialog->NextButton()->click();
     EXPECT_EQ(dialog->PageGet(), CWizardDialog::Gather);
     EXPECT_EQ(gather->PointGet(), 1);
     EXPECT_EQ(dialog->ButtonsGet(), CWizard::Back);
+    EXPECT_EQ(gather->AcquiredLabel()->text(), "") << "nothing taken at point 2 yet";
     EXPECT_TRUE(gather->InstructionLabel()->text().contains(
         "Calibration Point number 2\n\nPlace the probes to be calibrated, together with the reference device, into a "
         "steady environment different from the first.\n\n"));
@@ -130,6 +136,7 @@ TEST_F(WizardDialog, TwoPointsAreWalkedInsideTheSecondPage)
     dialog->BackButton()->click();
     EXPECT_EQ(dialog->PageGet(), CWizardDialog::Gather);
     EXPECT_EQ(gather->PointGet(), 0);
+    EXPECT_TRUE(gather->AcquiredLabel()->text().startsWith("Acquired at point 1")) << "point 1 keeps its readings";
     dialog->NextButton()->click();
     // The same reading at both points is refused with a box; the page stays.
     gather->ManualEdit()->setText("100");

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QUrl>
 
 #include "HAL/Device.h"
@@ -27,6 +29,7 @@
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
 #include "Shell/OptionsDialog.h"
+#include "Shell/Placement.h"
 #include "Shell/QtHost.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
@@ -137,7 +140,7 @@ CApplication* CApplication::Instance()
 
 bool CApplication::InitInstance()
 {
-    Ui::ProgramIconSet();
+    Ui::ProgramLookSet();
     _captionPrefix.clear();
     Profile::CProfile profile;
     _recentFiles = std::make_unique<CRecentFileList>(
@@ -237,25 +240,48 @@ void CApplication::MainTitleSet(const QString& text)
     if (_mainFrame) _mainFrame->setWindowTitle(_captionPrefix + QStringLiteral(" @ ") + text);
 }
 
+// "Window Placement" keeps where the window's frame begins (its title bar's
+// corner) and the size of its inside: a window comes back where and as large
+// as it was whatever frame the window manager draws around it.
+
+QMargins CApplication::_FrameMargins() const
+{
+    const QWindow* window = _mainFrame->windowHandle();
+    const QMargins margins = window != nullptr ? window->frameMargins() : QMargins();
+    if (!margins.isNull()) return margins;
+    // Not framed yet: a title bar and borders as the style draws them.
+    const QStyle* style = _mainFrame->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    return QMargins(border, style->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+}
+
 void CApplication::WindowPlacementRestore()
 {
     if (!_mainFrame) return;
     const Profile::CProfile profile;
-    const QRect current =
-        _mainFrame->normalGeometry().isValid() ? _mainFrame->normalGeometry() : _mainFrame->geometry();
-    const int left = profile.IntegerGet(Profile::WindowPlacement, Profile::Left, current.left());
-    const int top = profile.IntegerGet(Profile::WindowPlacement, Profile::Top, current.top());
-    const int right = profile.IntegerGet(Profile::WindowPlacement, Profile::Right, current.left() + current.width());
-    const int bottom = profile.IntegerGet(Profile::WindowPlacement, Profile::Bottom, current.top() + current.height());
+    const QSize inside = _mainFrame->size();
+    // Without a stored placement: centred on the primary screen.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect area = primary != nullptr ? primary->availableGeometry() : QRect(QPoint(0, 0), inside);
+    const QPoint centred =
+        area.topLeft() + QPoint((area.width() - inside.width()) / 2, (area.height() - inside.height()) / 2);
+    const int left = profile.IntegerGet(Profile::WindowPlacement, Profile::Left, centred.x());
+    const int top = profile.IntegerGet(Profile::WindowPlacement, Profile::Top, centred.y());
+    const int right = profile.IntegerGet(Profile::WindowPlacement, Profile::Right, left + inside.width());
+    const int bottom = profile.IntegerGet(Profile::WindowPlacement, Profile::Bottom, top + inside.height());
     const int flag = profile.IntegerGet(Profile::WindowPlacement, Profile::Flag, Placement::Normal);
-    QRect rectangle(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
-    // A window off every screen comes back onto the primary one.
-    bool onScreen = false;
-    for (QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->geometry().intersects(rectangle);
-    if (!onScreen && QGuiApplication::primaryScreen() != nullptr)
-        rectangle.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-    _mainFrame->setGeometry(rectangle);
+
+    _mainFrame->winId(); // the native window, so that its frame is known where it can be
+    const QMargins margins = _FrameMargins();
+    std::vector<QRect> areas;
+    if (primary != nullptr) areas.push_back(area);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) areas.push_back(screen->availableGeometry());
+    const QRect frame = WindowOnScreen(QRect(left, top, std::max(right - left, 1) + margins.left() + margins.right(),
+                                             std::max(bottom - top, 1) + margins.top() + margins.bottom()),
+                                       areas);
+    _mainFrame->move(frame.topLeft());
+    _mainFrame->resize(frame.size().shrunkBy(margins).expandedTo(QSize(1, 1)));
     if (flag == Placement::Minimised)
         _mainFrame->showMinimized();
     else if (flag == Placement::Maximised)
@@ -268,11 +294,16 @@ void CApplication::WindowPlacementSave()
 {
     if (!_mainFrame) return;
     Profile::CProfile profile;
-    const QRect normal = _mainFrame->normalGeometry().isValid() ? _mainFrame->normalGeometry() : _mainFrame->geometry();
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Left, normal.left());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Right, normal.left() + normal.width());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Top, normal.top());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Bottom, normal.top() + normal.height());
+    const bool normal = !_mainFrame->isMinimized() && !_mainFrame->isMaximized();
+    const QRect inside =
+        normal || !_mainFrame->normalGeometry().isValid() ? _mainFrame->geometry() : _mainFrame->normalGeometry();
+    const QMargins margins = _FrameMargins();
+    const QPoint corner =
+        normal ? _mainFrame->frameGeometry().topLeft() : inside.topLeft() - QPoint(margins.left(), margins.top());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Left, corner.x());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Right, corner.x() + inside.width());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Top, corner.y());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Bottom, corner.y() + inside.height());
     const int flag = _mainFrame->isMinimized()   ? Placement::Minimised
                      : _mainFrame->isMaximized() ? Placement::Maximised
                                                  : Placement::Normal;

@@ -43,13 +43,14 @@ QString LoadErrorText(int error)
 void SerializeFailure(const QString& file, const char* text)
 {
     const QString name = file.isEmpty() ? QString() : file + QStringLiteral(": ");
-    Ui::MessageBox(QStringLiteral("Serialize Exception: ") + name + QString::fromLocal8Bit(text));
+    Ui::MessageBox(QStringLiteral("Serialize Exception: ") + name + QString::fromLocal8Bit(text), Ui::Buttons::Ok,
+                   Ui::Icon::Stop);
 }
 
 // The framework's own report of a load that failed.
 void LoadFailure()
 {
-    Ui::MessageBox(QStringLiteral("Unexpected file format."));
+    Ui::MessageBox(QStringLiteral("Unexpected file format."), Ui::Buttons::Ok, Ui::Icon::Stop);
 }
 
 // Runs a store, or a load of `file` (not empty); false, the user told why,
@@ -61,7 +62,7 @@ bool Serialized(const std::function<void()>& work, const QString& file)
         work();
         return true;
     } catch (CBaseDoc::LoadError error) {
-        Ui::MessageBox(LoadErrorText(error));
+        Ui::MessageBox(LoadErrorText(error), Ui::Buttons::Ok, Ui::Icon::Stop);
         LoadFailure();
     } catch (const CBaseDoc::FailureShown&) {
         if (loading) LoadFailure();

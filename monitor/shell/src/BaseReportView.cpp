@@ -8,13 +8,14 @@
 #include "Shell/BaseDoc.h"
 #include "Shell/BaseFrame.h"
 #include "Shell/BaseView.h"
+#include "Ui/TableLook.h"
 
 namespace Orvik::Quorvane {
 
 // Hands the end of an in-place edit to the view's hooks.
-class CReportEditDelegate : public QStyledItemDelegate {
+class CReportEditDelegate : public Ui::CCellDelegate {
 public:
-    explicit CReportEditDelegate(CBaseReportView& view) : QStyledItemDelegate(&view), _view(view) {}
+    explicit CReportEditDelegate(CBaseReportView& view) : Ui::CCellDelegate(&view), _view(view) {}
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {

@@ -82,7 +82,8 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
         }
         break;
     }
-    Ui::MessageBox(QStringLiteral("Error initializing Device: ") + QString::fromStdString(reason));
+    Ui::MessageBox(QStringLiteral("Error initializing Device: ") + QString::fromStdString(reason), Ui::Buttons::Ok,
+                   Ui::Icon::Stop);
     throw device_access_error(reason);
 }
 

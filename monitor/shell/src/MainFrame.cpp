@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include "HAL/StandInUse.h"
@@ -30,6 +31,7 @@
 #include "Shell/Units.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
+#include "Ui/ToolbarAction.h"
 #include "Ui/UiServices.h"
 #include "io/AIO.h"
 #include "io/Calibration.h"
@@ -113,23 +115,34 @@ const PaneRow PaneRows[] = {
     {Pane::ActiveLogs, "No logs are active"},
 };
 
-const int ToolbarRow[] = {Command::NewWorkspace,
-                          Command::NewInputMonitor,
-                          Command::NewLogManager,
-                          Command::NewConfiguration,
-                          0,
-                          Command::FileOpen,
-                          Command::FileSave,
-                          Command::SaveAll,
-                          0,
-                          Command::CopyReport,
-                          Command::EditPaste,
-                          0,
-                          Command::ViewWorkspace,
-                          Command::ViewDeviceStatus,
-                          0,
-                          Command::CycleInputMonitors,
-                          Command::CycleLogManagers};
+// The toolbar, left to right (id 0: a separator): the icon's name in the
+// desktop's theme, the style's icon where the theme has none, the text.
+struct ToolbarButton {
+    int id;
+    const char* icon;
+    QStyle::StandardPixmap fallback;
+    const char* text;
+};
+
+const ToolbarButton ToolbarRow[] = {
+    {Command::NewWorkspace, "folder-new", QStyle::SP_FileDialogNewFolder, "New Workspace"},
+    {Command::NewInputMonitor, "utilities-system-monitor", QStyle::SP_ComputerIcon, "New Input Monitor"},
+    {Command::NewLogManager, "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, "New Log Manager"},
+    {Command::NewConfiguration, "document-properties", QStyle::SP_FileDialogInfoView, "New Configuration"},
+    {0, nullptr, QStyle::SP_CustomBase, nullptr},
+    {Command::FileOpen, "document-open", QStyle::SP_DialogOpenButton, "Open"},
+    {Command::FileSave, "document-save", QStyle::SP_DialogSaveButton, "Save"},
+    {Command::SaveAll, "document-save-all", QStyle::SP_DriveHDIcon, "Save All"},
+    {0, nullptr, QStyle::SP_CustomBase, nullptr},
+    {Command::CopyReport, "edit-copy", QStyle::SP_FileDialogContentsView, "Copy Real-Time Report"},
+    {Command::EditPaste, "edit-paste", QStyle::SP_FileDialogContentsView, "Paste"},
+    {0, nullptr, QStyle::SP_CustomBase, nullptr},
+    {Command::ViewWorkspace, "view-list-tree", QStyle::SP_DirIcon, "Workspace"},
+    {Command::ViewDeviceStatus, "utilities-terminal", QStyle::SP_FileDialogListView, "Device Status"},
+    {0, nullptr, QStyle::SP_CustomBase, nullptr},
+    {Command::CycleInputMonitors, "go-next", QStyle::SP_ArrowForward, "Cycle thru .qvi's"},
+    {Command::CycleLogManagers, "go-last", QStyle::SP_MediaSkipForward, "Cycle thru .qvl's"},
+};
 
 constexpr char BarState[] = "Bar State"; // the docking bars' layout, in "Settings"
 constexpr int UpdateMilliseconds = 250;
@@ -399,11 +412,15 @@ void CMainFrame::_ToolbarCreate()
 {
     _toolbar = addToolBar(QStringLiteral("Toolbar"));
     _toolbar->setObjectName(QStringLiteral("Toolbar"));
-    for (int id : ToolbarRow) {
-        if (id == 0)
+    _toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const ToolbarButton& button : ToolbarRow) {
+        if (button.id == 0) {
             _toolbar->addSeparator();
-        else
-            _toolbar->addAction(CommandGet(id));
+            continue;
+        }
+        QAction* action = CommandGet(button.id);
+        Ui::ToolbarActionSet(*action, button.icon, button.fallback, QString::fromLatin1(button.text));
+        _toolbar->addAction(action);
     }
     for (int id : {Command::EditPaste, Command::NewConfiguration})
         if (QWidget* button = _toolbar->widgetForAction(CommandGet(id))) button->hide();
@@ -469,9 +486,10 @@ QColor CMainFrame::PaneColourGet(int id) const
 
 // ---- Messages ---------------------------------------------------------------
 
-void CMainFrame::HostMessage(const HAL::Host::Message& message)
+void CMainFrame::HostMessage(const HAL::Host::Message& report)
 {
     using namespace HAL::Host;
+    const Message message = _devicePanes.Report(report, CDevicePanes::Clock::now());
     IDdeFeed* dde = GetDDEServer();
     if (const auto* simulation = std::get_if<SimulationStateMessage>(&message)) {
         if (simulation->simulation) {

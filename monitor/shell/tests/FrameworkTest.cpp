@@ -163,6 +163,7 @@ TEST_F(FrameworkTest, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
     ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_FALSE(document->OnSaveDocument(Path("keep.qvt")));
     EXPECT_EQ(ui->BoxTexts(), QStringList{"Serialize Exception: disk gone"});
+    EXPECT_EQ(ui->Requests().back().box.icon, Orvik::Ui::Icon::Stop) << "a failure, not a warning";
     EXPECT_EQ(qvtest::FileContents(Path("keep.qvt").toStdString()), before);
     EXPECT_TRUE(document->IsModified());
 

@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "HAL/RecordingHost.h"
 #include "Shell/BaseDoc.h"
@@ -299,6 +301,61 @@ TEST_F(MainFrameTest, CommandsWithoutHandlersStayDisabled)
     // Copy Real-Time Report: nothing without a child, a box for a child that is no input monitor.
     frame->OnCopyReport();
     EXPECT_TRUE(ui->Requests().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Each toolbar button shows an icon and a plain text; the shortcut is in its
+// tooltip, never in its text.
+TEST_F(MainFrameTest, ToolbarButtonsCarryIconsPlainTextsAndTheirShortcutsInTheTooltip)
+{
+    auto* toolbar = frame->findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    frame->show();
+    QStringList texts;
+    for (QAction* action : toolbar->actions()) {
+        if (action->isSeparator()) continue;
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << action->text().toStdString();
+        const std::string name = button->text().toStdString();
+        EXPECT_FALSE(button->icon().isNull()) << name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_FALSE(button->text().contains(QLatin1Char('&')) || button->text().contains(QLatin1Char('\t')) ||
+                     button->text().contains(QStringLiteral("Ctrl")))
+            << name;
+        const QKeySequence shortcut = action->shortcut();
+        EXPECT_EQ(button->toolTip(), shortcut.isEmpty()
+                                         ? button->text()
+                                         : button->text() + " (" + shortcut.toString(QKeySequence::NativeText) + ")")
+            << name;
+        texts << button->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"New Workspace", "New Input Monitor", "New Log Manager", "Open", "Save", "Save All",
+                                  "Copy Real-Time Report", "Workspace", "Device Status", "Cycle thru .qvi's",
+                                  "Cycle thru .qvl's"}));
+    const auto* open = qobject_cast<QToolButton*>(toolbar->widgetForAction(frame->CommandGet(Command::FileOpen)));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->toolTip(), "Open (Ctrl+O)");
+    EXPECT_EQ(frame->CommandGet(Command::FileOpen)->text(), "&Open\tCtrl+O") << "the menu keeps its text";
+}
+
+} // namespace
+
+namespace {
+
+// Two devices scanning in turn: the scan-interval pane stays on the longest
+// interval instead of following each report.
+TEST_F(MainFrameTest, TwoDevicesScanningInTurnLeaveTheIntervalPaneSteady)
+{
+    QStringList intervals;
+    for (const float seconds : {0.5f, 1.0f, 0.5f, 1.0f, 0.5f}) {
+        frame->HostMessage(Host::ScanIntervalMessage{seconds});
+        intervals << frame->PaneTextGet(Pane::ScanInterval);
+    }
+    EXPECT_EQ(intervals,
+              (QStringList{"0.500 seconds", "1.000 seconds", "1.000 seconds", "1.000 seconds", "1.000 seconds"}));
 }
 
 } // namespace

@@ -1,20 +1,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "Shell/BaseDoc.h"
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/MainFrame.h"
+#include "Shell/Placement.h"
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "Tcp/TCPDataServer.h"
 #include "Ui/Program.h"
+#include "Ui/CaptionFit.h"
+#include "qvtest/EventsUntil.h"
 #include "qvtest/TcpClient.h"
 
 namespace {
@@ -82,6 +89,9 @@ TEST_F(StartupTest, WithoutALastWorkspaceTheDialogOffersToCreateOrOpenOne)
         ui->Dialog([create](QDialog& dialog) {
             auto& choice = dynamic_cast<CCantLoadQVWDialog&>(dialog);
             EXPECT_EQ(choice.windowTitle(), "Could not open .qvw");
+            EXPECT_GE(choice.width(), Orvik::Ui::CaptionWidthGet(choice.windowTitle())) << "the caption shows whole";
+            const QLabel* text = choice.TextLabel();
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the question shows whole";
             EXPECT_EQ(choice.TextLabel()->text(), "Quorvane could not load the last workspace.  Would you like to "
                                                   "create a new workspace, or browse for an existing workspace?");
             EXPECT_EQ(choice.CreateRadio()->text(), "Create new workspace (*.qvw)");
@@ -170,6 +180,82 @@ TEST_F(StartupTest, WindowPlacementAndTheActiveHandle)
         application.ExitInstance();
         EXPECT_EQ(settings.IntegerGet("Settings", "Active Handle", -1), c.after) << c.stored;
     }
+}
+
+// The main window opens with its frame, title bar included, inside the
+// screen: at first start, and from a stored placement partly or wholly off
+// it. A placement on the screen comes back where it was.
+TEST_F(StartupTest, TheMainWindowOpensFullyOnTheScreen)
+{
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        std::optional<QRect> stored; // frame position, inside size; none: first start
+    };
+    const Case cases[] = {
+        {"first start", std::nullopt},
+        {"title bar above the screen", QRect(100, -20, 400, 300)},
+        {"off every screen", QRect(screen.right() + 500, screen.bottom() + 500, 400, 300)},
+        {"left of the screen", QRect(-300, 50, 400, 300)},
+        {"larger than the screen", QRect(0, 0, screen.width() + 200, screen.height() + 200)},
+        {"on the screen", QRect(40, 30, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        settings.Remove("Window Placement", "left");
+        if (c.stored) {
+            settings.IntegerSet("Window Placement", "left", c.stored->left());
+            settings.IntegerSet("Window Placement", "top", c.stored->top());
+            settings.IntegerSet("Window Placement", "right", c.stored->left() + c.stored->width());
+            settings.IntegerSet("Window Placement", "bottom", c.stored->top() + c.stored->height());
+        }
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance()) << c.what;
+        QWidget& window = *application.MainFrameGet();
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return window.isVisible(); })) << c.what;
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame))
+            << c.what << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (!c.stored) {
+            EXPECT_GT(frame.width(), screen.width() / 2) << "a desktop's size, not its contents'";
+            EXPECT_NE(frame.topLeft(), screen.topLeft()) << "placed, not left at the corner";
+        }
+        if (c.stored && std::string(c.what) == "on the screen") {
+            EXPECT_EQ(frame.topLeft(), c.stored->topLeft());
+            EXPECT_EQ(window.size(), c.stored->size());
+        }
+        application.WindowPlacementSave();
+        const QRect saved(QPoint(settings.IntegerGet("Window Placement", "left", 0),
+                                 settings.IntegerGet("Window Placement", "top", 0)),
+                          QSize(settings.IntegerGet("Window Placement", "right", 0) -
+                                    settings.IntegerGet("Window Placement", "left", 0),
+                                settings.IntegerGet("Window Placement", "bottom", 0) -
+                                    settings.IntegerGet("Window Placement", "top", 0)));
+        EXPECT_EQ(saved, QRect(frame.topLeft(), window.size())) << c.what << ": kept as it opened";
+    }
+}
+
+TEST(WindowOnScreen, MovesAndShrinksIntoTheScreenItOverlapsMost)
+{
+    const QRect left(0, 0, 1280, 1024), right(1280, 0, 1920, 1080);
+    struct Case {
+        const char* what;
+        QRect window, expected;
+    };
+    const Case cases[] = {
+        {"inside", {100, 100, 600, 400}, {100, 100, 600, 400}},
+        {"inside the second", {1500, 100, 600, 400}, {1500, 100, 600, 400}},
+        {"across both, mostly right", {1100, 100, 600, 400}, {1280, 100, 600, 400}},
+        {"across both, mostly left", {900, 100, 600, 400}, {680, 100, 600, 400}},
+        {"above", {100, -30, 600, 400}, {100, 0, 600, 400}},
+        {"below the second", {1500, 900, 600, 400}, {1500, 680, 600, 400}},
+        {"off both: onto the first", {5000, 5000, 600, 400}, {680, 624, 600, 400}},
+        {"taller than the first", {10, 10, 600, 2000}, {10, 0, 600, 1024}},
+        {"empty", {10, 10, 0, 0}, {10, 10, 1, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowOnScreen(c.window, {left, right}), c.expected) << c.what;
+    EXPECT_EQ(WindowOnScreen(QRect(-50, 5, 10, 10), {}), QRect(-50, 5, 10, 10)) << "no screen: as it is";
 }
 
 // A device scanning at a fixed interval.

@@ -16,6 +16,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "Ui/TableLook.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Quorvane::Database {
@@ -49,7 +50,6 @@ std::chrono::seconds TimeFrom(const QTime& time)
 }
 
 constexpr const char* StatisticNames[] = {"Instantaneous", "Average", "Stddev", "Max", "Min", "Spread"};
-constexpr int SelectColumnWidth = 30;
 
 } // namespace
 
@@ -62,13 +62,13 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
 
     _list = new QTableWidget(0, 2, this);
     _list->setHorizontalHeaderLabels({QStringLiteral("Select All"), QStringLiteral("Input/Output")});
-    _list->horizontalHeader()->resizeSection(0, SelectColumnWidth);
     _list->horizontalHeader()->setStretchLastSection(true);
     _list->horizontalHeader()->setSectionsClickable(true);
     _list->verticalHeader()->hide();
     _list->setSortingEnabled(false);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setItemDelegate(new Ui::CCellDelegate(_list));
     _list->installEventFilter(this);
     if (_model.Palette()) {
         QPalette palette = _list->palette();
@@ -92,6 +92,7 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
         _list->setItem(row, 1, name);
     }
     _RowsShow();
+    Ui::ColumnFit(*_list, 0);
     connect(_list, &QTableWidget::cellClicked, this, [this](int row, int) {
         _model.RowClick(row);
         _RowsShow();

@@ -14,6 +14,7 @@
 
 #include "Export/ExportDialog.h"
 #include "Ui/ScriptedUi.h"
+#include "Ui/TableLook.h"
 #include "qvtest/Fifo.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempFolder.h"
@@ -98,6 +99,8 @@ TEST_F(ExportDialogTest, ShowsTheRequestAndTheChoices)
     // Rows toggle; the "Select All" header selects all, then none.
     QTableWidget* list = dialog.List();
     EXPECT_EQ(Checks(list), "...");
+    EXPECT_GE(list->columnWidth(0), list->horizontalHeader()->sectionSizeHint(0)) << "\"Select All\" whole";
+    EXPECT_NE(dynamic_cast<Orvik::Ui::CCellDelegate*>(list->itemDelegate()), nullptr) << "no focus frame in a cell";
     Click(list, 1, 1);
     EXPECT_EQ(Checks(list), ".x.");
     Click(list, -1, 0);

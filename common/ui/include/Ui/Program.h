@@ -1,6 +1,7 @@
 // What every program does at its start: the programs' own icon
 // (resources/quorvane.svg, compiled in), drawn at the sizes desktops ask for
-// in place of the toolkit's logo, and the answer to --version.
+// in place of the toolkit's logo, dialogs as wide as their captions, and the
+// answer to --version.
 #pragma once
 
 #include <QIcon>
@@ -12,6 +13,9 @@ namespace Orvik::Ui {
 QIcon ProgramIconGet();
 /// Makes it the icon of every window of the program (the application's).
 void ProgramIconSet();
+/// How every window of the program looks: the icon, and dialogs that show
+/// their captions whole (CaptionFit.h).
+void ProgramLookSet();
 
 /// When the program's arguments (without its name) are just "--version":
 /// writes "NAME VERSION" (the suite's version) on standard output and gives

@@ -22,7 +22,7 @@ public:
 
     struct Request {
         Kind kind = Kind::Box;
-        Box box;             ///< Box: the box, caption resolved
+        Box box;             ///< Box: the box, caption and icon resolved
         FileRequest file;    ///< FileOpen, FileSave; Folder: caption and initial folder
         QString dialogTitle; ///< Dialog: its window title
         QString dialogClass; ///< Dialog: its class name (meta-object)

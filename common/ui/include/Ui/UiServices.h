@@ -25,6 +25,7 @@ struct Box {
     /// Empty: the program's name.
     QString caption;
     Buttons buttons = Buttons::Ok;
+    /// None: the icon of the kind (IconGet).
     Icon icon = Icon::None;
     /// The button with the focus; None: the first.
     Button defaultButton = Button::None;
@@ -77,6 +78,9 @@ IUiServices& Services();
 
 /// The caption a box gets: its own, else the program's name.
 QString CaptionGet(const Box& box);
+/// The icon a box shows: its own, else that of the kind its buttons make
+/// it: a question for Yes and No, a warning for the others.
+Icon IconGet(const Box& box);
 
 // Shorthands over the registered services.
 Button MessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,

@@ -76,6 +76,9 @@ public:
     /// in units, refused beyond the units' range), then every chosen input's
     /// reading. The failure's text, or empty; a failure changes nothing.
     std::string Acquire(int k, double typed);
+    /// What point k holds after Acquire, in units: the reference and every
+    /// chosen input's reading, a line each (CR LF apart).
+    std::string AcquiredGet(int k) const;
     /// Next at the last point: the refusal's text (a line that could not be
     /// found), or empty.
     std::string GatherNextCheck() const;

@@ -95,10 +95,13 @@ public:
     QLabel* InstructionLabel() const { return _instruction; }
     QLineEdit* ManualEdit() const { return _manual; }
     QLabel* UnitsLabel() const { return _units; }
+    /// What Acquire took at the point shown; empty before.
+    QLabel* AcquiredLabel() const { return _taken; }
 
 private:
     void _PointShow(int k);
     void _Acquire();
+    void _TakenShow();
 
     CWizardDialog& _sheet;
     CWizard& _wizard;
@@ -106,6 +109,7 @@ private:
     QLabel* _instruction;
     QLineEdit* _manual;
     QLabel* _units;
+    QLabel* _taken;
     int _point = 0;
     std::vector<bool> _acquired;
 };

@@ -23,6 +23,7 @@
 #include "Shell/MainFrame.h"
 #include "Shell/Messages.h"
 #include "Shell/Units.h"
+#include "Ui/TableLook.h"
 #include "Ui/UiServices.h"
 #include "xstl/exceptions.h"
 
@@ -68,9 +69,9 @@ bool HasControlCharacter(const QString& text)
 
 // The in-place editors: a line edit for the alias, a drop-down list for the
 // unit; Up, Down, Tab and Backtab move the edit.
-class CInputReportDelegate : public QStyledItemDelegate {
+class CInputReportDelegate : public Ui::CCellDelegate {
 public:
-    explicit CInputReportDelegate(CInputReport& view) : QStyledItemDelegate(&view), _view(view) {}
+    explicit CInputReportDelegate(CInputReport& view) : Ui::CCellDelegate(&view), _view(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -178,12 +179,6 @@ void CInputReport::OnInitialUpdate()
     ItemsFill();
 }
 
-void CInputReport::Widen_(int column, const QString& text)
-{
-    const int wanted = fontMetrics().horizontalAdvance(text) + 12;
-    if (wanted > columnWidth(column)) setColumnWidth(column, wanted);
-}
-
 void CInputReport::ItemsFill()
 {
     const auto inputs = EngineVisibleInputs();
@@ -216,8 +211,8 @@ void CInputReport::ItemsFill()
         cell(Value, QString(), false);
         cell(Units, unit, true);
         cell(TimeStamp, QString(), false);
-        Widen_(Alias, alias);
-        Widen_(Units, unit);
+        Ui::ColumnWiden(*this, Alias, alias);
+        Ui::ColumnWiden(*this, Units, unit);
     }
     _core->Fill(inputs);
 }
@@ -387,16 +382,18 @@ void CInputReport::DrainRun()
     const ReportDrain drain = _core->Drain(precisions);
     for (const auto& [id, texts] : drain.values) {
         const int row = _core->RowOf(id);
-        item(row, Value)->setText(QString::fromStdString(texts.value));
+        const QString value = QString::fromStdString(texts.value);
+        item(row, Value)->setText(value);
+        Ui::ColumnWiden(*this, Value, value);
         const QString unit = QString::fromStdString(texts.unit);
         item(row, Units)->setText(unit);
-        Widen_(Units, unit);
+        Ui::ColumnWiden(*this, Units, unit);
         item(row, TimeStamp)->setText(QString::fromStdString(texts.time));
     }
     for (const auto& [id, alias] : drain.aliases) {
         const QString text = QString::fromStdString(alias);
         item(_core->RowOf(id), Alias)->setText(text);
-        Widen_(Alias, text);
+        Ui::ColumnWiden(*this, Alias, text);
     }
     if (drain.rowColours) {
         for (int row = 0; row < rowCount() && row < static_cast<int>(drain.rowColours->size()); ++row) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -211,6 +212,27 @@ TEST_F(Monitor, NothingWatchedStillSamplesAllAndResetClearsThePoints)
     std::lock_guard lock(chart.Core().LockGet());
     FrameOf(*document).TimerBarGet().findChild<QPushButton*>(QString::number(CTimerBar::Reset))->click();
     EXPECT_EQ(model.ValueGet(0, 0), CChartViewCore::NoValue) << "reset clears the points";
+}
+
+// The document goes at once when its frame closes, the frame only later:
+// whatever reaches the frame in between (its first layout, a resize) must
+// not reach into the document. Closed before any event ran, round after
+// round (ASan).
+TEST_F(Monitor, AFrameClosedAtOnceTouchesNothingOfItsDocument)
+{
+    InputMonitorFile body;
+    body.configurationPath = run.ConfigurationGet().toStdString();
+    const QString path = run.PathOf("brief.qvi");
+    BytesWrite(path, MonitorFileBytes(body));
+    for (int round = 0; round < 3; ++round) {
+        run.ui->Clear();
+        run.ui->Answer(Orvik::Ui::Button::Ok); // the differential thermocouples' reminder
+        CInputDoc* document = Open(path);
+        ASSERT_NE(document, nullptr) << round;
+        QPointer<QWidget> frame = document->FramesGet().front();
+        frame->close();
+        ASSERT_TRUE(EventsUntil([&] { return frame.isNull(); })) << round;
+    }
 }
 
 TEST(InputBarWidgets, TimerTextUnitListAndOffsetDialog)

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QSet>
+#include <QToolBar>
 
 #include "Input/ChartMemory.h"
 #include "Input/InputChart.h"
@@ -188,6 +190,37 @@ TEST_F(Monitor, TheReportBarTogglesAndTheMenuFollows)
     EXPECT_TRUE(frame->ReportShownGet());
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(frame->isMaximized());
+}
+
+// Beside the workspace bar, at the program's first size, the bars do not fit
+// side by side: they take more lines and the window keeps inside the area.
+TEST_F(Monitor, BarsTakeMoreLinesWhereTheyDoNotFitSideBySide)
+{
+    CInputDoc* document = run.InputMonitorNew("narrow", true);
+    ASSERT_NE(document, nullptr);
+    auto* frame = dynamic_cast<CInputWnd*>(document->FramesGet().front());
+    ASSERT_NE(frame, nullptr);
+    const QWidget* area = run.MainFrameGet().MdiAreaGet()->viewport();
+    const QList<QToolBar*> bars = frame->InnerGet()->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(bars.size(), 3);
+    const auto lines = [&] {
+        QSet<int> tops;
+        for (const QToolBar* bar : bars)
+            tops.insert(bar->y());
+        return tops.size();
+    };
+    run.MainFrameGet().show();
+    frame->showMaximized();
+    ASSERT_TRUE(EventsUntil([&] { return frame->isMaximized(); }));
+    for (const auto& [width, expected] : {std::pair{1400, 1}, std::pair{650, 2}, std::pair{1400, 1}}) {
+        run.MainFrameGet().resize(width, 800);
+        frame->showMaximized(); // as the program keeps it; the frame's resizing here restores it
+        EXPECT_TRUE(EventsUntil([&] { return frame->width() == area->width() && lines() == expected; }))
+            << width << ": " << frame->width() << " in " << area->width() << ", lines " << lines();
+        for (const QToolBar* bar : bars)
+            EXPECT_LE(bar->geometry().right(), frame->InnerGet()->width())
+                << width << " " << bar->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -60,6 +60,12 @@ TEST_F(ReportTest, RowsValuesAndTheNextValueInANewUnit)
     ASSERT_TRUE(EventsUntil([&] { return Cell(Thermocouple, CInputReport::Value).endsWith(" °C"); }));
     EXPECT_EQ(Cell(Thermocouple, CInputReport::Units), "Celsius");
     EXPECT_FALSE(Cell(Thermocouple, CInputReport::TimeStamp).isEmpty());
+    // Each value on one line, whole ("0.001500001 V" wrapped).
+    ASSERT_TRUE(EventsUntil([&] { return !Cell(Voltmeter, CInputReport::Value).isEmpty(); }));
+    for (int shown = 0; shown < report->rowCount(); ++shown)
+        EXPECT_LT(report->fontMetrics().horizontalAdvance(report->item(shown, CInputReport::Value)->text()),
+                  report->columnWidth(CInputReport::Value))
+            << report->item(shown, CInputReport::Value)->text().toStdString();
     EXPECT_TRUE(report->ItemEditEnd(At(row, CInputReport::Units, "Fahrenheit")));
     ASSERT_TRUE(EventsUntil([&] { return Cell(Thermocouple, CInputReport::Value).endsWith(" °F"); }));
     EXPECT_EQ(Cell(Thermocouple, CInputReport::Units), "Fahrenheit");

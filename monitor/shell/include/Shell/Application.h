@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -115,6 +116,9 @@ public:
 private:
     void _TemplatesRegister();
     void _TcpServerStart();
+    /// The main window's frame around its inside: as drawn once shown, else
+    /// as the style would draw it.
+    QMargins _FrameMargins() const;
 
     QStringList _arguments;
     std::vector<TemplateRegistration> _registrations;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "HAL/HostServices.h"
+#include "Shell/DevicePanes.h"
 #include "Shell/Messages.h"
 
 class QAction;
@@ -131,6 +132,7 @@ public:
     QColor PaneColourGet(int id) const;
 
     // ---- Messages ----
+    /// A device's report; the device-status panes follow CDevicePanes.
     void HostMessage(const HAL::Host::Message& message);
     void ProgramMessageHandle(const ProgramMessage& message);
     /// Queues a program message (any thread).
@@ -197,6 +199,7 @@ private:
     std::map<int, PaneState> _panes;
     std::map<QString, QMenu*> _menus;
     QTimer _updateTimer;
+    CDevicePanes _devicePanes;
 };
 
 } // namespace Orvik::Quorvane

@@ -25,7 +25,7 @@ template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(name));
     if (Ui::VersionRequested(QApplication::arguments().mid(1), name)) return 0;
-    Ui::ProgramIconSet();
+    Ui::ProgramLookSet();
     if (argc > 1) {
         std::fprintf(stderr, "%s: unknown argument: %s\n", name, argv[1]);
         return 2;

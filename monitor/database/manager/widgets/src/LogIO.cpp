@@ -21,6 +21,7 @@
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
 #include "Shell/Units.h"
+#include "Ui/TableLook.h"
 #include "Ui/UiServices.h"
 #include "io/AIO.h"
 
@@ -78,6 +79,7 @@ CLogIO::CLogIO(CQuorvaneDb::Info& info, const std::map<std::uint16_t, std::strin
         {QStringLiteral("Select All"), QStringLiteral("Input/Output"), QStringLiteral("Units")});
     _channels->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _channels->setSelectionMode(QAbstractItemView::SingleSelection);
+    _channels->setItemDelegate(new Ui::CCellDelegate(_channels));
     _channels->verticalHeader()->hide();
     _channels->horizontalHeader()->setSectionResizeMode(AliasColumn, QHeaderView::Stretch);
     _channels->setColumnWidth(UnitColumn, UnitColumnWidth);

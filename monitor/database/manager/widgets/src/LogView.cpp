@@ -21,6 +21,7 @@
 #include "Shell/Application.h"
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
+#include "Ui/TableLook.h"
 #include "Ui/UiServices.h"
 #include "io/AIO.h"
 #include "tessel/Property/alias.h"
@@ -35,7 +36,6 @@ constexpr int LogRole = Qt::UserRole;      // column 0: the row's log
 constexpr int GreyRole = Qt::UserRole + 1; // column 0: the row's colour index
 const QColor White(0xFF, 0xFF, 0xFF);
 const QColor LightGrey(0xC8, 0xC8, 0xC8);
-constexpr int TextMargin = 12;
 
 const char* const Headers[CLogView::ColumnCount] = {
     "Select All", " # ", "Description", "Start Time  --  End Time", "Time Interval", "Log File"};
@@ -184,7 +184,7 @@ void CLogView::RowAdd(ExperimentHandle experiment)
     const std::size_t count =
         unchanged ? static_cast<std::size_t>(experiment->EnabledCountGet()) : database.AliasesGet().size();
     item(row, CountColumn)->setText(QString::number(count));
-    _ColumnFit(CountColumn, QString::fromLatin1(Headers[CountColumn]));
+    Ui::ColumnWiden(*this, CountColumn, QString::fromLatin1(Headers[CountColumn]));
     item(row, DescriptionColumn)->setText(QString::fromStdString(experiment->get()));
     TimeTextSet(row);
     CQuorvaneDb::Info info;
@@ -192,23 +192,16 @@ void CLogView::RowAdd(ExperimentHandle experiment)
     item(row, IntervalColumn)->setText(QString::fromStdString(LogIntervalText(experiment->ModeGet(), info.interval)));
     item(row, FileColumn)->setText(QString::fromStdString(database.NameGet()));
     for (int column : {DescriptionColumn, TimeColumn, IntervalColumn})
-        _ColumnFit(column, item(row, column)->text());
+        Ui::ColumnWiden(*this, column, item(row, column)->text());
+    Ui::ColumnWiden(*this, FileColumn, item(row, FileColumn)->text());
     int used = 0;
     for (int column = 0; column < FileColumn; ++column)
         used += columnWidth(column);
-    const int file = std::max(viewport()->width() - used,
-                              fontMetrics().horizontalAdvance(item(row, FileColumn)->text()) + TextMargin);
-    if (columnWidth(FileColumn) < file) setColumnWidth(FileColumn, file);
+    if (columnWidth(FileColumn) < viewport()->width() - used) setColumnWidth(FileColumn, viewport()->width() - used);
 
     state->setData(GreyRole, unchanged ? 0 : 1);
     for (int column = 0; column < ColumnCount; ++column)
         item(row, column)->setBackground(unchanged ? White : LightGrey);
-}
-
-void CLogView::_ColumnFit(int column, const QString& text)
-{
-    const int wanted = fontMetrics().horizontalAdvance(text) + TextMargin;
-    if (columnWidth(column) < wanted) setColumnWidth(column, wanted);
 }
 
 void CLogView::OnExperimentRemoved(ExperimentHandle experiment)

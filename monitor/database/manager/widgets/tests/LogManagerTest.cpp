@@ -31,6 +31,7 @@
 #include "Shell/Engine.h"
 #include "Shell/MainFrame.h"
 #include "Ui/ScriptedUi.h"
+#include "Ui/TableLook.h"
 #include "config/Manager.h"
 #include "io/AIO.h"
 #include "qvtest/ConfigSamples.h"
@@ -204,6 +205,10 @@ TEST_F(LogManagerTest, ReopeningResumesLogsAsTheyWere)
     EXPECT_EQ(ActiveCount(), 1);
     EXPECT_EQ(view.item(0, CLogView::TimeColumn)->text(), "03/07/2024 14:05 - Scheduled: 03/08/2024 18:00");
     EXPECT_EQ(view.item(0, CLogView::StateColumn)->checkState(), Qt::Checked);
+    EXPECT_NE(dynamic_cast<Orvik::Ui::CCellDelegate*>(view.itemDelegate()), nullptr) << "no focus frame in a cell";
+    for (int column = CLogView::CountColumn; column < CLogView::ColumnCount; ++column)
+        EXPECT_GT(view.columnWidth(column), view.fontMetrics().horizontalAdvance(view.item(0, column)->text()))
+            << column;
     ASSERT_TRUE(document->DoFileSave());
     first = ExperimentHandle();
 

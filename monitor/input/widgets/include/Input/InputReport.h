@@ -71,8 +71,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void Widen_(int column, const QString& text);
-
     CInputDoc& _document;
     CDeviceAccess _access;
     std::unique_ptr<CInputReportCore> _core;

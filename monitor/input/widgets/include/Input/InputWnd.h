@@ -4,6 +4,8 @@
 // Report" dock (all sides, at the bottom, 200 x 200). Opens maximised.
 #pragma once
 
+#include <array>
+
 #include <QByteArray>
 
 #include "Shell/BaseFrame.h"
@@ -51,11 +53,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QToolBar* Bar_(const QString& name, QWidget* content);
+    void BarsArrange_();
 
     QMainWindow* _inner;
+    std::array<QToolBar*, 3> _bars{}; // timer, unit and chart bars
     CTimerBar* _timerBar = nullptr;
     CUnitBar* _unitBar = nullptr;
     CChartBar* _chartBar = nullptr;

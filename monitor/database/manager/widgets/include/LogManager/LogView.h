@@ -105,7 +105,6 @@ private:
     void _RunningSet(const ExperimentHandle& experiment, bool running);
     void _Attempt(const std::function<void()>& change);
     void _LogChange(int row, const ExperimentHandle& experiment, const std::function<void()>& change);
-    void _ColumnFit(int column, const QString& text);
     void _CountAdd(int delta);
 
     CLogDoc* _document;
