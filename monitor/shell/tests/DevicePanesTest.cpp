@@ -70,7 +70,7 @@ TEST(DevicePanes, TwoDevicesScanningInTurnKeepTheLongestIntervalSteady)
 
 TEST(DevicePanes, ModesAndConnectionsShowAsTheyCome)
 {
-    const auto mode = [](bool simulation) { return Host::Message(Host::SimulationStateMessage{simulation}); };
+    const auto mode = [](bool simulation) { return Host::Message(Host::SimulationStateMessage{simulation, {}}); };
     const auto connection = [](int number) { return Host::Message(Host::ConnectionMessage{1, number, ""}); };
     Play("the last report shows", {{0, mode(true), "mode simulation"},
                                    {10, mode(false), "mode normal"},
