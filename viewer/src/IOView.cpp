@@ -1,9 +1,13 @@
 #include "Viewer/IOView.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -179,6 +183,38 @@ void CIOView::FillList(bool keepMarks)
     }
     for (int column = 0; column < _list->columnCount(); ++column)
         Ui::ColumnFit(*_list, column);
+    _PaneFit();
+}
+
+void CIOView::_PaneFit()
+{
+    auto* splitter = qobject_cast<QSplitter*>(parentWidget());
+    const int index = splitter != nullptr ? splitter->indexOf(this) : -1;
+    // Sizes are known once shown; showEvent comes back here.
+    if (index < 0 || !isVisible()) return;
+    int columns = 0;
+    for (int column = 0; column < _list->columnCount(); ++column)
+        columns += _list->columnWidth(column);
+    int scrollBar = 0;
+    if (_list->verticalScrollBar()->isVisible()) scrollBar = _list->verticalScrollBar()->width();
+    const int needed = columns + scrollBar + (width() - _list->viewport()->width());
+    QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    const int fitted = std::min(needed, total / 2);
+    if (fitted <= sizes[index]) return;
+    const int other = index == 0 ? 1 : 0;
+    if (other >= sizes.size()) return;
+    sizes[other] -= fitted - sizes[index];
+    sizes[index] = fitted;
+    splitter->setSizes(sizes);
+}
+
+void CIOView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    _PaneFit();
 }
 
 void CIOView::PointCountShow()

@@ -44,10 +44,10 @@ protected:
     qvtest::CTempFolder folder{"qvviewer"};
 
     // Two Celsius channels "a" and "b" with Average and Max, `rows` rows a minute apart.
-    QString Log(const std::string& name, int rows = 101)
+    QString Log(const std::string& name, int rows = 101, const std::vector<std::string>& names = {"a", "b"})
     {
         const auto path = folder / name;
-        LogMake(path, Layout(2, 2 | 8), {"a", "b"}, rows, [](int row) {
+        LogMake(path, Layout(2, 2 | 8), names, rows, [](int row) {
             return std::vector<std::optional<double>>{row, row + 1.0, 2.0 * row, 2.0 * row + 1};
         });
         return QString::fromStdString(path.string());
@@ -335,6 +335,27 @@ TEST_F(ViewerTest, YAxisSettingsFromTheToolbar)
     EXPECT_EQ(axis.minimum, 10.0);
     EXPECT_EQ(axis.maximum, 50.0);
     EXPECT_EQ(Viewer().IntegerGet(P::Settings, P::YDecimal, -1), 3);
+}
+
+// Long input names at the default window size: the pane of the list widens
+// so that names and units show whole, with no scroll bar beneath them.
+TEST_F(ViewerTest, TheListShowsLongNamesAndTheirUnitsWhole)
+{
+    const QString path = Log("long.qvd", 5, {"Simulated reference", "Cold junction of the bath"});
+    FilterAccept();
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({path}), std::nullopt);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    frame.show();
+    QTableWidget* list = frame.IOViewGet()->List();
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        int width = 0;
+        for (int column = 0; column < list->columnCount(); ++column)
+            width += list->columnWidth(column);
+        return list->viewport()->width() >= width;
+    }, 5000)) << "list " << list->viewport()->width() << " px";
+    EXPECT_GE(frame.ChartViewGet()->width(), frame.width() / 2) << "the chart keeps most of the window";
 }
 
 TEST_F(ViewerTest, ExportOfAnotherLog)

@@ -58,9 +58,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _Apply(const std::vector<CIOListModel::Change>& changes);
+    /// Widens the pane, up to half of what it shares with the chart, so that
+    /// the list's columns show whole.
+    void _PaneFit();
 
     CQVViewerDoc& _document;
     CChartView* _chart = nullptr;
