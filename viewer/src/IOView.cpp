@@ -190,8 +190,9 @@ void CIOView::_PaneFit()
 {
     auto* splitter = qobject_cast<QSplitter*>(parentWidget());
     const int index = splitter != nullptr ? splitter->indexOf(this) : -1;
-    // Sizes are known once shown; showEvent comes back here.
-    if (index < 0 || !isVisible()) return;
+    // Sizes are known once shown; showEvent comes back here. An empty list
+    // keeps the pane as it was.
+    if (index < 0 || !isVisible() || _list->rowCount() == 0) return;
     int columns = 0;
     for (int column = 0; column < _list->columnCount(); ++column)
         columns += _list->columnWidth(column);
