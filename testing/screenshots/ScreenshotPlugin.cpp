@@ -229,10 +229,10 @@ class CScreenshotPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "screenshot.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    QObject* create(const QString& key, const QString& plan) override
     {
         if (key.compare(QStringLiteral("qvscreenshot"), Qt::CaseInsensitive) != 0) return nullptr;
-        return new CShooter(specification);
+        return new CShooter(plan);
     }
 };
 
