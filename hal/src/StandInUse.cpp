@@ -1,6 +1,7 @@
 #include "HAL/StandInUse.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -10,16 +11,26 @@ namespace {
 
 std::mutex useLock;                         // guards use
 std::map<const void*, std::string> use;     // device -> stand-in library
+std::atomic<std::uint64_t> changes{1};      // moves after each change of use
 
 } // namespace
 
 void StandInUseSet(const void* device, const std::string& path)
 {
     std::lock_guard lock(useLock);
-    if (path.empty())
-        use.erase(device);
-    else
-        use[device] = path;
+    if (path.empty()) {
+        if (use.erase(device) == 0) return;
+    } else {
+        auto [entry, added] = use.try_emplace(device, path);
+        if (!added && entry->second == path) return;
+        entry->second = path;
+    }
+    changes.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t StandInUseChangesGet()
+{
+    return changes.load(std::memory_order_acquire);
 }
 
 std::vector<std::string> StandInsInUseGet()

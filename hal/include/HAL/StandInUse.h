@@ -4,6 +4,7 @@
 // what the program records (a log's description) asks here, from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace Orvik::HAL {
 void StandInUseSet(const void* device, const std::string& path);
 /// The stand-in libraries devices run on now: paths, sorted, each once.
 std::vector<std::string> StandInsInUseGet();
+/// Grows with every change of what StandInsInUseGet gives (never 0): a
+/// caller asking often asks for the list only when this has moved.
+std::uint64_t StandInUseChangesGet();
 /// The device-status log's line for a device that signed on to the stand-in
 /// at `path`.
 std::string StandInStatusText(const std::string& path);

@@ -450,11 +450,17 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
 
 void CQuorvaneDb::_StandInsMark()
 {
+    // Once per change of the devices' stand-ins, not once per row.
+    const std::uint64_t changes = HAL::StandInUseChangesGet();
+    if (changes == _standInChangesSeen) return;
     const std::vector<std::string> inUse = HAL::StandInsInUseGet();
     std::vector<std::string> added;
     for (const std::string& path : inUse)
         if (std::find(_standIns.begin(), _standIns.end(), path) == _standIns.end()) added.push_back(path);
-    if (added.empty()) return;
+    if (added.empty()) {
+        _standInChangesSeen = changes;
+        return;
+    }
     // What the file says already stays: a log reopened on another stand-in
     // names both.
     std::string description = InfoDescriptionRead(_database);
@@ -465,6 +471,7 @@ void CQuorvaneDb::_StandInsMark()
     }
     InfoDescriptionWrite(_database, description);
     _standIns.insert(_standIns.end(), added.begin(), added.end());
+    _standInChangesSeen = changes;
 }
 
 std::string CQuorvaneDb::StandInDescription(const std::string& path)

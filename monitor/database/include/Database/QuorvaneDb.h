@@ -164,6 +164,8 @@ private:
     bool _uncheckpointed = false; // committed pages may be only in the journal
     /// The stand-ins the description names, as far as this wrapper knows.
     std::vector<std::string> _standIns;
+    /// The stand-in use last looked at (0: never); rows ask again only when it moved.
+    std::uint64_t _standInChangesSeen = 0;
 };
 
 } // namespace Orvik::Quorvane::Database
