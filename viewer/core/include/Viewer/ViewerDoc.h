@@ -30,6 +30,7 @@ struct CViewerData {
     double interval = 0.0;
     std::int32_t mode = 0;
     std::uint32_t infoType = 0;
+    std::string standInNote; ///< what a log made on a stand-in says of itself
     bool rounding = false;
     std::int32_t xChoice = 1;
     std::int32_t yUnit = 1, y2Unit = 10;
@@ -40,6 +41,9 @@ struct CViewerData {
         std::uint32_t bit = 0;
     };
     std::vector<SeriesSource> SeriesSources() const;
+    /// The log as the window and the chart name it: its path, followed for
+    /// a log made on a stand-in by the sign that says so.
+    std::string TitleGet() const;
 };
 
 class CQVViewerDoc {
