@@ -375,8 +375,11 @@ TEST_F(ViewerTest, ALogMadeOnAStandInSaysSoWhereverItIsSeen)
     V::CQVViewerApp app;
     ASSERT_EQ(app.InitInstance({path}), std::nullopt);
     V::CMainFrame& frame = *app.MainFrameGet();
-    const QString sign = " (stand-in readings, not measurements)";
+    const QString sign = " (Stand-in readings, not measurements)";
     EXPECT_EQ(frame.windowTitle(), path + sign + " - Quorvane Viewer");
+    EXPECT_FALSE(frame.StandInPane()->isHidden());
+    EXPECT_EQ(frame.StandInPane()->text(), "Stand-in readings, not measurements");
+    EXPECT_EQ(frame.StandInPane()->toolTip().toStdString(), note);
     const std::string chartTitle = frame.ChartViewGet()->ChartGet().Model().TitleGet();
     EXPECT_EQ(chartTitle.rfind((path + sign + " [").toStdString(), 0), 0u) << chartTitle;
 
@@ -385,6 +388,7 @@ TEST_F(ViewerTest, ALogMadeOnAStandInSaysSoWhereverItIsSeen)
     FilterAccept([](V::CDbFilterDlg& filter) { EXPECT_FALSE(filter.StandInLabel()->isVisible()); });
     ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(plain));
     EXPECT_EQ(frame.windowTitle(), plain + " - Quorvane Viewer");
+    EXPECT_TRUE(frame.StandInPane()->isHidden());
 
     // A .csv file of it cannot say so: the export dialog asks first.
     ui->File(path);

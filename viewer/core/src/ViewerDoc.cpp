@@ -16,7 +16,7 @@ std::vector<CViewerData::SeriesSource> CViewerData::SeriesSources() const
 std::string CViewerData::TitleGet() const
 {
     if (standInNote.empty()) return path.string();
-    return path.string() + " (stand-in readings, not measurements)";
+    return path.string() + " (" + StandInSign + ")";
 }
 
 void CQVViewerDoc::ColourSet(int series, std::uint32_t colour)

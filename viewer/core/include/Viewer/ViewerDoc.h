@@ -12,6 +12,9 @@
 
 namespace Orvik::Quorvane::Viewer {
 
+/// What the viewer shows beside the name of a log made on a stand-in.
+inline constexpr char StandInSign[] = "Stand-in readings, not measurements";
+
 struct CViewerData {
     std::filesystem::path path;
     /// One per AliasTable row; a plotted input's unit is its axis's unit.
