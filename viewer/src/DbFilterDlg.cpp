@@ -83,6 +83,13 @@ CDbFilterDlg::CDbFilterDlg(const std::filesystem::path& path, ScanResult scan, b
     setWindowTitle(QString::fromStdString(_model.CaptionGet()));
     auto* layout = new QVBoxLayout(this);
 
+    // A log made on a stand-in says so before anything of it is loaded.
+    _standIn = new QLabel(QString::fromStdString(_model.ScanGet().standInNote), this);
+    _standIn->setWordWrap(true);
+    _standIn->setStyleSheet(QStringLiteral("color: #ff0000;"));
+    _standIn->setVisible(!_standIn->text().isEmpty());
+    layout->addWidget(_standIn);
+
     _list = new QTableWidget(0, 3, this);
     _list->setHorizontalHeaderLabels({QStringLiteral("Acquire Data"), QStringLiteral("IO"), QStringLiteral("Unit")});
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);

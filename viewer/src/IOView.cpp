@@ -158,7 +158,7 @@ bool CIOView::OpenDatabase(const QString& chosen)
     if (_chart) _chart->DataLoad();
     FillList();
     PointCountShow();
-    emit TitleChanged(path);
+    emit TitleChanged(QString::fromStdString(_document.Data().TitleGet()));
     if (RecentFileAdd(path)) emit RecentChanged();
     return true;
 }

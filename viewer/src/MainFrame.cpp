@@ -71,6 +71,10 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     Database::DebugWrite("Chart (" + std::to_string(chartWidth) + ", " + std::to_string(chartHeight) + "), Report (" +
                          std::to_string(listWidth) + ", " + std::to_string(listHeight) + ")\n");
 
+    _standIn = new QLabel(QString::fromLatin1(StandInSign), this);
+    _standIn->setStyleSheet(QStringLiteral("color: #ff0000;"));
+    _standIn->hide();
+    statusBar()->addPermanentWidget(_standIn);
     _points = new QLabel(this);
     _points->setMinimumWidth(PointsPaneWidth);
     statusBar()->addPermanentWidget(_points);
@@ -78,6 +82,9 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     connect(_io, &CIOView::StatusText, _points, &QLabel::setText);
     connect(_io, &CIOView::TitleChanged, this, [this](const QString& title) {
         setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(Profile::Viewer));
+        const std::string& note = _document.Data().standInNote;
+        _standIn->setToolTip(QString::fromStdString(note));
+        _standIn->setVisible(!note.empty());
     });
     connect(_chart, &CChartView::ColoursChanged, this, [this] { _io->FillList(true); });
 
@@ -178,7 +185,7 @@ void CMainFrame::OnExport()
     }
     try {
         ExportPlan plan = ExportPlanMake(source);
-        Database::CExportDialog dialog(plan.options, plan.entries, plan.logName, this);
+        Database::CExportDialog dialog(plan.options, plan.entries, plan.logName, plan.standInNote, this);
         if (Ui::DialogRun(dialog) != QDialog::Accepted) return;
         Database::CSaveFileExport target;
         Database::Export(plan.options, source, target);

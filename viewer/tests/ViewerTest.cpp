@@ -358,6 +358,56 @@ TEST_F(ViewerTest, TheListShowsLongNamesAndTheirUnitsWhole)
     EXPECT_GE(frame.ChartViewGet()->width(), frame.width() / 2) << "the chart keeps most of the window";
 }
 
+TEST_F(ViewerTest, ALogMadeOnAStandInSaysSoWhereverItIsSeen)
+{
+    const QString path = Log("standin.qvd", 5);
+    const std::string note = StandInDescription("/q/lib/quorvane/standin/libLB00201.so");
+    {
+        CConnection connection;
+        connection.Open(path.toStdString(), CConnection::Access::ReadWrite);
+        InfoDescriptionWrite(connection, note);
+    }
+    const std::string before = Bytes(path.toStdString());
+    FilterAccept([&](V::CDbFilterDlg& filter) {
+        EXPECT_TRUE(filter.StandInLabel()->isVisible());
+        EXPECT_EQ(filter.StandInLabel()->text().toStdString(), note);
+    });
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({path}), std::nullopt);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    const QString sign = " (Stand-in readings, not measurements)";
+    EXPECT_EQ(frame.windowTitle(), path + sign + " - Quorvane Viewer");
+    EXPECT_FALSE(frame.StandInPane()->isHidden());
+    EXPECT_EQ(frame.StandInPane()->text(), "Stand-in readings, not measurements");
+    EXPECT_EQ(frame.StandInPane()->toolTip().toStdString(), note);
+    const std::string chartTitle = frame.ChartViewGet()->ChartGet().Model().TitleGet();
+    EXPECT_EQ(chartTitle.rfind((path + sign + " [").toStdString(), 0), 0u) << chartTitle;
+
+    // A log of measurements next: no sign anywhere.
+    const QString plain = Log("plain.qvd", 5);
+    FilterAccept([](V::CDbFilterDlg& filter) { EXPECT_FALSE(filter.StandInLabel()->isVisible()); });
+    ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(plain));
+    EXPECT_EQ(frame.windowTitle(), plain + " - Quorvane Viewer");
+    EXPECT_TRUE(frame.StandInPane()->isHidden());
+
+    // A .csv file of it cannot say so: the export dialog asks first.
+    ui->File(path);
+    ui->Dialog([&](QDialog& dialog) {
+        auto& exporter = dynamic_cast<Orvik::Quorvane::Database::CExportDialog&>(dialog);
+        exporter.FormatBox()->setCurrentIndex(3); // sorted: text last
+        exporter.LocationEdit()->setText(QString::fromStdString(folder.Path().string()) + "/");
+        exporter.DescriptionEdit()->setText("standin");
+        ui->Answer(Ui::Button::Yes);
+        dialog.accept();
+    });
+    frame.OnExport();
+    EXPECT_EQ(ui->BoxTexts(),
+              QStringList{QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?"});
+    EXPECT_TRUE(std::filesystem::exists(folder / "standin.csv"));
+    EXPECT_EQ(Bytes(path.toStdString()), before) << "the viewer only reads";
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
 TEST_F(ViewerTest, ExportOfAnotherLog)
 {
     V::CQVViewerDoc document;

@@ -9,6 +9,9 @@
 // text cells of the rows as LABEL (their strings come after the SST), record
 // data at most 8224 bytes, the SST going on in CONTINUE records.
 //
+// A stand-in log's note takes the sheet's first rows, one text cell each in
+// the first column, above the header: the data keep their columns.
+//
 // Every record: type (u16), data length (u16), data; little-endian. The
 // stream holds the workbook globals (BOF, CODEPAGE, WINDOW1, DATEMODE, four
 // FONTs, the date-time FORMAT, 15 style XFs and the cell XFs, the Normal
@@ -19,6 +22,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "CompoundFile.h"
 #include "LittleEndian.h"
@@ -89,10 +94,22 @@ std::string Utf16Units(std::string_view utf8, std::size_t limit, std::size_t& un
     return out;
 }
 
+// Bytes of `utf8` before its character number `index` (all when shorter).
+std::size_t CharacterOffset(std::string_view utf8, std::size_t index)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+        if (count++ == index) return i;
+    }
+    return utf8.size();
+}
+
 class CExcelWriter : public IExportWriter {
 public:
-    CExcelWriter(Biff version, const std::string& sheet, IExportFile& file)
-        : _version(version), _sheet(sheet), _stream(file, version == Biff::Five ? "Book" : "Workbook")
+    CExcelWriter(Biff version, const std::string& sheet, const std::string& note, IExportFile& file)
+        : _version(version), _sheet(sheet), _note(SheetNoteLines(note)),
+          _stream(file, version == Biff::Five ? "Book" : "Workbook")
     {
     }
 
@@ -113,6 +130,8 @@ public:
         _dimensions = _stream.SizeGet() + head.size();
         Record(head, Dimensions, _Dimensions());
         _stream.Write(head);
+        for (const std::string& line : _note)
+            _Row({ExportCell{ExportCell::Kind::Text, 0.0, line}}, false);
         _Row(cells, true);
     }
 
@@ -384,6 +403,7 @@ private:
 
     Biff _version;
     std::string _sheet;
+    std::vector<std::string> _note;
     CCompoundStream _stream;
     std::vector<std::string> _strings;        // BIFF8: the header's texts
     std::optional<std::uint64_t> _dimensions; // where DIMENSIONS lies, once the header is out
@@ -393,9 +413,36 @@ private:
 
 } // namespace
 
-std::unique_ptr<IExportWriter> ExcelWriterMake(Biff version, const std::string& sheet, IExportFile& file)
+std::vector<std::string> SheetNoteLines(const std::string& note)
 {
-    return std::make_unique<CExcelWriter>(version, sheet, file);
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < note.size()) {
+        const std::size_t stop = note.find(". ", begin);
+        const std::size_t end = stop == std::string::npos ? note.size() : stop + 1;
+        std::string_view sentence(note.data() + begin, end - begin);
+        while (!sentence.empty()) {
+            const std::size_t cut = CharacterOffset(sentence, Biff5LabelBytes);
+            if (cut == sentence.size()) {
+                lines.emplace_back(sentence);
+                break;
+            }
+            // Between words where there is a blank, else where the cell ends.
+            const std::size_t blank = sentence.rfind(' ', cut);
+            const std::size_t length = blank == std::string_view::npos || blank == 0 ? cut : blank;
+            lines.emplace_back(sentence.substr(0, length));
+            sentence.remove_prefix(length);
+            if (!sentence.empty() && sentence.front() == ' ') sentence.remove_prefix(1);
+        }
+        begin = end + 1;
+    }
+    return lines;
+}
+
+std::unique_ptr<IExportWriter> ExcelWriterMake(Biff version, const std::string& sheet, const std::string& note,
+                                               IExportFile& file)
+{
+    return std::make_unique<CExcelWriter>(version, sheet, note, file);
 }
 
 } // namespace Orvik::Quorvane::Database

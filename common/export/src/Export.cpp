@@ -133,14 +133,17 @@ void Check(const ExportOptions& options, const std::string& table)
     if (options.everyNth && options.n < 1) throw logdb_error("Every n-th reading needs an n of at least 1.");
 }
 
-void LimitsCheck(const ExportOptions& options, std::int64_t rows, std::size_t columns)
+// A sheet holds its note's rows above the header.
+void LimitsCheck(const ExportOptions& options, std::int64_t rows, std::size_t columns, const std::string& note)
 {
-    if (options.format == ExportOptions::Excel95 && rows > Excel95DataRows)
-        throw logdb_error("An Excel 95 sheet holds at most 16383 rows below its header; this export has " +
-                          DecimalText(rows) + ".");
-    if (options.format == ExportOptions::Excel97 && rows > Excel97DataRows)
-        throw logdb_error("An Excel 97-2000 sheet holds at most 65535 rows below its header; this export has " +
-                          DecimalText(rows) + ".");
+    const auto noteRows = static_cast<std::int64_t>(IsExcel(options.format) ? SheetNoteLines(note).size() : 0);
+    const std::string below = noteRows == 0 ? " rows below its header" : " rows below its note and header";
+    if (options.format == ExportOptions::Excel95 && rows > Excel95DataRows - noteRows)
+        throw logdb_error("An Excel 95 sheet holds at most " + DecimalText(Excel95DataRows - noteRows) + below +
+                          "; this export has " + DecimalText(rows) + ".");
+    if (options.format == ExportOptions::Excel97 && rows > Excel97DataRows - noteRows)
+        throw logdb_error("An Excel 97-2000 sheet holds at most " + DecimalText(Excel97DataRows - noteRows) + below +
+                          "; this export has " + DecimalText(rows) + ".");
     if (IsExcel(options.format) && static_cast<std::int64_t>(columns) > ExcelColumns)
         throw logdb_error("An Excel sheet holds at most 256 columns; this export has " +
                           DecimalText(static_cast<std::int64_t>(columns)) + ".");
@@ -190,7 +193,9 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
         statement.Step();
         return statement.Integer(0);
     });
-    LimitsCheck(options, count, columns.size());
+    // A log made on a stand-in says so in the file wherever its format shows it.
+    const std::string note = engine([&] { return StandInNoteRead(database); });
+    LimitsCheck(options, count, columns.size(), note);
     CStatement rows = engine([&] {
         std::string select = "SELECT ";
         for (std::size_t i = 0; i < columns.size(); ++i)
@@ -206,7 +211,7 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
     const std::string name = options.format == ExportOptions::Html ? target.filename().string() : table;
     try {
         file.Open(target);
-        std::unique_ptr<IExportWriter> writer = ExportWriterMake(options.format, name, file);
+        std::unique_ptr<IExportWriter> writer = ExportWriterMake(options.format, name, note, file);
         writer->Header(headers);
         std::vector<ExportCell> cells(columns.size());
         while (true) {

@@ -4,7 +4,8 @@
 // by commas; a field holding a comma, a quote, CR or LF is quoted with its
 // quotes doubled.
 //
-// HTML: one UTF-8 document holding one <table> whose caption names it; every
+// HTML: one UTF-8 document holding one <table> whose caption names it (and
+// says what a stand-in log's readings are not, as the title does); every
 // element is closed and & < > " ' are escaped, so it also reads as XML.
 #include "Export/ExportWriter.h"
 
@@ -140,15 +141,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<IExportWriter> ExportWriterMake(std::int32_t format, const std::string& name, IExportFile& file)
+std::unique_ptr<IExportWriter> ExportWriterMake(std::int32_t format, const std::string& name, const std::string& note,
+                                                IExportFile& file)
 {
     switch (format) {
     case ExportOptions::Excel95:
-        return ExcelWriterMake(Biff::Five, name, file);
+        return ExcelWriterMake(Biff::Five, name, note, file);
     case ExportOptions::Excel97:
-        return ExcelWriterMake(Biff::Eight, name, file);
+        return ExcelWriterMake(Biff::Eight, name, note, file);
     case ExportOptions::Html:
-        return std::make_unique<CHtmlWriter>(name, file);
+        return std::make_unique<CHtmlWriter>(note.empty() ? name : name + " - " + note, file);
     case ExportOptions::Text:
         return std::make_unique<CCsvWriter>(file);
     default:

@@ -357,6 +357,61 @@ TEST_F(ExportTest, BathGivesItsOneColumn)
     EXPECT_EQ(TextRead(file.target, false)[0], (std::vector<std::string>{"Time", "Elapsed (min)", "Avg(A) (°C)"}));
 }
 
+// A log made on two stand-ins, the second in a folder whose name is longer
+// than a cell of Excel 95: its note, and the rows above a sheet's header
+// that show it.
+void StandInMark(const std::filesystem::path& log, const std::string& note)
+{
+    CConnection connection;
+    connection.Open(log, CConnection::Access::ReadWrite);
+    InfoDescriptionWrite(connection, note);
+}
+
+TEST_P(ExportFormats, AStandInLogSaysSoWhereTheFormatShowsIt)
+{
+    const std::string deep = std::string(260, 'd');
+    const std::string first = StandInDescription("/opt/q/lib/quorvane/standin/libLB00201.so");
+    const std::string note = first + " " + StandInDescription("/" + deep + "/libM40x.so");
+    StandInMark(log, note);
+    const bool excel = GetParam() <= ExportOptions::Excel97;
+    const std::string file = excel ? "out.xls" : GetParam() == ExportOptions::Html ? "out.html" : "any.txt";
+    CTestFile target;
+    Export(Options(GetParam(), file), log, target);
+    ASSERT_TRUE(target.committed);
+
+    // The data keep their columns and cells, below what the format says.
+    Table expected = {MainHeader};
+    for (int i = 0; i <= 22; ++i)
+        expected.push_back(MainCells(i));
+    if (excel) {
+        const std::vector<std::string> lines = {first, "Made on the stand-in library", "/" + deep.substr(0, 254),
+                                                deep.substr(0, 6) +
+                                                    "/libM40x.so, which simulates the converter without hardware: "
+                                                    "these readings are not measurements."};
+        EXPECT_EQ(SheetNoteLines(note), lines);
+        Table above;
+        for (const std::string& line : lines) {
+            above.push_back(std::vector<std::string>(MainHeader.size()));
+            above.back()[0] = line;
+        }
+        expected.insert(expected.begin(), above.begin(), above.end());
+        const Workbook book = WorkbookRead(target.target);
+        EXPECT_EQ(book.columns, MainHeader.size());
+        EXPECT_EQ(book.cells, expected);
+        return;
+    }
+    Table table = TextRead(target.target, GetParam() == ExportOptions::Html);
+    ASSERT_FALSE(table.empty()) << "the reader refused the file";
+    if (GetParam() == ExportOptions::Html) {
+        EXPECT_EQ(table.front(), std::vector<std::string>{"out.html - " + note}) << "caption";
+        EXPECT_NE(target.bytes.find("<title>out.html - " + first), std::string::npos) << target.bytes.substr(0, 400);
+        table.erase(table.begin());
+    } else {
+        EXPECT_EQ(target.bytes.find("stand-in"), std::string::npos) << "a .csv file has no place for it";
+    }
+    EXPECT_EQ(table, expected);
+}
+
 // ---- Refusals and limits -----------------------------------------------------------
 
 TEST_F(ExportTest, RefusesWhatCannotBeWritten)
@@ -443,6 +498,7 @@ TEST_F(ExportTest, ExcelLimitsAreCheckedBeforeTheFileOpens)
         std::int32_t format;
         std::int32_t last; // last reading exported
         std::string refusal;
+        bool standIn = false; // the log's one-sentence note takes a row of a sheet
     };
     const Case cases[] = {
         {ExportOptions::Excel95, 16382, ""},
@@ -453,8 +509,16 @@ TEST_F(ExportTest, ExcelLimitsAreCheckedBeforeTheFileOpens)
          "An Excel 97-2000 sheet holds at most 65535 rows below its header; this export has 65536."},
         {ExportOptions::Html, 65535, ""},
         {ExportOptions::Text, 65535, ""},
+        {ExportOptions::Excel95, 16381, "", true},
+        {ExportOptions::Excel95, 16382,
+         "An Excel 95 sheet holds at most 16382 rows below its note and header; this export has 16383.", true},
+        {ExportOptions::Excel97, 65534,
+         "An Excel 97-2000 sheet holds at most 65534 rows below its note and header; this export has 65535.", true},
+        {ExportOptions::Text, 65535, "", true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.last << (c.standIn ? " stand-in" : ""));
+        StandInMark(big, c.standIn ? StandInDescription("/q/libLB00201.so") : "");
         CTestFile file;
         const std::string text = qvtest::ThrownText<logdb_error>([&] { Export(options(c.format, c.last), big, file); });
         if (!c.refusal.empty()) {
@@ -465,8 +529,9 @@ TEST_F(ExportTest, ExcelLimitsAreCheckedBeforeTheFileOpens)
         EXPECT_EQ(text, "nothing thrown");
         if (c.format <= ExportOptions::Excel97) {
             const Workbook book = WorkbookRead(file.target);
-            EXPECT_EQ(book.rows, static_cast<unsigned>(c.last) + 2);
-            ASSERT_EQ(book.cells.size(), static_cast<std::size_t>(c.last) + 2);
+            const unsigned noteRows = c.standIn ? 1 : 0;
+            EXPECT_EQ(book.rows, static_cast<unsigned>(c.last) + 2 + noteRows);
+            ASSERT_EQ(book.cells.size(), static_cast<std::size_t>(c.last) + 2 + noteRows);
             EXPECT_EQ(book.cells.back(),
                       (std::vector<std::string>{TimeTextFormat(LogTimeFrom(At(c.last) - std::chrono::hours(12))),
                                                 Shortest(c.last / 60.0), Shortest(c.last * 0.5)}));
@@ -526,7 +591,7 @@ TEST(ExcelWriter, RecordsReachTheFileAsTheRowsComeAndReadBack)
         SCOPED_TRACE(c.format);
         CTestFile file;
         file.Open(folder / ("s" + std::to_string(c.format) + ".xls"));
-        const std::unique_ptr<IExportWriter> writer = ExportWriterMake(c.format, "S", file);
+        const std::unique_ptr<IExportWriter> writer = ExportWriterMake(c.format, "S", "", file);
         std::vector<std::string> names;
         for (int column = 0; column < 12; ++column)
             names.push_back("C" + std::to_string(column));

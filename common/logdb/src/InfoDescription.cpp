@@ -1,6 +1,8 @@
 // InfoTable's description column: added only to the logs that need one, so
 // every other log keeps the table as it always was, and readers that take
-// InfoTable's columns by position or by name read both alike.
+// InfoTable's columns by position or by name read both alike. What it holds
+// names the stand-in libraries a log was made on: the monitor writes it, and
+// the viewer and the export show it.
 #include "LogDb/Schema.h"
 
 namespace Orvik::Quorvane::Database {
@@ -8,6 +10,7 @@ namespace Orvik::Quorvane::Database {
 namespace {
 
 constexpr char DescriptionColumn[] = "Description";
+constexpr char StandInOpening[] = "Made on the stand-in library ";
 
 bool HasDescription(CConnection& connection)
 {
@@ -33,6 +36,19 @@ void InfoDescriptionWrite(CConnection& connection, std::string_view text)
         connection.Prepare("UPDATE InfoTable SET Description = ? WHERE rowid = (SELECT Min(rowid) FROM InfoTable);");
     update.BindText(0, text);
     update.Step();
+}
+
+std::string StandInDescription(const std::string& library)
+{
+    return StandInOpening + library +
+           ", which simulates the converter without hardware: these readings are not measurements.";
+}
+
+std::string StandInNoteRead(CConnection& connection)
+{
+    std::string description = InfoDescriptionRead(connection);
+    if (description.find(StandInOpening) == std::string::npos) return {};
+    return description;
 }
 
 } // namespace Orvik::Quorvane::Database

@@ -412,4 +412,21 @@ TEST_F(SchemaTest, AnAliasStoredInCodePage1252IsReadAsUtf8)
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
 }
 
+TEST_F(SchemaTest, TheStandInNoteIsADescriptionThatNamesAStandIn)
+{
+    LogLayout layout;
+    layout.channels = {{3, 1}};
+    CConnection db = Created(layout, {"A"});
+    EXPECT_EQ(StandInNoteRead(db), "") << "a log without a description";
+    InfoDescriptionWrite(db, "Written by hand.");
+    EXPECT_EQ(StandInNoteRead(db), "") << "a description that names no stand-in";
+    const std::string note =
+        StandInDescription("/opt/q/lib/quorvane/standin/libLB00201.so") + " " + StandInDescription("/q/libM40x.so");
+    InfoDescriptionWrite(db, note);
+    EXPECT_EQ(StandInNoteRead(db), note);
+    EXPECT_EQ(StandInDescription("/q/libM40x.so"),
+              "Made on the stand-in library /q/libM40x.so, which simulates the converter without hardware: these "
+              "readings are not measurements.");
+}
+
 } // namespace

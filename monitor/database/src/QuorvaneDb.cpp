@@ -474,18 +474,12 @@ void CQuorvaneDb::_StandInsMark()
     _standInChangesSeen = changes;
 }
 
-std::string CQuorvaneDb::StandInDescription(const std::string& path)
-{
-    return "Made on the stand-in library " + path +
-           ", which simulates the converter without hardware: these readings are not measurements.";
-}
-
-std::string CQuorvaneDb::DescriptionGet()
+std::string CQuorvaneDb::StandInNoteGet()
 {
     std::lock_guard lock(_lock);
     _RequireOpen();
     try {
-        return InfoDescriptionRead(_database);
+        return StandInNoteRead(_database);
     } catch (const logdb_error& e) {
         throw database_error(e.what());
     }

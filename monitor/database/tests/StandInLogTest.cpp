@@ -61,7 +61,7 @@ TEST_F(StandInLogTest, ALogOnHardwareKeepsItsInfoTable)
     CQuorvaneDb db(Path(), true);
     db.AddTimedEntry(At(0), {{3, 1.0}});
     db.Commit();
-    EXPECT_EQ(db.DescriptionGet(), "");
+    EXPECT_EQ(db.StandInNoteGet(), "");
     EXPECT_EQ(InfoColumns(), (std::vector<std::string>{"Interval", "Mode", "InfoType"}));
 }
 
@@ -80,8 +80,8 @@ TEST_F(StandInLogTest, ALogMadeOnAStandInNamesItAndKeepsNamingIt)
     EXPECT_EQ(InfoColumns(), (std::vector<std::string>{"Interval", "Mode", "InfoType", "Description"}));
     {
         CQuorvaneDb db(Path(), true); // still a valid log
-        EXPECT_EQ(db.DescriptionGet(), CQuorvaneDb::StandInDescription(first));
-        EXPECT_NE(db.DescriptionGet().find("simulates the converter without hardware"), std::string::npos);
+        EXPECT_EQ(db.StandInNoteGet(), StandInDescription(first));
+        EXPECT_NE(db.StandInNoteGet().find("simulates the converter without hardware"), std::string::npos);
         EXPECT_EQ(db.LastReadingGet(), 2);
 
         // Reopened and written on the same stand-in and on another: both
@@ -90,8 +90,7 @@ TEST_F(StandInLogTest, ALogMadeOnAStandInNamesItAndKeepsNamingIt)
         StandInDevice other(second);
         db.AddTimedEntry(At(3), {{3, 4.0}});
         db.AddTimedEntry(At(4), {{3, 5.0}});
-        EXPECT_EQ(db.DescriptionGet(),
-                  CQuorvaneDb::StandInDescription(first) + " " + CQuorvaneDb::StandInDescription(second));
+        EXPECT_EQ(db.StandInNoteGet(), StandInDescription(first) + " " + StandInDescription(second));
     }
 }
 

@@ -1,7 +1,11 @@
 #include "Shell/DevicePanes.h"
 
 #include <algorithm>
+#include <string>
 #include <variant>
+#include <vector>
+
+#include "HAL/StandInUse.h"
 
 namespace Orvik::Quorvane {
 
@@ -19,6 +23,12 @@ CDevicePanes::Clock::duration Counts(float seconds)
 
 HAL::Host::Message CDevicePanes::Report(const HAL::Host::Message& message, Clock::time_point now)
 {
+    if (const auto* mode = std::get_if<HAL::Host::SimulationStateMessage>(&message)) {
+        if (!mode->standIn.empty()) return message;
+        const std::vector<std::string> standIns = HAL::StandInsInUseGet();
+        if (standIns.empty()) return message;
+        return HAL::Host::SimulationStateMessage{false, standIns.front()};
+    }
     const auto* interval = std::get_if<HAL::Host::ScanIntervalMessage>(&message);
     if (interval == nullptr) return message;
     _intervals.emplace_back(now, interval->seconds);

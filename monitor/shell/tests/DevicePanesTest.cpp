@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HAL/StandInUse.h"
+
 #include <string>
 #include <variant>
 
@@ -19,8 +21,10 @@ std::string Shown(const std::optional<Host::Message>& message)
     if (!message) return "nothing";
     if (const auto* interval = std::get_if<Host::ScanIntervalMessage>(&*message))
         return "interval " + std::to_string(interval->seconds).substr(0, 3);
-    if (const auto* mode = std::get_if<Host::SimulationStateMessage>(&*message))
+    if (const auto* mode = std::get_if<Host::SimulationStateMessage>(&*message)) {
+        if (!mode->standIn.empty()) return "mode stand-in " + mode->standIn;
         return mode->simulation ? "mode simulation" : "mode normal";
+    }
     if (const auto* connection = std::get_if<Host::ConnectionMessage>(&*message))
         return "connection " + std::to_string(connection->number);
     return "other";
@@ -78,6 +82,26 @@ TEST(DevicePanes, ModesAndConnectionsShowAsTheyCome)
                                    {30, connection(1), "connection 1"},
                                    {40, connection(2), "connection 2"},
                                    {50, Host::Message(Host::ScanStartMessage{}), "other"}});
+}
+
+TEST(DevicePanes, WhileAnyDeviceRunsOnAStandInTheModeSaysSo)
+{
+    const auto mode = [](bool simulation, std::string standIn = {}) {
+        return Host::Message(Host::SimulationStateMessage{simulation, std::move(standIn)});
+    };
+    const std::string library = "/q/standin/libLB00201.so";
+    CDevicePanes panes;
+    const auto now = CDevicePanes::Clock::now();
+    int standIn = 0; // a device of the process, as the hardware layer records it
+    Orvik::HAL::StandInUseSet(&standIn, library);
+    EXPECT_EQ(Shown(panes.Report(mode(false, library), now)), "mode stand-in " + library);
+    // A device on a vendor's library, or a simulated one, reports after it.
+    EXPECT_EQ(Shown(panes.Report(mode(false), now)), "mode stand-in " + library);
+    EXPECT_EQ(Shown(panes.Report(mode(true), now)), "mode stand-in " + library);
+    // The stand-in's device is gone: the next report shows as it comes.
+    Orvik::HAL::StandInUseSet(&standIn, std::string());
+    EXPECT_EQ(Shown(panes.Report(mode(false), now)), "mode normal");
+    EXPECT_EQ(Shown(panes.Report(mode(true), now)), "mode simulation");
 }
 
 } // namespace

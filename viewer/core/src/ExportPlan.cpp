@@ -20,6 +20,7 @@ ExportPlan ExportPlanMake(const std::filesystem::path& source)
         channels.push_back(row.alias);
     const std::uint32_t infoType = Database::InfoRead(connection).statisticsMask;
     const DataRange range = DataRangeRead(connection);
+    std::string standInNote = Database::StandInNoteRead(connection);
     connection.Commit();
 
     const LogTime first = range.first.value_or(LogTime{2000, 1, 1, 0, 0, 0});
@@ -32,6 +33,7 @@ ExportPlan ExportPlanMake(const std::filesystem::path& source)
     plan.entries =
         static_cast<std::int32_t>(std::min<std::int64_t>(range.total, std::numeric_limits<std::int32_t>::max()));
     plan.logName = source.filename().string();
+    plan.standInNote = std::move(standInNote);
     return plan;
 }
 

@@ -203,6 +203,7 @@ std::optional<std::string> CDbFilterModel::Prepare(FilterPlan& plan) const
     data.interval = _scan.interval;
     data.mode = _scan.mode;
     data.infoType = _scan.infoType;
+    data.standInNote = _scan.standInNote;
     data.rounding = rounding && RoundingEnabled();
     data.xChoice = xIndex;
     data.yUnit = y;

@@ -124,6 +124,7 @@ ScanResult Scan(const std::filesystem::path& path)
         scan.interval = info.intervalMinutes;
         scan.mode = info.mode;
         scan.infoType = info.statisticsMask;
+        scan.standInNote = Database::StandInNoteRead(connection);
     } catch (const std::exception& error) {
         Database::DebugWrite(std::string("Scan of InfoTable: ") + error.what() + "\n");
     }

@@ -121,7 +121,7 @@ std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::
     Reset();
     const std::int64_t points = data.pointCount;
     const int series = data.seriesCount;
-    _model->TitleSet(data.path.string() + " [" + DateText(data.firstTime) + " " + ClockText(data.firstTime) + "] - [" +
+    _model->TitleSet(data.TitleGet() + " [" + DateText(data.firstTime) + " " + ClockText(data.firstTime) + "] - [" +
                      DateText(data.lastTime) + " " + ClockText(data.lastTime) + "]");
     if (yDecimals) _model->AxisModify(AxisId::Value, [&](Chart::Axis& axis) { axis.decimals = *yDecimals; });
 

@@ -13,6 +13,12 @@ std::vector<CViewerData::SeriesSource> CViewerData::SeriesSources() const
     return sources;
 }
 
+std::string CViewerData::TitleGet() const
+{
+    if (standInNote.empty()) return path.string();
+    return path.string() + " (" + StandInSign + ")";
+}
+
 void CQVViewerDoc::ColourSet(int series, std::uint32_t colour)
 {
     if (series >= 0 && static_cast<std::size_t>(series) < _data.colours.size())

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -37,6 +38,8 @@ public:
     bool Loading() const { return _thread.joinable(); }
     const LoadProgress* ProgressGet() const { return _progress.get(); }
 
+    /// The note of a log made on a stand-in; hidden for a log of measurements.
+    QLabel* StandInLabel() const { return _standIn; }
     QTableWidget* List() const { return _list; }
     QCheckBox* StatisticBox(std::size_t box) const { return _statistics[box]; }
     QLineEdit* TotalEdit() const { return _total; }
@@ -75,6 +78,7 @@ private:
     std::thread _thread; // started by OK, joined by the timer, Exit or the destructor
     QTimer _timer;
 
+    QLabel* _standIn;
     QTableWidget* _list;
     std::array<QCheckBox*, 6> _statistics{};
     QLineEdit* _total;

@@ -52,7 +52,8 @@ public:
 
 signals:
     void StatusText(const QString& text);
-    /// A load succeeded: the document's title is the log's path.
+    /// A load succeeded: the document's title names the log
+    /// (CViewerData::TitleGet).
     void TitleChanged(const QString& title);
     void RecentChanged();
 

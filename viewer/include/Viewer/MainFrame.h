@@ -27,6 +27,8 @@ public:
     CChartView* ChartViewGet() const { return _chart; }
     QSplitter* Splitter() const { return _splitter; }
     QLabel* PointsPane() const { return _points; }
+    /// Shown while the log shown was made on a stand-in.
+    QLabel* StandInPane() const { return _standIn; }
     QMenu* RecentMenu() const { return _recent; }
     QAction* ExportAction() const { return _export; }
 
@@ -50,6 +52,7 @@ private:
     CIOView* _io;
     CChartView* _chart;
     QLabel* _points;
+    QLabel* _standIn;
     QMenu* _recent;
     QAction* _export;
 };

@@ -38,7 +38,9 @@ inline constexpr std::size_t SheetNameCharacters = 31;
 /// Exports from the log database at `source` what `options` ask for into
 /// `file`, opened on ExportTarget(options). Every failure is a logdb_error
 /// with a text that names the file involved; a limit of the format is
-/// checked before the file is opened.
+/// checked before the file is opened. A log made on a stand-in carries its
+/// note into the workbooks and the HTML document (ExportWriterMake); a .csv
+/// file has no place for it, so the export dialog tells before writing one.
 void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file);
 
 } // namespace Orvik::Quorvane::Database

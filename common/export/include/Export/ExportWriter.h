@@ -30,7 +30,16 @@ public:
 };
 
 /// The writer of a format into `file`; `name` is the sheet name (Excel) or
-/// the caption (HTML).
-std::unique_ptr<IExportWriter> ExportWriterMake(std::int32_t format, const std::string& name, IExportFile& file);
+/// the caption (HTML). A log's stand-in note (empty for a log of
+/// measurements) goes where the format shows it with the data: in the rows
+/// above a sheet's header (SheetNoteLines), into the HTML document's title
+/// and caption. A .csv file has no place for it.
+std::unique_ptr<IExportWriter> ExportWriterMake(std::int32_t format, const std::string& name, const std::string& note,
+                                                IExportFile& file);
+
+/// The rows above a sheet's header that hold a note: a row per sentence,
+/// a sentence too long for a cell of Excel 95 (255 characters) going on in
+/// the rows below it.
+std::vector<std::string> SheetNoteLines(const std::string& note);
 
 } // namespace Orvik::Quorvane::Database

@@ -54,8 +54,8 @@ constexpr const char* StatisticNames[] = {"Instantaneous", "Average", "Stddev", 
 } // namespace
 
 CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                             QWidget* parent)
-    : QDialog(parent), _model(options, entries, logName)
+                             const std::string& standInNote, QWidget* parent)
+    : QDialog(parent), _model(options, entries, logName, standInNote)
 {
     setWindowTitle(Text(_model.Caption()));
     setModal(true);
@@ -274,6 +274,9 @@ void CExportDialog::accept()
     if (const auto message = _model.OkCheck()) {
         Ui::MessageBox(Text(*message));
         return;
+    }
+    if (const auto question = _model.StandInQuestion()) {
+        if (Ui::MessageBox(Text(*question), Ui::Buttons::YesNo, Ui::Icon::Warning) != Ui::Button::Yes) return;
     }
     if (const auto question = _model.OverwriteQuestion()) {
         if (Ui::MessageBox(Text(*question), Ui::Buttons::YesNo, Ui::Icon::Question) != Ui::Button::Yes) return;

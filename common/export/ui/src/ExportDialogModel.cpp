@@ -24,8 +24,9 @@ bool IsExcel(std::int32_t format)
 
 } // namespace
 
-CExportDialogModel::CExportDialogModel(ExportOptions& options, std::int32_t entries, const std::string& logName)
-    : _options(options), _entries(entries), _logName(logName)
+CExportDialogModel::CExportDialogModel(ExportOptions& options, std::int32_t entries, const std::string& logName,
+                                       const std::string& standInNote)
+    : _options(options), _entries(entries), _logName(logName), _standInNote(standInNote)
 {
     using namespace std::chrono;
     elapsed = options.elapsed;
@@ -174,6 +175,12 @@ std::filesystem::path CExportDialogModel::Target() const
     prospective.path = location;
     prospective.table = TableNameMake(description);
     return ExportTarget(prospective);
+}
+
+std::optional<std::string> CExportDialogModel::StandInQuestion() const
+{
+    if (_standInNote.empty() || _options.format != ExportOptions::Text) return std::nullopt;
+    return _standInNote + "\nA .csv file has no place to say so.  Ok to export?";
 }
 
 std::optional<std::string> CExportDialogModel::OverwriteQuestion() const

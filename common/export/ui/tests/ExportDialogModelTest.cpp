@@ -37,11 +37,11 @@ TEST(ExportDialogModel, CaptionListAndFormats)
                           {"run.qvd", 250, "Export Log: run.qvd - 250 entries available"}};
     for (const Case& c : cases) {
         ExportOptions options = Request();
-        EXPECT_EQ(CExportDialogModel(options, c.entries, c.log).Caption(), c.caption);
+        EXPECT_EQ(CExportDialogModel(options, c.entries, c.log, "").Caption(), c.caption);
     }
 
     ExportOptions options = Request();
-    CExportDialogModel model(options, 0, "");
+    CExportDialogModel model(options, 0, "", "");
     std::vector<std::int32_t> codes;
     for (const auto& [description, code] : model.Formats())
         codes.push_back(code);
@@ -72,13 +72,13 @@ TEST(ExportDialogModel, CaptionListAndFormats)
     EXPECT_EQ(model.ListRect(400, 301), (CExportDialogModel::Rect{10, 5, 380, 110}));
     EXPECT_TRUE(model.Palette());
     ExportOptions viewer = Request(ExportProgram::Viewer);
-    EXPECT_EQ(CExportDialogModel(viewer, 0, "").ListRect(400, 301), (CExportDialogModel::Rect{10, 5, 380, 125}));
+    EXPECT_EQ(CExportDialogModel(viewer, 0, "", "").ListRect(400, 301), (CExportDialogModel::Rect{10, 5, 380, 125}));
 }
 
 TEST(ExportDialogModel, RowSelectionHeaderAndFocus)
 {
     ExportOptions options = Request();
-    CExportDialogModel model(options, 0, "");
+    CExportDialogModel model(options, 0, "", "");
     const auto selection = [&] {
         std::string marks;
         for (int row = 0; row < 3; ++row)
@@ -110,7 +110,7 @@ TEST(ExportDialogModel, RowSelectionHeaderAndFocus)
 TEST(ExportDialogModel, BrowsePerFormat)
 {
     ExportOptions options = Request();
-    CExportDialogModel model(options, 0, "");
+    CExportDialogModel model(options, 0, "", "");
     model.location = "/data/old.xls";
     struct Case {
         int index; // in the sorted list
@@ -186,7 +186,7 @@ TEST(ExportDialogModel, OkChecksInOrder)
     };
     for (const Case& c : cases) {
         ExportOptions options = Request(c.program);
-        CExportDialogModel model(options, 0, "");
+        CExportDialogModel model(options, 0, "", "");
         model.location = c.location;
         model.description = c.description;
         model.nText = c.n;
@@ -199,7 +199,7 @@ TEST(ExportDialogModel, OkChecksInOrder)
     }
     // The text format takes a 32-character table name.
     ExportOptions options = Request();
-    CExportDialogModel model(options, 0, "");
+    CExportDialogModel model(options, 0, "", "");
     model.FormatSelect(3);
     model.location = "/d/";
     model.description = std::string(32, 'L');
@@ -211,7 +211,7 @@ TEST(ExportDialogModel, OkWritesBackAndCancelLeavesTheRequest)
 {
     ExportOptions options = Request();
     {
-        CExportDialogModel cancelled(options, 0, "");
+        CExportDialogModel cancelled(options, 0, "", "");
         cancelled.location = "/elsewhere";
         cancelled.RowClick(0);
     }
@@ -222,7 +222,7 @@ TEST(ExportDialogModel, OkWritesBackAndCancelLeavesTheRequest)
     EXPECT_EQ(options.statisticsMask, expected.statisticsMask);
     EXPECT_EQ(options.format, expected.format);
 
-    CExportDialogModel model(options, 0, "");
+    CExportDialogModel model(options, 0, "", "");
     model.location = "/data/run.xls";
     model.description = "Run 4/x";
     model.elapsed = false;
@@ -251,7 +251,7 @@ TEST(ExportDialogModel, OkWritesBackAndCancelLeavesTheRequest)
 
     // The viewer exports what the log recorded.
     ExportOptions viewer = Request(ExportProgram::Viewer);
-    CExportDialogModel viewerModel(viewer, 0, "");
+    CExportDialogModel viewerModel(viewer, 0, "", "");
     viewerModel.location = "/d/v.xls";
     viewerModel.statistics = {};
     viewerModel.Apply();
@@ -263,7 +263,7 @@ TEST(ExportDialogModel, AsksBeforeReplacingAFile)
 {
     qvtest::CTempFolder folder("qvexport-dialog");
     ExportOptions options = Request();
-    CExportDialogModel model(options, 0, "");
+    CExportDialogModel model(options, 0, "", "");
     model.FormatSelect(3);
     model.location = (folder / "any.txt").string();
     model.description = "Run 4";

@@ -66,7 +66,7 @@ protected:
 TEST_F(ExportDialogTest, ShowsTheRequestAndTheChoices)
 {
     ExportOptions options = Request();
-    CExportDialog dialog(options, 250, "run.qvd");
+    CExportDialog dialog(options, 250, "run.qvd", "");
     dialog.resize(500, 600);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Export Log: run.qvd - 250 entries available");
@@ -123,7 +123,7 @@ TEST_F(ExportDialogTest, ShowsTheRequestAndTheChoices)
 TEST_F(ExportDialogTest, OkChecksAsksAndWritesBack)
 {
     ExportOptions options = Request();
-    CExportDialog dialog(options, 0, "");
+    CExportDialog dialog(options, 0, "", "");
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Export QVM Log Data");
     dialog.FormatBox()->setCurrentIndex(3);
@@ -177,7 +177,7 @@ TEST_F(ExportDialogTest, ALocationThatIsNoFileKeepsTheDialogAndItsChoices)
     qvtest::CFifo fifo(folder / "pipe.xls");
     std::filesystem::create_directory(folder / "sub");
     ExportOptions options = Request();
-    CExportDialog dialog(options, 0, "");
+    CExportDialog dialog(options, 0, "", "");
     dialog.show();
     // Excel 97-2000, as preset; a channel and one statistic chosen.
     Click(dialog.List(), 1, 1);
@@ -214,10 +214,52 @@ TEST_F(ExportDialogTest, ALocationThatIsNoFileKeepsTheDialogAndItsChoices)
     EXPECT_EQ(options.statisticsMask, Average);
 }
 
+TEST_F(ExportDialogTest, ALogMadeOnAStandInAsksBeforeACsvFileAlone)
+{
+    const std::string note = StandInDescription("/q/libLB00201.so");
+    const QString question = QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?";
+    std::ofstream(folder / "Run_4.csv") << "old";
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 0, "", note);
+    dialog.show();
+    dialog.FormatBox()->setCurrentIndex(3);
+    Click(dialog.List(), 0, 1);
+    dialog.LocationEdit()->setText(QString::fromStdString((folder / "any.txt").string()));
+    // No keeps the dialog; Yes goes on to the question of the old file.
+    ui->Answer(Button::No);
+    dialog.OkButton()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(options.channels.size(), 3u) << "nothing written back";
+    ui->Answer(Button::Yes).Answer(Button::Yes);
+    dialog.OkButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const QString overwrite =
+        "The file " + QString::fromStdString((folder / "Run_4.csv").string()) + " already exists.  Ok to overwrite?";
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{question, question, overwrite}));
+    EXPECT_EQ(ui->Requests().front().box.icon, Orvik::Ui::Icon::Warning);
+
+    // The workbooks and the HTML document say so themselves.
+    for (int format : {0, 1, 2}) {
+        ui->Clear();
+        ExportOptions other = Request();
+        CExportDialog workbook(other, 0, "", note);
+        workbook.show();
+        workbook.FormatBox()->setCurrentIndex(format);
+        Click(workbook.List(), 0, 1);
+        workbook.LocationEdit()->setText(QString::fromStdString((folder / "new.out").string()));
+        workbook.OkButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !workbook.isVisible(); }, 10000));
+        EXPECT_EQ(workbook.result(), QDialog::Accepted) << format;
+        EXPECT_EQ(ui->BoxTexts(), QStringList()) << format;
+    }
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
+}
+
 TEST_F(ExportDialogTest, BrowseAndCancel)
 {
     ExportOptions options = Request();
-    CExportDialog dialog(options, 1, "run.qvd");
+    CExportDialog dialog(options, 1, "run.qvd", "");
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Export Log: run.qvd - 1 entry available");
     dialog.FormatBox()->setCurrentIndex(3);

@@ -113,6 +113,14 @@ std::string InfoDescriptionRead(CConnection& connection);
 /// Writes InfoTable's description, adding its column to a log that lacks it.
 void InfoDescriptionWrite(CConnection& connection, std::string_view text);
 
+/// The sentence a log's description holds for each of our stand-in vendor
+/// libraries that a device ran on while the log wrote rows.
+std::string StandInDescription(const std::string& library);
+/// What every reader of a log made on a stand-in shows: InfoTable's
+/// description when it names a stand-in library, else empty (a log of
+/// measurements).
+std::string StandInNoteRead(CConnection& connection);
+
 struct AliasRow {
     std::uint16_t id = 0;
     std::string alias;

@@ -81,12 +81,11 @@ public:
     bool Validate();
 
     void InfoGet(Info& info) const;
-    /// InfoTable's description: empty, or what the readings are not. A row
-    /// written while a device of the process runs on a stand-in vendor
-    /// library first names that library there.
-    std::string DescriptionGet();
-    /// The description's sentence for the stand-in library at `path`.
-    static std::string StandInDescription(const std::string& path);
+    /// What the log says of the stand-in libraries it was made on (empty
+    /// for a log of measurements). A row written while a device of the
+    /// process runs on a stand-in vendor library first names that library
+    /// there.
+    std::string StandInNoteGet();
     std::vector<std::string> AliasesGet();
     std::string AliasGet(std::uint16_t id);
 

@@ -1,6 +1,6 @@
 // End to end: the demo's model 201 signs on to our stand-in library, and the
 // user sees that it is no hardware: the device-status log names the library
-// and the mode pane shows no "Normal Mode". A vendor's library found first
+// and the mode pane shows "Stand-in Mode". A vendor's library found first
 // (the same entries without our mark) is taken for hardware.
 #include <stdlib.h>
 
@@ -28,11 +28,9 @@ TEST(StandInDemo, TheDeviceStatusLogNamesTheStandInAndThePaneClaimsNoHardware)
         << frame.StatusEditGet()->toPlainText().toStdString();
     // Once for the library, however often the device signs on.
     EXPECT_EQ(frame.StatusEditGet()->toPlainText().count(line), 1);
-    // The demo's simulator may report after the converter; either way the
-    // pane never claims hardware.
-    const QString mode = frame.PaneTextGet(Orvik::Quorvane::Pane::Simulation);
-    EXPECT_TRUE(mode == QStringLiteral("Stand-in Mode") || mode == QStringLiteral("Simulation Mode"))
-        << mode.toStdString();
+    // Whichever of the demo's devices reports last, the pane names the
+    // stand-in one of them runs on.
+    EXPECT_EQ(frame.PaneTextGet(Orvik::Quorvane::Pane::Simulation), QStringLiteral("Stand-in Mode"));
     EXPECT_EQ(frame.PaneColourGet(Orvik::Quorvane::Pane::Simulation), QColor(255, 0, 0));
 }
 

@@ -12,6 +12,9 @@
 // - Mode and connection: a device reports them once when it is configured,
 //   signs on or falls back to simulation, never once a scan; the panes show
 //   the mode and connection of the device that reported last, as reported.
+//   But while any device of the process runs on one of our stand-in
+//   libraries, the mode is that stand-in's, whichever device reported last:
+//   a vendor's library or a simulation beside it never hides it.
 //
 // User-interface thread only.
 #pragma once

@@ -59,6 +59,7 @@ struct ScanResult : DataRange {
     double interval = 0.0;
     std::int32_t mode = 0;
     std::uint32_t infoType = 0;
+    std::string standInNote; ///< empty for a log of measurements
 };
 /// Reads the presets; a table that fails to read ends the scan there,
 /// keeping what was read.

@@ -12,6 +12,9 @@
 
 namespace Orvik::Quorvane::Viewer {
 
+/// What the viewer shows beside the name of a log made on a stand-in.
+inline constexpr char StandInSign[] = "Stand-in readings, not measurements";
+
 struct CViewerData {
     std::filesystem::path path;
     /// One per AliasTable row; a plotted input's unit is its axis's unit.
@@ -30,6 +33,7 @@ struct CViewerData {
     double interval = 0.0;
     std::int32_t mode = 0;
     std::uint32_t infoType = 0;
+    std::string standInNote; ///< what a log made on a stand-in says of itself
     bool rounding = false;
     std::int32_t xChoice = 1;
     std::int32_t yUnit = 1, y2Unit = 10;
@@ -40,6 +44,9 @@ struct CViewerData {
         std::uint32_t bit = 0;
     };
     std::vector<SeriesSource> SeriesSources() const;
+    /// The log as the window and the chart name it: its path, followed for
+    /// a log made on a stand-in by the sign that says so.
+    std::string TitleGet() const;
 };
 
 class CQVViewerDoc {

@@ -27,9 +27,10 @@ class CExportDialog : public QDialog {
 
 public:
     /// Edits `options` in place when closed with OK; `entries` and `logName`
-    /// go into the caption.
+    /// go into the caption. A log made on a stand-in (its `standInNote` not
+    /// empty) asks before a .csv file, which cannot say so.
     CExportDialog(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                  QWidget* parent = nullptr);
+                  const std::string& standInNote, QWidget* parent = nullptr);
 
     void accept() override;
 

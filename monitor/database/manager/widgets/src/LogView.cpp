@@ -504,7 +504,7 @@ void CLogView::OnExportLog()
                           LocalSeconds(experiment->StartTimeGet()), LocalSeconds(experiment->StopTimeGet()),
                           database.AliasesGet(), info.statisticsMask);
     const std::int32_t entries = std::max<std::int32_t>(database.LastReadingGet(), 0);
-    CExportDialog dialog(options, entries, LogFileName(database.NameGet()));
+    CExportDialog dialog(options, entries, LogFileName(database.NameGet()), database.StandInNoteGet());
     if (Ui::DialogRun(dialog) != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

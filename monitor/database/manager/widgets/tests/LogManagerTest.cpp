@@ -18,6 +18,7 @@
 
 #include "Database/UserNotice.h"
 #include "Export/ExportDialog.h"
+#include "HAL/StandInUse.h"
 #include "LogManager/DelayedLogSettings.h"
 #include "LogManager/LogClock.h"
 #include "LogManager/LogDoc.h"
@@ -579,6 +580,35 @@ TEST_F(LogManagerTest, ExportOfARunningLogEndsAtTheClock)
     EXPECT_TRUE(std::filesystem::exists(Path("Run.csv")));
     EXPECT_EQ(log->StopTimeGet(), now);
     EXPECT_TRUE(log->IsActive()) << "the log runs on";
+}
+
+TEST_F(LogManagerTest, ExportOfALogMadeOnAStandInAsksBeforeACsvFile)
+{
+    CLogDoc* document = NewDocument("plant.qvl");
+    const ExperimentHandle log = LogAdd(*document, "first.qvd", {3});
+    CLogView& view = View(document);
+    const std::string library = "/q/lib/quorvane/standin/libLB00201.so";
+    int device = 0; // a device of the process on a stand-in, as the hardware layer records it
+    Orvik::HAL::StandInUseSet(&device, library);
+    now = CTime(true);
+    Click(view, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->DatabaseGet().LastReadingGet() >= 1; }, 30000));
+    Orvik::HAL::StandInUseSet(&device, std::string());
+    now = CTime(true);
+    view.selectRow(0);
+    ui->Dialog([&](QDialog& dialog) {
+        auto& exporting = dynamic_cast<CExportDialog&>(dialog);
+        exporting.FormatBox()->setCurrentIndex(exporting.FormatBox()->findData(ExportOptions::Text));
+        emit exporting.List()->cellClicked(0, 0);
+        exporting.LocationEdit()->setText(QString::fromStdString(Path("any.txt")));
+        exporting.DescriptionEdit()->setText("Run");
+        ui->Answer(Button::Yes);
+        exporting.OkButton()->click();
+    });
+    view.OnExportLog();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{QString::fromStdString(StandInDescription(library)) +
+                                          "\nA .csv file has no place to say so.  Ok to export?"});
+    EXPECT_TRUE(std::filesystem::exists(Path("Run.csv")));
 }
 
 TEST_F(LogManagerTest, LostChannelGreysTheLogAndKeepsEveryId)
