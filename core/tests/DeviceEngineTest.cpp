@@ -345,6 +345,37 @@ TEST_F(Engine, SettingsDialogEditsAreKept)
     EXPECT_EQ(CManager(path).hardware[1].block.parameters.size(), A401::SettingsSize);
 }
 
+// The converters scan sub-channels 0 to 15 of a channel: an input on another
+// never has a reading, and the engine names it for the device-status log.
+TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
+{
+    qvtest::CNetworkConverterStandIn lib;
+    host->ProfileTextSet(Host::Profile::IpAddress401, "10.0.0.2");
+    lib.Input(0, 15, 0.25, 0.0);
+    CManager document;
+    Node::CHardware network = Model401(27, 3, 1);
+    network.block.analogInputs[3] = {0, 15, 0.0, 0.0};
+    network.block.analogInputs[5] = {0, 16, 0.0, 0.0};
+    document.hardware = {network};
+    document.inputs = {Record(3, 0), Record(5, 0)};
+    const std::string path = Save(document);
+    CValues values;
+    CHybrid engine;
+    engine.Initialize(path);
+    Input(engine, 3)->attach(Orvik::IO::Aspect::Value, &values);
+    ASSERT_TRUE(values.WaitFor(3, 3, Patience()));
+    Input(engine, 3)->detach(Orvik::IO::Aspect::Value, &values);
+    EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, 1e-9);
+    EXPECT_FALSE(Input(engine, 5)->Available());
+    EXPECT_THROW(Input(engine, 5)->Get(Unit::Volts), xstl::unavailable);
+    const auto devices = engine.ConnectionEnumerate();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(engine.StartLinesGet(*devices[0]),
+              std::vector<std::string>{"Input 5: sub-channel 16 cannot be scanned; the device scans sub-channels 0 "
+                                       "to 15, so the input has no reading.\n"});
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 // ---- Failures during acquisition ---------------------------------------------
 
 /// Waits until the host holds `count` boxes.
