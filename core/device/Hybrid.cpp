@@ -1,8 +1,10 @@
 #include "device/Hybrid.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "HAL/Hybrid.h"
+#include "HAL/Specifications.h"
 #include "Plintho/Sync/Lock.h"
 #include "config/Manager.h"
 #include "device/Connections.h"
@@ -11,6 +13,29 @@
 namespace Orvik::Device {
 
 using Plintho::Sync::CLock;
+
+namespace {
+
+// The device of `record` scans only so many sub-channels of a channel: an
+// input on another never has a reading. One line for the device-status log
+// names each such input.
+std::vector<std::string> UnscannedLines(const Config::Node::CHardware& record)
+{
+    const std::uint16_t scanned = HAL::IID::SubchannelsScanned(static_cast<HAL::IID::Type>(record.kind));
+    if (scanned == 0) return {};
+    std::map<unsigned short, std::uint16_t> unscanned;
+    for (const auto* table : {&record.block.analogInputs, &record.block.digitalInputs})
+        for (const auto& [id, descriptor] : *table)
+            if (descriptor.subchannel >= scanned) unscanned[id] = descriptor.subchannel;
+    std::vector<std::string> lines;
+    for (const auto& [id, subchannel] : unscanned)
+        lines.push_back("Input " + std::to_string(id) + ": sub-channel " + std::to_string(subchannel) +
+                        " cannot be scanned; the device scans sub-channels 0 to " + std::to_string(scanned - 1) +
+                        ", so the input has no reading.\n");
+    return lines;
+}
+
+} // namespace
 
 CHybrid::CHybrid() = default;
 
@@ -65,13 +90,13 @@ void CHybrid::_Connect(const Config::Node::CHardware& record, const std::string&
             device->Configure(record.block);
             CInput::ConnectionAdd(device);
             COutput::ConnectionAdd(device);
-            _connections.push_back({record.kind, device});
+            _connections.push_back({record.kind, device, UnscannedLines(record)});
         } else if (record.kind <= 6) {
             const xstl::handle<HAL::Device::IInput> device =
                 HAL::Device::IInput::Create(static_cast<short>(record.kind), 0, "");
             device->Configure(record.block);
             CInput::ConnectionAdd(device);
-            _connections.push_back({record.kind, device});
+            _connections.push_back({record.kind, device, UnscannedLines(record)});
         } else {
             throw xstl::io_error(path);
         }
@@ -119,6 +144,14 @@ void CHybrid::NodeGet(unsigned short id, xstl::handle<IO::AIO>& out) const
 {
     CLock lock(_mutex);
     Detail::Lookup(_points, id, out);
+}
+
+std::vector<std::string> CHybrid::StartLinesGet(const HAL::Device::IDevice& device) const
+{
+    CLock lock(_mutex);
+    for (const auto& connection : _connections)
+        if (connection.device.get() == &device) return connection.startLines;
+    return {};
 }
 
 std::string CHybrid::HardwareTextGet() const

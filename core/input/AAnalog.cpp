@@ -71,10 +71,12 @@ void AAnalog::ReferenceSet(const xstl::handle<IO::AInput>& reference)
 
 void AAnalog::RawValueSet(Unit::Type units, double value, CTime time)
 {
+    // The point's value and time stay as its last conversion left them (none
+    // before the first): a conversion the engine skips, or one that fails,
+    // leaves no reading dated by a raw value that was never converted.
     CLock lock(_MutexGet());
     _pending = true;
     _raw = {units, value, time};
-    _ReadingStore(value, units, time, false);
 }
 
 std::pair<bool, CTime> AAnalog::DigitalGet()

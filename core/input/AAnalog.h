@@ -24,13 +24,16 @@ public:
 
     /// The reference input's id; 0 without one.
     unsigned short GetReferenceID() const override;
-    /// Converts the pending raw reading and notifies "value"; nothing when no
+    /// Converts the pending raw reading, stores it with its time (the input
+    /// is available from then on) and notifies "value"; nothing when no
     /// reading is pending. When the conversion throws, the reading stays
     /// pending, nothing is stored and nothing is notified.
     void RawValueProcess() override;
     /// Replaces the reference; the previous share is released.
     void ReferenceSet(const xstl::handle<IO::AInput>& reference) override;
-    /// Stores a raw reading without notification and marks it pending.
+    /// Keeps a raw reading pending, without notification: until it is
+    /// converted the input answers its last conversion with that
+    /// conversion's time, and before the first one it has no reading.
     void RawValueSet(Unit::Type units, double value, Plintho::System::Time::CTime time) override;
     /// An analog input has no digital reading: invalid_argument "Get ()".
     virtual std::pair<bool, Plintho::System::Time::CTime> DigitalGet();
@@ -106,8 +109,8 @@ private:
     // record, so a snapshot does not carry them.
     double _userUncalibrated = 0.0;
     double _conversionCalibrated = 0.0;
-    // The raw reading as RawValueSet stored it in the point's value fields,
-    // kept here too so that a conversion need not read them back.
+    // The pending raw reading: it reaches the point's value fields only with
+    // its conversion.
     struct RawReading {
         Unit::Type units;
         double value;

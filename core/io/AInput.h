@@ -22,7 +22,8 @@ public:
     /// Converts the pending raw reading and stores it with notification.
     virtual void RawValueProcess() = 0;
     virtual void ReferenceSet(const xstl::handle<AInput>& reference) = 0;
-    /// Stores a raw reading without notification and marks it pending.
+    /// Takes a raw reading without notification and marks it pending; an
+    /// input that converts shows it only once it is converted.
     virtual void RawValueSet(Unit::Type units, double value, Plintho::System::Time::CTime time) = 0;
 
 protected:

@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -344,6 +345,37 @@ TEST_F(Engine, SettingsDialogEditsAreKept)
     EXPECT_EQ(CManager(path).hardware[1].block.parameters.size(), A401::SettingsSize);
 }
 
+// The converters scan sub-channels 0 to 15 of a channel: an input on another
+// never has a reading, and the engine names it for the device-status log.
+TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
+{
+    qvtest::CNetworkConverterStandIn lib;
+    host->ProfileTextSet(Host::Profile::IpAddress401, "10.0.0.2");
+    lib.Input(0, 15, 0.25, 0.0);
+    CManager document;
+    Node::CHardware network = Model401(27, 3, 1);
+    network.block.analogInputs[3] = {0, 15, 0.0, 0.0};
+    network.block.analogInputs[5] = {0, 16, 0.0, 0.0};
+    document.hardware = {network};
+    document.inputs = {Record(3, 0), Record(5, 0)};
+    const std::string path = Save(document);
+    CValues values;
+    CHybrid engine;
+    engine.Initialize(path);
+    Input(engine, 3)->attach(Orvik::IO::Aspect::Value, &values);
+    ASSERT_TRUE(values.WaitFor(3, 3, Patience()));
+    Input(engine, 3)->detach(Orvik::IO::Aspect::Value, &values);
+    EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, 1e-9);
+    EXPECT_FALSE(Input(engine, 5)->Available());
+    EXPECT_THROW(Input(engine, 5)->Get(Unit::Volts), xstl::unavailable);
+    const auto devices = engine.ConnectionEnumerate();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(engine.StartLinesGet(*devices[0]),
+              std::vector<std::string>{"Input 5: sub-channel 16 cannot be scanned; the device scans sub-channels 0 "
+                                       "to 15, so the input has no reading.\n"});
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 // ---- Failures during acquisition ---------------------------------------------
 
 /// Waits until the host holds `count` boxes.
@@ -419,6 +451,10 @@ TEST_F(Engine, ReferenceOnASlowerDeviceIsAwaitedSilently)
     ASSERT_TRUE(fastPasses.WaitFor(20, Patience()));
     EXPECT_TRUE(BoxTexts().empty()) << "the cold junction has not scanned yet";
     EXPECT_EQ(values.Count(3), 0);
+    // Nor does whoever asks get a value: no reading yet, not 0 K dated now.
+    EXPECT_FALSE(tc->Available());
+    EXPECT_THROW(tc->Get(Unit::Celsius), xstl::unavailable);
+    EXPECT_EQ(tc->LastUpdateGet().TickCount(), 0u);
     slow->Open();
     ASSERT_TRUE(values.WaitFor(3, 2, Patience()));
     tc->detach(Orvik::IO::Aspect::Value, &values);
@@ -596,18 +632,22 @@ TEST_F(Engine, ReferenceRingsAreRefusedAtConfiguration)
 
 // A ring made at run time (a reference probe changed) is cut: its inputs
 // convert no more, so their values cannot climb on each other's, and the
-// ring is reported once with the text the configuration check gives. The
-// inputs convert again once it is broken.
+// ring is reported once with the text the configuration check gives. Whoever
+// asks them meanwhile gets their last conversion with its own time, or no
+// reading when the ring came before their first one. The inputs convert
+// again once it is broken.
 TEST_F(Engine, ReferenceRingMadeAtRunTimeIsCutAndReported)
 {
     struct Case {
         const char* name;
         std::vector<std::pair<unsigned short, unsigned short>> ring; // id, reference
         std::string text;
+        bool beforeFirstConversion;
     };
     const Case cases[] = {
-        {"two inputs", {{3, 5}, {5, 3}}, "Reference cycle: inputs 3, 5"},
-        {"an input its own reference", {{3, 3}}, "Reference cycle: inputs 3"},
+        {"two inputs", {{3, 5}, {5, 3}}, "Reference cycle: inputs 3, 5", false},
+        {"an input its own reference", {{3, 3}}, "Reference cycle: inputs 3", false},
+        {"two inputs before their first conversion", {{3, 5}, {5, 3}}, "Reference cycle: inputs 3, 5", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,20 +666,33 @@ TEST_F(Engine, ReferenceRingMadeAtRunTimeIsCutAndReported)
         engine.InputsAdd({Record(3, 8, 7), Record(5, 8, 7), Record(7, 3), Record(9, 0)});
         for (const unsigned short id : {3, 5, 9})
             Input(engine, id)->attach(Orvik::IO::Aspect::Value, &values);
+        const auto ring = [&] {
+            for (const auto& [id, reference] : c.ring)
+                Input(engine, id)->ReferenceSet(Input(engine, reference));
+        };
+        if (c.beforeFirstConversion) ring();
         engine.InitializeThread();
-        ASSERT_TRUE(values.WaitFor(3, 2, Patience()));
-
-        for (const auto& [id, reference] : c.ring)
-            Input(engine, id)->ReferenceSet(Input(engine, reference));
+        if (!c.beforeFirstConversion) {
+            ASSERT_TRUE(values.WaitFor(3, 2, Patience()));
+            ring();
+        }
         ASSERT_TRUE(WaitForBoxes(*host, 1));
         const int three = values.Count(3);
-        const double celsius = Input(engine, 3)->Get(Unit::Celsius).first;
+        const xstl::handle<AInput> tc = Input(engine, 3);
+        std::optional<Orvik::IO::Reading> last;
+        if (!c.beforeFirstConversion) last = tc->Get(Unit::Celsius);
         // Passes go on reading the ring's inputs: they convert no more.
         ASSERT_TRUE(values.WaitFor(9, values.Count(9) + 5, Patience()));
         EXPECT_EQ(values.Count(3), three);
-        EXPECT_EQ(Input(engine, 3)->Get(Unit::Celsius).first, celsius);
+        if (last) {
+            EXPECT_EQ(tc->Get(Unit::Celsius), *last) << "the value and its date as they were";
+        } else {
+            EXPECT_EQ(three, 0);
+            EXPECT_FALSE(tc->Available());
+            EXPECT_THROW(tc->Get(Unit::Celsius), xstl::unavailable);
+        }
 
-        Input(engine, 3)->ReferenceSet(Input(engine, 7));
+        tc->ReferenceSet(Input(engine, 7));
         EXPECT_TRUE(values.WaitFor(3, three + 2, Patience())) << "converts again once the ring is broken";
         EXPECT_TRUE(values.WaitFor(5, values.Count(5) + 2, Patience()));
         for (const unsigned short id : {3, 5, 9})
@@ -647,7 +700,7 @@ TEST_F(Engine, ReferenceRingMadeAtRunTimeIsCutAndReported)
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text});
         const auto lines = debug.Lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), c.text), 1);
-        EXPECT_NEAR(Input(engine, 3)->Get(Unit::Celsius).first, 25.0 + 24.4, 1.0);
+        EXPECT_NEAR(tc->Get(Unit::Celsius).first, 25.0 + 24.4, 1.0);
     }
 }
 

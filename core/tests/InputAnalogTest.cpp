@@ -151,6 +151,9 @@ TEST_P(InputAnalogContract, UnavailableUntilTheFirstReadingWithTheClassText)
     ExpectThrowText<std::invalid_argument>([&] { input->DigitalGet(); }, "Get ()");
 }
 
+// A raw reading shows only with its conversion: between the phases (and when
+// the engine skips the conversion) the input answers its last conversion with
+// that conversion's time, and before the first one it has no reading.
 TEST_P(InputAnalogContract, TwoPhaseUpdateNotifiesOncePerReading)
 {
     const ClassCase& c = GetParam();
@@ -159,15 +162,24 @@ TEST_P(InputAnalogContract, TwoPhaseUpdateNotifiesOncePerReading)
     counter.Watch(*input);
 
     input->RawValueSet(c.rawUnits, c.first, At(5));
-    EXPECT_TRUE(input->Available());
+    EXPECT_FALSE(input->Available());
+    ExpectThrowText<xstl::unavailable>([&] { input->Get(c.answer); }, c.unavailable);
+    EXPECT_EQ(input->LastUpdateGet().TickCount(), 0u);
     EXPECT_EQ(counter.count, 0);
-    // Between the phases: the previous conversion (none) with the new time.
-    EXPECT_EQ(input->Get(c.answer).second, At(5));
     input->RawValueProcess();
     EXPECT_EQ(counter.count, 1);
     EXPECT_NEAR(input->Get(c.answer).first, c.firstAnswer, 1e-9);
+    EXPECT_EQ(input->Get(c.answer).second, At(5));
     input->RawValueProcess();
     EXPECT_EQ(counter.count, 1);
+
+    input->RawValueSet(c.rawUnits, c.second, At(6));
+    EXPECT_NEAR(input->Get(c.answer).first, c.firstAnswer, 1e-9);
+    EXPECT_EQ(input->Get(c.answer).second, At(5));
+    EXPECT_EQ(input->LastUpdateGet(), At(5));
+    input->RawValueProcess();
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(input->Get(c.answer).second, At(6));
 }
 
 // "value" is told with the point's lock held: while an observer runs, another

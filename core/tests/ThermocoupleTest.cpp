@@ -152,9 +152,9 @@ TEST(Thermocouple, WithoutReference)
     input.RawValueSet(Unit::Millivolts, 10.0, At(1));
     ExpectThrowText<xstl::unavailable>([&] { input.RawValueProcess(); }, "reference");
     EXPECT_EQ(counter.count, 0);
-    // A failed conversion stores nothing: neither the emf nor a temperature.
-    EXPECT_EQ(input.Get(Unit::Millivolts).first, 0.0);
-    EXPECT_EQ(input.Get(Unit::Kelvin).first, 0.0);
+    // A failed conversion stores nothing: the input still has no reading.
+    EXPECT_FALSE(input.Available());
+    ExpectThrowText<xstl::unavailable>([&] { input.Get(Unit::Millivolts); }, "no reading is available.");
     // Once a probe is there, the pending reading converts.
     input.ReferenceSet(Probe(9, 0.0));
     input.RawValueProcess();

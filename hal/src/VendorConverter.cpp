@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "HAL/HostServices.h"
+#include "HAL/Specifications.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
 
@@ -126,7 +127,7 @@ void AVendorConverter::_SettingsExport(std::vector<char>& parameters)
 
 bool AVendorConverter::_SubchannelScannable(const ChannelKey& key)
 {
-    if (key.subchannel < SubchannelCount) return true;
+    if (key.subchannel < IID::MultiplexerSubchannels) return true;
     Plintho::Debug::Output(Text("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n"));
     return false;
 }

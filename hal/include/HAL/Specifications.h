@@ -15,6 +15,25 @@ inline constexpr Type Converter401 = 4;
 inline constexpr Type SerialInstrument = 5;
 inline constexpr Type TarveloSerial = 6;
 
+/// Sub-channels behind the multiplexer of an A/D channel of the model 201,
+/// 301 and 401 converters: 0 to 15.
+inline constexpr std::uint16_t MultiplexerSubchannels = 16;
+
+/// How many sub-channels, from 0, a device of the type scans on a channel
+/// (an input on another never has a reading); 0 for a type without a limit.
+constexpr std::uint16_t SubchannelsScanned(Type type)
+{
+    switch (type) {
+    case Simulator:
+    case Converter201:
+    case Converter301:
+    case Converter401:
+        return MultiplexerSubchannels;
+    default:
+        return 0;
+    }
+}
+
 /// Channel counts, in the order of the descriptor tables of a configuration block.
 struct CSpecifications {
     CSpecifications(std::uint32_t analogInputs = 0, std::uint32_t analogOutputs = 0, std::uint32_t digitalInputs = 0,

@@ -15,6 +15,7 @@
 #include "HAL/Implementation/Text.h"
 #include "HAL/Model201/AD201Dialog.h"
 #include "HAL/Model201/HardwareSettingsFile.h"
+#include "HAL/Specifications.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
 #include "xstl/exceptions.h"
@@ -22,6 +23,11 @@
 namespace Orvik::HAL::Implementation {
 
 namespace A = AD201;
+
+// The engine and the configuration editor know the converter's sub-channels
+// by its type.
+static_assert(A::SubchannelCount == IID::SubchannelsScanned(IID::Converter201) &&
+              A::SubchannelCount == IID::SubchannelsScanned(IID::Simulator));
 
 namespace {
 

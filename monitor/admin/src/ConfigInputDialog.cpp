@@ -136,6 +136,13 @@ std::optional<FieldFailure> CConfigInputDialog::FieldsCheck(const Fields& fields
     if (auto failure = PointWiringRead(_configuration, _configuration.inputs, _index, fields.id, fields.connection,
                                        fields.channel, fields.subChannel, 1, PromptInputId, PromptTaken, wiring))
         return failure;
+    // A converter scans only the sub-channels behind its multiplexer: an input
+    // on another would never have a reading.
+    const Config::Node::CHardware* hardware = HardwareFind(_configuration, wiring.connection);
+    const auto kind = static_cast<HAL::IID::Type>(hardware->kind);
+    if (const std::uint16_t scanned = HAL::IID::SubchannelsScanned(kind); scanned != 0 && wiring.subChannel >= scanned)
+        return FieldFailure{SubChannel, "The " + HardwareTypeName(kind) + " scans sub-channels 0 to " +
+                                            std::to_string(scanned - 1) + " only."};
     const std::optional<std::uint16_t> reference = Unsigned16Read(fields.reference);
     if (!reference) return FieldFailure{Reference, PromptUnsigned16};
     if (auto ring = _ReferencesCheck(wiring.id, *reference)) return ring;

@@ -117,6 +117,55 @@ TEST(ConfigInputDialog, RefusedFieldsGiveTheirPrompts)
     }
 }
 
+// The converters scan sub-channels 0 to 15 of a channel: an input on another
+// would never have a reading, so the dialog refuses it, naming the limit.
+// Devices without such a limit take any sub-channel.
+TEST(ConfigInputDialog, SubChannelsTheDeviceCannotScanAreRefused)
+{
+    struct Case {
+        std::uint16_t kind;
+        const char* subChannel;
+        std::string prompt;
+    };
+    const std::string model401 = "The A/D converter model 401 scans sub-channels 0 to 15 only.";
+    const Case cases[] = {
+        {4, "16", model401},
+        {4, "65535", model401},
+        {4, "15", "accepted"},
+        {3, "16", "The A/D converter model 301 scans sub-channels 0 to 15 only."},
+        {1, "16", "The A/D converter model 201 scans sub-channels 0 to 15 only."},
+        {0, "16", "The Simulator scans sub-channels 0 to 15 only."},
+        {2, "16", "accepted"},
+        {5, "16", "accepted"},
+        {6, "300", "accepted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.subChannel);
+        CManager configuration;
+        configuration.hardware.push_back(admintest::Device(c.kind, 7));
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.connection = "7";
+        fields.subChannel = c.subChannel;
+        const auto failure = dialog.FieldsCheck(fields);
+        EXPECT_EQ(Prompt(failure), c.prompt);
+        if (failure) {
+            EXPECT_EQ(failure->control, CConfigInputDialog::SubChannel);
+        }
+    }
+
+    // An input already on such a sub-channel is refused until it is moved.
+    CManager configuration;
+    configuration.hardware.push_back(admintest::Device(4, 7));
+    configuration.hardware.back().block.analogInputs[3] = {0, 16, 0.0, 0.0};
+    configuration.inputs.push_back(admintest::Input(3, 0, 7));
+    CConfigInputDialog edit(configuration, 3);
+    CConfigInputDialog::Fields fields = edit.FieldsGet();
+    EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), model401);
+    fields.subChannel = "0";
+    EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), "accepted");
+}
+
 TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)
 {
     // Inputs 3, 5 and 7 on the simulator; each case sets references, then

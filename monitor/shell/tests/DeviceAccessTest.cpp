@@ -12,6 +12,7 @@
 #include "ShellFixture.h"
 #include "device/Hybrid.h"
 #include "qvtest/CommaLocale.h"
+#include "qvtest/ConfigSamples.h"
 #include "qvtest/ThrownText.h"
 
 namespace {
@@ -171,6 +172,30 @@ TEST_F(DeviceAccessTest, TheAcquisitionEngineLoadsTheConfiguration)
     }
     EXPECT_EQ(CDeviceAccess::HybridDevice(), nullptr);
     EXPECT_TRUE(ui->Requests().empty());
+}
+
+// A device starts with an input on a sub-channel it cannot scan: the
+// device-status log names the input after the device's enabled line.
+TEST_F(DeviceAccessTest, AnInputTheDeviceCannotScanIsNamedOnTheStatusLog)
+{
+    EngineFactorySet({});
+    Orvik::Config::CManager document = Document("Simulated plant");
+    document.hardware[0].block.analogInputs[3] = {0, 2, 0.0, 0.0};
+    document.hardware[0].block.analogInputs[4] = {1, 16, 0.0, 0.0};
+    for (const std::uint16_t id : {3, 4}) {
+        document.inputs.push_back(ConfigSamples::Input(id, 0, 0));
+        document.inputs.back().connection = 26;
+    }
+    ConfigurationPathSet(DocumentWrite("plant.qvc", document));
+    CDeviceAccess access;
+    std::string text = CDeviceAccess::StatusLog()->Take();
+    std::erase(text, '\r');
+    const std::string line =
+        "Input 4: sub-channel 16 cannot be scanned; the device scans sub-channels 0 to 15, so the input has no "
+        "reading.\n";
+    EXPECT_EQ(text.find("\nDevice Engine enabled for device 0x1a\n"), 0u) << text;
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("Input 3"), std::string::npos) << text;
 }
 
 TEST(DeviceStatusLog, EveryLineBreakGetsACarriageReturn)

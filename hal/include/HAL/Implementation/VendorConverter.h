@@ -47,9 +47,6 @@ public:
     /// A rate or gain that may divide: positive and finite.
     static bool DivisorUsable(double value);
 
-    /// Sub-channels behind the external multiplexer of an A/D channel.
-    static constexpr std::uint16_t SubchannelCount = 16;
-
 protected:
     /// A failure of the vendor library inside a pass or a reconfiguration;
     /// its text goes to the debug output.
@@ -88,7 +85,8 @@ protected:
     void _RepairSay();
     /// The live settings block as it is stored (device lock held).
     virtual std::vector<char> _SettingsImageLocked() const = 0;
-    /// Whether the multiplexer can select the position's sub-channel; one it
+    /// Whether the multiplexer can select the position's sub-channel (the
+    /// engine names an input on another on the device-status log); one it
     /// cannot is said on the debug output.
     static bool _SubchannelScannable(const ChannelKey& key);
     /// A simulated pass waits before the device lock, woken by a stop, so the
