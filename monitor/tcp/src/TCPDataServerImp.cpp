@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "Plintho/Debug.h"
@@ -31,13 +32,16 @@ const char* DisconnectText(int reason)
         return "TCP: Error sending message to client.\n";
     case Reason::ReceiveError:
         return "TCP: Error receiving message from client.\n";
+    case Reason::TimedOut:
+        return "TCP: Client timed out.\n";
     default:
         return "TCP: Mysterious disconnection.\n";
     }
 }
 
-TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit)
-    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit)
+TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit,
+                                   std::chrono::milliseconds clientTimeout)
+    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _clientTimeout(clientTimeout)
 {
     try {
         if (port < 0) throw std::invalid_argument("Port");
@@ -51,7 +55,7 @@ TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t 
 void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
 {
     events.Clear();
-    if (_acceptResume && std::chrono::steady_clock::now() >= *_acceptResume) _acceptResume.reset();
+    if (_acceptResume && Clock::now() >= *_acceptResume) _acceptResume.reset();
     _listenerPolled = _listening && !_acceptResume;
     if (_listenerPolled) _serverIndex = events.Add(_server, State::Accept);
     for (Client& client : _clients) {
@@ -62,9 +66,13 @@ void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
 
 std::int32_t TCPDataServerImp::WaitMilliseconds() const
 {
-    if (!_acceptResume) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*_acceptResume - std::chrono::steady_clock::now());
-    return static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, AcceptPause.count()));
+    std::optional<Clock::time_point> first = _acceptResume;
+    for (const Client& client : _clients)
+        if (client.deadline && (!first || *client.deadline < *first)) first = client.deadline;
+    if (!first) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now());
+    return static_cast<std::int32_t>(
+        std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
@@ -74,6 +82,7 @@ void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
         if (states & (State::Read | State::Close)) Receive(client);
         if (!client.gone && (states & State::Write)) Flush(client);
     }
+    Expire();
     Sweep();
     if (_listenerPolled && (events.StatesGet(_serverIndex) & State::Accept)) Accept();
 }
@@ -82,6 +91,13 @@ void TCPDataServerImp::Sweep()
 {
     // A client that left gave back its descriptor: accepting may work again.
     if (_clients.remove_if([](const Client& client) { return client.gone; }) > 0) _acceptResume.reset();
+}
+
+void TCPDataServerImp::Expire()
+{
+    const Clock::time_point now = Clock::now();
+    for (Client& client : _clients)
+        if (!client.gone && client.deadline && *client.deadline <= now) Drop(client, Reason::TimedOut);
 }
 
 void TCPDataServerImp::Accept()
@@ -93,7 +109,7 @@ void TCPDataServerImp::Accept()
         } catch (const std::exception& e) {
             // Out of descriptors (or memory): the connection stays waiting.
             Plintho::Debug::Output(std::string("TCP: Accept failed: ") + e.what() + "\n");
-            _acceptResume = std::chrono::steady_clock::now() + AcceptPause;
+            _acceptResume = Clock::now() + AcceptPause;
             return;
         }
         if (!connection->OpenState()) return; // nothing more waits
@@ -112,6 +128,7 @@ void TCPDataServerImp::Accept()
         Client& client = _clients.emplace_back();
         client.number = ++_lastNumber;
         client.connection = connection;
+        client.deadline = Clock::now() + _clientTimeout; // until it says something
         Plintho::Debug::Output("Connection accepted from client " + std::to_string(client.number) + ".\n");
         if (Send(client, _facade.WelcomeEncode())) {
             Plintho::Debug::Output("Sent welcome message\n");
@@ -138,15 +155,26 @@ void TCPDataServerImp::Receive(Client& client)
         return;
     }
     client.decoder.Feed(buffer, received);
+    if (!client.heard) {
+        client.heard = true;
+        client.deadline.reset(); // no longer silent
+    }
     CMessage request;
     for (;;) {
         switch (client.decoder.Next(request)) {
         case CMessageDecoder::Result::NeedMore:
+            // A request begun has the time-out from its first byte on to
+            // come whole, however slowly its bytes trickle in.
+            if (!client.decoder.InsideMessage())
+                client.deadline.reset();
+            else if (!client.deadline)
+                client.deadline = Clock::now() + _clientTimeout;
             return;
         case CMessageDecoder::Result::Malformed:
             Drop(client, Reason::ReceiveError);
             return;
         case CMessageDecoder::Result::Message:
+            client.deadline.reset();
             Request(client, request.IdGet());
             if (client.gone) return;
             break;

@@ -369,6 +369,72 @@ TEST(TCPDataServer, ClientsBeyondTheLimitAreRefusedAtOnce)
     EXPECT_EQ(second.Message(), EmptyData);
 }
 
+// Slow clients cannot hold every place: one that stays inside a message, or
+// says nothing from its connect, longer than the time-out is closed, and a
+// client that waits for a place is served once they go. A client that keeps
+// up is served all along.
+TEST(TCPDataServer, SlowOrSilentClientsGoAfterTheTimeOutAndAWaitingClientIsServed)
+{
+    constexpr auto timeout = std::chrono::seconds(2);
+    constexpr int holders = 3;
+    // A request a slow client sends one byte at a time: longer than the
+    // whole test at that pace.
+    CMessage long_(0);
+    long_.Add(std::string(500, 'x'));
+    const std::string slowRequest = long_.Encode();
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "slow");
+        Plintho::Debug::Capture capture;
+        TCPDataServer server(0, 0.0, holders + 1, timeout);
+        Client keeper(server.PortGet());
+        ASSERT_EQ(keeper.Message(), EmptyWelcome);
+        keeper.Send(Request(0));
+        ASSERT_EQ(keeper.Message(), EmptyData);
+        std::vector<std::unique_ptr<Client>> slow;
+        for (int i = 0; i < holders; ++i) {
+            slow.push_back(std::make_unique<Client>(server.PortGet()));
+            ASSERT_EQ(slow.back()->Message(), EmptyWelcome);
+        }
+        {
+            Client refused(server.PortGet());
+            EXPECT_THROW(refused.Message(), std::runtime_error) << "every place is held";
+        }
+        const auto start = Clock::now();
+        std::size_t sent = 0;
+        std::optional<std::string> welcome;
+        while (!welcome && Clock::now() - start < timeout + Generous) {
+            if (!silent && sent < slowRequest.size()) {
+                for (auto& client : slow) {
+                    try {
+                        client->Send(slowRequest.substr(sent, 1));
+                    } catch (const std::exception&) {
+                        // Closed by the server meanwhile.
+                    }
+                }
+                ++sent;
+            }
+            keeper.Send(Request(0));
+            EXPECT_EQ(keeper.Message(), EmptyData) << "a client that keeps up is served";
+            Client waiting(server.PortGet());
+            try {
+                welcome = waiting.Message();
+                waiting.Send(Request(0));
+                EXPECT_EQ(waiting.Message(), EmptyData);
+            } catch (const std::runtime_error&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+        ASSERT_TRUE(welcome.has_value()) << "no place freed";
+        EXPECT_EQ(*welcome, EmptyWelcome);
+        EXPECT_GE(Clock::now() - start, timeout - std::chrono::milliseconds(100));
+        for (auto& client : slow)
+            EXPECT_TRUE(client->ClosedByServer());
+        EXPECT_TRUE(HasLine(capture, "TCP: Client timed out."));
+        keeper.Send(Request(1));
+        EXPECT_EQ(keeper.Message(), EmptyWelcome);
+    }
+}
+
 // Out of descriptors the listening socket stays ready while accept fails:
 // the server stops asking until a second passes or a client leaves, and
 // then takes the waiting clients. Nothing is checked while the descriptors
