@@ -6,12 +6,14 @@
 #include <string>
 
 #include "Plintho/Debug.h"
+#include "Plintho/Network/Descriptors.h"
 #include "Plintho/Network/State.h"
 #include "Tcp/TCPDataServer.h"
 
 namespace QuorvaneTCPDataServer {
 
 namespace State = Plintho::Network::State;
+namespace Descriptors = Plintho::Network::Descriptors;
 using Plintho::Network::AConnection;
 using Plintho::Network::Mode::NonBlocking;
 
@@ -43,13 +45,30 @@ TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t 
                                    std::chrono::milliseconds clientTimeout)
     : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _clientTimeout(clientTimeout)
 {
+    const std::uint64_t limit = Descriptors::LimitRaise();
     try {
         if (port < 0) throw std::invalid_argument("Port");
         _server.Open(static_cast<std::uint32_t>(port), Backlog);
         _listening = true;
     } catch (const std::exception& e) {
         Plintho::Debug::Output("TCP: Cannot listen on port " + std::to_string(port) + ": " + e.what() + "\n");
+        return;
     }
+    if (!_server.ReserveKeep()) Plintho::Debug::Output("TCP: No descriptor can be kept in reserve.\n");
+    ClientLimitFit(limit);
+}
+
+void TCPDataServerImp::ClientLimitFit(std::uint64_t limit)
+{
+    const std::uint64_t open = Descriptors::OpenCount();
+    const std::uint64_t free = limit > open ? limit - open : 0;
+    const std::uint64_t kept = std::max(DescriptorsKept, free / 2);
+    const std::uint64_t fit = free > kept ? free - kept : 0;
+    if (fit >= _clientLimit) return;
+    _clientLimit = static_cast<std::size_t>(fit);
+    Plintho::Debug::Output("TCP: At most " + std::to_string(fit) + " clients: " + std::to_string(free) +
+                           " descriptors are free and " + std::to_string(kept) +
+                           " stay for the rest of the program.\n");
 }
 
 void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
@@ -103,16 +122,31 @@ void TCPDataServerImp::Expire()
 void TCPDataServerImp::Accept()
 {
     for (;;) {
+        // The reserve given up before is taken again where it can be.
+        const bool reserved = _server.ReserveKeep();
         xstl::handle<Plintho::Network::TCP::CConnection> connection;
         try {
             connection = _server.Get();
         } catch (const std::exception& e) {
-            // Out of descriptors (or memory): the connection stays waiting.
+            // Out of descriptors (or memory) with none in reserve: the
+            // connection stays waiting.
             Plintho::Debug::Output(std::string("TCP: Accept failed: ") + e.what() + "\n");
             _acceptResume = Clock::now() + AcceptPause;
             return;
         }
         if (!connection->OpenState()) return; // nothing more waits
+        if (reserved && !_server.ReserveHeld()) {
+            // Accepted on the reserve: no descriptor is left. Closed at once,
+            // so that it does not wait; the reserve's descriptor comes back.
+            try {
+                connection->Close();
+            } catch (const std::exception&) {
+                // A connection the peer reset is closed all the same.
+            }
+            connection = {};
+            Plintho::Debug::Output("TCP: Connection refused: no descriptor is left.\n");
+            continue;
+        }
         if (_clients.size() >= _clientLimit) {
             try {
                 connection->Close();

@@ -38,15 +38,23 @@ public:
     /// Bytes a client may have waiting to be sent before it is dropped.
     static constexpr std::size_t QueueLimit = 1024 * 1024;
 
-    /// How long accepting rests after accept failed (out of descriptors),
-    /// unless a client leaves first.
+    /// How long accepting rests after accept failed (out of descriptors,
+    /// and no descriptor in reserve), unless a client leaves first.
     static constexpr std::chrono::milliseconds AcceptPause{1000};
+
+    /// Of the descriptors free when the server starts, the clients may take
+    /// only what leaves the rest of the program half of them, and at least
+    /// this many: to open files, start threads and show boxes.
+    static constexpr std::uint64_t DescriptorsKept = 32;
 
     /// Listens on `port` (backlog 5); a failure is a debug line and leaves
     /// the server without a listening socket. Connections beyond
-    /// `clientLimit` clients are closed as soon as they are accepted. A
-    /// client inside a request, or silent since it connected, for longer
-    /// than `clientTimeout` is closed.
+    /// `clientLimit` clients, or beyond what the descriptors allow (see
+    /// DescriptorsKept; the soft limit is raised to the hard one first), are
+    /// closed as soon as they are accepted, and so is one accepted on the
+    /// descriptor kept in reserve when none was left. A client inside a
+    /// request, or silent since it connected, for longer than
+    /// `clientTimeout` is closed.
     TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit, std::chrono::milliseconds clientTimeout);
 
     std::uint16_t PortGet() const { return _server.PortGet(); }
@@ -82,6 +90,9 @@ private:
     };
 
     void Accept();
+    // Clients beyond what the descriptors free now under `limit` allow are
+    // refused.
+    void ClientLimitFit(std::uint64_t limit);
     void Receive(Client& client);
     void Request(Client& client, std::int32_t id);
     // Queues and sends what the socket takes now; false when the client went.
