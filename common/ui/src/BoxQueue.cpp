@@ -85,8 +85,9 @@ void UnshownTell(const QString& source)
         count = found->second;
         unshown.erase(found);
     }
-    Tell(count == 1 ? QStringLiteral("\n%1: 1 box was not shown while its boxes were open.\n").arg(source)
-                    : QStringLiteral("\n%1: %2 boxes were not shown while its boxes were open.\n").arg(source).arg(count));
+    Tell(count == 1
+             ? QStringLiteral("\n%1: 1 box was not shown while its boxes were open.\n").arg(source)
+             : QStringLiteral("\n%1: %2 boxes were not shown while its boxes were open.\n").arg(source).arg(count));
 }
 
 // Shows the waiting boxes one after another (user-interface thread). The

@@ -48,6 +48,19 @@ protected:
         return QTest::qWaitFor([this] { return ui->PendingGet() == 0; }, 30000);
     }
 
+    // After the boxes before have closed: a box of "Hardware" asked for is
+    // shown, and nothing is told.
+    void ShownAgain(const QString& text)
+    {
+        told.clear();
+        ui->Clear();
+        ui->Answer(Button::Ok);
+        std::thread([text] { BoxPost("Hardware", BoxOf(text)); }).join();
+        EXPECT_TRUE(Shown());
+        EXPECT_EQ(ui->BoxTexts(), QStringList{text});
+        EXPECT_TRUE(told.isEmpty());
+    }
+
     std::vector<int> Depths() const
     {
         std::vector<int> depths;
@@ -94,13 +107,7 @@ TEST_F(BoxQueueTest, OneAfterAnotherAndRepeatsCountedWhileOpenOrWaiting)
                                  "\nHardware: \"Input 3 failed\" came 29 more times while its box was open.\n"}));
 
     // Once closed, the box is shown again when asked for.
-    told.clear();
-    ui->Clear();
-    ui->Answer(Button::Ok);
-    std::thread([] { BoxPost("Hardware", BoxOf("No address")); }).join();
-    EXPECT_TRUE(Shown());
-    EXPECT_EQ(ui->BoxTexts(), QStringList{"No address"});
-    EXPECT_TRUE(told.isEmpty());
+    ShownAgain("No address");
 }
 
 TEST_F(BoxQueueTest, ABoxWithAnAnswerIsNeverMergedAndGetsItsButton)
@@ -204,21 +211,16 @@ TEST_F(BoxQueueTest, BoxesOfOneSourceAreBoundedAndTheRestCounted)
     expected << "Alarm action not understood.";
     EXPECT_EQ(ui->BoxTexts(), expected);
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
-    EXPECT_EQ(told, (QStringList{QStringLiteral("\nHardware: \"Input %1 failed\" not shown: %2 of its boxes wait or are "
-                                                "open; more are counted.\n")
-                                     .arg(SourceBoxLimit)
-                                     .arg(SourceBoxLimit),
-                                 QStringLiteral("\nHardware: %1 boxes were not shown while its boxes were open.\n")
-                                     .arg(40 - SourceBoxLimit)}));
+    EXPECT_EQ(told,
+              (QStringList{QStringLiteral("\nHardware: \"Input %1 failed\" not shown: %2 of its boxes wait or are "
+                                          "open; more are counted.\n")
+                               .arg(SourceBoxLimit)
+                               .arg(SourceBoxLimit),
+                           QStringLiteral("\nHardware: %1 boxes were not shown while its boxes were open.\n")
+                               .arg(40 - SourceBoxLimit)}));
 
     // Once its boxes closed, the source's boxes are shown again.
-    told.clear();
-    ui->Clear();
-    ui->Answer(Button::Ok);
-    std::thread([] { BoxPost("Hardware", BoxOf("Input 99 failed")); }).join();
-    EXPECT_TRUE(Shown());
-    EXPECT_EQ(ui->BoxTexts(), QStringList{"Input 99 failed"});
-    EXPECT_TRUE(told.isEmpty());
+    ShownAgain("Input 99 failed");
 }
 
 } // namespace

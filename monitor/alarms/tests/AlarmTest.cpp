@@ -26,6 +26,19 @@ Alarm Make(std::int32_t type, double threshold, Unit::Type units, bool fireOnce 
     return alarm;
 }
 
+// A reading taken at 14:03:07 on 5 March 2024.
+AlarmReading TimedReading(double value, Unit::Type units, const std::string& alias)
+{
+    AlarmReading reading = Reading(value, units, alias);
+    reading.time.hour = 14;
+    reading.time.minute = 3;
+    reading.time.second = 7;
+    reading.time.day = 5;
+    reading.time.month = 3;
+    reading.time.year = 2024;
+    return reading;
+}
+
 struct CheckCase {
     const char* what;
     std::int32_t type;
@@ -150,13 +163,7 @@ TEST(Alarm, ArgumentCodes)
 {
     qvtest::CommaLocaleScope comma;
     Alarm alarm = Make(AlarmType::High, 100.0, Unit::Celsius);
-    AlarmReading reading = Reading(373.15, Unit::Kelvin, "Oven 1");
-    reading.time.hour = 14;
-    reading.time.minute = 3;
-    reading.time.second = 7;
-    reading.time.day = 5;
-    reading.time.month = 3;
-    reading.time.year = 2024;
+    const AlarmReading reading = TimedReading(373.15, Unit::Kelvin, "Oven 1");
     const double value = *alarm.ValueInThresholdUnit(reading);
     using Words = std::vector<std::string>;
     const struct {
@@ -234,14 +241,7 @@ TEST(Alarm, EachSubstitutedValueIsOneArgument)
     for (const auto& c : cases) {
         CRecordingActions actions;
         alarm.arguments = c.arguments;
-        AlarmReading reading = Reading(100.0, Unit::Celsius, c.alias);
-        reading.time.hour = 14;
-        reading.time.minute = 3;
-        reading.time.second = 7;
-        reading.time.day = 5;
-        reading.time.month = 3;
-        reading.time.year = 2024;
-        alarm.Fire({AlarmType::High, 1}, reading, actions);
+        alarm.Fire({AlarmType::High, 1}, TimedReading(100.0, Unit::Celsius, c.alias), actions);
         std::string expected = "start /bin/x [/bin/x]";
         for (const std::string& word : c.words)
             expected += " [" + word + "]";
