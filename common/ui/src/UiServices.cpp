@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -160,6 +161,13 @@ IUiServices& Services()
     std::lock_guard lock(servicesMutex);
     if (services) return *services;
     return qt;
+}
+
+bool ModalOpen()
+{
+    if (Services().ModalOpenGet()) return true;
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QApplication::activeModalWidget() != nullptr;
 }
 
 Button MessageBox(const QString& text, Buttons buttons, Icon icon, const QString& caption)

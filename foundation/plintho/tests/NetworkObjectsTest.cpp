@@ -3,12 +3,14 @@
 #include "Plintho/Network/CConnection.h"
 #include "Plintho/Network/CConnectionInfo.h"
 #include "Plintho/Network/CServer.h"
+#include "Plintho/Network/Descriptors.h"
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,11 +18,13 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "qvtest/DescriptorsTaken.h"
 #include "qvtest/ThrownText.h"
 
 #include "Plintho/Exceptions.h"
@@ -498,6 +502,61 @@ TEST_F(NetworkPair, DescriptorsAreCloseOnExecAndNotWaitEngineObjects)
     // They wait through poll(), never in the wait engine.
     EXPECT_THROW(Plintho::Sync::AWaitable::PollObject(client, 0), std::invalid_argument);
     EXPECT_TRUE(client.Poll(0)); // an open connection can send
+}
+
+// Out of descriptors a server that keeps one in reserve gives it up for the
+// waiting connection, which comes open. Once a descriptor is free the
+// reserve is kept again. Nothing is checked while the descriptors are taken
+// (a failing check needs some).
+TEST(NetworkObjects, OutOfDescriptorsTheReserveTakesTheWaitingConnection)
+{
+    TestServer server;
+    const std::uint16_t port = server.Listen();
+    EXPECT_FALSE(server.ReserveHeld());
+    ASSERT_TRUE(server.ReserveKeep());
+    ASSERT_TRUE(server.ReserveKeep()) << "kept already";
+    std::optional<CConnection> first;
+    std::optional<CConnection> second;
+    xstl::handle<CConnection> accepted;
+    bool open = false;
+    bool held = true;
+    bool keptAgain = true;
+    {
+        qvtest::CDescriptorsTaken taken;
+        taken.Release(2); // the clients' sockets
+        first.emplace("127.0.0.1", port);
+        second.emplace("127.0.0.1", port);
+        accepted = server.Get();
+        open = accepted->OpenState();
+        held = server.ReserveHeld();
+        keptAgain = server.ReserveKeep();
+    }
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(keptAgain) << "no descriptor was free for it";
+    EXPECT_TRUE(server.ReserveKeep());
+    EXPECT_TRUE(server.ReserveHeld());
+    EXPECT_TRUE(server.Get()->OpenState()) << "the second connection still waited";
+}
+
+TEST(NetworkDescriptors, TheLimitIsRaisedToTheHardOneAndOpenOnesCounted)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max > limit.rlim_cur + 1) {
+        rlimit lowered = limit;
+        lowered.rlim_cur = limit.rlim_max - 1;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    EXPECT_EQ(Plintho::Network::Descriptors::LimitRaise(), limit.rlim_max);
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, limit.rlim_max);
+
+    const std::uint64_t before = Plintho::Network::Descriptors::OpenCount();
+    EXPECT_EQ(before, OpenDescriptors() - 1) << "the list's own descriptor is not counted";
+    const int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(Plintho::Network::Descriptors::OpenCount(), before + 1);
+    ::close(file);
 }
 
 } // namespace

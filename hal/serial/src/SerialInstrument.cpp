@@ -174,8 +174,10 @@ void CSerialInstrument::_ConfigRecalculate(const Channels&)
     StatusUpdate("Signing on COM" + std::to_string(portNumber) + " at " + std::to_string(baud) + " baud " + "at " +
                  CTime(true).str() + "...");
     if (!_Port->PortOpen(*this, portNumber, baud, 'N', dataBits, stopBits, SerialEvent::Cts | SerialEvent::RxChar)) {
+        // Which port, which device file and why, as on the status line.
+        const std::string failure = _Port->FailureGet();
         _Port.reset();
-        Host::MessageShow({"Serial port error", "", Host::Buttons::Ok, Host::Icon::None, Host::Answer::Ok});
+        Host::MessageShow({"Serial port error\n" + failure, "", Host::Buttons::Ok, Host::Icon::None, Host::Answer::Ok});
         return;
     }
     Host::Post(Host::SimulationStateMessage{false, {}});

@@ -88,17 +88,20 @@ bool CSerialPort::PortOpen(AAnalogInput& owner, int portNumber, int baud, char p
     const std::string path = PathGet(portNumber);
     std::lock_guard lock(_PortMutex);
     _Close();
-    if (path.empty()) return false;
-    const auto refused = [&](const std::string& reason) {
-        owner.StatusUpdate("COM" + std::to_string(portNumber) + ": could not open " + path + ": " + reason + ".\r\n");
+    const std::string port = "COM" + std::to_string(portNumber);
+    const auto refused = [&](const std::string& failure) {
+        _Failure = failure;
+        owner.StatusUpdate(_Failure + "\r\n");
         return false;
     };
+    if (path.empty()) return refused(port + ": no such port.");
+    _Failure.clear();
     std::string error;
     const int fd = DeviceFileOpen(path, error);
-    if (fd < 0) return refused(error);
+    if (fd < 0) return refused(port + ": could not open " + path + ": " + error + ".");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return refused("in use");
+        return refused(port + ": could not open " + path + ": in use.");
     }
     _Fd = fd;
     if (_LineSet(baud, parity, dataBits, stopBits)) {
@@ -110,6 +113,12 @@ bool CSerialPort::PortOpen(AAnalogInput& owner, int portNumber, int baud, char p
     }
     ::tcflush(_Fd, TCIOFLUSH);
     return true;
+}
+
+std::string CSerialPort::FailureGet() const
+{
+    std::lock_guard lock(_PortMutex);
+    return _Failure;
 }
 
 bool CSerialPort::_LineSet(int baud, char parity, int dataBits, int stopBits)

@@ -3,6 +3,7 @@
 // and a second sign-on at a new baud rate.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "HAL/Serial/TarveloSerial.h"
+#include "Plintho/Exceptions.h"
 #include "SerialFixture.h"
 #include "qvtest/CommaLocale.h"
 #include "qvtest/TempPath.h"
@@ -187,14 +189,23 @@ TEST_F(SerialInstrumentTest, DestroyedWhileLinesArrive)
     }
 }
 
+// The box says which port, which device file and why, as the status line.
 TEST_F(SerialInstrumentTest, PortThatCannotBeHadShowsSerialPortError)
 {
+    const std::string regular = File("regular-com3", "S/N=1\r\n");
     host->ProfileTextSet("COM2", "/nonexistent/ttyQV", Host::Profile::Ports);
+    host->ProfileTextSet("COM3", regular, Host::Profile::Ports);
     struct Case {
         const char* name;
         std::int32_t comPort; // zero-based, as the profile holds it
+        std::string line;
     };
-    for (const Case& c : {Case{"busy", 0}, Case{"missing", 1}}) {
+    const Case cases[] = {
+        {"busy", 0, "COM1: could not open " + pty.SlavePath() + ": in use."},
+        {"missing", 1, "COM2: could not open /nonexistent/ttyQV: " + Plintho::SystemMessage(ENOENT) + "."},
+        {"regular file", 2, "COM3: could not open " + regular + ": not a character device."},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host->Clear();
         host->ProfileIntegerSet(Host::Profile::Settings, Host::Profile::ComPort, c.comPort);
@@ -204,7 +215,8 @@ TEST_F(SerialInstrumentTest, PortThatCannotBeHadShowsSerialPortError)
         ASSERT_TRUE(holder.PortOpen(other, 1, 9600, 'N', 8, 1, 0));
         Make().Configure(Block(Image(Settings(0))));
         ASSERT_TRUE(WaitUntil([&] { return BoxShown("Serial port error"); }));
-        EXPECT_EQ(status.Count("COM" + std::to_string(c.comPort + 1) + ": could not open "), 1u);
+        EXPECT_EQ(host->Boxes().at(0).text, "Serial port error\n" + c.line);
+        EXPECT_EQ(status.Count(c.line + "\r\n"), 1u);
         EXPECT_TRUE(Posted<Host::ConnectionMessage>().empty());
         device.reset();
         status.Clear();

@@ -187,7 +187,8 @@ TEST_F(SerialPortTest, PathThatIsNoCharacterDeviceCannotBeOpened)
         CSerialPort port;
         EXPECT_FALSE(port.PortOpen(owner, 2, 9600, 'N', 8, 1, RxChar));
         EXPECT_FALSE(port.MonitorStart());
-        EXPECT_EQ(status.Count("COM2: could not open " + c.path + ": " + c.reason + "."), 1u);
+        EXPECT_EQ(status.Count("COM2: could not open " + c.path + ": " + c.reason + ".\r\n"), 1u);
+        EXPECT_EQ(port.FailureGet(), "COM2: could not open " + c.path + ": " + c.reason + ".");
     }
     EXPECT_TRUE(host->Boxes().empty());
     owner.detach(Orvik::HAL::Device::Aspect::Status, &status);

@@ -115,7 +115,7 @@ void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions
     case AlarmAction::Command: {
         if (actionPath.empty()) return;
         std::vector<std::string> words{actionPath};
-        for (std::string& word : SplitCommandLine(SubstituteArguments(*value, reading)))
+        for (std::string& word : SubstituteArguments(*value, reading))
             words.push_back(std::move(word));
         const int error = actions.Start(actionPath, words);
         if (error == 0) {
@@ -136,43 +136,26 @@ void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions
     }
 }
 
-std::string Alarm::SubstituteArguments(double value, const AlarmReading& reading) const
+std::vector<std::string> Alarm::SubstituteArguments(double value, const AlarmReading& reading) const
 {
-    std::string text = arguments;
-    std::size_t at = 0;
-    while (at + 1 < text.size()) {
-        if (text[at] != '%') {
-            ++at;
-            continue;
-        }
-        std::string replacement;
-        switch (text[at + 1]) {
+    return SplitCommandLine(arguments, [&](char code) -> std::optional<std::vector<std::string>> {
+        switch (code) {
         case '%':
-            replacement = "%";
-            break;
+            return std::vector<std::string>{"%"};
         case 'a':
-            replacement = "\"" + reading.alias + "\"";
-            break;
+            return std::vector<std::string>{reading.alias};
         case 'r':
-            replacement = AlarmNumber(threshold) + " " + UnitName(thresholdUnit, true);
-            break;
+            return std::vector<std::string>{AlarmNumber(threshold), UnitName(thresholdUnit, true)};
         case 't':
-            replacement = AlarmTimeText(reading.time);
-            break;
+            return std::vector<std::string>{AlarmTimeText(reading.time)};
         case 'v':
-            replacement = AlarmNumber(value) + " " + UnitName(thresholdUnit, true);
-            break;
+            return std::vector<std::string>{AlarmNumber(value), UnitName(thresholdUnit, true)};
         case 'y':
-            replacement = AlarmTypeName(type);
-            break;
+            return std::vector<std::string>{AlarmTypeName(type)};
         default:
-            ++at;
-            continue;
+            return std::nullopt;
         }
-        text.replace(at, 2, replacement);
-        at += replacement.size();
-    }
-    return text;
+    });
 }
 
 } // namespace Orvik::Quorvane

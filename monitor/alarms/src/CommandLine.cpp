@@ -11,13 +11,30 @@ extern char** environ;
 
 namespace Orvik::Quorvane {
 
-std::vector<std::string> SplitCommandLine(const std::string& text)
+std::vector<std::string> SplitCommandLine(const std::string& text, const CodeValues& values)
 {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
     bool quoted = false;
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '%' && values && at + 1 < text.size()) {
+            if (const auto replaced = values(text[at + 1])) {
+                for (std::size_t i = 0; i < replaced->size(); ++i) {
+                    if (i > 0 && quoted) {
+                        word.push_back(' ');
+                    } else if (i > 0) {
+                        words.push_back(word);
+                        word.clear();
+                    }
+                    word += (*replaced)[i];
+                }
+                inWord = true;
+                ++at;
+                continue;
+            }
+        }
         if (c == '"') {
             quoted = !quoted;
             inWord = true;

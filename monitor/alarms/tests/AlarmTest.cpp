@@ -26,6 +26,19 @@ Alarm Make(std::int32_t type, double threshold, Unit::Type units, bool fireOnce 
     return alarm;
 }
 
+// A reading taken at 14:03:07 on 5 March 2024.
+AlarmReading TimedReading(double value, Unit::Type units, const std::string& alias)
+{
+    AlarmReading reading = Reading(value, units, alias);
+    reading.time.hour = 14;
+    reading.time.minute = 3;
+    reading.time.second = 7;
+    reading.time.day = 5;
+    reading.time.month = 3;
+    reading.time.year = 2024;
+    return reading;
+}
+
 struct CheckCase {
     const char* what;
     std::int32_t type;
@@ -150,26 +163,21 @@ TEST(Alarm, ArgumentCodes)
 {
     qvtest::CommaLocaleScope comma;
     Alarm alarm = Make(AlarmType::High, 100.0, Unit::Celsius);
-    AlarmReading reading = Reading(373.15, Unit::Kelvin, "Oven 1");
-    reading.time.hour = 14;
-    reading.time.minute = 3;
-    reading.time.second = 7;
-    reading.time.day = 5;
-    reading.time.month = 3;
-    reading.time.year = 2024;
+    const AlarmReading reading = TimedReading(373.15, Unit::Kelvin, "Oven 1");
     const double value = *alarm.ValueInThresholdUnit(reading);
+    using Words = std::vector<std::string>;
     const struct {
         const char* arguments;
-        const char* expected;
+        Words expected;
     } cases[] = {
-        {"%v %y", "100 Celsius Hi"},
-        {"%v%y", "100 CelsiusHi"},
-        {"%%", "%"},
-        {"%q 50%", "%q 50%"},
-        {"%%v", "%v"},
-        {"%a", "\"Oven 1\""},
-        {"%r", "100 Celsius"},
-        {"%t", "14:03:07 05 March, 2024"},
+        {"%v %y", {"100", "Celsius", "Hi"}},
+        {"%v%y", {"100", "CelsiusHi"}},
+        {"%%", {"%"}},
+        {"%q 50%", {"%q", "50%"}},
+        {"%%v", {"%v"}},
+        {"%a", {"Oven 1"}},
+        {"%r", {"100", "Celsius"}},
+        {"%t", {"14:03:07 05 March, 2024"}},
     };
     for (const auto& c : cases) {
         alarm.arguments = c.arguments;
@@ -177,14 +185,14 @@ TEST(Alarm, ArgumentCodes)
     }
     // An alias holding a code is not expanded again.
     alarm.arguments = "%a";
-    EXPECT_EQ(alarm.SubstituteArguments(value, Reading(1.0, Unit::Celsius, "50%y")), "\"50%y\"");
+    EXPECT_EQ(alarm.SubstituteArguments(value, Reading(1.0, Unit::Celsius, "50%y")), Words{"50%y"});
     alarm.type = AlarmType::Low;
     alarm.arguments = "%y";
-    EXPECT_EQ(alarm.SubstituteArguments(value, reading), "Low");
+    EXPECT_EQ(alarm.SubstituteArguments(value, reading), Words{"Low"});
 
     Alarm volts = Make(AlarmType::High, 1.0, Unit::Volts);
     volts.arguments = "%v";
-    EXPECT_EQ(volts.SubstituteArguments(1234567.0, Reading(1234567.0, Unit::Volts)), "1.23457e+06 Volts");
+    EXPECT_EQ(volts.SubstituteArguments(1234567.0, Reading(1234567.0, Unit::Volts)), (Words{"1.23457e+06", "Volts"}));
 }
 
 TEST(Alarm, SplitCommandLine)
@@ -203,6 +211,42 @@ TEST(Alarm, SplitCommandLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitCommandLine(c.text), c.words) << c.text;
+}
+
+// A value put in for a code is one argument whatever it holds: quotes and
+// blanks of an alias are its own, never the command line's; the quotes the
+// user writes keep their meaning around codes.
+TEST(Alarm, EachSubstitutedValueIsOneArgument)
+{
+    Alarm alarm = Make(AlarmType::High, 100.0, Unit::Celsius);
+    alarm.actionPath = "/bin/x";
+    const struct {
+        const char* arguments;
+        const char* alias;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"%a", "Oven\" \"--extra", {"Oven\" \"--extra"}},
+        {"%a -v", "a b", {"a b", "-v"}},
+        {"%a", "", {""}},
+        {"%a", "\"", {"\""}},
+        {"--name=%a", "x  y", {"--name=x  y"}},
+        {"%a%y", "a\"b", {"a\"bHi"}},
+        {"\"%a and %y\" z", "Oven 1", {"Oven 1 and Hi", "z"}},
+        {"%t", "Oven", {"14:03:07 05 March, 2024"}},
+        {"at=%t", "Oven", {"at=14:03:07 05 March, 2024"}},
+        {"%v", "Oven", {"100", "Celsius"}},
+        {"\"%v\"", "Oven", {"100 Celsius"}},
+        {"%%a %a", "a;b", {"%a", "a;b"}},
+    };
+    for (const auto& c : cases) {
+        CRecordingActions actions;
+        alarm.arguments = c.arguments;
+        alarm.Fire({AlarmType::High, 1}, TimedReading(100.0, Unit::Celsius, c.alias), actions);
+        std::string expected = "start /bin/x [/bin/x]";
+        for (const std::string& word : c.words)
+            expected += " [" + word + "]";
+        EXPECT_EQ(actions.log, std::vector<std::string>{expected}) << c.arguments << " with " << c.alias;
+    }
 }
 
 TEST(Alarm, ThePathIsTheFirstWordWhole)

@@ -1,6 +1,7 @@
 #include "Shell/Application.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cerrno>
 #include <unistd.h>
@@ -221,9 +222,12 @@ void CApplication::_TcpServerStart()
         Plintho::Debug::Output(std::string("TCP: no scan interval: ") + e.what() + "\n");
         interval = 0;
     }
+    const std::int32_t timeout = profile.IntegerGet(Profile::Settings, Profile::TcpClientTimeout,
+                                                    std::int32_t{TCPDataServer::ClientTimeoutDefault.count()});
     _tcpServer = std::make_unique<TCPDataServer>(
         port, interval,
-        profile.IntegerGet(Profile::Settings, Profile::TcpClientLimit, TCPDataServer::ClientLimitDefault));
+        profile.IntegerGet(Profile::Settings, Profile::TcpClientLimit, TCPDataServer::ClientLimitDefault),
+        std::chrono::seconds(timeout));
     if (_mainFrame) _mainFrame->TcpServerSet(_tcpServer.get());
 }
 

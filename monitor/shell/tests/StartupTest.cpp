@@ -23,6 +23,7 @@
 #include "Ui/CaptionFit.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/TcpClient.h"
+#include "xstl/exceptions.h"
 
 namespace {
 
@@ -316,6 +317,25 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
     }
     // The server went with the program: nothing listens on the port.
     EXPECT_ANY_THROW(Plintho::Network::TCP::CConnection("127.0.0.1", port));
+    // A client silent for longer than "TCP Client Timeout" is closed.
+    settings.IntegerSet("Settings", "TCP Client Timeout", 1);
+    {
+        CApplication application(QStringList(), Templates);
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_EQ(application.TcpServerGet()->PortGet(), port);
+        Plintho::Network::TCP::CConnection client("127.0.0.1", port);
+        client.TimeoutSet(20000);
+        QuorvaneTCPDataServer::CMessageDecoder decoder;
+        EXPECT_EQ(qvtest::NextMessage(client, decoder).IdGet(), QuorvaneTCPDataServer::CMessage::WelcomeId);
+        try {
+            qvtest::NextMessage(client, decoder);
+            ADD_FAILURE() << "a message came";
+        } catch (const xstl::timeout&) {
+            ADD_FAILURE() << "still open";
+        } catch (const std::runtime_error&) {
+            // closed by the server
+        }
+    }
     EXPECT_FALSE(bus->isServiceRegistered(busName).value());
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
 }

@@ -11,8 +11,9 @@
 using QuorvaneTCPDataServer::CMessage;
 using QuorvaneTCPDataServer::TCPDataServerImp;
 
-TCPDataServer::TCPDataServer(int port, double scanInterval, int clientLimit)
+TCPDataServer::TCPDataServer(int port, double scanInterval, int clientLimit, std::chrono::milliseconds clientTimeout)
     : _port(port), _clientLimit(clientLimit < 1 ? ClientLimitDefault : clientLimit),
+      _clientTimeout(clientTimeout.count() < 1 ? ClientTimeoutDefault : clientTimeout),
       _boundPort(_bound.get_future().share())
 {
     _welcome.Add(scanInterval);
@@ -82,7 +83,7 @@ void TCPDataServer::Run()
     std::uint64_t broadcast = 0;
     bool told = false;
     try {
-        TCPDataServerImp server(*this, _port, static_cast<std::size_t>(_clientLimit));
+        TCPDataServerImp server(*this, _port, static_cast<std::size_t>(_clientLimit), _clientTimeout);
         _bound.set_value(server.PortGet());
         told = true;
         Plintho::Debug::Output("TCP: Waiting for event.\n");

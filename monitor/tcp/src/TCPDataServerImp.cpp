@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "Plintho/Debug.h"
+#include "Plintho/Network/Descriptors.h"
 #include "Plintho/Network/State.h"
 #include "Tcp/TCPDataServer.h"
 
 namespace QuorvaneTCPDataServer {
 
 namespace State = Plintho::Network::State;
+namespace Descriptors = Plintho::Network::Descriptors;
 using Plintho::Network::AConnection;
 using Plintho::Network::Mode::NonBlocking;
 
@@ -31,27 +34,47 @@ const char* DisconnectText(int reason)
         return "TCP: Error sending message to client.\n";
     case Reason::ReceiveError:
         return "TCP: Error receiving message from client.\n";
+    case Reason::TimedOut:
+        return "TCP: Client timed out.\n";
     default:
         return "TCP: Mysterious disconnection.\n";
     }
 }
 
-TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit)
-    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit)
+TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit,
+                                   std::chrono::milliseconds clientTimeout)
+    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _clientTimeout(clientTimeout)
 {
+    const std::uint64_t limit = Descriptors::LimitRaise();
     try {
         if (port < 0) throw std::invalid_argument("Port");
         _server.Open(static_cast<std::uint32_t>(port), Backlog);
         _listening = true;
     } catch (const std::exception& e) {
         Plintho::Debug::Output("TCP: Cannot listen on port " + std::to_string(port) + ": " + e.what() + "\n");
+        return;
     }
+    if (!_server.ReserveKeep()) Plintho::Debug::Output("TCP: No descriptor can be kept in reserve.\n");
+    ClientLimitFit(limit);
+}
+
+void TCPDataServerImp::ClientLimitFit(std::uint64_t limit)
+{
+    const std::uint64_t open = Descriptors::OpenCount();
+    const std::uint64_t free = limit > open ? limit - open : 0;
+    const std::uint64_t kept = std::max(DescriptorsKept, free / 2);
+    const std::uint64_t fit = free > kept ? free - kept : 0;
+    if (fit >= _clientLimit) return;
+    _clientLimit = static_cast<std::size_t>(fit);
+    Plintho::Debug::Output("TCP: At most " + std::to_string(fit) + " clients: " + std::to_string(free) +
+                           " descriptors are free and " + std::to_string(kept) +
+                           " stay for the rest of the program.\n");
 }
 
 void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
 {
     events.Clear();
-    if (_acceptResume && std::chrono::steady_clock::now() >= *_acceptResume) _acceptResume.reset();
+    if (_acceptResume && Clock::now() >= *_acceptResume) _acceptResume.reset();
     _listenerPolled = _listening && !_acceptResume;
     if (_listenerPolled) _serverIndex = events.Add(_server, State::Accept);
     for (Client& client : _clients) {
@@ -62,9 +85,13 @@ void TCPDataServerImp::Prepare(Plintho::Network::CPollSet& events)
 
 std::int32_t TCPDataServerImp::WaitMilliseconds() const
 {
-    if (!_acceptResume) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*_acceptResume - std::chrono::steady_clock::now());
-    return static_cast<std::int32_t>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, AcceptPause.count()));
+    std::optional<Clock::time_point> first = _acceptResume;
+    for (const Client& client : _clients)
+        if (client.deadline && (!first || *client.deadline < *first)) first = client.deadline;
+    if (!first) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - Clock::now());
+    return static_cast<std::int32_t>(
+        std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
@@ -74,6 +101,7 @@ void TCPDataServerImp::Service(const Plintho::Network::CPollSet& events)
         if (states & (State::Read | State::Close)) Receive(client);
         if (!client.gone && (states & State::Write)) Flush(client);
     }
+    Expire();
     Sweep();
     if (_listenerPolled && (events.StatesGet(_serverIndex) & State::Accept)) Accept();
 }
@@ -84,19 +112,41 @@ void TCPDataServerImp::Sweep()
     if (_clients.remove_if([](const Client& client) { return client.gone; }) > 0) _acceptResume.reset();
 }
 
+void TCPDataServerImp::Expire()
+{
+    const Clock::time_point now = Clock::now();
+    for (Client& client : _clients)
+        if (!client.gone && client.deadline && *client.deadline <= now) Drop(client, Reason::TimedOut);
+}
+
 void TCPDataServerImp::Accept()
 {
     for (;;) {
+        // The reserve given up before is taken again where it can be.
+        const bool reserved = _server.ReserveKeep();
         xstl::handle<Plintho::Network::TCP::CConnection> connection;
         try {
             connection = _server.Get();
         } catch (const std::exception& e) {
-            // Out of descriptors (or memory): the connection stays waiting.
+            // Out of descriptors (or memory) with none in reserve: the
+            // connection stays waiting.
             Plintho::Debug::Output(std::string("TCP: Accept failed: ") + e.what() + "\n");
-            _acceptResume = std::chrono::steady_clock::now() + AcceptPause;
+            _acceptResume = Clock::now() + AcceptPause;
             return;
         }
         if (!connection->OpenState()) return; // nothing more waits
+        if (reserved && !_server.ReserveHeld()) {
+            // Accepted on the reserve: no descriptor is left. Closed at once,
+            // so that it does not wait; the reserve's descriptor comes back.
+            try {
+                connection->Close();
+            } catch (const std::exception&) {
+                // A connection the peer reset is closed all the same.
+            }
+            connection = {};
+            Plintho::Debug::Output("TCP: Connection refused: no descriptor is left.\n");
+            continue;
+        }
         if (_clients.size() >= _clientLimit) {
             try {
                 connection->Close();
@@ -112,6 +162,7 @@ void TCPDataServerImp::Accept()
         Client& client = _clients.emplace_back();
         client.number = ++_lastNumber;
         client.connection = connection;
+        client.deadline = Clock::now() + _clientTimeout; // until it says something
         Plintho::Debug::Output("Connection accepted from client " + std::to_string(client.number) + ".\n");
         if (Send(client, _facade.WelcomeEncode())) {
             Plintho::Debug::Output("Sent welcome message\n");
@@ -138,15 +189,26 @@ void TCPDataServerImp::Receive(Client& client)
         return;
     }
     client.decoder.Feed(buffer, received);
+    if (!client.heard) {
+        client.heard = true;
+        client.deadline.reset(); // no longer silent
+    }
     CMessage request;
     for (;;) {
         switch (client.decoder.Next(request)) {
         case CMessageDecoder::Result::NeedMore:
+            // A request begun has the time-out from its first byte on to
+            // come whole, however slowly its bytes trickle in.
+            if (!client.decoder.InsideMessage())
+                client.deadline.reset();
+            else if (!client.deadline)
+                client.deadline = Clock::now() + _clientTimeout;
             return;
         case CMessageDecoder::Result::Malformed:
             Drop(client, Reason::ReceiveError);
             return;
         case CMessageDecoder::Result::Message:
+            client.deadline.reset();
             Request(client, request.IdGet());
             if (client.gone) return;
             break;

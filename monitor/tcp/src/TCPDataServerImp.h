@@ -20,12 +20,14 @@ class TCPDataServer;
 namespace QuorvaneTCPDataServer {
 
 /// Why a client went: 0 closed between messages, 1 reset or closed inside
-/// one, 2 a send failed or its queue overflowed, 3 a malformed request.
+/// one, 2 a send failed or its queue overflowed, 3 a malformed request, 4 it
+/// stayed inside a request, or said nothing after it connected, too long.
 namespace Reason {
 inline constexpr int Closed = 0;
 inline constexpr int Abrupt = 1;
 inline constexpr int SendError = 2;
 inline constexpr int ReceiveError = 3;
+inline constexpr int TimedOut = 4;
 } // namespace Reason
 
 /// The debug line for a client that went for `reason`.
@@ -36,14 +38,24 @@ public:
     /// Bytes a client may have waiting to be sent before it is dropped.
     static constexpr std::size_t QueueLimit = 1024 * 1024;
 
-    /// How long accepting rests after accept failed (out of descriptors),
-    /// unless a client leaves first.
+    /// How long accepting rests after accept failed (out of descriptors,
+    /// and no descriptor in reserve), unless a client leaves first.
     static constexpr std::chrono::milliseconds AcceptPause{1000};
+
+    /// Of the descriptors free when the server starts, the clients may take
+    /// only what leaves the rest of the program half of them, and at least
+    /// this many: to open files, start threads and show boxes.
+    static constexpr std::uint64_t DescriptorsKept = 32;
 
     /// Listens on `port` (backlog 5); a failure is a debug line and leaves
     /// the server without a listening socket. Connections beyond
-    /// `clientLimit` clients are closed as soon as they are accepted.
-    TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit);
+    /// `clientLimit` clients, or beyond what the descriptors allow (see
+    /// DescriptorsKept; the soft limit is raised to the hard one first), are
+    /// closed as soon as they are accepted, and so is one accepted on the
+    /// descriptor kept in reserve when none was left. A client inside a
+    /// request, or silent since it connected, for longer than
+    /// `clientTimeout` is closed.
+    TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit, std::chrono::milliseconds clientTimeout);
 
     std::uint16_t PortGet() const { return _server.PortGet(); }
 
@@ -51,14 +63,17 @@ public:
     /// every client: read always, write only while bytes wait for it.
     void Prepare(Plintho::Network::CPollSet& events);
     /// How long the next wait may last: without limit, or until accepting
-    /// resumes.
+    /// resumes or the first client's time runs out.
     std::int32_t WaitMilliseconds() const;
-    /// Serves what the last wait reported: accepts, requests, sends.
+    /// Serves what the last wait reported: accepts, requests, sends; closes
+    /// the clients whose time ran out.
     void Service(const Plintho::Network::CPollSet& events);
     /// Queues `bytes` for every client.
     void Broadcast(const std::string& bytes);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Client {
         int number;
         xstl::handle<Plintho::Network::TCP::CConnection> connection;
@@ -67,9 +82,17 @@ private:
         std::size_t sent = 0;
         std::size_t index = 0; // in the last poll set
         bool gone = false;
+        bool heard = false; // it has sent something
+        // Set while the client is silent since it connected, or inside a
+        // request: when it is closed unless it spoke or the request came
+        // whole by then.
+        std::optional<Clock::time_point> deadline;
     };
 
     void Accept();
+    // Clients beyond what the descriptors free now under `limit` allow are
+    // refused.
+    void ClientLimitFit(std::uint64_t limit);
     void Receive(Client& client);
     void Request(Client& client, std::int32_t id);
     // Queues and sends what the socket takes now; false when the client went.
@@ -78,14 +101,17 @@ private:
     void Drop(Client& client, int reason);
     // Forgets the clients that went; accepting resumes when one did.
     void Sweep();
+    // Closes the clients whose deadline has passed.
+    void Expire();
 
     TCPDataServer& _facade;
     Plintho::Network::TCP::CServer _server;
     bool _listening = false;
     std::size_t _clientLimit;
+    std::chrono::milliseconds _clientTimeout;
     // While set, the listening socket is left out of the waits: it stays
     // ready while accept fails, and asking again at once would spin.
-    std::optional<std::chrono::steady_clock::time_point> _acceptResume;
+    std::optional<Clock::time_point> _acceptResume;
     bool _listenerPolled = false;
     std::size_t _serverIndex = 0;
     std::list<Client> _clients;

@@ -7,16 +7,13 @@
 #include <memory>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +26,8 @@
 #include "Plintho/Network/CConnection.h"
 #include "Tcp/CMessage.h"
 #include "Tcp/CMessageDecoder.h"
+#include "qvtest/ChildProcess.h"
+#include "qvtest/DescriptorsTaken.h"
 #include "xstl/exceptions.h"
 
 namespace {
@@ -127,60 +126,6 @@ public:
 private:
     CConnection _connection;
     CMessageDecoder _decoder{1 << 24};
-};
-
-// Lowers the soft limit of descriptors just above those open and takes every
-// one left, so the next socket or accept fails with EMFILE; Release hands
-// some back. Everything is given back when it goes. The process's tests run
-// one by one, so only the server under test meets the limit.
-class CDescriptorsTaken {
-public:
-    CDescriptorsTaken()
-    {
-        // The undefined-behaviour sanitizer needs two descriptors the first
-        // time it checks a type: it sees the server's exception and a
-        // connection that goes (as after a failed accept) before.
-        try {
-            throw Plintho::Network::Win32::network_error(EMFILE);
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()), "");
-        }
-        {
-            Plintho::Network::TCP::CConnection gone;
-            EXPECT_FALSE(gone.OpenState());
-        }
-        ::getrlimit(RLIMIT_NOFILE, &_saved);
-        int highest = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-            highest = std::max(highest, std::stoi(entry.path().filename().string()));
-        rlimit lowered = _saved;
-        lowered.rlim_cur = std::min<rlim_t>(_saved.rlim_cur, static_cast<rlim_t>(highest) + 16);
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-        for (;;) {
-            const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (descriptor < 0) break;
-            _taken.push_back(descriptor);
-        }
-    }
-    ~CDescriptorsTaken()
-    {
-        Release(_taken.size());
-        ::setrlimit(RLIMIT_NOFILE, &_saved);
-    }
-    CDescriptorsTaken(const CDescriptorsTaken&) = delete;
-    CDescriptorsTaken& operator=(const CDescriptorsTaken&) = delete;
-
-    void Release(std::size_t count)
-    {
-        for (; count > 0 && !_taken.empty(); --count) {
-            ::close(_taken.back());
-            _taken.pop_back();
-        }
-    }
-
-private:
-    rlimit _saved{};
-    std::vector<int> _taken;
 };
 
 std::size_t AcceptFailures(const Plintho::Debug::Capture& capture)
@@ -369,48 +314,158 @@ TEST(TCPDataServer, ClientsBeyondTheLimitAreRefusedAtOnce)
     EXPECT_EQ(second.Message(), EmptyData);
 }
 
-// Out of descriptors the listening socket stays ready while accept fails:
-// the server stops asking until a second passes or a client leaves, and
-// then takes the waiting clients. Nothing is checked while the descriptors
-// are taken (a failing check needs some).
-TEST(TCPDataServer, OutOfDescriptorsTheServerWaitsInsteadOfSpinning)
+// Slow clients cannot hold every place: one that stays inside a message, or
+// says nothing from its connect, longer than the time-out is closed, and a
+// client that waits for a place is served once they go. A client that keeps
+// up is served all along.
+TEST(TCPDataServer, SlowOrSilentClientsGoAfterTheTimeOutAndAWaitingClientIsServed)
+{
+    constexpr auto timeout = std::chrono::seconds(2);
+    constexpr int holders = 3;
+    // A request a slow client sends one byte at a time: longer than the
+    // whole test at that pace.
+    CMessage long_(0);
+    long_.Add(std::string(500, 'x'));
+    const std::string slowRequest = long_.Encode();
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "slow");
+        Plintho::Debug::Capture capture;
+        TCPDataServer server(0, 0.0, holders + 1, timeout);
+        Client keeper(server.PortGet());
+        ASSERT_EQ(keeper.Message(), EmptyWelcome);
+        keeper.Send(Request(0));
+        ASSERT_EQ(keeper.Message(), EmptyData);
+        std::vector<std::unique_ptr<Client>> slow;
+        for (int i = 0; i < holders; ++i) {
+            slow.push_back(std::make_unique<Client>(server.PortGet()));
+            ASSERT_EQ(slow.back()->Message(), EmptyWelcome);
+        }
+        {
+            Client refused(server.PortGet());
+            EXPECT_THROW(refused.Message(), std::runtime_error) << "every place is held";
+        }
+        const auto start = Clock::now();
+        std::size_t sent = 0;
+        std::optional<std::string> welcome;
+        while (!welcome && Clock::now() - start < timeout + Generous) {
+            if (!silent && sent < slowRequest.size()) {
+                for (auto& client : slow) {
+                    try {
+                        client->Send(slowRequest.substr(sent, 1));
+                    } catch (const std::exception&) {
+                        // Closed by the server meanwhile.
+                    }
+                }
+                ++sent;
+            }
+            keeper.Send(Request(0));
+            EXPECT_EQ(keeper.Message(), EmptyData) << "a client that keeps up is served";
+            Client waiting(server.PortGet());
+            try {
+                welcome = waiting.Message();
+                waiting.Send(Request(0));
+                EXPECT_EQ(waiting.Message(), EmptyData);
+            } catch (const std::runtime_error&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+        ASSERT_TRUE(welcome.has_value()) << "no place freed";
+        EXPECT_EQ(*welcome, EmptyWelcome);
+        EXPECT_GE(Clock::now() - start, timeout - std::chrono::milliseconds(100));
+        for (auto& client : slow)
+            EXPECT_TRUE(client->ClosedByServer());
+        EXPECT_TRUE(HasLine(capture, "TCP: Client timed out."));
+        keeper.Send(Request(1));
+        EXPECT_EQ(keeper.Message(), EmptyWelcome);
+    }
+}
+
+// Out of descriptors a client that comes is closed at once: the server gives
+// up the descriptor it keeps in reserve to accept and close it, so that the
+// client does not wait and the listening socket does not stay ready for
+// nothing. Clients served go on, and once descriptors are free new ones are
+// served. Nothing is checked while the descriptors are taken (a failing
+// check needs some).
+TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
 {
     Plintho::Debug::Capture capture;
     TCPDataServer server(0, 0.0);
     auto first = std::make_unique<Client>(server.PortGet());
     ASSERT_EQ(first->Message(), EmptyWelcome);
 
-    std::unique_ptr<Client> waiting;
-    bool failed = false;
-    std::size_t failures = 0;
+    bool closed[3] = {};
     {
-        CDescriptorsTaken taken;
-        taken.Release(1); // the client's socket
-        waiting = std::make_unique<Client>(server.PortGet());
-        failed = Eventually([&] { return AcceptFailures(capture) > 0; });
-        // A spinning server fails thousands of times in this while.
+        qvtest::CDescriptorsTaken taken;
+        taken.Release(1); // each client's socket in turn
+        for (bool& one : closed) {
+            Client refused(server.PortGet());
+            one = refused.ClosedByServer();
+        }
+        // A spinning server would fail or refuse thousands of times meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        failures = AcceptFailures(capture);
     }
-    ASSERT_TRUE(failed);
-    EXPECT_LE(failures, 5u);
-    EXPECT_EQ(waiting->Message(), EmptyWelcome) << "accepted once a descriptor is free";
+    EXPECT_TRUE(closed[0] && closed[1] && closed[2]);
+    const auto lines = capture.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "TCP: Connection refused: no descriptor is left."), 3);
+    EXPECT_EQ(AcceptFailures(capture), 0u);
 
-    std::string greeting;
-    {
-        CDescriptorsTaken taken;
-        taken.Release(1);
-        Client next(server.PortGet());
-        failures = AcceptFailures(capture);
-        failed = Eventually([&] { return AcceptFailures(capture) > failures; });
-        // The descriptor of a client that leaves serves the one waiting.
-        first.reset();
-        greeting = next.Message();
+    first->Send(Request(1));
+    EXPECT_EQ(first->Message(), EmptyWelcome);
+    Client next(server.PortGet());
+    EXPECT_EQ(next.Message(), EmptyWelcome);
+}
+
+// More clients than the descriptors allow never take the last of them: the
+// server's process can still open a file, start a thread and (with Qt) show
+// a box while they are held, at its own limit or one raised to the hard
+// limit. In a process of its own, so that the tests keep their limit.
+TEST(TCPDataServer, HeldClientsLeaveTheProgramTheDescriptorsItNeeds)
+{
+    const struct {
+        const char* soft;
+        const char* hard;
+        const char* limit; // once the server started
+    } cases[] = {{"64", "64", "64"}, {"40", "80", "80"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.soft) + " of " + c.hard);
+        qvtest::CChildProcess child({QV_TCP_CHILD, c.soft, c.hard}, true);
+        ASSERT_TRUE(child.Started());
+        const auto port = child.LineRead(Generous);
+        ASSERT_TRUE(port.has_value());
+        ASSERT_EQ(port->rfind("port ", 0), 0u) << *port;
+        EXPECT_EQ(child.LineRead(Generous), "limit " + std::string(c.limit));
+        std::vector<std::unique_ptr<Client>> held;
+        int refused = 0;
+        for (int i = 0; i < 150; ++i) {
+            auto client = std::make_unique<Client>(static_cast<std::uint16_t>(std::stoi(port->substr(5))));
+            try {
+                EXPECT_EQ(client->Message(), EmptyWelcome);
+                held.push_back(std::move(client));
+            } catch (const xstl::timeout&) {
+                ADD_FAILURE() << "left waiting after " << held.size() << " clients";
+                break;
+            } catch (const std::runtime_error&) {
+                ++refused; // closed at once
+            }
+        }
+        EXPECT_GT(held.size(), 0u);
+        EXPECT_GE(refused, 30);
+        ASSERT_TRUE(child.InputWrite("check\n"));
+        std::vector<std::string> checks = {"file ok", "thread ok", "done"};
+#ifdef QV_TCP_CHILD_QT
+        checks.insert(checks.begin() + 2, "box ok");
+#endif
+        for (const std::string& check : checks)
+            EXPECT_EQ(child.LineRead(Generous), check);
+        // The clients held are served all along.
+        for (auto& client : held) {
+            client->Send(Request(0));
+            EXPECT_EQ(client->Message(), EmptyData);
+        }
+        child.InputClose();
+        EXPECT_EQ(child.OutputRead(Generous), "");
+        EXPECT_EQ(child.Wait(), 0);
     }
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(greeting, EmptyWelcome);
-    waiting->Send(Request(1));
-    EXPECT_EQ(waiting->Message(), EmptyWelcome);
 }
 
 TEST(TCPDataServer, DestructionWithClientsConnectedAndAPortTakenTwice)

@@ -1,5 +1,6 @@
 // A program started by a test without a shell, its standard output read
-// through a pipe line by line; the test may kill it at any moment.
+// through a pipe line by line, its standard input (when asked for) written
+// through another; the test may kill it at any moment.
 #pragma once
 
 #include <fcntl.h>
@@ -22,15 +23,23 @@ namespace qvtest {
 
 class CChildProcess {
 public:
-    /// Starts `arguments[0]` (searched on the PATH when it has no slash).
+    /// Starts `arguments[0]` (searched on the PATH when it has no slash),
+    /// with a pipe as its standard input when `input` (see InputWrite).
     /// Started() tells whether that worked.
-    explicit CChildProcess(std::vector<std::string> arguments)
+    explicit CChildProcess(std::vector<std::string> arguments, bool input = false)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
+        int in[2] = {-1, -1};
+        if (input && ::pipe2(in, O_CLOEXEC) != 0) {
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        if (input) ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         std::vector<char*> argv;
         for (std::string& word : arguments)
             argv.push_back(word.data());
@@ -39,6 +48,10 @@ public:
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         _output = pipe[0];
+        if (input) {
+            ::close(in[0]);
+            _input = in[1];
+        }
     }
     ~CChildProcess()
     {
@@ -47,6 +60,7 @@ public:
             Wait();
         }
         if (_output >= 0) ::close(_output);
+        InputClose();
     }
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
@@ -86,6 +100,33 @@ public:
         return all + std::exchange(_pending, std::string());
     }
 
+    /// Writes `text` to the program's standard input; false when it cannot
+    /// take it (no input pipe, or the program has gone).
+    bool InputWrite(const std::string& text)
+    {
+        // A program that has gone is an error here, never SIGPIPE.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction previous {};
+        ::sigaction(SIGPIPE, &ignore, &previous);
+        std::size_t done = 0;
+        while (_input >= 0 && done < text.size()) {
+            const ssize_t count = ::write(_input, text.data() + done, text.size() - done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            done += static_cast<std::size_t>(count);
+        }
+        ::sigaction(SIGPIPE, &previous, nullptr);
+        return _input >= 0 && done == text.size();
+    }
+
+    /// Ends the program's standard input.
+    void InputClose()
+    {
+        if (_input >= 0) ::close(_input);
+        _input = -1;
+    }
+
     void Kill()
     {
         if (_pid > 0) ::kill(_pid, SIGKILL);
@@ -106,6 +147,7 @@ public:
 private:
     pid_t _pid = -1;
     int _output = -1;
+    int _input = -1;
     std::string _pending;
 };
 

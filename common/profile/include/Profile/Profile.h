@@ -42,6 +42,9 @@ inline constexpr char ThermistorPrecision[] = "Thermistor Precision";
 inline constexpr char OffsetValues[] = "Offset Values";
 inline constexpr char TcpPort[] = "TCP Port"; ///< the data server's port; absent, 0 or out of range: no server
 inline constexpr char TcpClientLimit[] = "TCP Client Limit"; ///< clients the data server serves at once; below 1: 64
+/// Seconds a data server's client may stay inside a request, or silent after
+/// it connected, before it is closed; below 1: 30.
+inline constexpr char TcpClientTimeout[] = "TCP Client Timeout";
 inline constexpr char DefUnits[] = "DefUnits";
 inline constexpr char IpAddress401[] = "401IPAddress";
 inline constexpr char YDecimal[] = "y-decimal";

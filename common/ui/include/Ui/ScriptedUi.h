@@ -51,6 +51,8 @@ public:
     QString FileSave(const FileRequest& request, QWidget* parent) override;
     std::optional<QString> FolderChoose(const QString& title, const QString& folder, QWidget* parent) override;
     int DialogRun(QDialog& dialog) override;
+    /// A box of AnswerAfter is open.
+    bool ModalOpenGet() const override { return _boxesOpen > 0; }
 
     const std::vector<Request>& Requests() const { return _requests; }
     /// The texts of the boxes shown so far.

@@ -60,6 +60,9 @@ public:
                                                 QWidget* parent = nullptr) = 0;
     /// Runs a dialog modally; its result (QDialog::Accepted or Rejected).
     virtual int DialogRun(QDialog& dialog) = 0;
+    /// Whether these services hold a box or dialog open that Qt does not
+    /// know as a modal window (a scripted user's); ModalOpen sees Qt's own.
+    virtual bool ModalOpenGet() const { return false; }
 };
 
 /// The Qt implementation.
@@ -75,6 +78,10 @@ public:
 /// Registers the services; null restores the Qt implementation.
 void ServicesSet(std::shared_ptr<IUiServices> services);
 IUiServices& Services();
+
+/// Whether a modal box or dialog of the program is open now (user-interface
+/// thread): a modal window Qt knows, or one the registered services hold.
+bool ModalOpen();
 
 /// The caption a box gets: its own, else the program's name.
 QString CaptionGet(const Box& box);

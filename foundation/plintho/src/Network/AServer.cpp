@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include "Plintho/Exceptions.h"
@@ -41,6 +42,21 @@ void AServer::Open(std::int32_t backlog)
     OpenStateSet(true);
 }
 
+bool AServer::ReserveKeep()
+{
+    Win32::CConnectionInfo* record = ConnectionInfoGet();
+    if (!record) return false;
+    if (record->ReserveGet() != Win32::CConnectionInfo::NoSocket) return true;
+    record->ReserveSet(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    return record->ReserveGet() != Win32::CConnectionInfo::NoSocket;
+}
+
+bool AServer::ReserveHeld() const
+{
+    const Win32::CConnectionInfo* record = ConnectionInfoGet();
+    return record && record->ReserveGet() != Win32::CConnectionInfo::NoSocket;
+}
+
 void AServer::Get(AConnection& connection)
 {
     Win32::CConnectionInfo* record = ConnectionInfoGet();
@@ -61,6 +77,11 @@ void AServer::Get(AConnection& connection)
         if (socket >= 0) break;
         const int error = errno;
         if (error == EINTR) continue;
+        // Out of descriptors: the reserve's is given up for this connection.
+        if ((error == EMFILE || error == ENFILE) && record->ReserveGet() != Win32::CConnectionInfo::NoSocket) {
+            record->ReserveClose();
+            continue;
+        }
         // The waiting connection may have gone again (ECONNABORTED): the
         // next one is awaited as if none had been there.
         if (error != EAGAIN && error != EWOULDBLOCK && error != ECONNABORTED) throw Win32::network_error(error);

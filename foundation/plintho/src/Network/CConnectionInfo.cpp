@@ -9,6 +9,14 @@ namespace Plintho::Network::Win32 {
 CConnectionInfo::~CConnectionInfo()
 {
     SocketClose();
+    ReserveClose();
+}
+
+void CConnectionInfo::ReserveClose()
+{
+    if (_reserve == NoSocket) return;
+    ::close(_reserve);
+    _reserve = NoSocket;
 }
 
 int CConnectionInfo::SocketClose()

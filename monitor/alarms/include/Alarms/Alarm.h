@@ -82,9 +82,12 @@ struct Alarm {
     bool Check(const AlarmReading& reading) const;
     /// Checks the reading and runs the action.
     void Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions);
-    /// The arguments with their %-codes replaced; `value` is in the
-    /// threshold unit.
-    std::string SubstituteArguments(double value, const AlarmReading& reading) const;
+    /// The words of the arguments (SplitCommandLine) with their %-codes
+    /// replaced: %% a percent sign, %a the alias, %r the threshold and its
+    /// unit's name, %t the time, %v the value (in the threshold unit) and the
+    /// unit's name, %y the alarm's type. Each value is one argument whatever
+    /// characters it holds; the quotes of the arguments keep their meaning.
+    std::vector<std::string> SubstituteArguments(double value, const AlarmReading& reading) const;
 
     bool operator==(const Alarm&) const = default;
 };

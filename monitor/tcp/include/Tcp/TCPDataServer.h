@@ -5,6 +5,7 @@
 // the facade's operations only change the messages under the lock and wake it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -30,11 +31,17 @@ public:
 
     /// Clients served at once unless the owner says otherwise.
     static constexpr int ClientLimitDefault = 64;
+    /// How long a client may stay inside a request, or say nothing after it
+    /// connected, unless the owner says otherwise.
+    static constexpr std::chrono::seconds ClientTimeoutDefault{30};
 
     /// Starts the worker, which listens on `port` (0: one the system picks)
     /// with `scanInterval` seconds in the welcome message and serves at most
-    /// `clientLimit` clients at once (below 1: the default).
-    TCPDataServer(int port, double scanInterval, int clientLimit = ClientLimitDefault);
+    /// `clientLimit` clients at once (below 1: the default). A client that
+    /// stays inside a request, or says nothing after it connected, longer
+    /// than `clientTimeout` (below 1 ms: the default) is closed.
+    TCPDataServer(int port, double scanInterval, int clientLimit = ClientLimitDefault,
+                  std::chrono::milliseconds clientTimeout = ClientTimeoutDefault);
     /// Stops the worker (closing every connection) and returns once it ended.
     ~TCPDataServer();
     TCPDataServer(const TCPDataServer&) = delete;
@@ -70,6 +77,7 @@ private:
 
     int _port;
     int _clientLimit;
+    std::chrono::milliseconds _clientTimeout;
     // The command event: the worker waits on it with the sockets; Wake from any thread.
     Plintho::Network::CPollSet _events;
     std::promise<std::uint16_t> _bound;

@@ -15,6 +15,15 @@ public:
     AServer(AServer& other) = default;
     AServer& operator=(AServer& other) = default;
 
+    /// Keeps a descriptor in reserve from now on, unless one is kept: when
+    /// accepting finds no descriptor left (EMFILE, ENFILE), Get gives the
+    /// reserve up for the waiting connection, so that it need not wait and
+    /// the listener does not stay ready for nothing. False when no
+    /// descriptor can be had for it.
+    bool ReserveKeep();
+    /// Whether a descriptor is kept in reserve (Get may have given it up).
+    bool ReserveHeld() const;
+
 protected:
     AServer(Mode::Type mode, const std::string& alias);
 
@@ -25,6 +34,8 @@ protected:
     /// socket yet; fills the address its record holds with the peer's and
     /// marks it open. Blocking mode waits for the accept state first; in
     /// non-blocking mode a connection that is not there leaves it unopened.
+    /// Out of descriptors the reserve, when one is kept, is given up for
+    /// the connection (ReserveHeld is false afterwards).
     void Get(AConnection& connection);
 
     /// The record of another network object.

@@ -22,7 +22,7 @@ public:
     static constexpr int NoSocket = -1;
 
     CConnectionInfo() = default;
-    /// Closes the socket if one is still held.
+    /// Closes the socket and the reserve if they are still held.
     ~CConnectionInfo() override;
     CConnectionInfo(const CConnectionInfo&) = delete;
     CConnectionInfo& operator=(const CConnectionInfo&) = delete;
@@ -58,6 +58,13 @@ public:
     int ConnectErrorGet() const { return _connectError; }
     void ConnectErrorSet(int error) { _connectError = error; }
 
+    /// A descriptor a listener keeps in reserve (NoSocket: none); closed
+    /// with the record.
+    int ReserveGet() const { return _reserve; }
+    void ReserveSet(int descriptor) { _reserve = descriptor; }
+    /// Closes the reserve, so that its descriptor is free again.
+    void ReserveClose();
+
 private:
     int _socket = NoSocket;
     int _type = 0;
@@ -67,6 +74,7 @@ private:
     State::Type _selected = 0;
     bool _connecting = false;
     int _connectError = 0;
+    int _reserve = NoSocket;
 };
 
 } // namespace Plintho::Network::Win32

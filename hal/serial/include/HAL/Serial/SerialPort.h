@@ -51,6 +51,9 @@ public:
     /// be waiting for that lock.
     bool PortOpen(AAnalogInput& owner, int portNumber, int baud, char parity, int dataBits, int stopBits,
                   std::uint32_t eventMask);
+    /// Why the last PortOpen returned false, as the status line says it
+    /// ("COM1: could not open PATH: REASON."); empty after one that worked.
+    std::string FailureGet() const;
     /// Starts the monitor thread at the highest priority the system allows
     /// and returns once it has cleared the port and waits for bytes; false
     /// when no port is open or no thread can be made.
@@ -86,10 +89,11 @@ private:
     int _ShutdownFd = -1;
     /// Set by the monitor once it has cleared the port and waits.
     std::promise<void> _Waiting;
-    /// Guards every call on _Fd and _Fd itself; never held while a byte is
-    /// handed to the owner.
+    /// Guards every call on _Fd, _Fd itself and _Failure; never held while a
+    /// byte is handed to the owner.
     mutable std::mutex _PortMutex;
     int _Fd = -1;
+    std::string _Failure;
     // Set by PortOpen before a monitor starts; read by the monitor.
     AAnalogInput* _Owner = nullptr;
     int _PortNumber = 0;

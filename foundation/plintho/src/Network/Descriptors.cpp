@@ -1,0 +1,52 @@
+#include "Plintho/Network/Descriptors.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+
+namespace Plintho::Network::Descriptors {
+
+namespace {
+
+/// Descriptors looked at one by one when the process's list cannot be read.
+constexpr std::uint64_t ScanLimit = 1 << 16;
+
+std::uint64_t SoftLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return limit.rlim_cur;
+}
+
+} // namespace
+
+std::uint64_t LimitRaise()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    return SoftLimit();
+}
+
+std::uint64_t OpenCount()
+{
+    // The list holds the descriptor that reads it too.
+    std::error_code error;
+    std::uint64_t count = 0;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error))
+        ++count;
+    if (!error && count > 0) return count - 1;
+    count = 0;
+    for (std::uint64_t fd = 0; fd < std::min(SoftLimit(), ScanLimit); ++fd)
+        count += ::fcntl(static_cast<int>(fd), F_GETFD) != -1;
+    return count;
+}
+
+} // namespace Plintho::Network::Descriptors
