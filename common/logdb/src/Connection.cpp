@@ -20,7 +20,7 @@ namespace Orvik::Quorvane::Database {
 
 namespace {
 
-constexpr int BusyTimeoutMilliseconds = 5000;
+constexpr int BusyTimeoutMilliseconds = static_cast<int>(CConnection::BusyTime.count());
 
 std::string EngineText(sqlite3* database, int result)
 {
@@ -245,7 +245,8 @@ CConnection::~CConnection()
     Close();
 }
 
-CConnection::CConnection(CConnection&& other) noexcept : _database(other._database), _access(other._access)
+CConnection::CConnection(CConnection&& other) noexcept
+    : _database(other._database), _access(other._access), _readerWait(other._readerWait)
 {
     other._database = nullptr;
 }
@@ -256,6 +257,7 @@ CConnection& CConnection::operator=(CConnection&& other) noexcept
         Close();
         _database = other._database;
         _access = other._access;
+        _readerWait = other._readerWait;
         other._database = nullptr;
     }
     return *this;
@@ -411,9 +413,11 @@ bool CConnection::FileFinish() noexcept
     int copied = -1;
     int result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
     // A reader whose snapshot is older than the last commit keeps pages back
-    // until it lets go: waited for, the busy time at most.
-    if (result != SQLITE_OK || frames != copied)
+    // until it lets go: waited for, the reader wait at most.
+    if (result != SQLITE_OK || frames != copied) {
+        sqlite3_busy_timeout(_database, static_cast<int>(std::max<std::int64_t>(_readerWait.count(), 0)));
         result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied);
+    }
     const bool copiedAll = (result == SQLITE_OK || result == SQLITE_BUSY) && frames == copied;
     // Leaving the write-ahead journal needs the file to itself: while another
     // connection has it open the file stays in that mode, whole all the same

@@ -29,6 +29,28 @@ constexpr auto FlushRetry = std::chrono::milliseconds(20);
 std::mutex aliasSourceLock; // guards aliasSource
 CQuorvaneDb::InputAliasSource aliasSource;
 
+// The program's end, while it is under way. Innermost.
+std::mutex endLock; // guards endDeadline, unfinished
+std::optional<std::chrono::steady_clock::time_point> endDeadline;
+std::vector<std::string> unfinished;
+
+// How long finishing a log may wait for other programs' readers now.
+std::chrono::milliseconds ReaderWaitNow()
+{
+    std::lock_guard lock(endLock);
+    if (!endDeadline) return CConnection::BusyTime;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*endDeadline - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), CConnection::BusyTime);
+}
+
+// Runs `f` when the scope ends: declared before a lock, after the lock is let go.
+template <class F> struct AtScopeEnd {
+    F f;
+    ~AtScopeEnd() { f(); }
+};
+template <class F> AtScopeEnd(F) -> AtScopeEnd<F>;
+
 LogTime ToLogTime(const Plintho::System::Time::CTime& time)
 {
     return {time.year, time.month, time.day, time.hour, time.minute, time.second};
@@ -171,18 +193,29 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
         CommitTimer::Remove(*this);
         throw;
     }
+    if (!_valid) return;
+    // Rows that another program's reading kept beside the file when the log
+    // last closed go into it now; while that program still reads, the timer
+    // copies them once it lets go. Nobody waits for it here.
+    std::lock_guard lock(_lock);
+    _database.ReaderWaitSet(std::chrono::milliseconds(0));
+    if (!_database.FileFinish()) {
+        _uncheckpointed = true;
+        CommitTimer::Wake();
+    }
 }
 
 CQuorvaneDb::~CQuorvaneDb()
 {
     CommitTimer::Remove(*this);
+    const AtScopeEnd tell{[this] { _Tell(); }};
+    std::lock_guard lock(_lock);
     try {
-        std::lock_guard lock(_lock);
         _CommitNow();
     } catch (...) {
     }
     _writer.reset();
-    _database.Close();
+    _Close();
 }
 
 void CQuorvaneDb::_RequireOpen() const
@@ -205,6 +238,7 @@ void CQuorvaneDb::Open(const std::string& path)
         _journalChosen = false;
         _writeAhead = false;
         _uncheckpointed = false;
+        _valid = false;
     }
     CommitTimer::Add(*this);
 }
@@ -212,6 +246,7 @@ void CQuorvaneDb::Open(const std::string& path)
 void CQuorvaneDb::Close()
 {
     CommitTimer::Remove(*this);
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     std::string failure;
@@ -221,8 +256,22 @@ void CQuorvaneDb::Close()
         failure = e.what();
     }
     _writer.reset();
-    _database.Close();
+    _Close();
     if (!failure.empty()) throw database_error(failure);
+}
+
+void CQuorvaneDb::_Close() noexcept
+{
+    if (_valid && _database.IsOpen()) {
+        // What a failed commit left open is lost, and was told.
+        _database.Rollback();
+        _ReaderWaitChoose();
+        if (!_database.FileFinish()) _UnfinishedNote(false);
+        // Waited for above: the close only tries again.
+        _database.ReaderWaitSet(std::chrono::milliseconds(0));
+    }
+    _database.Close();
+    _valid = false;
 }
 
 bool CQuorvaneDb::IsOpen() const
@@ -310,6 +359,7 @@ bool CQuorvaneDb::Validate()
             _reading = summary->lastReading;
         }
         _committedReading = _reading;
+        _valid = true;
         return true;
     } catch (const logdb_error& e) {
         throw database_error(e.what());
@@ -361,6 +411,7 @@ std::string CQuorvaneDb::AliasGet(std::uint16_t id)
 
 void CQuorvaneDb::AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values)
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     _AddTimedEntry(time, values);
@@ -523,6 +574,7 @@ std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
 {
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
+    const AtScopeEnd tell{[this] { _Tell(); }};
     // The timer never waits for the writer or the user-interface thread (a
     // stop may wait seconds for another program): it comes back shortly.
     std::unique_lock lock(_lock, std::try_to_lock);
@@ -545,12 +597,14 @@ std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
 
 bool CQuorvaneDb::Finish()
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     _CommitNow();
     _journalChosen = false;
     _writeAhead = false;
     _lastCheckpoint = std::chrono::steady_clock::now();
+    _ReaderWaitChoose();
     if (_database.FileFinish()) {
         _uncheckpointed = false;
         return true;
@@ -558,11 +612,80 @@ bool CQuorvaneDb::Finish()
     // The timer goes on copying pages into the file until the reader lets go.
     _uncheckpointed = true;
     CommitTimer::Wake();
+    _UnfinishedNote(true);
     return false;
+}
+
+void CQuorvaneDb::_Note(std::string text)
+{
+    std::lock_guard lock(_noticeLock);
+    _untold.push_back(std::move(text));
+}
+
+void CQuorvaneDb::_Tell() noexcept
+{
+    std::vector<std::string> notices;
+    {
+        std::lock_guard lock(_noticeLock);
+        notices.swap(_untold);
+    }
+    for (const std::string& notice : notices) {
+        try {
+            if (CDeviceStatusDialog* status = CDeviceAccess::StatusLog()) status->Log("\n" + notice + "\n");
+        } catch (const std::exception& e) {
+            Plintho::Debug::Output(std::string("\nNot told: ") + notice + ": " + e.what() + "\n");
+        }
+    }
+}
+
+void CQuorvaneDb::_ReaderWaitChoose()
+{
+    _database.ReaderWaitSet(ReaderWaitNow());
+}
+
+void CQuorvaneDb::_UnfinishedNote(bool open)
+{
+    const std::string name = _database.NameGet();
+    {
+        std::lock_guard lock(endLock);
+        if (endDeadline && std::find(unfinished.begin(), unfinished.end(), name) == unfinished.end())
+            unfinished.push_back(name);
+    }
+    _Note(UnfinishedText(name, open));
+}
+
+std::string CQuorvaneDb::UnfinishedText(const std::string& path, bool open)
+{
+    const std::string start = "The log file " + path + " could not be finished: another program is reading it. ";
+    if (open) return start + "Its latest rows stay in " + path + "-wal beside it until that program lets go of it.";
+    return start + "Its latest rows are in " + path + "-wal beside it, and the monitor puts them into the file " +
+           "the next time it opens the log: until then keep " + path + "-wal beside it; a copy of " + path +
+           " alone lacks those rows.";
+}
+
+CQuorvaneDb::CProgramEnd::CProgramEnd(std::chrono::milliseconds readerWait)
+{
+    std::lock_guard lock(endLock);
+    endDeadline = std::chrono::steady_clock::now() + readerWait;
+    unfinished.clear();
+}
+
+CQuorvaneDb::CProgramEnd::~CProgramEnd()
+{
+    std::lock_guard lock(endLock);
+    endDeadline.reset();
+    unfinished.clear();
+}
+
+std::vector<std::string> CQuorvaneDb::CProgramEnd::UnfinishedGet() const
+{
+    std::lock_guard lock(endLock);
+    return unfinished;
 }
 
 void CQuorvaneDb::AddDirectEntry(const CTime& time, std::uint16_t id, double value)
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     if (_info.mode != 1) throw database_error("Bad experiment mode in AddDirectEntry()");
@@ -586,6 +709,7 @@ void CQuorvaneDb::AddDirectEntry(const CTime& time, std::uint16_t id, double val
 
 void CQuorvaneDb::NextEntryTimeReset()
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _CommitNow();
     _nextEntryTime.Acquire();
@@ -605,6 +729,7 @@ std::int32_t CQuorvaneDb::LastCommittedReadingGet() const
 
 void CQuorvaneDb::Commit()
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     _CommitNow();
@@ -614,6 +739,7 @@ void CQuorvaneDb::Export(const ExportOptions& options)
 {
     std::string source;
     {
+        const AtScopeEnd tell{[this] { _Tell(); }};
         std::lock_guard lock(_lock);
         _RequireOpen();
         // The export reads what is committed: the rows written so far go in.

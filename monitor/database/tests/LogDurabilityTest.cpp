@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -200,6 +201,50 @@ TEST(LogDurability, WhileALogRunsTheFileAloneHoldsItsRowsWithinSeconds)
     writing = false;
     writer.join();
     EXPECT_GT(checked, 0);
+}
+
+TEST(LogDurability, TheProgramsEndWaitsForReadersAboutTwoSecondsInAllAndTheNextOpenFinishesTheLogs)
+{
+    qvtest::CTempFolder folder("qvend");
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<CQuorvaneDb>> logs;
+    std::vector<CConnection> readers(3);
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        paths.push_back((folder / ("log" + std::to_string(i) + ".qvd")).string());
+        LogCreate(paths[i], {3});
+        logs.push_back(std::make_unique<CQuorvaneDb>(paths[i], true));
+        // Another program reads from a snapshot it keeps while three more
+        // rows come.
+        for (int row = 0; row < 6; ++row) {
+            logs[i]->AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
+            logs[i]->Commit();
+            if (row == 2) {
+                readers[i].Open(paths[i], CConnection::Access::ReadOnly);
+                readers[i].Begin();
+                ASSERT_EQ(Readings(readers[i]).size(), 3u);
+            }
+        }
+    }
+    {
+        const CQuorvaneDb::CProgramEnd end(2s);
+        const auto begin = std::chrono::steady_clock::now();
+        for (const auto& log : logs)
+            EXPECT_FALSE(log->Finish());
+        logs.clear();
+        // 2 s for the readers, and a second for the rest on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << "the end waits about 2 s in all";
+        EXPECT_EQ(end.UnfinishedGet(), paths);
+    }
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        readers[i].Rollback();
+        readers[i].Close();
+        ASSERT_TRUE(std::filesystem::exists(paths[i] + "-wal"));
+        EXPECT_LT(qvtest::CopiedRows(paths[i], folder / "copy.qvd"), 6) << "the file alone lacks the later rows";
+        const CQuorvaneDb reopened(paths[i], true);
+        EXPECT_EQ(qvtest::CopiedRows(paths[i], folder / "copy.qvd"), 6);
+        EXPECT_FALSE(std::filesystem::exists(paths[i] + "-wal"));
+    }
 }
 
 // What another program does with the file while the log is finished.

@@ -3,7 +3,13 @@
 // its file copied alone, as a file manager copies it, the moment the log
 // stops: the copy opens in SQLite with every row, also when another program
 // holds the file at that moment, and also when the program's close stops it.
+// A log another program keeps unfinished as the program ends is named before
+// it ends.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
 
 #include <QAction>
 #include <QDialog>
@@ -29,6 +35,7 @@ namespace {
 using namespace Orvik::Quorvane;
 using namespace Orvik::Quorvane::Database;
 using Orvik::Ui::Button;
+using namespace std::chrono_literals;
 
 class LogManagerDemo : public testing::Test {
 protected:
@@ -147,6 +154,52 @@ TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
     EXPECT_FALSE(log->IsActive());
     EXPECT_EQ(Copied("run2.qvd"), log->DatabaseGet().LastReadingGet() + 1);
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+TEST_F(LogManagerDemo, AProgramClosedWhileAnotherProgramReadsALogNamesItAndTheNextOpenFinishesIt)
+{
+    CLogView* list = LogManagerWithALog("held.qvd");
+    ASSERT_NE(list, nullptr);
+    const std::string path = demo.PathOf("held.qvd").toStdString();
+    RunAWhile(*list, 0);
+    // Another program reads from a snapshot it keeps while more rows come.
+    CConnection other;
+    other.Open(path, CConnection::Access::ReadOnly);
+    other.Begin();
+    std::int64_t seen = 0;
+    {
+        CStatement count = other.Prepare("SELECT count(*) FROM DataTable;");
+        ASSERT_TRUE(count.Step());
+        seen = count.Integer(0);
+    }
+    {
+        const ExperimentHandle log = list->RowLogGet(0);
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return log->DatabaseGet().LastCommittedReadingGet() >= seen; }));
+    }
+
+    // File > Exit, deactivating the log.
+    demo.ui->Answer(Button::Yes).Answer(Button::Ok);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(demo.MainFrameGet().close());
+    // 2 s for the reader, and two for the rest of the close on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 4s) << "the end waits about 2 s for the reader";
+    // Before the program ended, a box named the file and the journal beside it.
+    ASSERT_EQ(demo.ui->BoxTexts().size(), 2);
+    const QString box = demo.ui->BoxTexts().back();
+    EXPECT_TRUE(box.contains(QString::fromStdString("The log file " + path + " could not be finished")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(path + "-wal beside it"))) << box.toStdString();
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+
+    // Once the reader is gone the rows are still beside the file; the
+    // monitor's next open of the log puts them into it.
+    other.Rollback();
+    other.Close();
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+    const CQuorvaneDb reopened(path, true);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(Copied("held.qvd"), reopened.LastReadingGet() + 1);
+    EXPECT_GT(reopened.LastReadingGet() + 1, seen);
 }
 
 } // namespace
