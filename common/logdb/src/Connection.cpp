@@ -22,10 +22,21 @@ namespace {
 
 constexpr int BusyTimeoutMilliseconds = static_cast<int>(CConnection::BusyTime.count());
 
+// What the system said when a file operation failed ("File too large", "No
+// space left on device"): the engine's own text alone names no cause.
+std::string SystemCause(sqlite3* database, int result)
+{
+    const int primary = result & 0xFF;
+    if (!database || (primary != SQLITE_IOERR && primary != SQLITE_FULL && primary != SQLITE_CANTOPEN)) return {};
+    const int code = sqlite3_system_errno(database);
+    return code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string();
+}
+
 std::string EngineText(sqlite3* database, int result)
 {
-    if (database && sqlite3_errcode(database) == result) return sqlite3_errmsg(database);
-    return sqlite3_errstr(result);
+    if (database && sqlite3_errcode(database) == result)
+        return sqlite3_errmsg(database) + SystemCause(database, result);
+    return sqlite3_errstr(result) + SystemCause(database, result);
 }
 
 [[noreturn]] void Fail(sqlite3* database, int result)
@@ -428,6 +439,14 @@ bool CConnection::FileFinish() noexcept
     return copiedAll || mode == "delete";
 }
 
+bool CConnection::FileGone() noexcept
+{
+    int moved = 0;
+    if (!_database || sqlite3_file_control(_database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;
+    return moved != 0;
+}
+
 std::string CConnection::NameGet() const
 {
     const char* name = _database ? sqlite3_db_filename(_database, "main") : nullptr;
@@ -439,7 +458,7 @@ void CConnection::Execute(const std::string& sql)
     char* message = nullptr;
     const int result = sqlite3_exec(_database, sql.c_str(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
-        const std::string text = message ? message : sqlite3_errstr(result);
+        const std::string text = (message ? message : sqlite3_errstr(result)) + SystemCause(_database, result);
         sqlite3_free(message);
         throw logdb_error(text);
     }

@@ -340,8 +340,9 @@ void CExperiment::_LogTimedReading(const CTime& time, const std::map<std::uint16
 {
     try {
         _database.AddTimedEntry(time, values);
-    } catch (...) {
-        Plintho::Debug::Output("\nCaught an unexpected exception in CExperiment::LogTimedReading.");
+    } catch (const database_error&) {
+        // The reading is lost and logging goes on: the database has told the
+        // user, once until it writes again.
     }
 }
 

@@ -239,6 +239,11 @@ void CQuorvaneDb::Open(const std::string& path)
         _writeAhead = false;
         _uncheckpointed = false;
         _valid = false;
+        _lossReading = -1;
+    }
+    {
+        std::lock_guard lock(_noticeLock);
+        _loss.clear();
     }
     CommitTimer::Add(*this);
 }
@@ -479,6 +484,8 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
         row.RowInsert();
     } catch (const std::exception& e) {
         _statistics.Clear();
+        // Noted first: the commit below of the rows before it is no writing again.
+        _LossNote(e.what());
         if (!_database.InTransaction() && _committedReading < reading - 1) {
             // The engine rolled the open transaction back with the row.
             Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(reading) +
@@ -553,9 +560,15 @@ void CQuorvaneDb::_CommitNow()
         if (!_database.InTransaction())
             Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(_reading) +
                                    " were lost: " + e.what() + "\n");
+        _LossNote(e.what());
         throw database_error(e.what());
     }
     _committedReading = _reading;
+    // Committed into a file nobody finds any more is lost all the same.
+    if (_database.FileGone())
+        _LossNote("the file was moved or removed");
+    else
+        _WrittenNote();
     if (!_writeAhead) return;
     const bool known = std::exchange(_uncheckpointed, true);
     if (now - _lastCheckpoint >= CheckpointSpacing)
@@ -616,26 +629,57 @@ bool CQuorvaneDb::Finish()
     return false;
 }
 
-void CQuorvaneDb::_Note(std::string text)
+std::string CQuorvaneDb::LossGet() const
+{
+    // Not the wrapper's lock: a writer may hold that the busy time long.
+    std::lock_guard lock(_noticeLock);
+    return _loss;
+}
+
+void CQuorvaneDb::_Note(std::string text, bool box)
 {
     std::lock_guard lock(_noticeLock);
-    _untold.push_back(std::move(text));
+    _untold.push_back({std::move(text), box});
 }
 
 void CQuorvaneDb::_Tell() noexcept
 {
-    std::vector<std::string> notices;
+    std::vector<Notice> notices;
     {
         std::lock_guard lock(_noticeLock);
         notices.swap(_untold);
     }
-    for (const std::string& notice : notices) {
+    for (const Notice& notice : notices) {
         try {
-            if (CDeviceStatusDialog* status = CDeviceAccess::StatusLog()) status->Log("\n" + notice + "\n");
+            if (CDeviceStatusDialog* status = CDeviceAccess::StatusLog()) status->Log("\n" + notice.text + "\n");
+            if (notice.box) UserNoticeGet()->MessageLater(notice.text);
         } catch (const std::exception& e) {
-            Plintho::Debug::Output(std::string("\nNot told: ") + notice + ": " + e.what() + "\n");
+            Plintho::Debug::Output(std::string("\nNot told: ") + notice.text + ": " + e.what() + "\n");
         }
     }
+}
+
+void CQuorvaneDb::_LossNote(const std::string& why)
+{
+    _lossReading = _reading;
+    const std::string name = _database.NameGet();
+    std::lock_guard lock(_noticeLock);
+    if (!_loss.empty()) return;
+    _loss = why.empty() ? std::string("unknown failure") : why;
+    _untold.push_back({"Readings of the log " + name + " are being lost: " + _loss +
+                           ". The log goes on trying with every reading; the device-status log tells when it "
+                           "writes again.",
+                       true});
+}
+
+void CQuorvaneDb::_WrittenNote()
+{
+    // Only a row written after the last loss shows that rows reach the file again.
+    const std::string name = _database.NameGet();
+    std::lock_guard lock(_noticeLock);
+    if (_loss.empty() || _committedReading <= _lossReading) return;
+    _loss.clear();
+    _untold.push_back({"The log " + name + " writes readings again.", false});
 }
 
 void CQuorvaneDb::_ReaderWaitChoose()
@@ -651,7 +695,7 @@ void CQuorvaneDb::_UnfinishedNote(bool open)
         if (endDeadline && std::find(unfinished.begin(), unfinished.end(), name) == unfinished.end())
             unfinished.push_back(name);
     }
-    _Note(UnfinishedText(name, open));
+    _Note(UnfinishedText(name, open), false);
 }
 
 std::string CQuorvaneDb::UnfinishedText(const std::string& path, bool open)

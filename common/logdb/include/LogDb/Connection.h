@@ -124,6 +124,9 @@ public:
     /// How long finishing the file (FileFinish, Close) waits for another
     /// program's reader; the busy time until set.
     void ReaderWaitSet(std::chrono::milliseconds wait) noexcept { _readerWait = wait; }
+    /// Whether the file is no longer at its path (removed, or its folder
+    /// removed or renamed): what is written then reaches no file anyone finds.
+    bool FileGone() noexcept;
     bool IsOpen() const { return _database != nullptr; }
     /// The file's full path as the engine reports it.
     std::string NameGet() const;

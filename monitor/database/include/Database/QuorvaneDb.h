@@ -9,9 +9,11 @@
 // the committed pages reach the file itself every 2 s; finishing the log puts
 // all of them there and leaves that mode, so the file alone is the whole log.
 //
-// What the user must know is told on the device-status log, from whatever
-// thread wrote, once the wrapper's lock is let go: a file another program's
-// reading kept from being finished.
+// What the user must know is told on the device-status log (and the first
+// loss of readings in a box too), from whatever thread wrote, once the
+// wrapper's lock is let go: readings being lost (a row or a commit failed,
+// the file was moved or removed), writing again after that, and a file
+// another program's reading kept from being finished.
 #pragma once
 
 #include <chrono>
@@ -110,6 +112,8 @@ public:
     /// program ends: until its deadline); they reach the file once it lets
     /// go. Writing again takes up the write-ahead journal again.
     bool Finish();
+    /// Why readings of this log are being lost; empty while it writes.
+    std::string LossGet() const;
 
     /// While one lives the program is ending: finishing or closing a log
     /// waits for other programs' readers only until `readerWait` after its
@@ -153,10 +157,19 @@ private:
         double value = 0.0;
     };
 
+    struct Notice {
+        std::string text;
+        bool box = false; // in a box too, not only on the device-status log
+    };
+
     void _RequireOpen() const;
     /// Tells what the wrapper noted for the user; never under its lock.
     void _Tell() noexcept;
-    void _Note(std::string text);
+    void _Note(std::string text, bool box);
+    /// A row or a commit failed: readings are being lost, told once until
+    /// rows reach the file again.
+    void _LossNote(const std::string& why);
+    void _WrittenNote();
     /// Finishing the file waits for readers as long as the program may.
     void _ReaderWaitChoose();
     void _UnfinishedNote(bool open);
@@ -195,8 +208,10 @@ private:
     bool _writeAhead = false;     // and has it
     bool _uncheckpointed = false; // committed pages may be only in the journal
     bool _valid = false;          // validated as a log: ours to finish
-    std::mutex _noticeLock;       // guards _untold; innermost
-    std::vector<std::string> _untold; // noted under the lock, told after it
+    std::int32_t _lossReading = -1; // the reading number at the last loss
+    mutable std::mutex _noticeLock; // guards _loss and _untold; innermost
+    std::string _loss;              // why readings are being lost; empty while the log writes
+    std::vector<Notice> _untold;    // noted under the lock, told after it
     /// The stand-ins the description names, as far as this wrapper knows.
     std::vector<std::string> _standIns;
     /// The stand-in use last looked at (0: never); rows ask again only when it moved.

@@ -45,6 +45,11 @@ std::string LogPeriodText(const Plintho::System::Time::CTime& start, const Plint
     return LogTimeCut(start) + " - " + LogTimeCut(stop);
 }
 
+std::string LogLossText(const Plintho::System::Time::CTime& start, const std::string& why)
+{
+    return LogTimeCut(start) + " - < ...losing readings: " + why + " >";
+}
+
 std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRelativeTime& interval)
 {
     if (mode == 1) return "Direct Mode";

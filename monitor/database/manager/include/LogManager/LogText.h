@@ -22,6 +22,8 @@ std::string LogTimeText(const Plintho::System::Time::CTime& start, const Plintho
                         bool running, const LogSchedule& schedule);
 /// "start - stop", both cut.
 std::string LogPeriodText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop);
+/// The start and end column of a running log that is losing readings, and why.
+std::string LogLossText(const Plintho::System::Time::CTime& start, const std::string& why);
 
 /// The interval column: "Direct Mode" (mode 1), "Remote Control Mode" (2), or
 /// the interval in its largest unit ("1.66667 minutes").

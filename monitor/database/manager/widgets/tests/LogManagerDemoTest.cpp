@@ -4,7 +4,7 @@
 // stops: the copy opens in SQLite with every row, also when another program
 // holds the file at that moment, and also when the program's close stops it.
 // A log another program keeps unfinished as the program ends is named before
-// it ends.
+// it ends; a log that cannot write says so, once, and again when it writes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,7 +26,9 @@
 #include "LogManager/LogView.h"
 #include "Shell/Dialogs.h"
 #include "Workspace/WorkspaceDoc.h"
+#include "Shell/StatusLogView.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/FileSizeLimit.h"
 #include "qvtest/LogCopy.h"
 #include "qvtest/MonitorRun.h"
 
@@ -112,6 +114,14 @@ protected:
     {
         return qvtest::CopiedRows(demo.PathOf(QString::fromStdString(name)).toStdString(),
                                   demo.PathOf(QStringLiteral("copy.qvd")).toStdString());
+    }
+
+    /// Everything the device-status log shows so far.
+    QString StatusText()
+    {
+        CStatusLogView& view = *demo.MainFrameGet().StatusEditGet();
+        view.Update();
+        return view.toPlainText();
     }
 
     qvtest::CMonitorDemo demo;
@@ -200,6 +210,48 @@ TEST_F(LogManagerDemo, AProgramClosedWhileAnotherProgramReadsALogNamesItAndTheNe
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     EXPECT_EQ(Copied("held.qvd"), reopened.LastReadingGet() + 1);
     EXPECT_GT(reopened.LastReadingGet() + 1, seen);
+}
+
+TEST_F(LogManagerDemo, ALogThatCannotWriteSaysSoOnceAndAgainWhenItWrites)
+{
+    CLogView* list = LogManagerWithALog("full.qvd");
+    ASSERT_NE(list, nullptr);
+    const ExperimentHandle log = list->RowLogGet(0);
+    const QString path = demo.PathOf("full.qvd");
+    RunAWhile(*list, 0);
+    CQuorvaneDb& database = log->DatabaseGet();
+    const QString lost = QStringLiteral("Readings of the log ") + path + QStringLiteral(" are being lost: ");
+    const QString again = QStringLiteral("The log ") + path + QStringLiteral(" writes readings again.");
+    const auto rowText = [&] { return list->item(0, CLogView::TimeColumn)->text(); };
+    demo.ui->Answer(Button::Ok); // the box of the first loss
+    std::int32_t written = 0;
+    {
+        // No file of the program grows past a few kilobytes.
+        const qvtest::CFileSizeLimit limit(4096);
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return demo.ui->BoxTexts().size() == 1; }));
+        const QString box = demo.ui->BoxTexts().front();
+        EXPECT_TRUE(box.startsWith(lost)) << box.toStdString();
+        EXPECT_TRUE(StatusText().contains(box)) << StatusText().toStdString();
+        EXPECT_TRUE(qvtest::EventsUntil([&] { return rowText().contains(" - < ...losing readings: "); }))
+            << rowText().toStdString();
+        // Further readings are lost without a word more.
+        const std::int32_t reading = database.LastReadingGet();
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return database.LastReadingGet() >= reading + 2; }));
+        written = database.LastReadingGet();
+        EXPECT_EQ(demo.ui->BoxTexts().size(), 1);
+        EXPECT_EQ(StatusText().count(lost), 1);
+        EXPECT_FALSE(StatusText().contains(again));
+    }
+    // Room again: said once rows reach the file, and the row shows the log
+    // running as before.
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(again); })) << StatusText().toStdString();
+    EXPECT_GT(database.LastCommittedReadingGet(), written);
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return rowText().endsWith(" - < ...active... >"); }))
+        << rowText().toStdString();
+    Click(*list, 0);
+    ASSERT_FALSE(log->IsActive());
+    EXPECT_EQ(demo.ui->BoxTexts().size(), 1);
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
 } // namespace
