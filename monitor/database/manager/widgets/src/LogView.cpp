@@ -184,7 +184,6 @@ void CLogView::RowAdd(ExperimentHandle experiment)
                                                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, column, cell);
     }
-    _StateShow(row);
 
     CQuorvaneDb& database = experiment->DatabaseGet();
     const bool unchanged = _document->AliasesUnchanged(experiment);
@@ -198,6 +197,7 @@ void CLogView::RowAdd(ExperimentHandle experiment)
     database.InfoGet(info);
     item(row, IntervalColumn)->setText(QString::fromStdString(LogIntervalText(experiment->ModeGet(), info.interval)));
     item(row, FileColumn)->setText(QString::fromStdString(database.NameGet()));
+    _StateShow(row);
     for (int column : {DescriptionColumn, TimeColumn, IntervalColumn})
         Ui::ColumnWiden(*this, column, item(row, column)->text());
     Ui::ColumnWiden(*this, FileColumn, item(row, FileColumn)->text());
@@ -277,6 +277,9 @@ void CLogView::_StateShow(int row)
     const bool running = experiment->IsActive();
     state->setCheckState(running ? Qt::Checked : Qt::Unchecked);
     state->setIcon(StateIcon(running));
+    // Where the user finds the file: how to copy it whole.
+    if (QTableWidgetItem* file = item(row, FileColumn))
+        file->setToolTip(QString::fromStdString(LogCopyHint(file->text().toStdString(), running)));
 }
 
 void CLogView::_CountAdd(int delta)

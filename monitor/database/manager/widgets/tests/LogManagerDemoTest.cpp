@@ -3,8 +3,9 @@
 // its file copied alone, as a file manager copies it, the moment the log
 // stops: the copy opens in SQLite with every row, also when another program
 // holds the file at that moment, and also when the program's close stops it.
-// A log another program keeps unfinished as the program ends is named before
-// it ends; a log that cannot write says so, once, and again when it writes.
+// A running log is copied the way its row says; a log another program keeps
+// unfinished as the program ends is named before it ends; a log that cannot
+// write says so, once, and again when it writes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "Shell/Dialogs.h"
 #include "Workspace/WorkspaceDoc.h"
 #include "Shell/StatusLogView.h"
+#include "qvtest/ChildProcess.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/LogCopy.h"
@@ -163,6 +165,43 @@ TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
     demo.MainFrameGet().close();
     EXPECT_FALSE(log->IsActive());
     EXPECT_EQ(Copied("run2.qvd"), log->DatabaseGet().LastReadingGet() + 1);
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeWithSQLitesBackupAsItsRowSays)
+{
+    CLogView* list = LogManagerWithALog("run3.qvd");
+    ASSERT_NE(list, nullptr);
+    const ExperimentHandle log = list->RowLogGet(0);
+    const std::string path = demo.PathOf("run3.qvd").toStdString();
+    const std::string copy = demo.PathOf("backup.qvd").toStdString();
+    RunAWhile(*list, 0);
+    const QString running = list->item(0, CLogView::FileColumn)->toolTip();
+    EXPECT_TRUE(running.contains(QString::fromStdString("sqlite3 \"" + path + "\" \".backup Copy.qvd\"")))
+        << running.toStdString();
+    EXPECT_TRUE(running.contains("export it (Tools > Export Log)")) << running.toStdString();
+
+    // As the row says, while the log goes on writing.
+    const std::int32_t committed = log->DatabaseGet().LastCommittedReadingGet();
+    qvtest::CChildProcess shell({"sqlite3", path, ".backup " + copy});
+    if (!shell.Started()) GTEST_SKIP() << "sqlite3 is not installed";
+    shell.OutputRead(60s);
+    EXPECT_EQ(shell.Wait(), 0);
+    ASSERT_TRUE(log->IsActive());
+    CConnection backup;
+    backup.Open(copy, CConnection::Access::ReadOnly);
+    CStatement check = backup.Prepare("PRAGMA integrity_check;");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), "ok");
+    CStatement count = backup.Prepare("SELECT count(*) FROM DataTable;");
+    ASSERT_TRUE(count.Step());
+    EXPECT_GE(count.Integer(0), committed + 1);
+
+    Click(*list, 0);
+    ASSERT_FALSE(log->IsActive());
+    EXPECT_EQ(list->item(0, CLogView::FileColumn)->toolTip(),
+              "The log is stopped: the file alone is the whole log, unless the device-status log said it could not "
+              "be finished.");
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
