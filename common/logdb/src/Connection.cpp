@@ -20,12 +20,23 @@ namespace Orvik::Quorvane::Database {
 
 namespace {
 
-constexpr int BusyTimeoutMilliseconds = 5000;
+constexpr int BusyTimeoutMilliseconds = static_cast<int>(CConnection::BusyTime.count());
+
+// What the system said when a file operation failed ("File too large", "No
+// space left on device"): the engine's own text alone names no cause.
+std::string SystemCause(sqlite3* database, int result)
+{
+    const int primary = result & 0xFF;
+    if (!database || (primary != SQLITE_IOERR && primary != SQLITE_FULL && primary != SQLITE_CANTOPEN)) return {};
+    const int code = sqlite3_system_errno(database);
+    return code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string();
+}
 
 std::string EngineText(sqlite3* database, int result)
 {
-    if (database && sqlite3_errcode(database) == result) return sqlite3_errmsg(database);
-    return sqlite3_errstr(result);
+    if (database && sqlite3_errcode(database) == result)
+        return sqlite3_errmsg(database) + SystemCause(database, result);
+    return sqlite3_errstr(result) + SystemCause(database, result);
 }
 
 [[noreturn]] void Fail(sqlite3* database, int result)
@@ -245,7 +256,8 @@ CConnection::~CConnection()
     Close();
 }
 
-CConnection::CConnection(CConnection&& other) noexcept : _database(other._database), _access(other._access)
+CConnection::CConnection(CConnection&& other) noexcept
+    : _database(other._database), _access(other._access), _readerWait(other._readerWait)
 {
     other._database = nullptr;
 }
@@ -256,6 +268,7 @@ CConnection& CConnection::operator=(CConnection&& other) noexcept
         Close();
         _database = other._database;
         _access = other._access;
+        _readerWait = other._readerWait;
         other._database = nullptr;
     }
     return *this;
@@ -411,9 +424,11 @@ bool CConnection::FileFinish() noexcept
     int copied = -1;
     int result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
     // A reader whose snapshot is older than the last commit keeps pages back
-    // until it lets go: waited for, the busy time at most.
-    if (result != SQLITE_OK || frames != copied)
+    // until it lets go: waited for, the reader wait at most.
+    if (result != SQLITE_OK || frames != copied) {
+        sqlite3_busy_timeout(_database, static_cast<int>(std::max<std::int64_t>(_readerWait.count(), 0)));
         result = sqlite3_wal_checkpoint_v2(_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied);
+    }
     const bool copiedAll = (result == SQLITE_OK || result == SQLITE_BUSY) && frames == copied;
     // Leaving the write-ahead journal needs the file to itself: while another
     // connection has it open the file stays in that mode, whole all the same
@@ -422,6 +437,14 @@ bool CConnection::FileFinish() noexcept
     const std::string mode = _JournalModeSet("PRAGMA journal_mode = DELETE;");
     sqlite3_busy_timeout(_database, BusyTimeoutMilliseconds);
     return copiedAll || mode == "delete";
+}
+
+bool CConnection::FileGone() noexcept
+{
+    int moved = 0;
+    if (!_database || sqlite3_file_control(_database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;
+    return moved != 0;
 }
 
 std::string CConnection::NameGet() const
@@ -435,7 +458,7 @@ void CConnection::Execute(const std::string& sql)
     char* message = nullptr;
     const int result = sqlite3_exec(_database, sql.c_str(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
-        const std::string text = message ? message : sqlite3_errstr(result);
+        const std::string text = (message ? message : sqlite3_errstr(result)) + SystemCause(_database, result);
         sqlite3_free(message);
         throw logdb_error(text);
     }

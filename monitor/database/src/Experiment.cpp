@@ -187,13 +187,9 @@ void CExperiment::Stop()
         _buffer.Remove(input);
     if (bufferObserver) _buffer.detach(IO::Aspect::Update, &_bufferObserver);
     // The rows written so far go to disk, into the file itself: a stopped log
-    // is one whole file that the user may copy at once.
-    if (!_database.Finish()) {
-        const std::string name = _database.NameGet();
-        if (CDeviceStatusDialog* status = CDeviceAccess::StatusLog())
-            status->Log("\nThe log file " + name + " could not be finished: another program is reading it. Its " +
-                        "latest rows stay in " + name + "-wal beside it until that program lets go of it.\n");
-    }
+    // is one whole file that the user may copy at once. When another
+    // program's reading keeps rows out of it, the database says so.
+    _database.Finish();
 }
 
 bool CExperiment::IsActive() const
@@ -344,8 +340,9 @@ void CExperiment::_LogTimedReading(const CTime& time, const std::map<std::uint16
 {
     try {
         _database.AddTimedEntry(time, values);
-    } catch (...) {
-        Plintho::Debug::Output("\nCaught an unexpected exception in CExperiment::LogTimedReading.");
+    } catch (const database_error&) {
+        // The reading is lost and logging goes on: the database has told the
+        // user, once until it writes again.
     }
 }
 

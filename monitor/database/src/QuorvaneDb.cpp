@@ -29,6 +29,28 @@ constexpr auto FlushRetry = std::chrono::milliseconds(20);
 std::mutex aliasSourceLock; // guards aliasSource
 CQuorvaneDb::InputAliasSource aliasSource;
 
+// The program's end, while it is under way. Innermost.
+std::mutex endLock; // guards endDeadline, unfinished
+std::optional<std::chrono::steady_clock::time_point> endDeadline;
+std::vector<std::string> unfinished;
+
+// How long finishing a log may wait for other programs' readers now.
+std::chrono::milliseconds ReaderWaitNow()
+{
+    std::lock_guard lock(endLock);
+    if (!endDeadline) return CConnection::BusyTime;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*endDeadline - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), CConnection::BusyTime);
+}
+
+// Runs `f` when the scope ends: declared before a lock, after the lock is let go.
+template <class F> struct AtScopeEnd {
+    F f;
+    ~AtScopeEnd() { f(); }
+};
+template <class F> AtScopeEnd(F) -> AtScopeEnd<F>;
+
 LogTime ToLogTime(const Plintho::System::Time::CTime& time)
 {
     return {time.year, time.month, time.day, time.hour, time.minute, time.second};
@@ -171,18 +193,29 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
         CommitTimer::Remove(*this);
         throw;
     }
+    if (!_valid) return;
+    // Rows that another program's reading kept beside the file when the log
+    // last closed go into it now; while that program still reads, the timer
+    // copies them once it lets go. Nobody waits for it here.
+    std::lock_guard lock(_lock);
+    _database.ReaderWaitSet(std::chrono::milliseconds(0));
+    if (!_database.FileFinish()) {
+        _uncheckpointed = true;
+        CommitTimer::Wake();
+    }
 }
 
 CQuorvaneDb::~CQuorvaneDb()
 {
     CommitTimer::Remove(*this);
+    const AtScopeEnd tell{[this] { _Tell(); }};
+    std::lock_guard lock(_lock);
     try {
-        std::lock_guard lock(_lock);
         _CommitNow();
     } catch (...) {
     }
     _writer.reset();
-    _database.Close();
+    _Close();
 }
 
 void CQuorvaneDb::_RequireOpen() const
@@ -205,6 +238,12 @@ void CQuorvaneDb::Open(const std::string& path)
         _journalChosen = false;
         _writeAhead = false;
         _uncheckpointed = false;
+        _valid = false;
+        _lossReading = -1;
+    }
+    {
+        std::lock_guard lock(_noticeLock);
+        _loss.clear();
     }
     CommitTimer::Add(*this);
 }
@@ -212,6 +251,7 @@ void CQuorvaneDb::Open(const std::string& path)
 void CQuorvaneDb::Close()
 {
     CommitTimer::Remove(*this);
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     std::string failure;
@@ -221,8 +261,22 @@ void CQuorvaneDb::Close()
         failure = e.what();
     }
     _writer.reset();
-    _database.Close();
+    _Close();
     if (!failure.empty()) throw database_error(failure);
+}
+
+void CQuorvaneDb::_Close() noexcept
+{
+    if (_valid && _database.IsOpen()) {
+        // What a failed commit left open is lost, and was told.
+        _database.Rollback();
+        _ReaderWaitChoose();
+        if (!_database.FileFinish()) _UnfinishedNote(false);
+        // Waited for above: the close only tries again.
+        _database.ReaderWaitSet(std::chrono::milliseconds(0));
+    }
+    _database.Close();
+    _valid = false;
 }
 
 bool CQuorvaneDb::IsOpen() const
@@ -310,6 +364,7 @@ bool CQuorvaneDb::Validate()
             _reading = summary->lastReading;
         }
         _committedReading = _reading;
+        _valid = true;
         return true;
     } catch (const logdb_error& e) {
         throw database_error(e.what());
@@ -361,6 +416,7 @@ std::string CQuorvaneDb::AliasGet(std::uint16_t id)
 
 void CQuorvaneDb::AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values)
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     _AddTimedEntry(time, values);
@@ -428,6 +484,8 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
         row.RowInsert();
     } catch (const std::exception& e) {
         _statistics.Clear();
+        // Noted first: the commit below of the rows before it is no writing again.
+        _LossNote(e.what());
         if (!_database.InTransaction() && _committedReading < reading - 1) {
             // The engine rolled the open transaction back with the row.
             Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(reading) +
@@ -502,9 +560,15 @@ void CQuorvaneDb::_CommitNow()
         if (!_database.InTransaction())
             Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(_reading) +
                                    " were lost: " + e.what() + "\n");
+        _LossNote(e.what());
         throw database_error(e.what());
     }
     _committedReading = _reading;
+    // Committed into a file nobody finds any more is lost all the same.
+    if (_database.FileGone())
+        _LossNote("the file was moved or removed");
+    else
+        _WrittenNote();
     if (!_writeAhead) return;
     const bool known = std::exchange(_uncheckpointed, true);
     if (now - _lastCheckpoint >= CheckpointSpacing)
@@ -523,6 +587,7 @@ std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
 {
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
+    const AtScopeEnd tell{[this] { _Tell(); }};
     // The timer never waits for the writer or the user-interface thread (a
     // stop may wait seconds for another program): it comes back shortly.
     std::unique_lock lock(_lock, std::try_to_lock);
@@ -545,12 +610,14 @@ std::chrono::steady_clock::time_point CQuorvaneDb::Flush() noexcept
 
 bool CQuorvaneDb::Finish()
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     _CommitNow();
     _journalChosen = false;
     _writeAhead = false;
     _lastCheckpoint = std::chrono::steady_clock::now();
+    _ReaderWaitChoose();
     if (_database.FileFinish()) {
         _uncheckpointed = false;
         return true;
@@ -558,11 +625,111 @@ bool CQuorvaneDb::Finish()
     // The timer goes on copying pages into the file until the reader lets go.
     _uncheckpointed = true;
     CommitTimer::Wake();
+    _UnfinishedNote(true);
     return false;
+}
+
+std::string CQuorvaneDb::LossGet() const
+{
+    // Not the wrapper's lock: a writer may hold that the busy time long.
+    std::lock_guard lock(_noticeLock);
+    return _loss;
+}
+
+void CQuorvaneDb::_Note(std::string text, bool box)
+{
+    std::lock_guard lock(_noticeLock);
+    _untold.push_back({std::move(text), box});
+}
+
+void CQuorvaneDb::_Tell() noexcept
+{
+    std::vector<Notice> notices;
+    {
+        std::lock_guard lock(_noticeLock);
+        notices.swap(_untold);
+    }
+    for (const Notice& notice : notices) {
+        try {
+            if (CDeviceStatusDialog* status = CDeviceAccess::StatusLog()) status->Log("\n" + notice.text + "\n");
+            if (notice.box) UserNoticeGet()->MessageLater(notice.text);
+        } catch (const std::exception& e) {
+            Plintho::Debug::Output(std::string("\nNot told: ") + notice.text + ": " + e.what() + "\n");
+        }
+    }
+}
+
+void CQuorvaneDb::_LossNote(const std::string& why)
+{
+    _lossReading = _reading;
+    const std::string name = _database.NameGet();
+    std::lock_guard lock(_noticeLock);
+    if (!_loss.empty()) return;
+    _loss = why.empty() ? std::string("unknown failure") : why;
+    _untold.push_back({"Readings of the log " + name + " are being lost: " + _loss +
+                           ". The log goes on trying with every reading; the device-status log tells when it "
+                           "writes again.",
+                       true});
+}
+
+void CQuorvaneDb::_WrittenNote()
+{
+    // Only a row written after the last loss shows that rows reach the file again.
+    const std::string name = _database.NameGet();
+    std::lock_guard lock(_noticeLock);
+    if (_loss.empty() || _committedReading <= _lossReading) return;
+    _loss.clear();
+    _untold.push_back({"The log " + name + " writes readings again.", false});
+}
+
+void CQuorvaneDb::_ReaderWaitChoose()
+{
+    _database.ReaderWaitSet(ReaderWaitNow());
+}
+
+void CQuorvaneDb::_UnfinishedNote(bool open)
+{
+    const std::string name = _database.NameGet();
+    {
+        std::lock_guard lock(endLock);
+        if (endDeadline && std::find(unfinished.begin(), unfinished.end(), name) == unfinished.end())
+            unfinished.push_back(name);
+    }
+    _Note(UnfinishedText(name, open), false);
+}
+
+std::string CQuorvaneDb::UnfinishedText(const std::string& path, bool open)
+{
+    const std::string start = "The log file " + path + " could not be finished: another program is reading it. ";
+    if (open) return start + "Its latest rows stay in " + path + "-wal beside it until that program lets go of it.";
+    return start + "Its latest rows are in " + path + "-wal beside it, and the monitor puts them into the file " +
+           "the next time it opens the log: until then keep " + path + "-wal beside it; a copy of " + path +
+           " alone lacks those rows.";
+}
+
+CQuorvaneDb::CProgramEnd::CProgramEnd(std::chrono::milliseconds readerWait)
+{
+    std::lock_guard lock(endLock);
+    endDeadline = std::chrono::steady_clock::now() + readerWait;
+    unfinished.clear();
+}
+
+CQuorvaneDb::CProgramEnd::~CProgramEnd()
+{
+    std::lock_guard lock(endLock);
+    endDeadline.reset();
+    unfinished.clear();
+}
+
+std::vector<std::string> CQuorvaneDb::CProgramEnd::UnfinishedGet() const
+{
+    std::lock_guard lock(endLock);
+    return unfinished;
 }
 
 void CQuorvaneDb::AddDirectEntry(const CTime& time, std::uint16_t id, double value)
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     if (_info.mode != 1) throw database_error("Bad experiment mode in AddDirectEntry()");
@@ -586,6 +753,7 @@ void CQuorvaneDb::AddDirectEntry(const CTime& time, std::uint16_t id, double val
 
 void CQuorvaneDb::NextEntryTimeReset()
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _CommitNow();
     _nextEntryTime.Acquire();
@@ -605,6 +773,7 @@ std::int32_t CQuorvaneDb::LastCommittedReadingGet() const
 
 void CQuorvaneDb::Commit()
 {
+    const AtScopeEnd tell{[this] { _Tell(); }};
     std::lock_guard lock(_lock);
     _RequireOpen();
     _CommitNow();
@@ -614,6 +783,7 @@ void CQuorvaneDb::Export(const ExportOptions& options)
 {
     std::string source;
     {
+        const AtScopeEnd tell{[this] { _Tell(); }};
         std::lock_guard lock(_lock);
         _RequireOpen();
         // The export reads what is committed: the rows written so far go in.

@@ -5,8 +5,13 @@
 // database file other programs open read-only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,7 +22,6 @@
 #include "qvtest/ChildProcess.h"
 #include "qvtest/LogCopy.h"
 #include "qvtest/TempFolder.h"
-#include "qvtest/WaitUntil.h"
 
 namespace {
 
@@ -129,22 +133,29 @@ TEST(LogDurability, ACreationKilledAtRandomMomentsLeavesNoFileOrAWholeEmptyLog)
     }
 }
 
+// The figures are checked from the moment a write returned: a check fails only
+// when it began that long after the write and still found the row missing,
+// so a slow machine that delays the test never fails it.
+
 TEST(LogDurability, WrittenRowsCommitWithoutAFurtherReading)
 {
     qvtest::CTempFolder folder("qvquiet");
     const std::string path = (folder / "quiet.qvd").string();
     LogCreate(path, {3});
     CQuorvaneDb log(path, true);
+    CConnection reader;
+    reader.Open(path, CConnection::Access::ReadOnly);
     log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, 1.0}});
     std::this_thread::sleep_for(10ms);
+    // Its commit is due later, and the input falls silent after it.
     log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, 2.0}});
-    // Then the input falls silent: both rows reach the disk all the same.
-    const auto seen = [&] {
-        CConnection reader;
-        reader.Open(path, CConnection::Access::ReadOnly);
-        return Readings(reader).size();
-    };
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return seen() == 2; }, 10s)) << seen() << " rows on disk";
+    const auto written = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (Readings(reader).size() == 2) break;
+        ASSERT_LT(asked - written, 1s) << "another program does not see a written row within 1 s";
+        std::this_thread::sleep_for(5ms);
+    }
     EXPECT_EQ(log.LastCommittedReadingGet(), 1);
 }
 
@@ -154,12 +165,86 @@ TEST(LogDurability, WhileALogRunsTheFileAloneHoldsItsRowsWithinSeconds)
     const std::string path = (folder / "running.qvd").string();
     LogCreate(path, {3, 7});
     CQuorvaneDb log(path, true);
-    for (int row = 0; row < 3; ++row)
-        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}, {7, 1.0}});
-    log.Commit();
-    // The log stays open and running; a copy of its file alone catches up.
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::CopiedRows(path, folder / "copy.qvd") == 3; }, 30s))
-        << qvtest::CopiedRows(path, folder / "copy.qvd").value_or(-1) << " rows in the copy";
+    // Twenty rows a second, longer than the figure; each row's time is when
+    // its write returned.
+    constexpr auto Behind = 10s;
+    std::mutex lock; // guards written
+    std::vector<std::chrono::steady_clock::time_point> written;
+    std::atomic<bool> writing = true;
+    std::thread writer([&] {
+        for (int row = 0; writing; ++row) {
+            log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}, {7, 1.0}});
+            {
+                std::lock_guard guard(lock);
+                written.push_back(std::chrono::steady_clock::now());
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    int checked = 0; // copies that had to hold rows
+    while (std::chrono::steady_clock::now() - begin < Behind + 2s) {
+        const auto copied = std::chrono::steady_clock::now();
+        // A copy caught while rows were moved into the file is not whole:
+        // such a copy proves nothing here and is made again.
+        if (const std::optional<std::int64_t> rows = qvtest::CopiedRows(path, folder / "copy.qvd")) {
+            std::int64_t due = 0;
+            {
+                std::lock_guard guard(lock);
+                due = std::count_if(written.begin(), written.end(), [&](auto time) { return time <= copied - Behind; });
+            }
+            EXPECT_GE(*rows, due) << "the file alone is more than 10 s behind the log";
+            if (due > 0) ++checked;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    writing = false;
+    writer.join();
+    EXPECT_GT(checked, 0);
+}
+
+TEST(LogDurability, TheProgramsEndWaitsForReadersAboutTwoSecondsInAllAndTheNextOpenFinishesTheLogs)
+{
+    qvtest::CTempFolder folder("qvend");
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<CQuorvaneDb>> logs;
+    std::vector<CConnection> readers(3);
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        paths.push_back((folder / ("log" + std::to_string(i) + ".qvd")).string());
+        LogCreate(paths[i], {3});
+        logs.push_back(std::make_unique<CQuorvaneDb>(paths[i], true));
+        // Another program reads from a snapshot it keeps while three more
+        // rows come.
+        for (int row = 0; row < 6; ++row) {
+            logs[i]->AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
+            logs[i]->Commit();
+            if (row == 2) {
+                readers[i].Open(paths[i], CConnection::Access::ReadOnly);
+                readers[i].Begin();
+                ASSERT_EQ(Readings(readers[i]).size(), 3u);
+            }
+        }
+    }
+    {
+        const CQuorvaneDb::CProgramEnd end(2s);
+        const auto begin = std::chrono::steady_clock::now();
+        for (const auto& log : logs)
+            EXPECT_FALSE(log->Finish());
+        logs.clear();
+        // 2 s for the readers, and a second for the rest on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << "the end waits about 2 s in all";
+        EXPECT_EQ(end.UnfinishedGet(), paths);
+    }
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        readers[i].Rollback();
+        readers[i].Close();
+        ASSERT_TRUE(std::filesystem::exists(paths[i] + "-wal"));
+        EXPECT_LT(qvtest::CopiedRows(paths[i], folder / "copy.qvd"), 6) << "the file alone lacks the later rows";
+        const CQuorvaneDb reopened(paths[i], true);
+        EXPECT_EQ(qvtest::CopiedRows(paths[i], folder / "copy.qvd"), 6);
+        EXPECT_FALSE(std::filesystem::exists(paths[i] + "-wal"));
+    }
 }
 
 // What another program does with the file while the log is finished.

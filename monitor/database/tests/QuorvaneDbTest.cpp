@@ -409,12 +409,19 @@ TEST_F(QuorvaneDbTest, AFullDiskLosesOnlyTheOpenRowsAndTheLogGoesOn)
             }
         }
         EXPECT_THROW(db.Commit(), database_error);
+        // Told once, with why, however many readings are lost.
+        EXPECT_NE(db.LossGet(), "");
+        ASSERT_EQ(notice->messages.size(), 1u);
+        EXPECT_EQ(notice->messages[0], "Readings of the log " + Path() + " are being lost: " + db.LossGet() +
+                                           ". The log goes on trying with every reading; the device-status log "
+                                           "tells when it writes again.");
     }
     // Room again: the log goes on, and never commits a transaction that is gone.
     for (const int more : {0, 1, 2})
         db.AddTimedEntry(At(17, more, 0), {{3, 5.0}, {7, 5.0}});
     EXPECT_NO_THROW(db.Commit());
     EXPECT_EQ(db.LastCommittedReadingGet(), db.LastReadingGet());
+    EXPECT_EQ(db.LossGet(), "");
 
     const auto rows = Rows(Path());
     ASSERT_GE(rows.size(), 4u);
@@ -431,6 +438,34 @@ TEST_F(QuorvaneDbTest, AFullDiskLosesOnlyTheOpenRowsAndTheLogGoesOn)
     CStatement integrity = check.Prepare("PRAGMA integrity_check;");
     ASSERT_TRUE(integrity.Step());
     EXPECT_EQ(integrity.Text(0), "ok");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QuorvaneDbTest, ALogWhoseFileIsRemovedWithItsFolderSaysItsReadingsAreLost)
+{
+    std::filesystem::create_directory(folder / "gone");
+    const std::string path = Path("gone/log.qvd");
+    CQuorvaneDb::Create(path, TwoChannels());
+    CQuorvaneDb db(path, true);
+    db.AddTimedEntry(At(13, 0, 0), {{3, 1.0}, {7, 1.0}});
+    db.Commit();
+    EXPECT_EQ(db.LossGet(), "");
+    std::filesystem::remove_all(folder / "gone");
+    // Rows that still reach the open file reach nothing anyone finds.
+    for (const int minute : {1, 2, 3}) {
+        try {
+            db.AddTimedEntry(At(13, minute, 0), {{3, 2.0}, {7, 2.0}});
+            db.Commit();
+        } catch (const database_error&) {
+        }
+    }
+    EXPECT_NE(db.LossGet(), "");
+    ASSERT_EQ(notice->messages.size(), 1u);
+    EXPECT_NE(notice->messages[0].find("Readings of the log " + path + " are being lost: "), std::string::npos)
+        << notice->messages[0];
 }
 
 } // namespace

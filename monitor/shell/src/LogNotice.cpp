@@ -14,13 +14,17 @@ const QString Source = QStringLiteral("Logs");
 
 void CLogNotice::MessagePost(const std::string& text)
 {
-    const QString shown = QString::fromStdString(text);
     if (OnUserInterfaceThread()) {
-        Ui::MessageBox(shown);
+        Ui::MessageBox(QString::fromStdString(text));
         return;
     }
+    MessageLater(text);
+}
+
+void CLogNotice::MessageLater(const std::string& text)
+{
     Ui::Box box;
-    box.text = shown;
+    box.text = QString::fromStdString(text);
     Ui::BoxPost(Source, box);
 }
 

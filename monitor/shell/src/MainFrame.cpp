@@ -1,5 +1,7 @@
 #include "Shell/MainFrame.h"
 
+#include <chrono>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -17,6 +19,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "Database/QuorvaneDb.h"
 #include "HAL/StandInUse.h"
 #include "Plintho/Debug.h"
 #include "Profile/Profile.h"
@@ -146,6 +149,9 @@ const ToolbarButton ToolbarRow[] = {
 
 constexpr char BarState[] = "Bar State"; // the docking bars' layout, in "Settings"
 constexpr int UpdateMilliseconds = 250;
+// How long the program's end waits for other programs reading its logs, all
+// logs together.
+constexpr std::chrono::milliseconds ReaderWaitAtEnd(2000);
 
 QString ActiveLogText(int count)
 {
@@ -673,7 +679,8 @@ void CMainFrame::OnCopyReport()
 
 bool CMainFrame::_Close()
 {
-    if (_activeLogs > 0) {
+    const bool logsActive = _activeLogs > 0;
+    if (logsActive) {
         IWorkspace* workspace = WorkspaceGet();
         const QString question =
             _activeLogs == 1
@@ -685,8 +692,12 @@ bool CMainFrame::_Close()
             Ui::MessageBox(QStringLiteral("Workspace Error: Cannot Shutdown logs.\nPlease deactiveate them manually"));
             return false;
         }
-        workspace->LogsDeactivate();
     }
+    // From here the program ends unless a document refuses: the logs it stops
+    // and closes wait for other programs reading them a little, and a log
+    // they keep unfinished is named while the program can still say so.
+    const Database::CQuorvaneDb::CProgramEnd end(ReaderWaitAtEnd);
+    if (logsActive) WorkspaceGet()->LogsDeactivate();
     Plintho::Debug::Output("CMainFrame::OnClose\n");
     // The workspace closes with the other documents, once all agreed: a
     // refused close leaves it open and "Last Workspace" as it was.
@@ -701,6 +712,12 @@ bool CMainFrame::_Close()
         workspace->DocumentGet().OnCloseDocument();
     if (closing || (workspace != nullptr && WorkspaceGet() == nullptr))
         Profile::CProfile().TextSet(Profile::Settings, Profile::LastWorkspace, last);
+    if (closing) {
+        QStringList texts;
+        for (const std::string& path : end.UnfinishedGet())
+            texts << QString::fromStdString(Database::CQuorvaneDb::UnfinishedText(path, false));
+        if (!texts.isEmpty()) Ui::MessageBox(texts.join(QStringLiteral("\n\n")));
+    }
     return closing;
 }
 

@@ -43,4 +43,15 @@ TEST_F(LogNoticeTest, TheApplicationShowsLogBoxesAndQuestionsOnItsOwnThread)
     Database::UserNoticeSet(nullptr);
 }
 
+TEST_F(LogNoticeTest, ABoxForLaterNeverHoldsTheUserInterfaceThread)
+{
+    CApplication application;
+    ui->Answer(Button::Ok);
+    Database::UserNoticeGet()->MessageLater("Later");
+    EXPECT_TRUE(ui->Requests().empty()) << "shown before the caller went on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui->BoxTexts() == QStringList{"Later"}; }, 10000));
+    EXPECT_TRUE(ui->Failures().isEmpty());
+    Database::UserNoticeSet(nullptr);
+}
+
 } // namespace

@@ -11,7 +11,7 @@
 namespace qvtest {
 
 /// The rows of DataTable in a fresh copy of `path` alone, made at `copy`;
-/// none when the copy does not open as a log (caught mid-write, say).
+/// none when the copy does not open as a whole log (caught mid-write, say).
 inline std::optional<std::int64_t> CopiedRows(const std::filesystem::path& path, const std::filesystem::path& copy)
 {
     using namespace Orvik::Quorvane::Database;
@@ -21,6 +21,8 @@ inline std::optional<std::int64_t> CopiedRows(const std::filesystem::path& path,
     try {
         CConnection connection;
         connection.Open(copy, CConnection::Access::ReadOnly);
+        CStatement check = connection.Prepare("PRAGMA quick_check;");
+        if (!check.Step() || check.Text(0) != "ok") return std::nullopt;
         CStatement count = connection.Prepare("SELECT count(*) FROM DataTable;");
         if (!count.Step()) return std::nullopt;
         return count.Integer(0);

@@ -9,6 +9,7 @@
 // finished log is a single file that opens read-only anywhere.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,6 +79,8 @@ private:
 class CConnection {
 public:
     enum class Access { ReadOnly, ReadWrite };
+    /// How long a statement waits for a lock another program holds.
+    static constexpr std::chrono::milliseconds BusyTime{5000};
 
     CConnection() = default;
     ~CConnection();
@@ -115,9 +118,15 @@ public:
     /// Read-write, no transaction open: makes the file alone hold everything
     /// committed and leaves the write-ahead journal when no other connection
     /// has the file open. A reader whose snapshot holds pages back is waited
-    /// for the busy time. True when the file alone is whole; false when a
+    /// for the reader wait. True when the file alone is whole; false when a
     /// reader kept committed pages in the journal beside it.
     bool FileFinish() noexcept;
+    /// How long finishing the file (FileFinish, Close) waits for another
+    /// program's reader; the busy time until set.
+    void ReaderWaitSet(std::chrono::milliseconds wait) noexcept { _readerWait = wait; }
+    /// Whether the file is no longer at its path (removed, or its folder
+    /// removed or renamed): what is written then reaches no file anyone finds.
+    bool FileGone() noexcept;
     bool IsOpen() const { return _database != nullptr; }
     /// The file's full path as the engine reports it.
     std::string NameGet() const;
@@ -147,6 +156,7 @@ private:
 
     sqlite3* _database = nullptr;
     Access _access = Access::ReadOnly;
+    std::chrono::milliseconds _readerWait = BusyTime;
 };
 
 /// Why `path` cannot be opened as a file when something else stands there:

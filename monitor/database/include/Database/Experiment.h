@@ -98,7 +98,7 @@ public:
     void Start();
     /// Ends logging, then finishes the file: every row in the .qvd itself.
     /// When another program's snapshot keeps rows out of it, the
-    /// device-status log says so and names the file.
+    /// device-status log says so and names the file (CQuorvaneDb::Finish).
     void Stop();
     bool IsActive() const;
 

@@ -8,6 +8,12 @@
 // batched under load. While a log writes, its file is in write-ahead mode and
 // the committed pages reach the file itself every 2 s; finishing the log puts
 // all of them there and leaves that mode, so the file alone is the whole log.
+//
+// What the user must know is told on the device-status log (and the first
+// loss of readings in a box too), from whatever thread wrote, once the
+// wrapper's lock is let go: readings being lost (a row or a commit failed,
+// the file was moved or removed), writing again after that, and a file
+// another program's reading kept from being finished.
 #pragma once
 
 #include <chrono>
@@ -66,7 +72,9 @@ public:
     static void FileCreate(const std::string& path);
 
     /// Opens `path`; with `validate`, an invalid file shows "Not a valid QVM
-    /// database …" and throws database_error with the same text.
+    /// database …" and throws database_error with the same text, and a valid
+    /// one left unfinished when it was last closed is finished (unless
+    /// another program still reads it: then once it lets go).
     CQuorvaneDb(const std::string& path, bool validate);
     ~CQuorvaneDb();
     CQuorvaneDb(const CQuorvaneDb&) = delete;
@@ -98,11 +106,31 @@ public:
     /// Commits the rows written so far.
     void Commit();
     /// Commits the rows written so far and makes the file alone hold all of
-    /// them, back in rollback mode when no other program has it open. False
-    /// when another program's snapshot kept rows in the journal beside it
-    /// the busy time long; they reach the file once it lets go. Writing
-    /// again takes up the write-ahead journal again.
+    /// them, back in rollback mode when no other program has it open. False,
+    /// and the device-status log says so, when another program's snapshot
+    /// kept rows in the journal beside it the busy time long (while the
+    /// program ends: until its deadline); they reach the file once it lets
+    /// go. Writing again takes up the write-ahead journal again.
     bool Finish();
+    /// Why readings of this log are being lost; empty while it writes.
+    std::string LossGet() const;
+
+    /// While one lives the program is ending: finishing or closing a log
+    /// waits for other programs' readers only until `readerWait` after its
+    /// start, all logs together, and the logs left unfinished are kept for
+    /// UnfinishedGet. One at a time.
+    class CProgramEnd {
+    public:
+        explicit CProgramEnd(std::chrono::milliseconds readerWait);
+        ~CProgramEnd();
+        CProgramEnd(const CProgramEnd&) = delete;
+        CProgramEnd& operator=(const CProgramEnd&) = delete;
+        /// The logs left unfinished since it began, each once, in that order.
+        std::vector<std::string> UnfinishedGet() const;
+    };
+    /// What a user must know of the log `path` that another program's
+    /// reading kept unfinished: while the log is open, or once it is closed.
+    static std::string UnfinishedText(const std::string& path, bool open);
     /// What the commit timer does: commits the open rows when their commit
     /// is due and copies committed pages into the file when that is due;
     /// nothing while another thread uses the database. When to call again;
@@ -129,7 +157,25 @@ private:
         double value = 0.0;
     };
 
+    struct Notice {
+        std::string text;
+        bool box = false; // in a box too, not only on the device-status log
+    };
+
     void _RequireOpen() const;
+    /// Tells what the wrapper noted for the user; never under its lock.
+    void _Tell() noexcept;
+    void _Note(std::string text, bool box);
+    /// A row or a commit failed: readings are being lost, told once until
+    /// rows reach the file again.
+    void _LossNote(const std::string& why);
+    void _WrittenNote();
+    /// Finishing the file waits for readers as long as the program may.
+    void _ReaderWaitChoose();
+    void _UnfinishedNote(bool open);
+    /// Closes the connection, a valid log finished first as far as readers
+    /// let it.
+    void _Close() noexcept;
     void _AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _CommitIfDue();
@@ -142,8 +188,8 @@ private:
 
     // Guards every member below and the connection: the user-interface calls
     // and the commit timer never overlap the writer. Innermost but for the
-    // commit timer's wake-up lock: nothing else that takes a lock is called
-    // under it.
+    // commit timer's wake-up lock, the notice lock and the program end's:
+    // nothing else that takes a lock is called under it.
     mutable std::mutex _lock;
     CConnection _database;
     Info _info;
@@ -161,6 +207,11 @@ private:
     bool _journalChosen = false;  // the writer asked for write-ahead since the open or the finish
     bool _writeAhead = false;     // and has it
     bool _uncheckpointed = false; // committed pages may be only in the journal
+    bool _valid = false;          // validated as a log: ours to finish
+    std::int32_t _lossReading = -1; // the reading number at the last loss
+    mutable std::mutex _noticeLock; // guards _loss and _untold; innermost
+    std::string _loss;              // why readings are being lost; empty while the log writes
+    std::vector<Notice> _untold;    // noted under the lock, told after it
     /// The stand-ins the description names, as far as this wrapper knows.
     std::vector<std::string> _standIns;
     /// The stand-in use last looked at (0: never); rows ask again only when it moved.

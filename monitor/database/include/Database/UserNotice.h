@@ -15,6 +15,10 @@ public:
     virtual ~IUserNotice() = default;
     /// A box with an OK button.
     virtual void MessagePost(const std::string& text) = 0;
+    /// A box with an OK button that never holds the caller, also on the
+    /// user-interface thread: for what a log says while it may be locked or
+    /// torn down.
+    virtual void MessageLater(const std::string& text) { MessagePost(text); }
     /// A box with `text` (OK and Cancel, the answer unused), then the
     /// question `question` (Yes and No); `answer` receives true for Yes.
     virtual void QuestionPost(const std::string& text, const std::string& question,

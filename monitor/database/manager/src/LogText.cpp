@@ -45,6 +45,21 @@ std::string LogPeriodText(const Plintho::System::Time::CTime& start, const Plint
     return LogTimeCut(start) + " - " + LogTimeCut(stop);
 }
 
+std::string LogLossText(const Plintho::System::Time::CTime& start, const std::string& why)
+{
+    return LogTimeCut(start) + " - < ...losing readings: " + why + " >";
+}
+
+std::string LogCopyHint(const std::string& path, bool running)
+{
+    if (!running)
+        return "The log is stopped: the file alone is the whole log, unless the device-status log said it could "
+               "not be finished.";
+    return "While the log runs, a plain copy of " + LogFileName(path) +
+           " may be unreadable. Copy it with SQLite's backup (sqlite3 \"" + path +
+           "\" \".backup Copy.qvd\"), or export it (Tools > Export Log).";
+}
+
 std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRelativeTime& interval)
 {
     if (mode == 1) return "Direct Mode";

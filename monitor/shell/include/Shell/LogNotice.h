@@ -12,6 +12,7 @@ namespace Orvik::Quorvane {
 class CLogNotice : public Database::IUserNotice {
 public:
     void MessagePost(const std::string& text) override;
+    void MessageLater(const std::string& text) override;
     void QuestionPost(const std::string& text, const std::string& question,
                       std::function<void(bool yes)> answer) override;
 };

@@ -1,5 +1,5 @@
-// The texts of the log list: the start and end column and the interval
-// column. Numbers are written in the C locale, whatever the user's.
+// The texts of the log list: the start and end column, the interval column
+// and how a log file is copied. Numbers are written in the C locale, whatever the user's.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,12 @@ std::string LogTimeText(const Plintho::System::Time::CTime& start, const Plintho
                         bool running, const LogSchedule& schedule);
 /// "start - stop", both cut.
 std::string LogPeriodText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop);
+/// The start and end column of a running log that is losing readings, and why.
+std::string LogLossText(const Plintho::System::Time::CTime& start, const std::string& why);
+
+/// How the log file at `path` is copied whole, while the log runs or once it
+/// is stopped.
+std::string LogCopyHint(const std::string& path, bool running);
 
 /// The interval column: "Direct Mode" (mode 1), "Remote Control Mode" (2), or
 /// the interval in its largest unit ("1.66667 minutes").

@@ -34,6 +34,7 @@ using Plintho::System::Time::CTime;
 
 constexpr int LogRole = Qt::UserRole;      // column 0: the row's log
 constexpr int GreyRole = Qt::UserRole + 1; // column 0: the row's colour index
+constexpr int LossRole = Qt::UserRole + 2; // the time column: the loss it shows, empty for none
 const QColor White(0xFF, 0xFF, 0xFF);
 const QColor LightGrey(0xC8, 0xC8, 0xC8);
 
@@ -64,6 +65,12 @@ void DatabaseErrorShow(const std::string& text, QWidget* owner)
     box.text = QString::fromStdString(text);
     box.caption = QString::fromLatin1(CLogView::DatabaseErrorCaption);
     Ui::Services().MessageBox(box, owner);
+}
+
+// A running log that is losing readings says so and why, in place of its end.
+std::string ShownLoss(CExperiment& experiment)
+{
+    return experiment.IsActive() ? experiment.DatabaseGet().LossGet() : std::string();
 }
 
 } // namespace
@@ -177,7 +184,6 @@ void CLogView::RowAdd(ExperimentHandle experiment)
                                                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, column, cell);
     }
-    _StateShow(row);
 
     CQuorvaneDb& database = experiment->DatabaseGet();
     const bool unchanged = _document->AliasesUnchanged(experiment);
@@ -191,6 +197,7 @@ void CLogView::RowAdd(ExperimentHandle experiment)
     database.InfoGet(info);
     item(row, IntervalColumn)->setText(QString::fromStdString(LogIntervalText(experiment->ModeGet(), info.interval)));
     item(row, FileColumn)->setText(QString::fromStdString(database.NameGet()));
+    _StateShow(row);
     for (int column : {DescriptionColumn, TimeColumn, IntervalColumn})
         Ui::ColumnWiden(*this, column, item(row, column)->text());
     Ui::ColumnWiden(*this, FileColumn, item(row, FileColumn)->text());
@@ -252,9 +259,13 @@ void CLogView::TimeTextSet(int row)
     if (!experiment) return;
     const LogSchedule schedule{experiment->ScheduledStartFlagGet(), experiment->ScheduledStartGet(),
                                experiment->ScheduledStopFlagGet(), experiment->ScheduledStopGet()};
-    item(row, TimeColumn)
-        ->setText(QString::fromStdString(
-            LogTimeText(experiment->StartTimeGet(), experiment->StopTimeGet(), experiment->IsActive(), schedule)));
+    const std::string loss = ShownLoss(*experiment);
+    QTableWidgetItem* cell = item(row, TimeColumn);
+    cell->setData(LossRole, QString::fromStdString(loss));
+    cell->setText(QString::fromStdString(
+        loss.empty()
+            ? LogTimeText(experiment->StartTimeGet(), experiment->StopTimeGet(), experiment->IsActive(), schedule)
+            : LogLossText(experiment->StartTimeGet(), loss)));
 }
 
 // The check and the image follow whether the log runs.
@@ -266,6 +277,9 @@ void CLogView::_StateShow(int row)
     const bool running = experiment->IsActive();
     state->setCheckState(running ? Qt::Checked : Qt::Unchecked);
     state->setIcon(StateIcon(running));
+    // Where the user finds the file: how to copy it whole.
+    if (QTableWidgetItem* file = item(row, FileColumn))
+        file->setToolTip(QString::fromStdString(LogCopyHint(file->text().toStdString(), running)));
 }
 
 void CLogView::_CountAdd(int delta)
@@ -382,10 +396,12 @@ void CLogView::ScheduleTick()
         if (startWasSet && !schedule.startSet) experiment->ScheduledStartClear();
         if (actions.stop) LogDeactivate(row);
         if (actions.start) LogActivate(row);
-        if (startWasSet != schedule.startSet || stopWasSet != schedule.stopSet) {
-            const int now_row = RowFind(experiment.get());
-            if (now_row >= 0) TimeTextSet(now_row);
-        }
+        const int now_row = RowFind(experiment.get());
+        // The schedule changed, or whether the log loses readings.
+        if (now_row >= 0 &&
+            (startWasSet != schedule.startSet || stopWasSet != schedule.stopSet ||
+             item(now_row, TimeColumn)->data(LossRole).toString().toStdString() != ShownLoss(*experiment)))
+            TimeTextSet(now_row);
         if (_document == nullptr) return; // closed from a box
     }
 }

@@ -3,7 +3,14 @@
 // its file copied alone, as a file manager copies it, the moment the log
 // stops: the copy opens in SQLite with every row, also when another program
 // holds the file at that moment, and also when the program's close stops it.
+// A running log is copied the way its row says; a log another program keeps
+// unfinished as the program ends is named before it ends; a log that cannot
+// write says so, once, and again when it writes.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
 
 #include <QAction>
 #include <QDialog>
@@ -20,7 +27,10 @@
 #include "LogManager/LogView.h"
 #include "Shell/Dialogs.h"
 #include "Workspace/WorkspaceDoc.h"
+#include "Shell/StatusLogView.h"
+#include "qvtest/ChildProcess.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/FileSizeLimit.h"
 #include "qvtest/LogCopy.h"
 #include "qvtest/MonitorRun.h"
 
@@ -29,6 +39,7 @@ namespace {
 using namespace Orvik::Quorvane;
 using namespace Orvik::Quorvane::Database;
 using Orvik::Ui::Button;
+using namespace std::chrono_literals;
 
 class LogManagerDemo : public testing::Test {
 protected:
@@ -107,6 +118,14 @@ protected:
                                   demo.PathOf(QStringLiteral("copy.qvd")).toStdString());
     }
 
+    /// Everything the device-status log shows so far.
+    QString StatusText()
+    {
+        CStatusLogView& view = *demo.MainFrameGet().StatusEditGet();
+        view.Update();
+        return view.toPlainText();
+    }
+
     qvtest::CMonitorDemo demo;
 };
 
@@ -146,6 +165,131 @@ TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
     demo.MainFrameGet().close();
     EXPECT_FALSE(log->IsActive());
     EXPECT_EQ(Copied("run2.qvd"), log->DatabaseGet().LastReadingGet() + 1);
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeWithSQLitesBackupAsItsRowSays)
+{
+    CLogView* list = LogManagerWithALog("run3.qvd");
+    ASSERT_NE(list, nullptr);
+    const ExperimentHandle log = list->RowLogGet(0);
+    const std::string path = demo.PathOf("run3.qvd").toStdString();
+    const std::string copy = demo.PathOf("backup.qvd").toStdString();
+    RunAWhile(*list, 0);
+    const QString running = list->item(0, CLogView::FileColumn)->toolTip();
+    EXPECT_TRUE(running.contains(QString::fromStdString("sqlite3 \"" + path + "\" \".backup Copy.qvd\"")))
+        << running.toStdString();
+    EXPECT_TRUE(running.contains("export it (Tools > Export Log)")) << running.toStdString();
+
+    // As the row says, while the log goes on writing.
+    const std::int32_t committed = log->DatabaseGet().LastCommittedReadingGet();
+    qvtest::CChildProcess shell({"sqlite3", path, ".backup " + copy});
+    if (!shell.Started()) GTEST_SKIP() << "sqlite3 is not installed";
+    shell.OutputRead(60s);
+    EXPECT_EQ(shell.Wait(), 0);
+    ASSERT_TRUE(log->IsActive());
+    CConnection backup;
+    backup.Open(copy, CConnection::Access::ReadOnly);
+    CStatement check = backup.Prepare("PRAGMA integrity_check;");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), "ok");
+    CStatement count = backup.Prepare("SELECT count(*) FROM DataTable;");
+    ASSERT_TRUE(count.Step());
+    EXPECT_GE(count.Integer(0), committed + 1);
+
+    Click(*list, 0);
+    ASSERT_FALSE(log->IsActive());
+    EXPECT_EQ(list->item(0, CLogView::FileColumn)->toolTip(),
+              "The log is stopped: the file alone is the whole log, unless the device-status log said it could not "
+              "be finished.");
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+TEST_F(LogManagerDemo, AProgramClosedWhileAnotherProgramReadsALogNamesItAndTheNextOpenFinishesIt)
+{
+    CLogView* list = LogManagerWithALog("held.qvd");
+    ASSERT_NE(list, nullptr);
+    const std::string path = demo.PathOf("held.qvd").toStdString();
+    RunAWhile(*list, 0);
+    // Another program reads from a snapshot it keeps while more rows come.
+    CConnection other;
+    other.Open(path, CConnection::Access::ReadOnly);
+    other.Begin();
+    std::int64_t seen = 0;
+    {
+        CStatement count = other.Prepare("SELECT count(*) FROM DataTable;");
+        ASSERT_TRUE(count.Step());
+        seen = count.Integer(0);
+    }
+    {
+        const ExperimentHandle log = list->RowLogGet(0);
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return log->DatabaseGet().LastCommittedReadingGet() >= seen; }));
+    }
+
+    // File > Exit, deactivating the log.
+    demo.ui->Answer(Button::Yes).Answer(Button::Ok);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(demo.MainFrameGet().close());
+    // 2 s for the reader, and two for the rest of the close on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 4s) << "the end waits about 2 s for the reader";
+    // Before the program ended, a box named the file and the journal beside it.
+    ASSERT_EQ(demo.ui->BoxTexts().size(), 2);
+    const QString box = demo.ui->BoxTexts().back();
+    EXPECT_TRUE(box.contains(QString::fromStdString("The log file " + path + " could not be finished")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(path + "-wal beside it"))) << box.toStdString();
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+
+    // Once the reader is gone the rows are still beside the file; the
+    // monitor's next open of the log puts them into it.
+    other.Rollback();
+    other.Close();
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+    const CQuorvaneDb reopened(path, true);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(Copied("held.qvd"), reopened.LastReadingGet() + 1);
+    EXPECT_GT(reopened.LastReadingGet() + 1, seen);
+}
+
+TEST_F(LogManagerDemo, ALogThatCannotWriteSaysSoOnceAndAgainWhenItWrites)
+{
+    CLogView* list = LogManagerWithALog("full.qvd");
+    ASSERT_NE(list, nullptr);
+    const ExperimentHandle log = list->RowLogGet(0);
+    const QString path = demo.PathOf("full.qvd");
+    RunAWhile(*list, 0);
+    CQuorvaneDb& database = log->DatabaseGet();
+    const QString lost = QStringLiteral("Readings of the log ") + path + QStringLiteral(" are being lost: ");
+    const QString again = QStringLiteral("The log ") + path + QStringLiteral(" writes readings again.");
+    const auto rowText = [&] { return list->item(0, CLogView::TimeColumn)->text(); };
+    demo.ui->Answer(Button::Ok); // the box of the first loss
+    std::int32_t written = 0;
+    {
+        // No file of the program grows past a few kilobytes.
+        const qvtest::CFileSizeLimit limit(4096);
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return demo.ui->BoxTexts().size() == 1; }));
+        const QString box = demo.ui->BoxTexts().front();
+        EXPECT_TRUE(box.startsWith(lost)) << box.toStdString();
+        EXPECT_TRUE(StatusText().contains(box)) << StatusText().toStdString();
+        EXPECT_TRUE(qvtest::EventsUntil([&] { return rowText().contains(" - < ...losing readings: "); }))
+            << rowText().toStdString();
+        // Further readings are lost without a word more.
+        const std::int32_t reading = database.LastReadingGet();
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return database.LastReadingGet() >= reading + 2; }));
+        written = database.LastReadingGet();
+        EXPECT_EQ(demo.ui->BoxTexts().size(), 1);
+        EXPECT_EQ(StatusText().count(lost), 1);
+        EXPECT_FALSE(StatusText().contains(again));
+    }
+    // Room again: said once rows reach the file, and the row shows the log
+    // running as before.
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(again); })) << StatusText().toStdString();
+    EXPECT_GT(database.LastCommittedReadingGet(), written);
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return rowText().endsWith(" - < ...active... >"); }))
+        << rowText().toStdString();
+    Click(*list, 0);
+    ASSERT_FALSE(log->IsActive());
+    EXPECT_EQ(demo.ui->BoxTexts().size(), 1);
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
