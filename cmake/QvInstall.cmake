@@ -40,6 +40,9 @@ endif()
 # ---- Debian package ----
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR Orvik)
+# The suite's version, without a packaging revision: the package is made
+# here, from the project itself.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Orvik Quorvane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Multi-channel temperature measuring suite: monitor, log viewer and tools")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

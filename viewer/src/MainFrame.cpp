@@ -22,6 +22,7 @@
 #include "Export/ExportDialog.h"
 #include "Export/SaveFileExport.h"
 #include "Profile/Profile.h"
+#include "Ui/Program.h"
 #include "Ui/UiServices.h"
 #include "Viewer/ChartView.h"
 #include "Viewer/DbFilterDlg.h"
@@ -164,9 +165,10 @@ void CMainFrame::OnAbout()
     about.setWindowTitle(QStringLiteral("About QVViewer"));
     auto* layout = new QVBoxLayout(&about);
     layout->addWidget(new QLabel(QStringLiteral("Quorvane Viewer Version"), &about));
-    auto* version = new QLineEdit(QString::fromLatin1(ViewerVersion), &about);
+    auto* version = new QLineEdit(QString::fromLatin1(ViewerSettingsVersion), &about);
     version->setReadOnly(true);
     layout->addWidget(version);
+    layout->addWidget(new QLabel(Ui::ProductLineGet(), &about));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     layout->addWidget(buttons);

@@ -24,6 +24,7 @@
 #include "Viewer/ViewerApp.h"
 #include "Viewer/YAxisSettingsDialog.h"
 #include "qvtest/Fifo.h"
+#include "qvtest/ProgramVersion.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -201,19 +202,34 @@ TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
-TEST_F(ViewerTest, HelpAndAbout)
+TEST_F(ViewerTest, Help)
 {
     V::CQVViewerDoc document;
     V::CMainFrame frame(document);
     ui->Answer(Ui::Button::Ok);
     frame.OnHelp();
     EXPECT_EQ(ui->BoxTexts(), QStringList{"Cannot open the help file " + V::CMainFrame::HelpPath() + "."});
-    ui->Dialog([](QDialog& dialog) {
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+// The box keeps the version of the viewer's settings and names the suite's
+// version, the one --version gives.
+TEST_F(ViewerTest, AboutShowsTheSettingsVersionAndTheProductVersion)
+{
+    V::CQVViewerDoc document;
+    V::CMainFrame frame(document);
+    const QString product = qvtest::VersionSaid("QVViewer");
+    ASSERT_FALSE(product.isEmpty());
+    ui->Dialog([&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "About QVViewer");
         auto* version = dialog.findChild<QLineEdit*>();
         ASSERT_NE(version, nullptr);
         EXPECT_EQ(version->text(), "2.0");
         EXPECT_TRUE(version->isReadOnly());
+        QStringList lines;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            lines << label->text();
+        EXPECT_EQ(lines, QStringList({"Quorvane Viewer Version", "Quorvane " + product}));
         dialog.accept();
     });
     frame.OnAbout();

@@ -179,7 +179,7 @@ bool CApplication::InitInstance()
         if (OpenDocumentFile(path) == nullptr) return false;
 
     WindowPlacementRestore();
-    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(VersionText));
+    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(MonitorSettingsVersion));
 
     // A workspace named on the command line stays.
     if (WorkspaceGet() == nullptr) {
@@ -445,7 +445,7 @@ void CApplication::OnAppOptions()
 
 void CApplication::OnAppAbout()
 {
-    Ui::MessageBox(QStringLiteral("Quorvane Monitor, version %1\n\nMade by Orvik.").arg(QLatin1String(VersionText)),
+    Ui::MessageBox(QStringLiteral("Quorvane Monitor, version %1\n\nMade by Orvik.").arg(Ui::ProductVersionGet()),
                    Ui::Buttons::Ok, Ui::Icon::Information);
 }
 

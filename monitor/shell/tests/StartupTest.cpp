@@ -22,6 +22,7 @@
 #include "Ui/Program.h"
 #include "Ui/CaptionFit.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/ProgramVersion.h"
 #include "qvtest/TcpClient.h"
 #include "xstl/exceptions.h"
 
@@ -343,6 +344,17 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
 } // namespace
 
 namespace {
+
+// About names the suite's version, the one --version gives.
+TEST_F(StartupTest, AboutShowsTheProductVersion)
+{
+    const QString product = qvtest::VersionSaid("QVMonitor");
+    ASSERT_FALSE(product.isEmpty());
+    CApplication application(QStringList(), Templates);
+    ui->Answer(Orvik::Ui::Button::Ok);
+    application.OnAppAbout();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Quorvane Monitor, version " + product + "\n\nMade by Orvik."});
+}
 
 TEST_F(StartupTest, TheRecentFileListKeepsTheNewestFirstWithinItsSize)
 {

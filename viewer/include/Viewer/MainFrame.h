@@ -15,7 +15,10 @@ class CChartView;
 class CIOView;
 class CQVViewerDoc;
 
-inline constexpr char ViewerVersion[] = "2.0";
+/// The version of the viewer's settings, written into the profile's
+/// "Version" at every start (QVSettings shows it) and shown by About beside
+/// the suite's version.
+inline constexpr char ViewerSettingsVersion[] = "2.0";
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT

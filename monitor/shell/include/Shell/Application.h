@@ -22,8 +22,10 @@ class CDocTemplate;
 class CMainFrame;
 class CApplication;
 
-/// The settings version written at every start and shown by About.
-inline constexpr char VersionText[] = "4.4";
+/// The version of the monitor's settings, written into the profile's
+/// "Version" at every start (QVSettings shows it); About shows the suite's
+/// version (Ui/Program.h).
+inline constexpr char MonitorSettingsVersion[] = "4.4";
 
 #ifndef QV_ADMINISTRATOR_BUILD
 #define QV_ADMINISTRATOR_BUILD 0

@@ -241,6 +241,13 @@ TEST_F(ParserTest, SavingOverTheLoadedDocumentAsksFirst)
     EXPECT_EQ(kept.inputs.size(), 1u);
 }
 
+TEST_F(ParserTest, AboutNamesTheToolAndTheSuitesVersion)
+{
+    CParserDialog dialog;
+    qvtest::ToolAboutCheck("QVParser", *ui, [&] { dialog.About(); },
+                           {"QVParser Version 1.0", "A tool for making reduced subsets of qvc files."});
+}
+
 TEST(ParserProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)
 {
     qvtest::Application();
