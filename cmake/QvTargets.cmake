@@ -3,10 +3,12 @@
 
 # Where things go, in the build tree and in an install alike: the programs in
 # bin/, their shared libraries in lib/quorvane/, and our stand-in vendor
-# libraries apart in lib/quorvane/standin/, which the loader searches last.
+# libraries apart in lib/quorvane/standin/, which the loader searches last;
+# the user guide the help commands open in share/quorvane/help/.
 set(QV_PROGRAM_DIR bin)
 set(QV_LIBRARY_DIR lib/quorvane)
 set(QV_STANDIN_DIR ${QV_LIBRARY_DIR}/standin)
+set(QV_HELP_DIR share/quorvane/help)
 
 # qv_library(<name> [SHARED|STATIC] LINK <libs...>)
 function(qv_library name)

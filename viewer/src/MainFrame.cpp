@@ -2,16 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <QTableWidget>
@@ -22,6 +19,7 @@
 #include "Export/ExportDialog.h"
 #include "Export/SaveFileExport.h"
 #include "Profile/Profile.h"
+#include "Ui/Help.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
 #include "Viewer/ChartView.h"
@@ -147,16 +145,9 @@ void CMainFrame::PaneNext(bool forward)
     (inList ? panes[1] : panes[0])->setFocus(Qt::OtherFocusReason);
 }
 
-QString CMainFrame::HelpPath()
-{
-    return QCoreApplication::applicationFilePath() + QStringLiteral(".chm");
-}
-
 void CMainFrame::OnHelp()
 {
-    const QString path = HelpPath();
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        Ui::MessageBox(QStringLiteral("Cannot open the help file ") + path + QStringLiteral("."));
+    Ui::HelpShow(QString::fromLatin1(ViewerHelpPage));
 }
 
 void CMainFrame::OnAbout()

@@ -6,15 +6,12 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
-#include <QUrl>
 
 #include "HAL/Device.h"
 #include "HAL/HostServices.h"
@@ -35,6 +32,7 @@
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
 #include "Ui/BoxQueue.h"
+#include "Ui/Help.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
@@ -147,9 +145,7 @@ bool CApplication::InitInstance()
     _recentFiles = std::make_unique<CRecentFileList>(
         profile.IntegerGet(Profile::Settings, Profile::MaxMRU, Profile::MaxMRUDefault));
 
-    const QString program = QCoreApplication::applicationFilePath();
-    _helpPath = program + QStringLiteral(".chm");
-    Plintho::Debug::Output("\n" + _helpPath.toStdString() + "\n");
+    Plintho::Debug::Output("\n" + Ui::HelpPathGet(QString::fromLatin1(MonitorHelpPage)).toStdString() + "\n");
 
     _TemplatesRegister();
 
@@ -451,8 +447,7 @@ void CApplication::OnAppAbout()
 
 void CApplication::OnAppHelp()
 {
-    if (!QFileInfo::exists(_helpPath) || !QDesktopServices::openUrl(QUrl::fromLocalFile(_helpPath)))
-        Ui::MessageBox(QStringLiteral("Cannot open the help file ") + _helpPath + QStringLiteral("."));
+    Ui::HelpShow(QString::fromLatin1(MonitorHelpPage));
 }
 
 } // namespace Orvik::Quorvane
