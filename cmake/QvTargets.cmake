@@ -3,10 +3,18 @@
 
 # Where things go, in the build tree and in an install alike: the programs in
 # bin/, their shared libraries in lib/quorvane/, and our stand-in vendor
-# libraries apart in lib/quorvane/standin/, which the loader searches last.
+# libraries apart in lib/quorvane/standin/, which the loader searches last;
+# the user guide the help commands open in share/quorvane/help/, what the
+# demo command needs besides the programs in share/quorvane/demo/, the
+# manual pages in share/man/man1/ and the README, copyright and changes in
+# share/doc/quorvane/.
 set(QV_PROGRAM_DIR bin)
 set(QV_LIBRARY_DIR lib/quorvane)
 set(QV_STANDIN_DIR ${QV_LIBRARY_DIR}/standin)
+set(QV_HELP_DIR share/quorvane/help)
+set(QV_DEMO_DIR share/quorvane/demo)
+set(QV_MAN_DIR share/man/man1)
+set(QV_DOC_DIR share/doc/quorvane)
 
 # qv_library(<name> [SHARED|STATIC] LINK <libs...>)
 function(qv_library name)

@@ -2,16 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <QTableWidget>
@@ -22,6 +19,8 @@
 #include "Export/ExportDialog.h"
 #include "Export/SaveFileExport.h"
 #include "Profile/Profile.h"
+#include "Ui/Help.h"
+#include "Ui/Program.h"
 #include "Ui/UiServices.h"
 #include "Viewer/ChartView.h"
 #include "Viewer/DbFilterDlg.h"
@@ -146,16 +145,9 @@ void CMainFrame::PaneNext(bool forward)
     (inList ? panes[1] : panes[0])->setFocus(Qt::OtherFocusReason);
 }
 
-QString CMainFrame::HelpPath()
-{
-    return QCoreApplication::applicationFilePath() + QStringLiteral(".chm");
-}
-
 void CMainFrame::OnHelp()
 {
-    const QString path = HelpPath();
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        Ui::MessageBox(QStringLiteral("Cannot open the help file ") + path + QStringLiteral("."));
+    Ui::HelpShow(QString::fromLatin1(ViewerHelpPage));
 }
 
 void CMainFrame::OnAbout()
@@ -164,9 +156,10 @@ void CMainFrame::OnAbout()
     about.setWindowTitle(QStringLiteral("About QVViewer"));
     auto* layout = new QVBoxLayout(&about);
     layout->addWidget(new QLabel(QStringLiteral("Quorvane Viewer Version"), &about));
-    auto* version = new QLineEdit(QString::fromLatin1(ViewerVersion), &about);
+    auto* version = new QLineEdit(QString::fromLatin1(ViewerSettingsVersion), &about);
     version->setReadOnly(true);
     layout->addWidget(version);
+    layout->addWidget(new QLabel(Ui::ProductLineGet(), &about));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     layout->addWidget(buttons);

@@ -19,7 +19,7 @@ std::optional<int> CQVViewerApp::InitInstance(const QStringList& arguments)
     _frame = std::make_unique<CMainFrame>(_document);
     if (!path.isEmpty()) _frame->IOViewGet()->OpenDatabase(path);
     Profile::CProfile profile(QString::fromLatin1(Profile::Viewer));
-    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(ViewerVersion));
+    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(ViewerSettingsVersion));
     _frame->show();
     return std::nullopt;
 }

@@ -4,9 +4,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -24,6 +26,8 @@
 #include "Viewer/ViewerApp.h"
 #include "Viewer/YAxisSettingsDialog.h"
 #include "qvtest/Fifo.h"
+#include "qvtest/HelpCheck.h"
+#include "qvtest/ProgramVersion.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -201,19 +205,41 @@ TEST_F(ViewerTest, CommandLineLogLoadsListAndChart)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
-TEST_F(ViewerTest, HelpAndAbout)
+// F1, as the status bar says, and Help > Help Topics open the viewer's page
+// of the user guide.
+TEST_F(ViewerTest, HelpOpensTheViewersPageOfTheGuide)
 {
     V::CQVViewerDoc document;
     V::CMainFrame frame(document);
-    ui->Answer(Ui::Button::Ok);
-    frame.OnHelp();
-    EXPECT_EQ(ui->BoxTexts(), QStringList{"Cannot open the help file " + V::CMainFrame::HelpPath() + "."});
-    ui->Dialog([](QDialog& dialog) {
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "For Help, press F1");
+    QAction* topics = nullptr;
+    for (QAction* action : frame.menuBar()->actions())
+        if (action->text() == "&Help")
+            for (QAction* item : action->menu()->actions())
+                if (item->text() == "&Help Topics") topics = item;
+    ASSERT_NE(topics, nullptr);
+    EXPECT_EQ(topics->shortcut(), QKeySequence(Qt::Key_F1));
+    qvtest::HelpCheck(*ui, "viewer.html", [topics] { topics->trigger(); });
+}
+
+// The box keeps the version of the viewer's settings and names the suite's
+// version, the one --version gives.
+TEST_F(ViewerTest, AboutShowsTheSettingsVersionAndTheProductVersion)
+{
+    V::CQVViewerDoc document;
+    V::CMainFrame frame(document);
+    const QString product = qvtest::VersionSaid("QVViewer");
+    ASSERT_FALSE(product.isEmpty());
+    ui->Dialog([&](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "About QVViewer");
         auto* version = dialog.findChild<QLineEdit*>();
         ASSERT_NE(version, nullptr);
         EXPECT_EQ(version->text(), "2.0");
         EXPECT_TRUE(version->isReadOnly());
+        QStringList lines;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            lines << label->text();
+        EXPECT_EQ(lines, QStringList({"Quorvane Viewer Version", "Quorvane " + product}));
         dialog.accept();
     });
     frame.OnAbout();

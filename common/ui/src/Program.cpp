@@ -50,6 +50,16 @@ void ProgramLookSet()
     CaptionsFit();
 }
 
+QString ProductVersionGet()
+{
+    return QStringLiteral(QV_VERSION);
+}
+
+QString ProductLineGet()
+{
+    return QStringLiteral("Quorvane ") + ProductVersionGet();
+}
+
 bool VersionRequested(const QStringList& arguments, const char* name)
 {
     if (arguments != QStringList{QStringLiteral("--version")}) return false;

@@ -38,7 +38,7 @@ TEST(ProgramStart, AnswersOnlyALoneVersionArgument)
     EXPECT_FALSE(VersionRequested({"--version", "file.qvd"}, "QVTest"));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(VersionRequested({"--version"}, "QVTest"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("QVTest ") + QV_VERSION + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "QVTest " + ProductVersionGet().toStdString() + "\n");
 }
 
 } // namespace

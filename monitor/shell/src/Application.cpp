@@ -6,15 +6,12 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
-#include <QUrl>
 
 #include "HAL/Device.h"
 #include "HAL/HostServices.h"
@@ -35,6 +32,7 @@
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
 #include "Ui/BoxQueue.h"
+#include "Ui/Help.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
@@ -147,9 +145,7 @@ bool CApplication::InitInstance()
     _recentFiles = std::make_unique<CRecentFileList>(
         profile.IntegerGet(Profile::Settings, Profile::MaxMRU, Profile::MaxMRUDefault));
 
-    const QString program = QCoreApplication::applicationFilePath();
-    _helpPath = program + QStringLiteral(".chm");
-    Plintho::Debug::Output("\n" + _helpPath.toStdString() + "\n");
+    Plintho::Debug::Output("\n" + Ui::HelpPathGet(QString::fromLatin1(MonitorHelpPage)).toStdString() + "\n");
 
     _TemplatesRegister();
 
@@ -179,7 +175,7 @@ bool CApplication::InitInstance()
         if (OpenDocumentFile(path) == nullptr) return false;
 
     WindowPlacementRestore();
-    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(VersionText));
+    profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(MonitorSettingsVersion));
 
     // A workspace named on the command line stays.
     if (WorkspaceGet() == nullptr) {
@@ -445,14 +441,13 @@ void CApplication::OnAppOptions()
 
 void CApplication::OnAppAbout()
 {
-    Ui::MessageBox(QStringLiteral("Quorvane Monitor, version %1\n\nMade by Orvik.").arg(QLatin1String(VersionText)),
+    Ui::MessageBox(QStringLiteral("Quorvane Monitor, version %1\n\nMade by Orvik.").arg(Ui::ProductVersionGet()),
                    Ui::Buttons::Ok, Ui::Icon::Information);
 }
 
 void CApplication::OnAppHelp()
 {
-    if (!QFileInfo::exists(_helpPath) || !QDesktopServices::openUrl(QUrl::fromLocalFile(_helpPath)))
-        Ui::MessageBox(QStringLiteral("Cannot open the help file ") + _helpPath + QStringLiteral("."));
+    Ui::HelpShow(QString::fromLatin1(MonitorHelpPage));
 }
 
 } // namespace Orvik::Quorvane

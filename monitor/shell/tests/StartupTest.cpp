@@ -22,6 +22,8 @@
 #include "Ui/Program.h"
 #include "Ui/CaptionFit.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/HelpCheck.h"
+#include "qvtest/ProgramVersion.h"
 #include "qvtest/TcpClient.h"
 #include "xstl/exceptions.h"
 
@@ -343,6 +345,30 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
 } // namespace
 
 namespace {
+
+// About names the suite's version, the one --version gives.
+TEST_F(StartupTest, AboutShowsTheProductVersion)
+{
+    const QString product = qvtest::VersionSaid("QVMonitor");
+    ASSERT_FALSE(product.isEmpty());
+    CApplication application(QStringList(), Templates);
+    ui->Answer(Orvik::Ui::Button::Ok);
+    application.OnAppAbout();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"Quorvane Monitor, version " + product + "\n\nMade by Orvik."});
+}
+
+// Help > QVM Help (F1) opens the monitor's page of the user guide.
+TEST_F(StartupTest, HelpOpensTheMonitorsPageOfTheGuide)
+{
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    CApplication application(QStringList(), Templates);
+    ASSERT_TRUE(application.InitInstance());
+    QAction* help = application.MainFrameGet()->CommandGet(Command::Help);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), "&QVM Help");
+    EXPECT_TRUE(help->shortcuts().contains(QKeySequence(Qt::Key_F1)));
+    qvtest::HelpCheck(*ui, "monitor.html", [help] { help->trigger(); });
+}
 
 TEST_F(StartupTest, TheRecentFileListKeepsTheNewestFirstWithinItsSize)
 {

@@ -1,12 +1,20 @@
 // Checks a tool program from outside: how it answers an argument of its own,
-// and which shared libraries it needs.
+// and which shared libraries it needs; and what its About box says.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+
+#include "Ui/ScriptedUi.h"
+#include "qvtest/ProgramVersion.h"
 
 namespace qvtest {
 
@@ -32,6 +40,29 @@ inline void ToolProgramCheck(const QString& name, const QString& argument)
     ASSERT_TRUE(needed.contains("NEEDED"));
     for (const char* ours : {"orvik", "plintho", "tessel", "model201", "qv"})
         EXPECT_FALSE(needed.contains(QString("lib") + ours)) << ours;
+}
+
+/// The About box `show` opens is "About NAME" with `lines`, then the suite's
+/// version as the program's --version gives it.
+inline void ToolAboutCheck(const QString& name, Orvik::Ui::CScriptedUi& ui, const std::function<void()>& show,
+                           const QStringList& lines)
+{
+    const QString product = VersionSaid(name);
+    ASSERT_FALSE(product.isEmpty());
+    QStringList shown;
+    QString title;
+    ui.Dialog([&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            shown << label->text();
+        dialog.accept();
+    });
+    show();
+    EXPECT_EQ(title, "About " + name);
+    QStringList expected = lines;
+    expected << "Quorvane " + product;
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(ui.Failures().isEmpty()) << ui.Failures().join('\n').toStdString();
 }
 
 } // namespace qvtest

@@ -249,6 +249,13 @@ TEST_F(SettingsTest, ReportThatCannotBeWrittenSaysWhy)
     EXPECT_TRUE(ui->BoxTexts()[0].startsWith(path + ": ")) << ui->BoxTexts()[0].toStdString();
 }
 
+TEST_F(SettingsTest, AboutNamesTheToolAndTheSuitesVersion)
+{
+    CSettingsDialog dialog;
+    qvtest::ToolAboutCheck("QVSettings", *ui, [&] { dialog.About(); },
+                           {"QVSettings Version 1.0", "Edits the settings that QVMonitor and QVViewer share."});
+}
+
 TEST(SettingsProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)
 {
     qvtest::Application();

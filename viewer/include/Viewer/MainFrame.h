@@ -15,7 +15,12 @@ class CChartView;
 class CIOView;
 class CQVViewerDoc;
 
-inline constexpr char ViewerVersion[] = "2.0";
+/// The version of the viewer's settings, written into the profile's
+/// "Version" at every start (QVSettings shows it) and shown by About beside
+/// the suite's version.
+inline constexpr char ViewerSettingsVersion[] = "2.0";
+/// The viewer's page of the user guide (Ui/Help.h).
+inline constexpr char ViewerHelpPage[] = "viewer.html";
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -38,8 +43,6 @@ public:
     void OnAbout();
     /// Moves the focus to the next (or previous) pane.
     void PaneNext(bool forward);
-    /// The program's help file: its path followed by ".chm".
-    static QString HelpPath();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

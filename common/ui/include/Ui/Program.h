@@ -1,10 +1,11 @@
 // What every program does at its start: the programs' own icon
 // (resources/quorvane.svg, compiled in), drawn at the sizes desktops ask for
 // in place of the toolkit's logo, dialogs as wide as their captions, and the
-// answer to --version.
+// suite's version, which --version and every About box give.
 #pragma once
 
 #include <QIcon>
+#include <QString>
 #include <QStringList>
 
 namespace Orvik::Ui {
@@ -16,6 +17,11 @@ void ProgramIconSet();
 /// How every window of the program looks: the icon, and dialogs that show
 /// their captions whole (CaptionFit.h).
 void ProgramLookSet();
+
+/// The suite's version (the project's version in the top CMakeLists.txt).
+QString ProductVersionGet();
+/// The line every About box carries: "Quorvane VERSION".
+QString ProductLineGet();
 
 /// When the program's arguments (without its name) are just "--version":
 /// writes "NAME VERSION" (the suite's version) on standard output and gives

@@ -22,8 +22,12 @@ class CDocTemplate;
 class CMainFrame;
 class CApplication;
 
-/// The settings version written at every start and shown by About.
-inline constexpr char VersionText[] = "4.4";
+/// The version of the monitor's settings, written into the profile's
+/// "Version" at every start (QVSettings shows it); About shows the suite's
+/// version (Ui/Program.h).
+inline constexpr char MonitorSettingsVersion[] = "4.4";
+/// The monitor's page of the user guide (Ui/Help.h).
+inline constexpr char MonitorHelpPage[] = "monitor.html";
 
 #ifndef QV_ADMINISTRATOR_BUILD
 #define QV_ADMINISTRATOR_BUILD 0
@@ -88,7 +92,6 @@ public:
     void MainTitleSet(const QString& text);
     QString CaptionPrefixGet() const { return _captionPrefix; }
     void CaptionPrefixSet(const QString& prefix) { _captionPrefix = prefix; }
-    QString HelpPathGet() const { return _helpPath; }
 
     void WindowPlacementRestore();
     void WindowPlacementSave();
@@ -124,7 +127,6 @@ private:
     std::vector<TemplateRegistration> _registrations;
     bool _administrator = false;
     QString _captionPrefix;
-    QString _helpPath;
     std::unique_ptr<CRecentFileList> _recentFiles;
     std::vector<std::unique_ptr<CDocTemplate>> _templates;
     CMainFrame* _mainFrame = nullptr; // owned

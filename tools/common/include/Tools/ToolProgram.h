@@ -35,7 +35,7 @@ template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
     return 0;
 }
 
-/// Shows an About box with its lines and an OK button.
+/// Shows an About box with its lines, the suite's version and an OK button.
 inline void AboutShow(QWidget* parent, const QString& title, const QStringList& lines)
 {
     QDialog about(parent);
@@ -43,6 +43,7 @@ inline void AboutShow(QWidget* parent, const QString& title, const QStringList& 
     auto* layout = new QVBoxLayout(&about);
     for (const QString& line : lines)
         layout->addWidget(new QLabel(line, &about));
+    layout->addWidget(new QLabel(Ui::ProductLineGet(), &about));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     layout->addWidget(buttons);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Tools/ToolProgram.h"
+#include "Ui/Help.h"
 
 namespace Orvik::Parser {
 
@@ -36,6 +38,11 @@ CParserDialog::CParserDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(instruction);
     layout->addWidget(probes, 1);
     layout->addLayout(buttons);
+
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    addAction(help);
+    connect(help, &QAction::triggered, this, &CParserDialog::Help);
 
     connect(load, &QPushButton::clicked, this, &CParserDialog::Load);
     connect(save, &QPushButton::clicked, this, &CParserDialog::SaveAs);
@@ -83,6 +90,11 @@ void CParserDialog::About()
 {
     Tools::AboutShow(this, tr("About QVParser"),
                      {tr("QVParser Version 1.0"), tr("A tool for making reduced subsets of qvc files.")});
+}
+
+void CParserDialog::Help()
+{
+    Ui::HelpShow(QString::fromLatin1(ParserHelpPage));
 }
 
 void CParserDialog::contextMenuEvent(QContextMenuEvent* event)

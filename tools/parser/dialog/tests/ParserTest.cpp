@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "SubsetTestSupport.h"
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
+#include "qvtest/HelpCheck.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/ToolProgramCheck.h"
 #include "qvtest/TempProfile.h"
@@ -239,6 +241,23 @@ TEST_F(ParserTest, SavingOverTheLoadedDocumentAsksFirst)
     dialog.save->click();
     ASSERT_EQ(kept.Load(source.toStdString()), Orvik::Subset::Done);
     EXPECT_EQ(kept.inputs.size(), 1u);
+}
+
+TEST_F(ParserTest, AboutNamesTheToolAndTheSuitesVersion)
+{
+    CParserDialog dialog;
+    qvtest::ToolAboutCheck("QVParser", *ui, [&] { dialog.About(); },
+                           {"QVParser Version 1.0", "A tool for making reduced subsets of qvc files."});
+}
+
+// F1 opens the tool's page of the user guide.
+TEST_F(ParserTest, F1OpensTheToolsPageOfTheGuide)
+{
+    CParserDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    qvtest::HelpCheck(*ui, "parser.html", [&] { QTest::keyClick(&dialog, Qt::Key_F1); });
 }
 
 TEST(ParserProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)

@@ -1,5 +1,6 @@
 // The subset tool's dialog: guidance text, the list of visible probes and the
-// Load QVC, Save As and Cancel/Exit buttons over CParserLogic.
+// Load QVC, Save As and Cancel/Exit buttons over CParserLogic; F1 opens the
+// tool's page of the user guide.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,9 @@ class QPushButton;
 
 namespace Orvik::Parser {
 
+/// The tool's page of the user guide (Ui/Help.h).
+inline constexpr char ParserHelpPage[] = "parser.html";
+
 class CParserDialog : public QDialog {
     Q_OBJECT
 public:
@@ -20,6 +24,7 @@ public:
     void Load();
     void SaveAs();
     void About();
+    void Help();
     const CParserLogic& Logic() const { return _logic; }
 
     // The controls, for tests.

@@ -1,0 +1,59 @@
+#include "Ui/Help.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "Ui/UiServices.h"
+
+namespace Orvik::Ui {
+
+namespace {
+
+// Set by tests on the user-interface thread.
+QString folderSet;
+HelpOpener openerSet;
+
+QString Folder()
+{
+    if (!folderSet.isEmpty()) return folderSet;
+    // QV_PROGRAM_TO_HELP: the guide's folder from the programs' (QvTargets.cmake).
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" QV_PROGRAM_TO_HELP));
+}
+
+} // namespace
+
+QString HelpPathGet(const QString& page)
+{
+    return Folder() + QLatin1Char('/') + page;
+}
+
+void HelpShow(const QString& page)
+{
+    const QString path = HelpPathGet(page);
+    if (!QFileInfo(path).isFile()) {
+        MessageBox(QStringLiteral("The user guide was not found: it was looked for at ") + path + QLatin1Char('.'));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!(openerSet ? openerSet(url) : QDesktopServices::openUrl(url)))
+        MessageBox(QStringLiteral("The desktop found no program to show the user guide ") + path + QLatin1Char('.'));
+}
+
+CHelpScope::CHelpScope(QString folder, HelpOpener opener)
+{
+    folderSet = std::move(folder);
+    openerSet = std::move(opener);
+}
+
+CHelpScope::~CHelpScope()
+{
+    folderSet.clear();
+    openerSet = nullptr;
+}
+
+} // namespace Orvik::Ui
