@@ -29,12 +29,24 @@ void AAnalogInput::_SignedOn(const CLibraryLoader& library)
     Host::Post(Host::SimulationStateMessage{false, standIn});
 }
 
+void AAnalogInput::_LibraryFailed(const std::string& failure, const CLibraryLoader& library)
+{
+    const std::string text = failure + "\n" + (library.IsLoaded() ? library.PathGet() : library.ErrorGet());
+    Plintho::Debug::Output(text + "\n");
+    Host::MessageShow({text, "", Host::Buttons::Ok, Host::Icon::Stop, Host::Answer::Ok});
+    // Posted for the program to write: the log may not listen to the device
+    // yet while it is configured.
+    Host::Post(Host::LibraryNoteMessage{text});
+    _FaultSet(text);
+}
+
 void AAnalogInput::Configure(const Config::CManager& block)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
     // Refuse before anything changes: a running device keeps its readings
     // and settings.
     if (_ThreadRunning()) throw xstl::bad_object();
+    _FaultClear();
     ChannelValues values;
     ChannelValues secondValues;
     for (const auto& [key, descriptor] : block.analogInputs) {

@@ -122,6 +122,24 @@ void AInput::_ReconfigureFailed(const std::string& reason)
     _ReconfigureFailure = reason;
 }
 
+void AInput::_FaultSet(const std::string& reason)
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    _Fault = reason;
+}
+
+void AInput::_FaultClear()
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    _Fault.reset();
+}
+
+std::optional<std::string> AInput::_FaultGet() const
+{
+    Plintho::Sync::CLock lock(_Lock, -1);
+    return _Fault;
+}
+
 std::optional<std::string> AInput::_ReconfigureFailureTake()
 {
     Plintho::Sync::CLock lock(_Lock, -1);
@@ -186,6 +204,13 @@ void AInput::_AcquireThread()
     // request ends that wait early), and the failure is said once.
     bool retry = false;
     bool failureSaid = false;
+    if (_FaultGet()) {
+        // Nothing can run: the fault was said as it was found.
+        while (!_StopFlag && !_StopSignal.Poll(-1)) {
+        }
+        Plintho::Debug::Output("*** Shutting down HAL::AInput::_AcquireThread ().\n");
+        return;
+    }
     try {
         for (;;) {
             // A stop whose signal a wait of the pass consumed ends the loop too.

@@ -14,6 +14,7 @@
 
 #include "HAL/HostServices.h"
 #include "HAL/StandIn/Mark.h"
+#include "Plintho/Debug.h"
 
 namespace Orvik::HAL {
 
@@ -59,6 +60,13 @@ std::string LoaderError(const std::string& fallback)
     std::string text = why ? why : fallback;
     ::dlerror();
     return text;
+}
+
+// `path` and why it failed: the dynamic loader names the file it tried first
+// in its words, and where it does not, the file is put before them.
+std::string FileFailure(const std::string& path, const std::string& why)
+{
+    return why.starts_with(path + ": ") ? why : path + ": " + why;
 }
 
 } // namespace
@@ -120,11 +128,18 @@ bool CLibraryLoader::Load(std::string_view windowsName)
     for (const std::string& folder : folders) {
         if (folder == SystemPath) {
             // The dynamic loader's own search (LD_LIBRARY_PATH, its cache, the
-            // system folders). It cannot tell "not there" from "there but
-            // broken", so a failure here only goes on to the next folder.
+            // system folders). Its failure goes on to the next folder; when
+            // it names anything but the file asked for, it found a file there
+            // that did not load (bytes that are no library, a library it
+            // needs missing), which is passed over and said.
             void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
             if (!handle) {
                 systemError = LoaderError(file);
+                if (!systemError.starts_with(file + ": ")) {
+                    const std::string note = "Passed over " + file + " on the system's library path: " + systemError;
+                    Plintho::Debug::Output(note + "\n");
+                    Host::Post(Host::LibraryNoteMessage{note});
+                }
                 continue;
             }
             Free();
@@ -141,7 +156,7 @@ bool CLibraryLoader::Load(std::string_view windowsName)
         // state on whichever thread happened to let go last.
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) {
-            _error = LoaderError("cannot load " + path);
+            _error = FileFailure(path, LoaderError("it does not load"));
             Free();
             return false;
         }
@@ -183,6 +198,8 @@ bool CLibraryLoader::EntriesResolve(std::span<const char* const> names, std::spa
     for (std::size_t i = 0; i < names.size(); ++i) {
         entries[i] = SymbolGet(names[i]);
         if (entries[i] == nullptr) {
+            ::dlerror(); // let go of the dynamic loader's words for the missing entry
+            _error = _path + ": it lacks the entry " + names[i];
             std::fill(entries.begin(), entries.end(), nullptr);
             Free();
             return false;

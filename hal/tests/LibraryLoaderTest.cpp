@@ -7,19 +7,25 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "HAL/HostServices.h"
 #include "HAL/LibraryLoader.h"
 #include "HAL/RecordingHost.h"
+#include "qvtest/Files.h"
 
 namespace {
 
 using Orvik::HAL::CLibraryLoader;
 namespace fs = std::filesystem;
+
+using qvtest::NoiseBytes;
 
 // Sets the folder variable for one test and restores it afterwards.
 class FolderVariableScope {
@@ -152,12 +158,77 @@ TEST_F(LibraryLoaderTest, FailuresLeaveNothingLoaded)
     EXPECT_FALSE(loader.IsLoaded());
     EXPECT_NE(loader.ErrorGet().find("libNoSuchVendor.so"), std::string::npos) << loader.ErrorGet();
     EXPECT_EQ(loader.SymbolGet("SetPtrs"), nullptr);
+}
 
-    // A file that is found but does not load ends the search.
-    std::ofstream(folder / "libLB00201.so") << "not a shared library";
+// Bytes that are no library, and another vendor's library under the name:
+// the search ends at the file, and the failure names it with the dynamic
+// loader's reason or the entry it lacks.
+TEST_F(LibraryLoaderTest, AFileThatIsNotTheLibraryIsNamedWithWhy)
+{
+    FolderVariableScope scope(folder.string());
+    const fs::path file = folder / "libLB00201.so";
+    std::ofstream(file, std::ios::binary) << NoiseBytes();
+    CLibraryLoader loader;
     EXPECT_FALSE(loader.Load("LB00201.DLL"));
     EXPECT_FALSE(loader.IsLoaded());
-    EXPECT_FALSE(loader.ErrorGet().empty());
+    EXPECT_EQ(loader.ErrorGet(), file.string() + ": invalid ELF header");
+
+    fs::remove(file);
+    fs::copy_file(StandInFolder() / "libM40x.so", file);
+    ASSERT_TRUE(loader.Load("LB00201.DLL")) << loader.ErrorGet();
+    const char* const names[] = {"SetPtrs", "SignOn"};
+    void* entries[2] = {};
+    EXPECT_FALSE(loader.EntriesResolve(names, entries));
+    EXPECT_FALSE(loader.IsLoaded());
+    EXPECT_EQ(loader.ErrorGet(), file.string() + ": it lacks the entry SetPtrs");
+}
+
+// The dynamic loader reads LD_LIBRARY_PATH once, as a process starts: the
+// search runs in a child started with a folder holding bytes under the
+// library's name on that path. The child runs this test again up to the
+// check, and takes its parent's folder.
+TEST(LibraryLoaderSystemPath, ABrokenLibraryThereIsPassedOverAndNamed)
+{
+    constexpr char Folder[] = "QV_TEST_SYSTEM_PATH_FOLDER";
+    const bool parent = std::getenv(Folder) == nullptr;
+    std::optional<std::string> previous;
+    if (parent) {
+        const fs::path made = fs::path(::testing::TempDir()) / ("loader_system_path_" + std::to_string(::getpid()));
+        fs::create_directories(made);
+        std::ofstream(made / "libLB00201.so", std::ios::binary) << NoiseBytes();
+        if (const char* old = std::getenv("LD_LIBRARY_PATH")) previous = old;
+        ::setenv(Folder, made.c_str(), 1);
+        ::setenv("LD_LIBRARY_PATH", made.c_str(), 1);
+    }
+    const fs::path broken = fs::path(std::getenv(Folder)) / "libLB00201.so";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            auto host = std::make_shared<Orvik::HAL::Host::CRecordingHost>();
+            Orvik::HAL::Host::CHostScope hostScope(host);
+            CLibraryLoader loader;
+            const bool loaded = loader.Load("LB00201.DLL");
+            std::string notes;
+            for (const auto& message : host->Posted())
+                if (const auto* note = std::get_if<Orvik::HAL::Host::LibraryNoteMessage>(&message))
+                    notes += note->text + "|";
+            std::fprintf(stderr, "loaded %d from %s; notes: %s\n", int(loaded), loader.PathGet().c_str(),
+                         notes.c_str());
+            std::_Exit(loaded && loader.StandInGet() &&
+                               notes == "Passed over libLB00201.so on the system's library path: " + broken.string() +
+                                            ": invalid ELF header|"
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (parent) {
+        fs::remove_all(std::getenv(Folder));
+        ::unsetenv(Folder);
+        if (previous)
+            ::setenv("LD_LIBRARY_PATH", previous->c_str(), 1);
+        else
+            ::unsetenv("LD_LIBRARY_PATH");
+    }
 }
 
 TEST_F(LibraryLoaderTest, ALoadedLibraryStaysForTheLifeOfTheProcess)

@@ -299,7 +299,8 @@ TEST_F(ViewerTest, FilterMessagesAndACancelledOpenKeepTheLoad)
     std::ofstream(junk) << "no database";
     ui->Answer(Ui::Button::Ok);
     EXPECT_FALSE(view.OpenDatabase(QString::fromStdString(junk.string())));
-    EXPECT_EQ(ui->BoxTexts().last(), "Error: Invalid or corrupt Quorvane Database");
+    EXPECT_EQ(ui->BoxTexts().last(), "Error: Invalid or corrupt Quorvane Database\n" +
+                                         QString::fromStdString(junk.string()) + ": file is not a database");
     ui->File(QString());
     EXPECT_FALSE(view.OpenDatabase(QString()));
     EXPECT_EQ(document.Data().values, before);

@@ -257,7 +257,8 @@ CConnection::~CConnection()
 }
 
 CConnection::CConnection(CConnection&& other) noexcept
-    : _database(other._database), _access(other._access), _readerWait(other._readerWait)
+    : _database(other._database), _access(other._access), _readerWait(other._readerWait),
+      _writeAheadAsked(other._writeAheadAsked)
 {
     other._database = nullptr;
 }
@@ -269,6 +270,7 @@ CConnection& CConnection::operator=(CConnection&& other) noexcept
         _database = other._database;
         _access = other._access;
         _readerWait = other._readerWait;
+        _writeAheadAsked = other._writeAheadAsked;
         other._database = nullptr;
     }
     return *this;
@@ -360,10 +362,11 @@ void CConnection::Open(const std::filesystem::path& path, Access access)
     if (result != SQLITE_OK) {
         const std::string text = database ? sqlite3_errmsg(database) : sqlite3_errstr(result);
         sqlite3_close(database);
-        throw logdb_error(text + ": " + path.string());
+        throw logdb_error(path.string() + ": " + text);
     }
     _database = database;
     _access = access;
+    _writeAheadAsked = false;
     sqlite3_busy_timeout(_database, BusyTimeoutMilliseconds);
     try {
         // Reading the schema proves the file is a database at all.
@@ -372,7 +375,11 @@ void CConnection::Open(const std::filesystem::path& path, Access access)
     } catch (...) {
         sqlite3_close(_database);
         _database = nullptr;
-        throw;
+        try {
+            throw;
+        } catch (const logdb_error& error) {
+            throw logdb_error(path.string() + ": " + error.what());
+        }
     }
 }
 
@@ -381,7 +388,10 @@ void CConnection::Close() noexcept
     if (!_database) return;
     if (_access == Access::ReadWrite) {
         if (InTransaction()) sqlite3_exec(_database, "ROLLBACK;", nullptr, nullptr, nullptr);
-        FileFinish();
+        // Only a file this connection wrote to or asked the journal of is
+        // finished: one it only read (a file refused after a look) is left
+        // as it was found, its journal mode included.
+        if (_writeAheadAsked || sqlite3_total_changes(_database) > 0) FileFinish();
     }
     sqlite3_close_v2(_database);
     _database = nullptr;
@@ -403,6 +413,7 @@ std::string CConnection::_JournalModeSet(const char* sql) noexcept
 bool CConnection::WriteAheadBegin() noexcept
 {
     if (!_database || _access != Access::ReadWrite) return false;
+    _writeAheadAsked = true;
     return _JournalModeSet("PRAGMA journal_mode = WAL;") == "wal";
 }
 

@@ -6,6 +6,8 @@
 #include "LogDb/Schema.h"
 #include "LogDbFixture.h"
 #include "qvtest/Fifo.h"
+#include "qvtest/Files.h"
+#include "qvtest/LogFiles.h"
 #include "qvtest/ThrownText.h"
 
 using namespace Orvik::Quorvane::Database;
@@ -261,13 +263,13 @@ TEST_F(SchemaTest, FileCreateAndOpenRefuseWhatTheyMustNotTouch)
     EXPECT_FALSE(std::filesystem::exists(File("missing.qvd")));
     EXPECT_FALSE(connection.IsOpen());
 
-    // Random bytes are not a database: refused, unchanged.
+    // Random bytes are not a database: refused naming the file, unchanged.
     const auto noise = File("noise.qvd");
-    std::string bytes;
-    for (int i = 0; i < 4096; ++i)
-        bytes += char((i * 7919 + 13) & 0xFF);
+    const std::string bytes = qvtest::NoiseBytes();
     std::ofstream(noise, std::ios::binary) << bytes;
-    EXPECT_THROW(connection.Open(noise, CConnection::Access::ReadWrite), logdb_error);
+    for (CConnection::Access access : {CConnection::Access::ReadOnly, CConnection::Access::ReadWrite})
+        EXPECT_EQ(qvtest::ThrownText<logdb_error>([&] { connection.Open(noise, access); }),
+                  noise.string() + ": file is not a database");
     EXPECT_EQ(FileBytes(noise), bytes);
 
     // A new file is a database every reader opens, and names itself.
@@ -276,6 +278,23 @@ TEST_F(SchemaTest, FileCreateAndOpenRefuseWhatTheyMustNotTouch)
     connection.Open(File("new.qvd"), CConnection::Access::ReadOnly);
     EXPECT_EQ(connection.NameGet(), std::filesystem::canonical(File("new.qvd")).string());
     EXPECT_FALSE(connection.TableExists("DataTable"));
+}
+
+// A file the connection only read is left as it was found: another program's
+// database in write-ahead mode keeps its mode, its bytes and no journal.
+TEST_F(SchemaTest, AFileOnlyReadIsLeftAsItWasFound)
+{
+    const auto foreign = File("foreign.db");
+    qvtest::ForeignWriteAheadMake(foreign);
+    const std::string bytes = FileBytes(foreign);
+    {
+        CConnection connection;
+        connection.Open(foreign, CConnection::Access::ReadWrite);
+        EXPECT_FALSE(connection.TableExists("DataTable"));
+    }
+    EXPECT_TRUE(FileBytes(foreign) == bytes) << "the file changed";
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(foreign.string() + suffix)) << suffix;
 }
 
 TEST_F(SchemaTest, APathNamesAFileNeverAUriAPipeAFolderOrADevice)

@@ -8,10 +8,11 @@
 // A real vendor library therefore always wins over a stand-in; a profile
 // that asks for the stand-ins ("Stand-in Libraries", the demo's) puts their
 // folder first instead. The first folder holding the file is used, and a
-// file there that does not load is a failure, not a reason to look on (the
-// system's path excepted: its search cannot tell a missing file from a
-// broken one). A library that has loaded stays in the process until it
-// ends: Free only lets go of the handle.
+// file there that does not load is a failure, not a reason to look on. The
+// system's path excepted: a file there that does not load is passed over,
+// and said on the debug output and to the program's device-status log
+// (Host::LibraryNoteMessage). A library that has loaded stays in the process
+// until it ends: Free only lets go of the handle.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +49,9 @@ public:
 
     /// Loads the library; a library held before is freed after the new one is
     /// loaded (so one loaded twice is never unloaded in between) or when the
-    /// load fails. False on failure, with the reason in ErrorGet().
+    /// load fails. False on failure, with the reason in ErrorGet(): the file
+    /// and the dynamic loader's words ("PATH: invalid ELF header"), or the
+    /// folders searched when none held the file.
     bool Load(std::string_view windowsName);
     /// Lets go of the handle; the library itself stays loaded.
     void Free();
@@ -60,7 +63,8 @@ public:
     template <class F> F EntryGet(const char* name) const { return reinterpret_cast<F>(SymbolGet(name)); }
     /// Resolves `names` one after the other into `entries` (same length),
     /// running `resolved(i)` as soon as entry i is found. The first one
-    /// missing frees the library, clears `entries` and gives false.
+    /// missing frees the library, clears `entries` and gives false, with the
+    /// file and the entry in ErrorGet().
     bool EntriesResolve(std::span<const char* const> names, std::span<void*> entries,
                         const std::function<void(std::size_t)>& resolved = {});
 
@@ -69,7 +73,7 @@ public:
 
     /// Path of the loaded file (empty when none).
     const std::string& PathGet() const { return _path; }
-    /// Why the last Load failed.
+    /// Why the last Load or EntriesResolve failed.
     const std::string& ErrorGet() const { return _error; }
 
 private:

@@ -1,6 +1,7 @@
 #include "HAL/Model201/Converter201.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -244,48 +245,41 @@ bool CConverter201::ChangeProperty(const std::string& type, unsigned short index
 void CConverter201::_CreateDllFunctionMap()
 {
     _Entries = Entries();
-    if (!_Loader.Load(A::LibraryName)) {
-        Debug("LB00201: " + _Loader.ErrorGet() + "\n");
-        throw Failure{LoadFailure};
-    }
+    if (!_Loader.Load(A::LibraryName)) throw Failure{LoadFailure};
     // Resolved one after the other in the order of EntryNames; the first
     // one missing frees the library.
+    std::array<void*, LB00201_ENTRY_COUNT> found{};
+    if (!_Loader.EntriesResolve(A::EntryNames, found)) throw Failure{CorruptLibrary};
     std::size_t next = 0;
-    const auto resolve = [this, &next](auto& slot) {
-        void* entry = _Loader.SymbolGet(A::EntryNames[next++]);
-        if (!entry) {
-            _Entries = Entries();
-            _Loader.Free();
-            throw Failure{CorruptLibrary};
-        }
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(entry);
+    const auto take = [&](auto& slot) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(found[next++]);
     };
     Entries& e = _Entries;
-    resolve(e.SetPtrs);
-    resolve(e.SignOn);
-    resolve(e.RemoteAvg);
-    resolve(e.Counts2Volts);
-    resolve(e.GetDigIn);
-    resolve(e.GetVer);
-    resolve(e.SetDigOut);
-    resolve(e.FullScaleCal);
-    resolve(e.OffsetCal);
-    resolve(e.SysCal);
-    resolve(e.GetConversion);
-    resolve(e.SetChanCode);
-    resolve(e.GetOneScan);
-    resolve(e.StartScanning);
-    resolve(e.StopScanning);
-    resolve(e.Gconv);
-    resolve(e.RemFromBuffer);
-    resolve(e.SendADMode);
-    resolve(e.SetFilter);
-    resolve(e.GetCheckSum);
-    resolve(e.CloseDevice);
-    resolve(e.GotoSleep);
-    resolve(e.FilterDelay);
-    resolve(e.CheckScanTime);
-    resolve(e.GetComHandle);
+    take(e.SetPtrs);
+    take(e.SignOn);
+    take(e.RemoteAvg);
+    take(e.Counts2Volts);
+    take(e.GetDigIn);
+    take(e.GetVer);
+    take(e.SetDigOut);
+    take(e.FullScaleCal);
+    take(e.OffsetCal);
+    take(e.SysCal);
+    take(e.GetConversion);
+    take(e.SetChanCode);
+    take(e.GetOneScan);
+    take(e.StartScanning);
+    take(e.StopScanning);
+    take(e.Gconv);
+    take(e.RemFromBuffer);
+    take(e.SendADMode);
+    take(e.SetFilter);
+    take(e.GetCheckSum);
+    take(e.CloseDevice);
+    take(e.GotoSleep);
+    take(e.FilterDelay);
+    take(e.CheckScanTime);
+    take(e.GetComHandle);
     if (next != LB00201_ENTRY_COUNT) throw std::logic_error("LB00201 entry table");
 }
 
@@ -320,10 +314,11 @@ void CConverter201::_SettingsApply(const std::vector<char>& parameters, const Ch
         std::lock_guard binding(BindingMutex);
         if (!_LibraryBindLocked(true)) throw Failure{ConfigFailure};
     } catch (const Failure& failure) {
-        Debug(std::string(failure.text) + "\n");
-        throw xstl::bad_object();
+        // The settings are still taken: the device keeps them for its
+        // configuration document.
+        _LibraryFailed(failure.text, _Loader);
     }
-    if (_Simulation) {
+    if (_Simulation && !_FaultGet()) {
         _Settings.Set(A::BaudIndex, std::uint16_t{0});
         Host::Post(Host::SimulationStateMessage{true, {}});
     }

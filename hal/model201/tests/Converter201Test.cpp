@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ConverterFixture.h"
+#include "qvtest/ConverterFixture.h"
 #include "HAL/Input.h"
 #include "HAL/Specifications.h"
 #include "TempPath.h"
@@ -56,27 +57,37 @@ TEST_F(Converter201Test, FactoryMakesTheModel201ForCodes0And1)
     EXPECT_EQ(second->GetUnits(), (std::set<Unit::Type>{Unit::Millivolts, Unit::Volts}));
 }
 
-TEST_F(Converter201Test, LibraryThatDoesNotLoadFailsConfigure)
+// Bytes that are no library, a library lacking an entry: Configure completes,
+// the device stays in its error state, and the box, the debug output and the
+// device-status log name the file and why. The library is needed in
+// simulation too.
+TEST_F(Converter201Test, LibraryFailuresLeaveTheDeviceInItsErrorStateNamingTheFileAndWhy)
 {
-    const fs::path folder = fs::path(::testing::TempDir()) / ("lb00201_broken_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    std::ofstream(folder / "libLB00201.so") << "not a library";
-    {
-        LibraryFolderScope scope(folder.string());
-        CConverter201& converter = Make(true);
-        EXPECT_THROW(converter.Configure(Block({{0, 0}})), xstl::bad_object);
-        EXPECT_NE(debug.Text().find("Error Loading \"LB00201.DLL\".\n"), std::string::npos) << debug.Text();
+    const qvtest::CUnloadableLibrary unloadable("libLB00201.so");
+    const struct {
+        std::string folder;
+        std::string said;
+    } cases[] = {
+        {unloadable.FolderGet(),
+         "Error Loading \"LB00201.DLL\".\n" + unloadable.FolderGet() + "/libLB00201.so: file too short"},
+        {LB00201_INCOMPLETE_DIR,
+         "Corrupt Library, \"LB00201.DLL\"\n" LB00201_INCOMPLETE_DIR "/libLB00201.so: it lacks the entry GetOneScan"},
+    };
+    for (const auto& c : cases) {
+        for (const bool simulation : {false, true}) {
+            SCOPED_TRACE(c.said + (simulation ? " (simulation)" : ""));
+            LibraryFolderScope scope(c.folder);
+            host->Clear();
+            debug.Clear();
+            status.Clear();
+            passes.Reset();
+            Make(simulation);
+            EXPECT_NO_THROW(device->Configure(Block({{0, 0}})));
+            qvtest::LibraryFailureSaid(*host, debug.Text(), c.said);
+            EXPECT_TRUE(Posted<Host::SimulationStateMessage>().empty()) << "it simulates nothing either";
+            qvtest::NothingRuns(device, passes, status);
+        }
     }
-    fs::remove_all(folder);
-}
-
-TEST_F(Converter201Test, LibraryLackingAnEntryIsCorrupt)
-{
-    LibraryFolderScope scope(LB00201_INCOMPLETE_DIR);
-    CConverter201& converter = Make(true);
-    EXPECT_THROW(converter.Configure(Block({{0, 0}})), xstl::bad_object);
-    EXPECT_NE(debug.Text().find("Corrupt Library, \"LB00201.DLL\"\n"), std::string::npos) << debug.Text();
-    EXPECT_EQ(passes.Count(), 0) << "no acquisition without the library";
 }
 
 TEST_F(Converter201Test, UnusableBlocksGetSettingsThatWork)

@@ -159,10 +159,11 @@ void CConverter301::_SettingsApply(const std::vector<char>& parameters, const Ch
     try {
         _CreateDllFunctionMap();
     } catch (const Failure& failure) {
-        Debug(failure.text + "\n");
-        throw xstl::bad_object();
+        // The settings below are still taken: the device keeps them for its
+        // configuration document.
+        _LibraryFailed(failure.text, _LibraryGet());
     }
-    if (_Simulation) Host::Post(Host::SimulationStateMessage{true, {}});
+    if (_Simulation && !_FaultGet()) Host::Post(Host::SimulationStateMessage{true, {}});
     // A block of another size is none: the settings stay as they were.
     if (AD301Settings stored; stored.ImageRead(parameters)) _SettingsTake(stored);
     _Values = values;

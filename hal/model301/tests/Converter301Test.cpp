@@ -139,11 +139,13 @@ TEST_F(Fixture301, StopEndsAnOpenSignOnQuestion)
     EXPECT_TRUE(Posted<Host::CloseRequestMessage>().empty());
 }
 
-TEST_F(Fixture301, LibraryFailuresFailConfigure)
+TEST_F(Fixture301, LibraryFailuresLeaveTheDeviceInItsErrorStateNamingTheFileAndWhy)
 {
     const qvtest::CUnloadableLibrary unloadable("libAD_USB2k.so");
-    ConfigureRefused(unloadable.FolderGet(), Block({{0, 0}}), "Error Loading \"AD_USB2k.DLL\".");
-    ConfigureRefused(AD_USB_INCOMPLETE_DIR, Block({{0, 0}}), "Corrupt Library, \"AD_USB2k.DLL\"");
+    LibraryFailureExpect(unloadable.FolderGet(), Block({{0, 0}}), "Error Loading \"AD_USB2k.DLL\".",
+                         unloadable.FolderGet() + "/libAD_USB2k.so: file too short");
+    LibraryFailureExpect(AD_USB_INCOMPLETE_DIR, Block({{0, 0}}), "Corrupt Library, \"AD_USB2k.DLL\"",
+                         AD_USB_INCOMPLETE_DIR "/libAD_USB2k.so: it lacks the entry SP_EndScan");
 }
 
 TEST_F(Fixture301, SimulationWandersInSmallSteps)

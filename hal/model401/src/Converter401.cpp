@@ -158,8 +158,9 @@ void CConverter401::_SettingsApply(const std::vector<char>& parameters, const Ch
         _EntryGet<M40x_BlockCall>(NetworkEventThread)(_Block.data());
         _EntryGet<M40x_BlockCall>(NoCallback)(_Block.data());
     } catch (const Failure& failure) {
-        Debug(failure.text + "\n");
-        throw xstl::bad_object();
+        // The settings below are still taken: the device keeps them for its
+        // configuration document.
+        _LibraryFailed(failure.text, _LibraryGet());
     }
     _Block.Set(A::ScanTypeCode, CodeOf(_Settings.Get(A::ScanType)));
     _Block.Set(A::ListCount, std::uint8_t{0});

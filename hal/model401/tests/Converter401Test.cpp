@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Fixture401.h"
+#include "HAL/LibraryLoader.h"
 #include "HAL/Model401/AD401Dialog.h"
 #include "xstl/exceptions.h"
 
@@ -234,13 +235,17 @@ TEST_F(Fixture401, RefusedExtendedScanFailsTheReconfiguration)
         << debug.Text();
 }
 
-TEST_F(Fixture401, LibraryFailuresFailConfigure)
+TEST_F(Fixture401, LibraryFailuresLeaveTheDeviceInItsErrorStateNamingTheFileAndWhy)
 {
     const qvtest::CUnloadableLibrary unloadable("libM40x.so");
-    ConfigureRefused(unloadable.FolderGet(), Block({{0, 0}}), "Error Loading \"M40x.DLL\".");
-    ConfigureRefused(M40X_INCOMPLETE_DIR, Block({{0, 0}}), "Corrupt Library, \"M40x.DLL\"");
+    LibraryFailureExpect(unloadable.FolderGet(), Block({{0, 0}}), "Error Loading \"M40x.DLL\".",
+                         unloadable.FolderGet() + "/libM40x.so: file too short");
+    LibraryFailureExpect(M40X_INCOMPLETE_DIR, Block({{0, 0}}), "Corrupt Library, \"M40x.DLL\"",
+                         M40X_INCOMPLETE_DIR "/libM40x.so: it lacks the entry Pub_ReadScanData");
+    // Loaded, and refusing the blocks: the library's file is named.
     lib.Result("Pub_PtrTransfer", 0);
-    ConfigureRefused("", Block({{0, 0}}), "Error creating DLL function map");
+    LibraryFailureExpect("", Block({{0, 0}}), "Error creating DLL function map",
+                         Orvik::HAL::CLibraryLoader::StandInFolder() + "/libM40x.so");
 }
 
 TEST_F(Fixture401, SimulationWandersInSmallSteps)

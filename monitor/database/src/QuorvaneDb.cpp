@@ -184,9 +184,12 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
     DebugRoute();
     Open(path);
     try {
-        if (validate && !Validate()) {
-            UserNoticeGet()->MessagePost(InvalidText);
-            throw database_error(InvalidText);
+        std::string fault;
+        if (validate && !Validate(&fault)) {
+            // The fixed words, then the file and why on a line of their own.
+            const std::string text = std::string(InvalidText) + "\n" + path + ": " + fault;
+            UserNoticeGet()->MessagePost(text);
+            throw database_error(text);
         }
     } catch (...) {
         // No destructor runs for a wrapper whose construction failed.
@@ -321,17 +324,19 @@ void CQuorvaneDb::SchemaCreate()
     }
 }
 
-bool CQuorvaneDb::Validate()
+bool CQuorvaneDb::Validate(std::string* fault)
 {
     std::lock_guard lock(_lock);
     _RequireOpen();
+    const auto refused = [fault](const std::string& why) {
+        Plintho::Debug::Output("\n" + why + "\n");
+        if (fault) *fault = why;
+        return false;
+    };
     try {
-        std::string fault;
-        const std::optional<StoredLayout> stored = LayoutRead(_database, &fault);
-        if (!stored) {
-            Plintho::Debug::Output("\n" + fault + "\n");
-            return false;
-        }
+        std::string why;
+        const std::optional<StoredLayout> stored = LayoutRead(_database, &why);
+        if (!stored) return refused(why);
         _info.mode = stored->info.mode;
         _info.statisticsMask = stored->info.statisticsMask;
         _info.interval.FromDecimalMinutes(stored->info.intervalMinutes);
@@ -349,10 +354,7 @@ bool CQuorvaneDb::Validate()
         _reading = -1;
         if (summary) {
             const std::optional<LogTime> zero = TimeTextParse(summary->timeZero);
-            if (!zero) {
-                Plintho::Debug::Output("\nDataTable holds a time that is not one: " + summary->timeZero + "\n");
-                return false;
-            }
+            if (!zero) return refused("DataTable holds a time that is not one: " + summary->timeZero);
             _timeZero.year = zero->year;
             _timeZero.month = zero->month;
             _timeZero.day = zero->day;

@@ -11,6 +11,8 @@
 #include "Database/UserNotice.h"
 #include "Plintho/Debug.h"
 #include "qvtest/FileSizeLimit.h"
+#include "qvtest/Files.h"
+#include "qvtest/LogFiles.h"
 #include "qvtest/StatisticsReference.h"
 #include "qvtest/ThrownText.h"
 
@@ -228,20 +230,31 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
     EXPECT_THROW(CQuorvaneDb(Path("missing.qvd"), true), database_error);
     EXPECT_FALSE(std::filesystem::exists(Path("missing.qvd")));
 
-    // Random bytes are no database: an error, and the file stays as it was.
-    std::string noise(4096, '\0');
-    for (std::size_t i = 0; i < noise.size(); ++i)
-        noise[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+    // Random bytes are no database: an error naming the file, and the file
+    // stays as it was.
+    const std::string noise = qvtest::NoiseBytes();
     std::ofstream(Path("noise.qvd"), std::ios::binary) << noise;
-    EXPECT_THROW(CQuorvaneDb(Path("noise.qvd"), true), database_error);
-    std::ifstream noiseRead(Path("noise.qvd"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(noiseRead), {}), noise);
+    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("noise.qvd"), true); }),
+              Path("noise.qvd") + ": file is not a database");
+    EXPECT_EQ(qvtest::FileContents(Path("noise.qvd")), noise);
 
-    // A database without AliasTable: the box, then the same text thrown.
+    // A database without AliasTable: the box, then the same text thrown,
+    // naming the file and why.
     CQuorvaneDb::FileCreate(Path("bare.qvd"));
-    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("bare.qvd"), true); }),
-              CQuorvaneDb::InvalidText);
-    EXPECT_EQ(notice->messages, std::vector<std::string>{CQuorvaneDb::InvalidText});
+    const std::string bare =
+        std::string(CQuorvaneDb::InvalidText) + "\n" + Path("bare.qvd") + ": The file has no DataTable.";
+    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("bare.qvd"), true); }), bare);
+    EXPECT_EQ(notice->messages, std::vector<std::string>{bare});
+
+    // Another program's database in write-ahead mode is refused, and left as
+    // it was found: its mode, its bytes, no journal beside it.
+    qvtest::ForeignWriteAheadMake(Path("foreign.db"));
+    const std::string foreign = qvtest::FileContents(Path("foreign.db"));
+    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("foreign.db"), true); }),
+              std::string(CQuorvaneDb::InvalidText) + "\n" + Path("foreign.db") + ": The file has no DataTable.");
+    EXPECT_TRUE(qvtest::FileContents(Path("foreign.db")) == foreign) << "the file changed";
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(Path("foreign.db") + suffix)) << suffix;
 
     // AliasTable placing a channel beyond DataTable's columns is refused too.
     CQuorvaneDb::Create(Path("shifted.qvd"), TwoChannels());
@@ -263,8 +276,9 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
             writer.Open(damaged, CConnection::Access::ReadWrite);
             writer.Execute(damage);
         }
-        EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(damaged, true); }), CQuorvaneDb::InvalidText)
-            << damage;
+        const std::string thrown = qvtest::ThrownText<database_error>([&] { CQuorvaneDb(damaged, true); });
+        EXPECT_TRUE(thrown.starts_with(std::string(CQuorvaneDb::InvalidText) + "\n" + damaged + ": "))
+            << damage << ": " << thrown;
     }
 
     // SchemaCreate on a file that has a DataTable.

@@ -47,14 +47,8 @@ void SerializeFailure(const QString& file, const char* text)
                    Ui::Icon::Stop);
 }
 
-// The framework's own report of a load that failed.
-void LoadFailure()
-{
-    Ui::MessageBox(QStringLiteral("Unexpected file format."), Ui::Buttons::Ok, Ui::Icon::Stop);
-}
-
 // Runs a store, or a load of `file` (not empty); false, the user told why,
-// when it failed.
+// when it failed. Every refusal of a load is one box that names the file.
 bool Serialized(const std::function<void()>& work, const QString& file)
 {
     const bool loading = !file.isEmpty();
@@ -62,10 +56,13 @@ bool Serialized(const std::function<void()>& work, const QString& file)
         work();
         return true;
     } catch (CBaseDoc::LoadError error) {
-        Ui::MessageBox(LoadErrorText(error), Ui::Buttons::Ok, Ui::Icon::Stop);
-        LoadFailure();
+        // The words say why; the file is named on a line of its own.
+        Ui::MessageBox(LoadErrorText(error) + QLatin1Char('\n') + file, Ui::Buttons::Ok, Ui::Icon::Stop);
     } catch (const CBaseDoc::FailureShown&) {
-        if (loading) LoadFailure();
+        // The document said why without the file: the framework's report
+        // names it.
+        if (loading)
+            Ui::MessageBox(QStringLiteral("Unexpected file format.\n") + file, Ui::Buttons::Ok, Ui::Icon::Stop);
     } catch (const std::ios_base::failure& e) {
         // A reader that does not check its fields meets the stream's end.
         SerializeFailure(file, loading ? "the data ends early" : e.what());

@@ -227,24 +227,27 @@ TEST_F(FrameworkTest, ALoadThatFailsOpensNothing)
         std::function<void()> hook;
         QString text;
     };
+    // Each refusal is one box that names the file.
+    const QString file = "\n" + Path("load.qvt");
     const Case cases[] = {
         {[] { throw CBaseDoc::LogManager; },
-         "Current qvl does not match current qvc.  Please open a matching qvl or create a new log manager."},
+         "Current qvl does not match current qvc.  Please open a matching qvl or create a new log manager." + file},
         {[] { throw CBaseDoc::InputMonitor; },
-         "Current qvi does not match current qvc.  Please open a matching qvi or create a new input monitor."},
+         "Current qvi does not match current qvc.  Please open a matching qvi or create a new input monitor." + file},
         {[] { throw CBaseDoc::Workspace; },
-         "Current qvw does not match current qvc.  Please click OK to open a matching qvw or create a new workspace."},
-        {[] { throw static_cast<CBaseDoc::LoadError>(7); }, "Unknown error trying to load document"},
+         "Current qvw does not match current qvc.  Please click OK to open a matching qvw or create a new workspace." +
+             file},
+        {[] { throw static_cast<CBaseDoc::LoadError>(7); }, "Unknown error trying to load document" + file},
         {[] { throw std::runtime_error("bad record"); }, "Serialize Exception: " + Path("load.qvt") + ": bad record"},
         // The document told the user itself; the framework reports the failed load.
-        {[] { throw CBaseDoc::FailureShown(); }, "Unexpected file format."},
+        {[] { throw CBaseDoc::FailureShown(); }, "Unexpected file format." + file},
     };
     for (const Case& c : cases) {
         ui->Clear();
         CTestDoc::loadHook = c.hook;
-        ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::Ok);
+        ui->Answer(Orvik::Ui::Button::Ok);
         EXPECT_EQ(Open(Path("load.qvt")), nullptr);
-        EXPECT_EQ(ui->BoxTexts().value(0), c.text);
+        EXPECT_EQ(ui->BoxTexts(), QStringList{c.text});
         EXPECT_TRUE(ui->Failures().isEmpty());
         EXPECT_TRUE(application.DocTemplatesGet()[0]->DocumentsGet().empty());
     }

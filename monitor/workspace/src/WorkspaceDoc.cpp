@@ -114,15 +114,15 @@ public:
     CLoadingMark& operator=(const CLoadingMark&) = delete;
 };
 
-// The text after the placement, its CR bytes dropped; the configuration it
-// was made under must be the current one.
-std::string TextRead(std::istream& stream)
+// The text after the placement, read whole as a workspace file, and only
+// then the configuration it was made under, which must be the current one: a
+// file that is no workspace file is damaged, whatever its first line says.
+WorkspaceRecord RecordRead(std::istream& stream, const CWorkspaceFile::Shape& shape)
 {
-    std::string text(std::istreambuf_iterator<char>(stream), {});
-    std::erase(text, '\r');
-    const std::string firstLine = text.substr(0, text.find('\n'));
-    if (QString::fromStdString(firstLine) != ConfigurationPathRead()) throw CBaseDoc::Workspace;
-    return text;
+    const std::string text(std::istreambuf_iterator<char>(stream), {});
+    WorkspaceRecord record = CWorkspaceFile::Read(text, shape);
+    if (QString::fromStdString(record.configuration) != ConfigurationPathRead()) throw CBaseDoc::Workspace;
+    return record;
 }
 
 // Reads and checks a workspace file without applying anything; false, the
@@ -132,7 +132,7 @@ bool FileCheck(const QString& path)
     return CBaseDoc::FileRead(path, [](std::istream& stream) {
         Placement().Read(stream);
         // Whether the records fit does not depend on the inputs' types.
-        CWorkspaceFile::Read(TextRead(stream), CWorkspaceFile::Shape());
+        RecordRead(stream, CWorkspaceFile::Shape());
     });
 }
 
@@ -477,12 +477,11 @@ void CWorkspaceDoc::Store(std::ostream& stream)
 void CWorkspaceDoc::Load(std::istream& stream)
 {
     CBaseDoc::Load(stream);
-    const std::string text = TextRead(stream);
     const CLoadingMark marked(*this);
 
     CDeviceAccess access;
     const auto inputs = Inputs();
-    const WorkspaceRecord record = CWorkspaceFile::Read(text, [&inputs](std::uint16_t id) -> std::optional<bool> {
+    const WorkspaceRecord record = RecordRead(stream, [&inputs](std::uint16_t id) -> std::optional<bool> {
         const auto found = inputs.find(id);
         if (found == inputs.end()) return std::nullopt;
         return dynamic_cast<const CDifferentialThermocouple*>(found->second.get()) != nullptr;

@@ -20,7 +20,7 @@ constexpr std::size_t TailLines = 3; // calibration, hardware, alarm
 
 [[noreturn]] void Refuse(const std::string& what)
 {
-    throw xstl::io_error("workspace file: " + what);
+    throw xstl::io_error("the workspace file is damaged: " + what);
 }
 
 std::string_view Trimmed(std::string_view text)

@@ -130,7 +130,7 @@ TEST_F(WorkspaceJourney, OpeningADamagedWorkspaceKeepsTheOpenOne)
     demo.MainFrameGet().CommandGet(Command::FileOpen)->trigger();
     ASSERT_EQ(demo.ui->BoxTexts().size(), 1);
     EXPECT_TRUE(demo.ui->BoxTexts()[0].startsWith("Serialize Exception: " + QString::fromStdString(damaged) +
-                                                  ": workspace file: "))
+                                                  ": the workspace file is damaged: "))
         << demo.ui->BoxTexts()[0].toStdString();
     ASSERT_EQ(Workspace::GetWorkspace(false), workspace);
     EXPECT_EQ(workspace->DocumentsGet(), std::vector<CBaseDoc*>{monitor});

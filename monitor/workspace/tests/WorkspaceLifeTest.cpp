@@ -171,6 +171,8 @@ TEST_F(WorkspaceTest, AWorkspaceThatCannotBeReadLeavesTheOpenOneAsItWas)
     const QString name = QString::fromStdString(bad);
     std::string otherConfiguration = saved;
     otherConfiguration.replace(otherConfiguration.find("Plant.qvc"), 5, "Other");
+    // Bytes that are no workspace are damaged, never of another configuration.
+    const std::string noise = qvtest::NoiseBytes();
     const struct {
         const char* name;
         std::string bytes;
@@ -178,13 +180,16 @@ TEST_F(WorkspaceTest, AWorkspaceThatCannotBeReadLeavesTheOpenOneAsItWas)
     } cases[] = {
         {"damaged",
          saved.substr(0, saved.size() - 40),
-         {"Serialize Exception: " + name + ": workspace file: the calibration line is not quoted"}},
+         {"Serialize Exception: " + name + ": the workspace file is damaged: the calibration line is not quoted"}},
+        {"random bytes",
+         noise,
+         {"Serialize Exception: " + name + ": the workspace file is damaged: the calibration line is not quoted"}},
         {"too short", "0123", {"Serialize Exception: " + name + ": the data ends early"}},
         {"another configuration",
          otherConfiguration,
          {"Current qvw does not match current qvc.  Please click OK to open a matching qvw or create a new "
-          "workspace.",
-          "Unexpected file format."}},
+          "workspace.\n" +
+          name}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

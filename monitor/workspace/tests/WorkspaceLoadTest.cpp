@@ -60,10 +60,10 @@ TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
              text.replace(text.find("Plant"), 5, "plant");
              return text;
          },
-         [] {
+         [&] {
              return QStringList{"Current qvw does not match current qvc.  Please click OK to open a matching qvw or "
-                                "create a new workspace.",
-                                "Unexpected file format."};
+                                "create a new workspace.\n" +
+                                QString::fromStdString(FolderGet()) + "/w.qvw"};
          },
          [](CWorkspaceDoc* workspace) { EXPECT_EQ(workspace, nullptr); }},
         {"unknown three-line record",
@@ -146,7 +146,7 @@ TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
     EXPECT_EQ(Open(WorkspaceWrite("w.qvw", whole.substr(0, whole.size() - 30))), nullptr);
     ASSERT_EQ(ui->BoxTexts().size(), 1);
     EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: " + QString::fromStdString(FolderGet()) +
-                                             "/w.qvw: workspace file: "))
+                                             "/w.qvw: the workspace file is damaged: "))
         << ui->BoxTexts()[0].toStdString();
     EXPECT_EQ(AliasGet(1), "Before");
 
@@ -184,7 +184,7 @@ TEST_F(WorkspaceLoadTest, ValuesThatCannotBeUsedAreRefusedAsDamage)
         EXPECT_EQ(Open(WorkspaceWrite("w.qvw", text)), nullptr);
         ASSERT_EQ(ui->BoxTexts().size(), 1);
         EXPECT_TRUE(ui->BoxTexts()[0].startsWith("Serialize Exception: " + QString::fromStdString(FolderGet()) +
-                                                 "/w.qvw: workspace file: "))
+                                                 "/w.qvw: the workspace file is damaged: "))
             << ui->BoxTexts()[0].toStdString();
         EXPECT_EQ(AliasGet(1), "Before");
         EXPECT_NEAR(Differential().GetFixedRefTemp(Orvik::Unit::Celsius), 25.0, 1e-9);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <memory>
 #include <set>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,6 +70,34 @@ private:
     std::filesystem::path _folder;
 };
 
+/// A vendor library failure was said as `said`: on the debug output, in one
+/// box and in one line for the device-status log.
+inline void LibraryFailureSaid(const Orvik::HAL::Host::CRecordingHost& host, const std::string& debugText,
+                               const std::string& said)
+{
+    EXPECT_NE(debugText.find(said + "\n"), std::string::npos) << debugText;
+    const auto boxes = host.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, said);
+    EXPECT_EQ(boxes[0].icon, Orvik::HAL::Host::Icon::Stop);
+    std::vector<std::string> notes;
+    for (const auto& message : host.Posted())
+        if (const auto* note = std::get_if<Orvik::HAL::Host::LibraryNoteMessage>(&message)) notes.push_back(note->text);
+    EXPECT_EQ(notes, std::vector<std::string>{said});
+}
+
+/// A configured device in its error state runs nothing, whatever is asked of
+/// it: no sign-on and no pass until it is destroyed.
+template <class Device>
+void NothingRuns(std::unique_ptr<Device>& device, const CPasses& passes, const CStatusLines& status)
+{
+    device->LoadSettings("");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    device.reset();
+    EXPECT_EQ(passes.Count(), 0);
+    EXPECT_EQ(status.Count("Signing on"), 0u);
+}
+
 /// A device (not simulated) with its own passes and "status" lines, beside
 /// the fixture's; destroyed before them.
 template <class Device> struct TObservedDevice {
@@ -115,17 +145,24 @@ protected:
         return {value, time != Plintho::System::Time::CTime()};
     }
 
-    /// Configure fails with bad_object and `text` goes to the debug output,
-    /// the vendor library looked for in `folder` first (empty: as usual).
-    void ConfigureRefused(const std::string& folder, const Orvik::HAL::Config::CManager& block, const std::string& text)
+    /// The vendor library fails, looked for in `folder` first (empty: as
+    /// usual): Configure completes and leaves the device in its error state,
+    /// without passes; the debug output, a box and a line for the
+    /// device-status log give `text` and, on a line of its own, `detail` (the
+    /// file and why).
+    void LibraryFailureExpect(const std::string& folder, const Orvik::HAL::Config::CManager& block,
+                              const std::string& text, const std::string& detail)
     {
         SCOPED_TRACE(text);
         if (!folder.empty()) ::setenv("QV_VENDOR_LIB_DIR", folder.c_str(), 1);
         debug.Clear();
+        host->Clear();
+        status.Clear();
+        passes.Reset();
         Make();
-        EXPECT_THROW(device->Configure(block), xstl::bad_object);
-        EXPECT_NE(debug.Text().find(text + "\n"), std::string::npos) << debug.Text();
-        device.reset();
+        EXPECT_NO_THROW(device->Configure(block));
+        LibraryFailureSaid(*host, debug.Text(), text + "\n" + detail);
+        NothingRuns(device, passes, status);
         ::unsetenv("QV_VENDOR_LIB_DIR");
     }
 

@@ -1,4 +1,5 @@
-// Reading back what a test wrote: a file's bytes, a folder's entries.
+// Reading back what a test wrote: a file's bytes, a folder's entries; and
+// bytes that are no file of any kind.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,17 @@ inline std::size_t FileCount(const std::filesystem::path& folder)
 {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+/// 4096 bytes that begin no format (no library, database or document of
+/// ours): every byte value 16 times, one line feed and one double quote in
+/// each 256.
+inline std::string NoiseBytes()
+{
+    std::string bytes(4096, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+    return bytes;
 }
 
 } // namespace qvtest

@@ -1,5 +1,8 @@
-// Log databases for tests, made by the project's own writer.
+// Log databases for tests, made by the project's own writer, and a database
+// another program made.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -7,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "LogDb/Connection.h"
 #include "LogDb/Schema.h"
@@ -48,6 +53,20 @@ inline void LogMake(const std::filesystem::path& path, const Orvik::Quorvane::Da
         writer.RowInsert();
     }
     connection.Commit();
+}
+
+/// A database of another program, which it left in write-ahead mode: one
+/// table of one row, no log's tables.
+inline void ForeignWriteAheadMake(const std::filesystem::path& path)
+{
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database,
+                           "PRAGMA journal_mode = WAL; CREATE TABLE Readings (Time TEXT, Value REAL); "
+                           "INSERT INTO Readings VALUES ('2024-01-01 12:00:00', 1.5);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
 }
 
 } // namespace qvtest

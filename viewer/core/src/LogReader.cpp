@@ -67,18 +67,22 @@ int LoadProgress::PercentGet() const
 
 std::optional<std::string> DatabaseCheck(const std::filesystem::path& path)
 {
+    // The file and why, on a line of their own after the fixed words.
+    std::string why;
     try {
+        // What the open refuses names the file already.
         CConnection connection = Open(path);
-        std::string fault;
-        if (!Database::LayoutRead(connection, &fault)) {
-            Database::DebugWrite("Database check: " + fault + "\n");
-            return InvalidDatabase;
+        try {
+            if (!Database::LayoutRead(connection, &why)) why = path.string() + ": " + why;
+        } catch (const std::exception& error) {
+            why = path.string() + ": " + error.what();
         }
     } catch (const std::exception& error) {
-        Database::DebugWrite(std::string("Database check: ") + error.what() + "\n");
-        return InvalidDatabase;
+        why = error.what();
     }
-    return std::nullopt;
+    if (why.empty()) return std::nullopt;
+    Database::DebugWrite("Database check: " + why + "\n");
+    return std::string(InvalidDatabase) + "\n" + why;
 }
 
 DataRange DataRangeRead(Database::CConnection& connection)

@@ -4,6 +4,7 @@
 #include "ViewerFixture.h"
 #include "Viewer/LogReader.h"
 #include "Viewer/Units.h"
+#include "qvtest/Files.h"
 
 namespace {
 
@@ -46,33 +47,40 @@ TEST_F(LogReaderTest, CheckRefusesWhatIsNoReadableLog)
     LogFromScript(good, "mixed.sql");
     EXPECT_EQ(V::DatabaseCheck(good), std::nullopt);
 
+    // The message, then on a line of its own the file and why.
+    const auto refused = [](const std::filesystem::path& path, const std::string& why) {
+        return std::string(V::InvalidDatabase) + "\n" + path.string() + ": " + why;
+    };
     const auto random = File("random.qvd");
-    {
-        std::ofstream out(random, std::ios::binary);
-        for (int i = 0; i < 4096; ++i)
-            out.put(static_cast<char>((i * 7919 + 13) & 0xFF));
-    }
+    std::ofstream(random, std::ios::binary) << qvtest::NoiseBytes();
     struct Case {
         const char* name;
         std::string extra;
+        std::string why;
     };
     const Case cases[] = {
-        {"missing-table.qvd", "DROP TABLE InfoTable;"},
-        {"unit-42.qvd", "UPDATE AliasTable SET Units = 42 WHERE ID = 2;"},
+        {"missing-table.qvd", "DROP TABLE InfoTable;", "The file has no InfoTable."},
+        {"unit-42.qvd", "UPDATE AliasTable SET Units = 42 WHERE ID = 2;",
+         "AliasTable's input 2 has the unit code 42, which names no unit."},
         // K1's Max would lie one past the last column.
-        {"column-past-end.qvd", "UPDATE AliasTable SET iDataColumn = 11 WHERE ID = 1;"},
-        {"bath-past-end.qvd", "UPDATE AliasTable SET iDataColumn = 12 WHERE ID = 65535;"},
+        {"column-past-end.qvd", "UPDATE AliasTable SET iDataColumn = 11 WHERE ID = 1;",
+         "AliasTable's input 1 lies at column 11, outside DataTable's value columns (3 to 11)."},
+        {"bath-past-end.qvd", "UPDATE AliasTable SET iDataColumn = 12 WHERE ID = 65535;",
+         "AliasTable's input 65535 lies at column 12, outside DataTable's value columns (3 to 11)."},
         // K1 on Time and Elapsed: its values would be the Time text read as numbers.
-        {"column-on-time.qvd", "UPDATE AliasTable SET iDataColumn = 1 WHERE ID = 1;"},
-        {"no-info-row.qvd", "DELETE FROM InfoTable;"},
+        {"column-on-time.qvd", "UPDATE AliasTable SET iDataColumn = 1 WHERE ID = 1;",
+         "AliasTable's input 1 lies at column 1, outside DataTable's value columns (3 to 11)."},
+        {"no-info-row.qvd", "DELETE FROM InfoTable;", "InfoTable holds no row."},
     };
     for (const Case& c : cases) {
         const auto path = File(c.name);
         LogFromScript(path, "mixed.sql", c.extra);
-        EXPECT_EQ(V::DatabaseCheck(path), std::string(V::InvalidDatabase)) << c.name;
+        EXPECT_EQ(V::DatabaseCheck(path), refused(path, c.why)) << c.name;
     }
-    EXPECT_EQ(V::DatabaseCheck(random), std::string(V::InvalidDatabase));
-    EXPECT_EQ(V::DatabaseCheck(File("absent.qvd")), std::string(V::InvalidDatabase));
+    EXPECT_EQ(V::DatabaseCheck(random), refused(random, "file is not a database"));
+    const auto absent = V::DatabaseCheck(File("absent.qvd"));
+    ASSERT_TRUE(absent.has_value());
+    EXPECT_TRUE(absent->starts_with(refused(File("absent.qvd"), ""))) << *absent;
     EXPECT_FALSE(std::filesystem::exists(File("absent.qvd")));
 }
 

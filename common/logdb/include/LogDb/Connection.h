@@ -4,9 +4,11 @@
 // Read-write connections synchronise fully, so a committed row survives a
 // crash. The file stays in rollback-journal mode, a single file, until a
 // writer asks for the write-ahead journal, which lets other programs read
-// while it commits often; finishing the file (and every close) copies every
-// committed page into the file itself and leaves that mode again, so a
-// finished log is a single file that opens read-only anywhere.
+// while it commits often; finishing the file (and the close of a connection
+// that wrote or asked for that journal) copies every committed page into the
+// file itself and leaves that mode again, so a finished log is a single file
+// that opens read-only anywhere. A file a connection only read, such as one
+// refused after a look, is closed as it was found.
 #pragma once
 
 #include <chrono>
@@ -98,12 +100,14 @@ public:
     /// is removed; a process killed on the way leaves only that hidden file.
     static void FileCreate(const std::filesystem::path& path, const std::function<void(CConnection&)>& build = {});
 
-    /// Opens an existing file; never creates one. Throws logdb_error when the
-    /// file is missing, is not a regular file or is not a database. A name
-    /// that begins "file:" is a file name like any other, never a URI.
+    /// Opens an existing file; never creates one. Throws logdb_error naming
+    /// the file ("PATH: file is not a database") when it is missing, is not
+    /// a regular file or is not a database. A name that begins "file:" is a
+    /// file name like any other, never a URI.
     void Open(const std::filesystem::path& path, Access access);
     /// Closes the connection; read-write: what is not committed is rolled
-    /// back and the file is finished first (FileFinish). Never throws.
+    /// back, and a file this connection wrote to or asked the write-ahead
+    /// journal of is finished first (FileFinish). Never throws.
     void Close() noexcept;
 
     /// Read-write: the write-ahead journal, for a writer that commits often
@@ -157,6 +161,8 @@ private:
     sqlite3* _database = nullptr;
     Access _access = Access::ReadOnly;
     std::chrono::milliseconds _readerWait = BusyTime;
+    /// WriteAheadBegin was called since the file was opened.
+    bool _writeAheadAsked = false;
 };
 
 /// Why `path` cannot be opened as a file when something else stands there:

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "HAL/Implementation/Input.h"
@@ -21,8 +22,9 @@ class AAnalogInput : public AInput {
 public:
     /// Under the device lock: refuses with bad_object while the thread runs
     /// (before anything changes); resets the readings of the analog inputs to
-    /// 0.0 at the zero time, applies the settings (_SettingsApply), raises the
-    /// reconfigure request, then AInput::Configure.
+    /// 0.0 at the zero time, applies the settings (_SettingsApply, which may
+    /// fault the device), raises the reconfigure request, then
+    /// AInput::Configure.
     void Configure(const Config::CManager& block) override;
     /// _SettingsExport into the block's parameters; nothing else changes.
     void ExportSettings(Config::CManager& block) override;
@@ -68,6 +70,13 @@ protected:
     /// then says so on the device-status log: the device may sign on before
     /// the log listens), and records which.
     void _SignedOn(const CLibraryLoader& library);
+    /// From _SettingsApply: the vendor library failed (`failure`, the
+    /// converter's words). With the file and why on a line of their own (the
+    /// loader's reason when it did not load or lacked an entry, else the
+    /// library's path) it goes to the debug output, into a box and to the
+    /// device-status log, and the device is faulted: configured with its
+    /// settings, it runs nothing and delivers no reading.
+    void _LibraryFailed(const std::string& failure, const CLibraryLoader& library);
 
     /// The latest reading of every analog position; guarded by _Lock.
     std::map<ChannelKey, Reading> _Readings;

@@ -7,6 +7,8 @@
 // by the frame, no sooner than a second later (or a scan interval, if that is
 // longer) or at the next reconfigure request, and said once on "status" until
 // one succeeds; meanwhile no pass runs, and a stop ends the wait at once.
+// A device that cannot run at all (its vendor library failed) is faulted as
+// it is configured: its thread runs nothing until it is stopped.
 #pragma once
 
 #include <atomic>
@@ -65,6 +67,13 @@ protected:
     /// From _ConfigRecalculate: the reconfiguration failed for `reason` (a
     /// sentence); the frame retries it, paced.
     void _ReconfigureFailed(const std::string& reason);
+    /// From Configure, before the thread starts: the device cannot run, for
+    /// `reason`; its thread only waits for the stop. The next Configure
+    /// clears it (_FaultClear).
+    void _FaultSet(const std::string& reason);
+    void _FaultClear();
+    /// The reason the device cannot run; none while it can.
+    std::optional<std::string> _FaultGet() const;
     /// True once the thread is asked to stop.
     bool _StopRequested() const { return _StopFlag.load(); }
     /// Sleeps up to `milliseconds` on the acquisition thread, waking early on
@@ -106,6 +115,8 @@ private:
     // Set by _ReconfigureFailed, taken by the thread after _ConfigRecalculate;
     // guarded by _Lock.
     std::optional<std::string> _ReconfigureFailure;
+    // Set and cleared by Configure while no thread runs; guarded by _Lock.
+    std::optional<std::string> _Fault;
 };
 
 } // namespace Orvik::HAL::Implementation

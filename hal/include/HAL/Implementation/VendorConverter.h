@@ -64,7 +64,8 @@ protected:
     /// Loads the vendor library (again) and resolves `names` in order into
     /// `entries`, running `resolved(i)` as soon as entry i is found. Throws
     /// Failure with `loadFailure` when the library does not load and with
-    /// `corruptLibrary` at the first entry missing (the library is freed).
+    /// `corruptLibrary` at the first entry missing (the library is freed);
+    /// the loader holds the file and why (_LibraryFailed says them).
     void _LibraryLoad(const char* windowsName, std::span<const char* const> names, std::span<void*> entries,
                       const char* loadFailure, const char* corruptLibrary,
                       const std::function<void(std::size_t)>& resolved = {});

@@ -71,9 +71,11 @@ public:
     /// Creates the empty database file; refuses an existing path.
     static void FileCreate(const std::string& path);
 
-    /// Opens `path`; with `validate`, an invalid file shows "Not a valid QVM
-    /// database …" and throws database_error with the same text, and a valid
-    /// one left unfinished when it was last closed is finished (unless
+    /// Opens `path` (a file that is no database: database_error naming it);
+    /// with `validate`, an invalid file shows "Not a valid QVM database …"
+    /// with the file and why on a line of their own, and throws
+    /// database_error with the same text (the file is left as it was), and a
+    /// valid one left unfinished when it was last closed is finished (unless
     /// another program still reads it: then once it lets go).
     CQuorvaneDb(const std::string& path, bool validate);
     ~CQuorvaneDb();
@@ -86,7 +88,9 @@ public:
     std::string NameGet() const;
 
     void SchemaCreate();
-    bool Validate();
+    /// Whether the file holds a log, taking its layout when so; when not,
+    /// why into `fault` (when given).
+    bool Validate(std::string* fault = nullptr);
 
     void InfoGet(Info& info) const;
     /// What the log says of the stand-in libraries it was made on (empty

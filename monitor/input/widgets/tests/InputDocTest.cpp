@@ -72,11 +72,11 @@ TEST_F(Monitor, FilesOfAnotherConfigurationOrDamagedAreRefusedAndKept)
     body.ids = {Voltmeter};
     const QString other = run.PathOf("other.qvi");
     BytesWrite(other, MonitorFileBytes(body));
-    run.ui->Answer(Orvik::Ui::Button::Ok).Answer(Orvik::Ui::Button::Ok);
+    run.ui->Answer(Orvik::Ui::Button::Ok);
     EXPECT_EQ(Open(other), nullptr);
-    ASSERT_GE(run.ui->BoxTexts().size(), 1);
-    EXPECT_EQ(run.ui->BoxTexts()[0], "Current qvi does not match current qvc.  Please open a matching qvi or create a "
-                                     "new input monitor.");
+    EXPECT_EQ(run.ui->BoxTexts(), QStringList{"Current qvi does not match current qvc.  Please open a matching qvi or "
+                                              "create a new input monitor.\n" +
+                                              other});
 
     body.configurationPath = run.ConfigurationGet().toStdString();
     std::string bytes = MonitorFileBytes(body);

@@ -1,12 +1,15 @@
 // End to end: the demo's model 201 signs on to our stand-in library, and the
 // user sees that it is no hardware: the device-status log names the library
 // and the mode pane shows "Stand-in Mode". A vendor's library found first
-// (the same entries without our mark) is taken for hardware.
+// (the same entries without our mark) is taken for hardware. A file under the
+// library's name that is none leaves the model 201 in its error state, named
+// with the file and why, and the demo opens all the same.
 #include <stdlib.h>
 
 #include "InputMonitorSupport.h"
 
 #include "HAL/LibraryLoader.h"
+#include "qvtest/ConverterFixture.h"
 #include "Shell/MainFrame.h"
 #include "Shell/StatusLogView.h"
 
@@ -48,6 +51,28 @@ TEST(StandInDemo, AVendorsLibraryFoundFirstIsNotAnnounced)
         EXPECT_FALSE(frame.StatusEditGet()->toPlainText().contains(QStringLiteral("Stand-in library")))
             << frame.StatusEditGet()->toPlainText().toStdString();
         EXPECT_NE(frame.PaneTextGet(Orvik::Quorvane::Pane::Simulation), QStringLiteral("Stand-in Mode"));
+    }
+    ::unsetenv("QV_VENDOR_LIB_DIR");
+}
+
+TEST(StandInDemo, ALibraryThatFailsIsNamedWithWhyAndTheDemoStillOpens)
+{
+    const qvtest::CUnloadableLibrary unloadable("libLB00201.so");
+    ::setenv("QV_VENDOR_LIB_DIR", unloadable.FolderGet().c_str(), 1);
+    {
+        qvtest::CMonitorDemo demo({InputMonitorRegistration()});
+        ASSERT_TRUE(demo.StartedGet());
+        ASSERT_NE(demo.InputMonitorNew("demo", true), nullptr);
+        demo.ui->Answer(Orvik::Ui::Button::Ok); // the library's box, queued meanwhile
+        const QString failure = QStringLiteral("Error Loading \"LB00201.DLL\".");
+        const QString why =
+            QString::fromStdString(unloadable.FolderGet()) + QStringLiteral("/libLB00201.so: file too short");
+        EXPECT_TRUE(EventsUntil([&] { return demo.ui->BoxTexts().contains(failure + "\n" + why); }))
+            << demo.ui->BoxTexts().join('|').toStdString();
+        const auto log = [&] { return demo.MainFrameGet().StatusEditGet()->toPlainText(); };
+        EXPECT_TRUE(EventsUntil([&] { return log().contains(failure) && log().contains(why); })) << log().toStdString();
+        EXPECT_FALSE(log().contains(QStringLiteral("Stand-in library"))) << "nothing signed on";
+        EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join('|').toStdString();
     }
     ::unsetenv("QV_VENDOR_LIB_DIR");
 }

@@ -31,10 +31,13 @@ inline constexpr char AspectClosing[] = "aspect.closing";
 
 class CBaseDoc : public virtual TitleSubject, public virtual ClosingSubject {
 public:
-    /// Thrown by Load when the document was made under another configuration.
+    /// Thrown by Load when the document was made under another configuration
+    /// (read whole: a file that cannot be read as its kind is damaged, a
+    /// standard exception). Its message names the file; the open fails.
     enum LoadError : int { LogManager = 1, InputMonitor = 2, Workspace = 3 };
     /// Thrown by Store or Load after they told the user why they failed: the
-    /// save fails without a further box, the open fails as after a LoadError.
+    /// save fails without a further box, the open fails with the framework's
+    /// report, which names the file.
     struct FailureShown {};
 
     CBaseDoc();

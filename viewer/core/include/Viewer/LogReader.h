@@ -40,7 +40,8 @@ struct InputRecord {
 };
 
 /// Whether the file is a log the viewer can read, by the checks of the log
-/// database (Database::LayoutRead). The message to show when not.
+/// database (Database::LayoutRead). The message to show when not:
+/// InvalidDatabase, then the file and why on a line of their own.
 std::optional<std::string> DatabaseCheck(const std::filesystem::path& path);
 
 /// The rows of DataTable in write order.

@@ -112,16 +112,16 @@ void CLogDoc::Store(std::ostream& stream)
 void CLogDoc::Load(std::istream& stream)
 {
     CBaseDoc::Load(stream);
-    const std::string stored = CLogManagerFile::PathRead(stream);
-    if (stored != _ConfigurationPathGet()) {
-        Plintho::Debug::Output(stored + "\n");
+    // Everything is read before the first log is made: a damaged file opens
+    // no database. A file that is no log manager file is damaged, whatever
+    // its first bytes say; only a whole one can be of another configuration.
+    LogManagerContent content;
+    content.configurationPath = CLogManagerFile::PathRead(stream);
+    CLogManagerFile::BodyRead(stream, content);
+    if (content.configurationPath != _ConfigurationPathGet()) {
+        Plintho::Debug::Output(content.configurationPath + "\n");
         throw CBaseDoc::LogManager;
     }
-    // Everything is read before the first log is made: a damaged file opens
-    // no database.
-    LogManagerContent content;
-    content.configurationPath = stored;
-    CLogManagerFile::BodyRead(stream, content);
     _LogsBuild(content);
     defaultInterval = content.defaultInterval;
     _widths = content.widths;

@@ -260,6 +260,20 @@ TEST_F(LogManagerTest, DamagedFileOpensNothingAndStaysAsItWas)
         EXPECT_EQ(ui->BoxTexts(),
                   QStringList{QString::fromStdString("Serialize Exception: " + Path("plant.qvl") + ": " + words)});
     }
+
+    // Bytes that are no log manager file are damaged, never of another
+    // configuration.
+    const std::string noise = qvtest::NoiseBytes();
+    std::ofstream(Path("plant.qvl"), std::ios::binary | std::ios::trunc) << noise;
+    ui->Clear();
+    ui->Answer(Button::Ok);
+    EXPECT_EQ(application->OpenDocumentFile(QString::fromStdString(Path("plant.qvl"))), nullptr);
+    ASSERT_EQ(ui->BoxTexts().size(), 1) << ui->BoxTexts().join("|").toStdString();
+    EXPECT_TRUE(ui->BoxTexts().front().startsWith(
+        QString::fromStdString("Serialize Exception: " + Path("plant.qvl") + ": the log manager file is damaged: ")))
+        << ui->BoxTexts().front().toStdString();
+    EXPECT_EQ(qvtest::FileContents(Path("plant.qvl")), noise);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
 }
 
 TEST_F(LogManagerTest, FileOfAnotherConfigurationIsRefused)
@@ -270,10 +284,12 @@ TEST_F(LogManagerTest, FileOfAnotherConfigurationIsRefused)
     Orvik::Profile::CProfile().TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath,
                                        QString::fromStdString(ConfigurationWrite() + ".other"));
     std::filesystem::copy_file(Path("plant.qvc"), Path("plant.qvc.other"));
-    ui->Answer(Button::Ok).Answer(Button::Ok);
+    ui->Answer(Button::Ok);
     EXPECT_EQ(application->OpenDocumentFile(QString::fromStdString(Path("plant.qvl"))), nullptr);
-    EXPECT_EQ(ui->BoxTexts().front(), "Current qvl does not match current qvc.  Please open a matching qvl or create a "
-                                      "new log manager.");
+    EXPECT_EQ(ui->BoxTexts(), QStringList{QString::fromStdString("Current qvl does not match current qvc.  Please open "
+                                                                 "a matching qvl or create a new log manager.\n" +
+                                                                 Path("plant.qvl"))});
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
 }
 
 TEST_F(LogManagerTest, MissingDatabaseIsShownAndLeavesTheFileAtTheNextSave)
