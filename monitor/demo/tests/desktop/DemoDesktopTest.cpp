@@ -1,0 +1,73 @@
+// The monitor on the demonstration on a desktop whose window manager draws
+// title bars, the way a user meets it: closed and started again and again,
+// the main window comes back where it was.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+
+#include "Demo/DemoFiles.h"
+#include "Monitor/Templates.h"
+#include "Profile/Profile.h"
+#include "Shell/Workspace.h"
+#include "qvtest/Desktop.h"
+#include "qvtest/MonitorRun.h"
+
+namespace {
+
+using namespace Orvik::Quorvane;
+namespace P = Orvik::Profile;
+
+TEST(DemoDesktop, EveryRestartTheWindowComesBackWhereItWas)
+{
+    if (!qvtest::DesktopGet()) GTEST_SKIP() << "no desktop: Xvfb and openbox are not installed";
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.StartedGet());
+    const QRect inside(100, 65, 900, 600);
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        P::CProfile profile;
+        profile.IntegerSet(P::Settings, P::LoadLastWorkspace, 1);
+        profile.IntegerSet(P::WindowPlacement, P::Left, inside.left());
+        profile.IntegerSet(P::WindowPlacement, P::Top, inside.top());
+        profile.IntegerSet(P::WindowPlacement, P::Right, inside.left() + inside.width());
+        profile.IntegerSet(P::WindowPlacement, P::Bottom, inside.top() + inside.height());
+        profile.IntegerSet(P::WindowPlacement, P::Flag, 1);
+    }));
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(run.StartedGet());
+        ASSERT_NE(WorkspaceGet(), nullptr) << "the demo workspace opens";
+        QWidget& window = run.MainFrameGet();
+        ASSERT_TRUE(qvtest::FramedWait(window));
+        EXPECT_EQ(window.geometry(), inside);
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry())) << "title bar and all";
+        ASSERT_TRUE(run.Restart());
+        const P::CProfile profile;
+        EXPECT_EQ(QPoint(profile.IntegerGet(P::WindowPlacement, P::Left, 0),
+                         profile.IntegerGet(P::WindowPlacement, P::Top, 0)),
+                  inside.topLeft())
+            << "kept as it was";
+    }
+
+    // Closed maximised, it opens maximised, and made normal again it is where
+    // it was before.
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_TRUE(qvtest::FramedWait(run.MainFrameGet()));
+    run.MainFrameGet().showMaximized();
+    ASSERT_TRUE(qvtest::EventsUntil([&] { return run.MainFrameGet().isMaximized(); }));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(run.Restart());
+        QWidget& window = run.MainFrameGet();
+        ASSERT_TRUE(qvtest::EventsUntil([&] { return window.isMaximized(); }));
+        ASSERT_TRUE(qvtest::FramedWait(window));
+    }
+    QWidget& window = run.MainFrameGet();
+    window.showNormal();
+    ASSERT_TRUE(qvtest::EventsUntil([&] { return !window.isMaximized(); }));
+    ASSERT_TRUE(qvtest::FramedWait(window));
+    EXPECT_EQ(window.geometry(), inside);
+    EXPECT_TRUE(run.ui->Requests().empty()) << run.ui->BoxTexts().join("\n").toStdString();
+}
+
+} // namespace
