@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include "HAL/Device.h"
 #include "HAL/HostServices.h"
@@ -112,7 +112,7 @@ CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistrati
         else
             Plintho::Debug::Output(text.toStdString());
     });
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
+    QCoreApplication::setApplicationName(QString::fromLatin1(Profile::Monitor));
 }
 
 CApplication::~CApplication()

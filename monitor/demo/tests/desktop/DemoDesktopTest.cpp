@@ -1,13 +1,16 @@
 // The monitor on the demonstration on a desktop whose window manager draws
 // title bars, the way a user meets it: closed and started again and again,
-// the main window comes back where it was.
+// the main window comes back where it was; each title bar names the program
+// once.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QScreen>
 
 #include "Demo/DemoFiles.h"
 #include "Monitor/Templates.h"
 #include "Profile/Profile.h"
+#include "Shell/MainFrame.h"
 #include "Shell/Workspace.h"
 #include "qvtest/Desktop.h"
 #include "qvtest/MonitorRun.h"
@@ -68,6 +71,37 @@ TEST(DemoDesktop, EveryRestartTheWindowComesBackWhereItWas)
     ASSERT_TRUE(qvtest::FramedWait(window));
     EXPECT_EQ(window.geometry(), inside);
     EXPECT_TRUE(run.ui->Requests().empty()) << run.ui->BoxTexts().join("\n").toStdString();
+}
+
+// Qt adds the program's display name to a caption that does not end with
+// it: the main window's caption with a maximised document, and each dialog.
+TEST(DemoDesktop, TitleBarsNameTheProgramOnce)
+{
+    if (!qvtest::DesktopGet()) GTEST_SKIP() << "no desktop: Xvfb and openbox are not installed";
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        P::CProfile().IntegerSet(P::Settings, P::LoadLastWorkspace, 1);
+    }));
+    ASSERT_NE(WorkspaceGet(), nullptr);
+    CMainFrame& window = run.MainFrameGet();
+    ASSERT_TRUE(qvtest::FramedWait(window));
+    // The frame's caption with the input monitor maximised in it.
+    const auto shownAsSet = [&] {
+        return window.windowTitle().startsWith(QStringLiteral("Demo @ Quorvane Monitor - [")) &&
+               qvtest::CaptionShownGet(window) == window.windowTitle();
+    };
+    EXPECT_TRUE(qvtest::EventsUntil(shownAsSet)) << qvtest::CaptionShownGet(window).toStdString();
+    EXPECT_EQ(qvtest::CaptionShownGet(window).count(QStringLiteral("Quorvane Monitor")), 1);
+
+    QString dialogCaption;
+    run.ui->Dialog([&](QDialog& dialog) {
+        EXPECT_TRUE(qvtest::FramedWait(dialog));
+        dialogCaption = qvtest::CaptionShownGet(dialog);
+        dialog.reject();
+    });
+    window.CommandGet(Command::Options)->trigger();
+    EXPECT_EQ(dialogCaption, QStringLiteral("Quorvane Monitor Options"));
 }
 
 } // namespace
