@@ -59,7 +59,7 @@ std::vector<QRect> ScreenAreasGet()
 QSize MainWindowSizeDefault()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? primary->availableSize() * 3 / 4 : QSize(640, 480);
+    return primary != nullptr ? primary->availableSize() * 9 / 10 : QSize(640, 480);
 }
 
 QRect WindowPlaceGet(const QWidget& window)

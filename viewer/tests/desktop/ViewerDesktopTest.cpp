@@ -33,8 +33,8 @@ TEST(ViewerDesktop, TheFirstWindowShowsTheChartsTitleAndAReadablePlot)
     Orvik::Ui::CServicesScope scope(ui);
     qvtest::CTempProfile profile;
     qvtest::CTempFolder folder("qvviewer");
-    // The demo's log where scripts/run leaves it, its five inputs in
-    // degrees Celsius and volts.
+    // The demo's log where scripts/run leaves it, made on the stand-in
+    // converter, its five inputs in degrees Celsius and volts.
     const std::filesystem::path path = folder / "build/release/demo/Demo.qvd";
     std::filesystem::create_directories(path.parent_path());
     LogLayout layout = Layout(5, 1);
@@ -42,6 +42,11 @@ TEST(ViewerDesktop, TheFirstWindowShowsTheChartsTitleAndAReadablePlot)
     const auto values = [](int row) { return std::vector<std::optional<double>>{100.0, 25.0, 1.0 + row, 0.5, 25.0}; };
     LogMake(path, layout, {"Type K", "Cold junction", "Voltmeter", "Differential K", "Simulated reference"}, 15, values,
             1);
+    {
+        CConnection connection;
+        connection.Open(path, CConnection::Access::ReadWrite);
+        InfoDescriptionWrite(connection, StandInDescription("/usr/lib/quorvane/standin/libLB00201.so"));
+    }
     ui->Dialog([](QDialog& dialog) {
         auto& filter = dynamic_cast<V::CDbFilterDlg&>(dialog);
         filter.OkButton()->click();
@@ -56,7 +61,8 @@ TEST(ViewerDesktop, TheFirstWindowShowsTheChartsTitleAndAReadablePlot)
 
     Orvik::Chart::CChartWidget& chart = *frame.ChartViewGet()->Widget();
     const QString title = QString::fromStdString(chart.Model().TitleGet());
-    ASSERT_TRUE(title.endsWith(']')) << title.toStdString();
+    ASSERT_TRUE(title.contains("(Stand-in readings, not measurements) [") && title.endsWith(']'))
+        << title.toStdString();
     // The title line spans the chart less its margins (6 pixels a side).
     EXPECT_LE(QFontMetrics(chart.font()).horizontalAdvance(title), chart.width() - 2 * 6)
         << "the title whole: " << title.toStdString();

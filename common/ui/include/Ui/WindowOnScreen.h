@@ -23,8 +23,9 @@ QRect WindowOnScreen(const QRect& window, const std::vector<QRect>& areas);
 /// The screens' available areas (panels left out), the primary one first.
 std::vector<QRect> ScreenAreasGet();
 
-/// The size a desktop gives a new main window: three quarters of the
-/// primary screen's available area.
+/// The size a desktop gives a new main window: nine tenths of the primary
+/// screen's available area, which on a screen of 1280x800 holds the viewer's
+/// list and a chart whose title shows a log's path, its note and its times.
 QSize MainWindowSizeDefault();
 
 /// Where a top-level window is, as the programs keep it: the rectangle of
