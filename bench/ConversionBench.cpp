@@ -30,17 +30,20 @@ std::atomic<long long> allocations{0};
 
 } // namespace
 
-void* operator new(std::size_t size)
+// Kept out of line, as the library's are: inlined, the compiler would see
+// malloc's memory handed to operator delete, or operator new's to free, and
+// warn of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }

@@ -39,14 +39,23 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_tests(<name> [BUS] LINK <libs...>): every tests/*.cpp of the folder in one
-# executable. BUS: each test runs on a session bus of its own (dbus-run-session).
+# qv_tests(<name> [BUS] [DESKTOP] LINK <libs...>): every tests/*.cpp of the
+# folder in one executable. BUS: each test runs on a session bus of its own
+# (dbus-run-session). DESKTOP: the folder's tests/desktop/*.cpp instead, each
+# test on a desktop of its own (testing/desktop-run: a virtual display with a
+# window manager, qvtest/Desktop.h); the folder's other executable leaves
+# them out.
 function(qv_tests name)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(QV "BUS" "" "LINK;ENV" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(QV "BUS;DESKTOP" "" "LINK;ENV" ${ARGN})
+  if(QV_DESKTOP)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/*.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/tests/desktop/")
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${QV_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/testing/include)
@@ -54,11 +63,21 @@ function(qv_tests name)
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QV_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testing/data"
     QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(emulator "")
   if(QV_BUS)
     # Discovery and every test case go through it, so no test meets the
     # user's session bus or another test's names.
     find_program(QV_DBUS_RUN_SESSION dbus-run-session REQUIRED)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QV_DBUS_RUN_SESSION};--")
+    list(APPEND emulator ${QV_DBUS_RUN_SESSION} --)
+  endif()
+  if(QV_DESKTOP)
+    # The captions the window manager shows are read from the X server.
+    find_package(X11 REQUIRED)
+    target_link_libraries(${name} PRIVATE X11::xcb)
+    list(APPEND emulator ${CMAKE_SOURCE_DIR}/testing/desktop-run)
+  endif()
+  if(emulator)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   endif()
   # LeakSanitizer skips what system libraries keep for the process's life.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

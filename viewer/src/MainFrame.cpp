@@ -1,10 +1,13 @@
 #include "Viewer/MainFrame.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
@@ -22,6 +25,7 @@
 #include "Ui/Help.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
+#include "Ui/WindowOnScreen.h"
 #include "Viewer/ChartView.h"
 #include "Viewer/DbFilterDlg.h"
 #include "Viewer/ExportPlan.h"
@@ -63,10 +67,8 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     _splitter->addWidget(_io);
     _splitter->addWidget(_chart);
     _splitter->setChildrenCollapsible(false);
-    _splitter->setSizes({listWidth, chartWidth});
     _splitter->setStretchFactor(1, 1);
     setCentralWidget(_splitter);
-    resize(std::max(listWidth + chartWidth, 640), std::max({listHeight, chartHeight, 480}));
     Database::DebugWrite("Chart (" + std::to_string(chartWidth) + ", " + std::to_string(chartHeight) + "), Report (" +
                          std::to_string(listWidth) + ", " + std::to_string(listHeight) + ")\n");
 
@@ -121,6 +123,20 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     connect(previous, &QAction::triggered, this, [this] { PaneNext(false); });
     addActions({next, previous});
     _RecentShow();
+
+    // As large as the user left it: the panes as the profile keeps them, the
+    // menu and status bars around them. At first the size a desktop gives a
+    // new main window, the list at its default width beside the chart.
+    layout()->activate();
+    const QSize bars = size() - _splitter->size();
+    const int handle = _splitter->handleWidth();
+    const bool kept = profile.Contains(Profile::IOViewPosition, Profile::Width) &&
+                      profile.Contains(Profile::ChartViewPosition, Profile::Width);
+    const QSize window = kept ? QSize(listWidth + handle + chartWidth, std::max(listHeight, chartHeight)) + bars
+                              : Ui::MainWindowSizeDefault();
+    Ui::WindowPlaceSet(*this, Ui::WindowPlaceCentred(window));
+    layout()->activate();
+    _splitter->setSizes({listWidth, _splitter->width() - handle - listWidth});
 }
 
 void CMainFrame::_RecentShow()

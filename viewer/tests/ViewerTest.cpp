@@ -104,6 +104,29 @@ TEST_F(ViewerTest, StartUpRestoresPanesAndWritesTheVersion)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
+// The window opens as large as the user left it, its panes as they were,
+// restart after restart.
+TEST_F(ViewerTest, TheWindowKeepsTheUsersSize)
+{
+    const QSize size(700, 500);
+    QList<int> panes;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        V::CQVViewerApp app;
+        ASSERT_EQ(app.InitInstance({}), std::nullopt);
+        V::CMainFrame& frame = *app.MainFrameGet();
+        if (start == 1) {
+            frame.resize(size);
+            frame.Splitter()->setSizes({250, frame.Splitter()->width() - frame.Splitter()->handleWidth() - 250});
+            panes = frame.Splitter()->sizes();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_EQ(frame.size(), size);
+        EXPECT_EQ(frame.Splitter()->sizes(), panes);
+        frame.close();
+    }
+}
+
 TEST_F(ViewerTest, AFileThatCannotBeReadEndsTheStart)
 {
     ui->Answer(Ui::Button::Ok);

@@ -6,12 +6,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMdiArea>
-#include <QScreen>
-#include <QStyle>
-#include <QWindow>
 
 #include "HAL/Device.h"
 #include "HAL/HostServices.h"
@@ -35,6 +31,7 @@
 #include "Ui/Help.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
+#include "Ui/WindowOnScreen.h"
 
 namespace Orvik::Quorvane {
 
@@ -115,7 +112,7 @@ CApplication::CApplication(QStringList arguments, std::vector<TemplateRegistrati
         else
             Plintho::Debug::Output(text.toStdString());
     });
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(Profile::Monitor));
+    QCoreApplication::setApplicationName(QString::fromLatin1(Profile::Monitor));
 }
 
 CApplication::~CApplication()
@@ -240,48 +237,22 @@ void CApplication::MainTitleSet(const QString& text)
     if (_mainFrame) _mainFrame->setWindowTitle(_captionPrefix + QStringLiteral(" @ ") + text);
 }
 
-// "Window Placement" keeps where the window's frame begins (its title bar's
-// corner) and the size of its inside: a window comes back where and as large
-// as it was whatever frame the window manager draws around it.
-
-QMargins CApplication::_FrameMargins() const
-{
-    const QWindow* window = _mainFrame->windowHandle();
-    const QMargins margins = window != nullptr ? window->frameMargins() : QMargins();
-    if (!margins.isNull()) return margins;
-    // Not framed yet: a title bar and borders as the style draws them.
-    const QStyle* style = _mainFrame->style();
-    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    return QMargins(border, style->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
-}
+// "Window Placement" keeps the rectangle of the window's inside in its normal
+// state: restored, the window comes back where and as large as it was,
+// whatever frame the window manager draws around it.
 
 void CApplication::WindowPlacementRestore()
 {
     if (!_mainFrame) return;
     const Profile::CProfile profile;
-    const QSize inside = _mainFrame->size();
     // Without a stored placement: centred on the primary screen.
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect area = primary != nullptr ? primary->availableGeometry() : QRect(QPoint(0, 0), inside);
-    const QPoint centred =
-        area.topLeft() + QPoint((area.width() - inside.width()) / 2, (area.height() - inside.height()) / 2);
-    const int left = profile.IntegerGet(Profile::WindowPlacement, Profile::Left, centred.x());
-    const int top = profile.IntegerGet(Profile::WindowPlacement, Profile::Top, centred.y());
-    const int right = profile.IntegerGet(Profile::WindowPlacement, Profile::Right, left + inside.width());
-    const int bottom = profile.IntegerGet(Profile::WindowPlacement, Profile::Bottom, top + inside.height());
+    const QRect centred = Ui::WindowPlaceCentred(_mainFrame->size());
+    const int left = profile.IntegerGet(Profile::WindowPlacement, Profile::Left, centred.left());
+    const int top = profile.IntegerGet(Profile::WindowPlacement, Profile::Top, centred.top());
+    const int right = profile.IntegerGet(Profile::WindowPlacement, Profile::Right, left + centred.width());
+    const int bottom = profile.IntegerGet(Profile::WindowPlacement, Profile::Bottom, top + centred.height());
     const int flag = profile.IntegerGet(Profile::WindowPlacement, Profile::Flag, Placement::Normal);
-
-    _mainFrame->winId(); // the native window, so that its frame is known where it can be
-    const QMargins margins = _FrameMargins();
-    std::vector<QRect> areas;
-    if (primary != nullptr) areas.push_back(area);
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) areas.push_back(screen->availableGeometry());
-    const QRect frame = WindowOnScreen(QRect(left, top, std::max(right - left, 1) + margins.left() + margins.right(),
-                                             std::max(bottom - top, 1) + margins.top() + margins.bottom()),
-                                       areas);
-    _mainFrame->move(frame.topLeft());
-    _mainFrame->resize(frame.size().shrunkBy(margins).expandedTo(QSize(1, 1)));
+    Ui::WindowPlaceSet(*_mainFrame, QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1)));
     if (flag == Placement::Minimised)
         _mainFrame->showMinimized();
     else if (flag == Placement::Maximised)
@@ -294,16 +265,11 @@ void CApplication::WindowPlacementSave()
 {
     if (!_mainFrame) return;
     Profile::CProfile profile;
-    const bool normal = !_mainFrame->isMinimized() && !_mainFrame->isMaximized();
-    const QRect inside =
-        normal || !_mainFrame->normalGeometry().isValid() ? _mainFrame->geometry() : _mainFrame->normalGeometry();
-    const QMargins margins = _FrameMargins();
-    const QPoint corner =
-        normal ? _mainFrame->frameGeometry().topLeft() : inside.topLeft() - QPoint(margins.left(), margins.top());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Left, corner.x());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Right, corner.x() + inside.width());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Top, corner.y());
-    profile.IntegerSet(Profile::WindowPlacement, Profile::Bottom, corner.y() + inside.height());
+    const QRect place = Ui::WindowPlaceGet(*_mainFrame);
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Left, place.left());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Right, place.left() + place.width());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Top, place.top());
+    profile.IntegerSet(Profile::WindowPlacement, Profile::Bottom, place.top() + place.height());
     const int flag = _mainFrame->isMinimized()   ? Placement::Minimised
                      : _mainFrame->isMaximized() ? Placement::Maximised
                                                  : Placement::Normal;

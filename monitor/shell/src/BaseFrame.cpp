@@ -4,6 +4,7 @@
 #include <QMdiArea>
 
 #include "Shell/BaseDoc.h"
+#include "Ui/WindowOnScreen.h"
 
 namespace Orvik::Quorvane {
 
@@ -23,8 +24,7 @@ Placement CBaseFrame::PlacementRead() const
     Placement placement;
     placement.show = isMinimized() ? Placement::Minimised : isMaximized() ? Placement::Maximised : Placement::Normal;
     // The normal rectangle: the geometry the frame returns to when restored.
-    const QRect normal =
-        (isMinimized() || isMaximized()) && !normalGeometry().isEmpty() ? normalGeometry() : geometry();
+    const QRect normal = Ui::WindowPlaceGet(*this);
     placement.left = normal.left();
     placement.top = normal.top();
     placement.right = normal.left() + normal.width();

@@ -7,14 +7,12 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -36,6 +34,7 @@
 #include "Tcp/TCPDataServer.h"
 #include "Ui/ToolbarAction.h"
 #include "Ui/UiServices.h"
+#include "Ui/WindowOnScreen.h"
 #include "io/AIO.h"
 #include "io/Calibration.h"
 
@@ -186,7 +185,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
     _PanesCreate();
     // Without a stored placement the frame opens at the size a desktop gives a
     // new main window, not at the few hundred pixels of its contents.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * 3 / 4);
+    resize(Ui::MainWindowSizeDefault());
 
     // The device-status bar: the status log's window, docked below, hidden.
     _deviceStatusBar = new QDockWidget(QString::fromLatin1(Profile::DeviceStatus), this);

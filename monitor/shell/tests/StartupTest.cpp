@@ -15,7 +15,6 @@
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/MainFrame.h"
-#include "Shell/Placement.h"
 #include "Shell/Workspace.h"
 #include "ShellFixture.h"
 #include "Tcp/TCPDataServer.h"
@@ -194,11 +193,11 @@ TEST_F(StartupTest, TheMainWindowOpensFullyOnTheScreen)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         const char* what;
-        std::optional<QRect> stored; // frame position, inside size; none: first start
+        std::optional<QRect> stored; // the inside; none: first start
     };
     const Case cases[] = {
         {"first start", std::nullopt},
-        {"title bar above the screen", QRect(100, -20, 400, 300)},
+        {"title bar above the screen", QRect(100, 0, 400, 300)},
         {"off every screen", QRect(screen.right() + 500, screen.bottom() + 500, 400, 300)},
         {"left of the screen", QRect(-300, 50, 400, 300)},
         {"larger than the screen", QRect(0, 0, screen.width() + 200, screen.height() + 200)},
@@ -224,8 +223,7 @@ TEST_F(StartupTest, TheMainWindowOpensFullyOnTheScreen)
             EXPECT_NE(frame.topLeft(), screen.topLeft()) << "placed, not left at the corner";
         }
         if (c.stored && std::string(c.what) == "on the screen") {
-            EXPECT_EQ(frame.topLeft(), c.stored->topLeft());
-            EXPECT_EQ(window.size(), c.stored->size());
+            EXPECT_EQ(window.geometry(), *c.stored);
         }
         application.WindowPlacementSave();
         const QRect saved(QPoint(settings.IntegerGet("Window Placement", "left", 0),
@@ -234,31 +232,8 @@ TEST_F(StartupTest, TheMainWindowOpensFullyOnTheScreen)
                                     settings.IntegerGet("Window Placement", "left", 0),
                                 settings.IntegerGet("Window Placement", "bottom", 0) -
                                     settings.IntegerGet("Window Placement", "top", 0)));
-        EXPECT_EQ(saved, QRect(frame.topLeft(), window.size())) << c.what << ": kept as it opened";
+        EXPECT_EQ(saved, window.geometry()) << c.what << ": kept as it opened";
     }
-}
-
-TEST(WindowOnScreen, MovesAndShrinksIntoTheScreenItOverlapsMost)
-{
-    const QRect left(0, 0, 1280, 1024), right(1280, 0, 1920, 1080);
-    struct Case {
-        const char* what;
-        QRect window, expected;
-    };
-    const Case cases[] = {
-        {"inside", {100, 100, 600, 400}, {100, 100, 600, 400}},
-        {"inside the second", {1500, 100, 600, 400}, {1500, 100, 600, 400}},
-        {"across both, mostly right", {1100, 100, 600, 400}, {1280, 100, 600, 400}},
-        {"across both, mostly left", {900, 100, 600, 400}, {680, 100, 600, 400}},
-        {"above", {100, -30, 600, 400}, {100, 0, 600, 400}},
-        {"below the second", {1500, 900, 600, 400}, {1500, 680, 600, 400}},
-        {"off both: onto the first", {5000, 5000, 600, 400}, {680, 624, 600, 400}},
-        {"taller than the first", {10, 10, 600, 2000}, {10, 0, 600, 1024}},
-        {"empty", {10, 10, 0, 0}, {10, 10, 1, 1}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(WindowOnScreen(c.window, {left, right}), c.expected) << c.what;
-    EXPECT_EQ(WindowOnScreen(QRect(-50, 5, 10, 10), {}), QRect(-50, 5, 10, 10)) << "no screen: as it is";
 }
 
 // A device scanning at a fixed interval.

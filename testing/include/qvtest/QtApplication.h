@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include <QApplication>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 namespace qvtest {
@@ -22,8 +24,16 @@ inline QApplication& Application()
 
 } // namespace qvtest
 
-/// GoogleTest prints Qt texts readably.
+/// GoogleTest prints Qt texts, places and sizes readably.
 inline void PrintTo(const QString& text, std::ostream* stream)
 {
     *stream << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QPoint& point, std::ostream* stream)
+{
+    *stream << point.x() << "," << point.y();
+}
+inline void PrintTo(const QSize& size, std::ostream* stream)
+{
+    *stream << size.width() << "x" << size.height();
 }

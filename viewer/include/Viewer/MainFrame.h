@@ -1,6 +1,7 @@
 // The viewer's main window: the input list and the chart side by side in a
 // splitter, the status bar with the message pane and the points pane, and
-// the menus. Pane sizes come from the profile and go back to it at exit.
+// the menus. Pane sizes come from the profile and go back to it at exit; the
+// window opens as large as they were.
 #pragma once
 
 #include <QMainWindow>

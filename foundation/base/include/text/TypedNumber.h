@@ -51,7 +51,10 @@ template <class T> std::optional<T> TypedNumberRead(std::string_view text, std::
         // holding both, or either twice, then fails to parse to its end.
         if (!decimal.empty() && decimal != ".") {
             const std::size_t at = number.find(decimal);
-            if (at != std::string::npos) number.replace(at, decimal.size(), ".");
+            if (at != std::string::npos) {
+                number[at] = '.';
+                number.erase(at + 1, decimal.size() - 1);
+            }
         }
     }
     T value{};

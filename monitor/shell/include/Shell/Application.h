@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -119,9 +118,6 @@ public:
 private:
     void _TemplatesRegister();
     void _TcpServerStart();
-    /// The main window's frame around its inside: as drawn once shown, else
-    /// as the style would draw it.
-    QMargins _FrameMargins() const;
 
     QStringList _arguments;
     std::vector<TemplateRegistration> _registrations;

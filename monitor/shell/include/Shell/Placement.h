@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
-#include <vector>
 
 class QRect;
 
@@ -37,12 +36,5 @@ struct Placement {
     /// top-left corner, lies inside (right and bottom edges excluded).
     bool Applies(const QRect& area) const;
 };
-
-/// A top-level window's frame (title bar and borders included) moved into
-/// the screen area it overlaps most, or into the first (the primary) when it
-/// overlaps none, and shrunk to that area where it is larger: a window never
-/// opens with its title bar or an edge off the screens. Without areas the
-/// rectangle as it is.
-QRect WindowOnScreen(const QRect& window, const std::vector<QRect>& areas);
 
 } // namespace Orvik::Quorvane

@@ -1,0 +1,79 @@
+// Tests on a desktop as a user's looks (testing/desktop-run: a virtual
+// display of 1280x800 with a window manager that draws title bars): where a
+// window opens, how large, and the caption its title bar shows. Only the
+// test executables that qv_tests builds with DESKTOP run on it; without it
+// (no Xvfb or openbox installed) their tests skip.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "qvtest/EventsUntil.h"
+#include "qvtest/QtApplication.h"
+
+namespace qvtest {
+
+/// Waits until the window manager has framed a shown window (its title bar
+/// known to Qt) and the frame stays where it is.
+inline bool FramedWait(QWidget& window)
+{
+    QRect last;
+    int still = 0;
+    return EventsUntil([&] {
+        const QWindow* handle = window.windowHandle();
+        if (!window.isVisible() || handle == nullptr || handle->frameMargins().top() <= 0) return false;
+        still = window.frameGeometry() == last ? still + 1 : 0;
+        last = window.frameGeometry();
+        return still >= 20;
+    });
+}
+
+/// Whether the test runs on the desktop: the Qt application made there,
+/// and the window manager up (a first window framed).
+inline bool DesktopGet()
+{
+    if (qEnvironmentVariableIsEmpty("QV_DESKTOP")) return false;
+    Application();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return false;
+    static const bool managed = [] {
+        QWidget probe;
+        probe.resize(100, 100);
+        probe.show();
+        return FramedWait(probe);
+    }();
+    return managed;
+}
+
+/// The caption the window manager shows: the window's _NET_WM_NAME.
+inline QString CaptionShownGet(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return QString();
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    };
+    const xcb_atom_t name = atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), name, utf8, 0, 4096),
+        nullptr);
+    if (reply == nullptr) return QString();
+    const QString caption = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                              xcb_get_property_value_length(reply));
+    std::free(reply);
+    return caption;
+}
+
+} // namespace qvtest
