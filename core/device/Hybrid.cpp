@@ -17,22 +17,21 @@ using Plintho::Sync::CLock;
 namespace {
 
 // The device of `record` scans only so many sub-channels of a channel: an
-// input on another never has a reading. One line for the device-status log
-// names each such input.
-std::vector<std::string> UnscannedLines(const Config::Node::CHardware& record)
+// input on another never has a reading. The device says so on its status, a
+// line for each such input, which the device-status log hears when it
+// attaches.
+void UnscannedSay(const Config::Node::CHardware& record, HAL::Device::IDevice& device)
 {
     const std::uint16_t scanned = HAL::IID::SubchannelsScanned(static_cast<HAL::IID::Type>(record.kind));
-    if (scanned == 0) return {};
+    if (scanned == 0) return;
     std::map<unsigned short, std::uint16_t> unscanned;
     for (const auto* table : {&record.block.analogInputs, &record.block.digitalInputs})
         for (const auto& [id, descriptor] : *table)
             if (descriptor.subchannel >= scanned) unscanned[id] = descriptor.subchannel;
-    std::vector<std::string> lines;
     for (const auto& [id, subchannel] : unscanned)
-        lines.push_back("Input " + std::to_string(id) + ": sub-channel " + std::to_string(subchannel) +
-                        " cannot be scanned; the device scans sub-channels 0 to " + std::to_string(scanned - 1) +
-                        ", so the input has no reading.\n");
-    return lines;
+        device.StatusUpdate("Input " + std::to_string(id) + ": sub-channel " + std::to_string(subchannel) +
+                            " cannot be scanned; the device scans sub-channels 0 to " + std::to_string(scanned - 1) +
+                            ", so the input has no reading.\r\n");
 }
 
 } // namespace
@@ -88,15 +87,17 @@ void CHybrid::_Connect(const Config::Node::CHardware& record, const std::string&
         if (record.kind == 2) {
             const xstl::handle<HAL::Device::IHybrid> device = HAL::Device::IHybrid::Create(2, 0, "");
             device->Configure(record.block);
+            UnscannedSay(record, *device);
             CInput::ConnectionAdd(device);
             COutput::ConnectionAdd(device);
-            _connections.push_back({record.kind, device, UnscannedLines(record)});
+            _connections.push_back({record.kind, device});
         } else if (record.kind <= 6) {
             const xstl::handle<HAL::Device::IInput> device =
                 HAL::Device::IInput::Create(static_cast<short>(record.kind), 0, "");
             device->Configure(record.block);
+            UnscannedSay(record, *device);
             CInput::ConnectionAdd(device);
-            _connections.push_back({record.kind, device, UnscannedLines(record)});
+            _connections.push_back({record.kind, device});
         } else {
             throw xstl::io_error(path);
         }
@@ -144,14 +145,6 @@ void CHybrid::NodeGet(unsigned short id, xstl::handle<IO::AIO>& out) const
 {
     CLock lock(_mutex);
     Detail::Lookup(_points, id, out);
-}
-
-std::vector<std::string> CHybrid::StartLinesGet(const HAL::Device::IDevice& device) const
-{
-    CLock lock(_mutex);
-    for (const auto& connection : _connections)
-        if (connection.device.get() == &device) return connection.startLines;
-    return {};
 }
 
 std::string CHybrid::HardwareTextGet() const

@@ -42,11 +42,6 @@ public:
     /// invalid_argument "ID" (out untouched) for an id that names no point.
     void NodeGet(unsigned short id, xstl::handle<IO::AIO>& out) const;
 
-    /// What the device-status log says of `device` when it starts: a line
-    /// for each input on a sub-channel the device cannot scan, which never
-    /// has a reading. None for a device this engine did not make.
-    std::vector<std::string> StartLinesGet(const HAL::Device::IDevice& device) const;
-
     /// The hardware description: the text of the configuration blocks, set
     /// record by record by Initialize (the last one's stays).
     std::string HardwareTextGet() const;
@@ -56,7 +51,6 @@ private:
     struct Connection {
         std::uint16_t kind;
         xstl::handle<HAL::Device::IDevice> device;
-        std::vector<std::string> startLines;
     };
 
     void _Connect(const Config::Node::CHardware& record, const std::string& path);

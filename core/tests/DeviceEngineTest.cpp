@@ -33,6 +33,7 @@
 #include "buffer/Buffer.h"
 #include "config/Manager.h"
 #include "config/Scramble.h"
+#include "qvtest/StatusLines.h"
 #include "input/SolidState.h"
 #include "input/Thermocouple.h"
 #include "input/ThermocoupleI.h"
@@ -368,11 +369,16 @@ TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
     EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, 1e-9);
     EXPECT_FALSE(Input(engine, 5)->Available());
     EXPECT_THROW(Input(engine, 5)->Get(Unit::Volts), xstl::unavailable);
+    // Said by the device as it was made: the log that attaches later hears it.
     const auto devices = engine.ConnectionEnumerate();
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(engine.StartLinesGet(*devices[0]),
-              std::vector<std::string>{"Input 5: sub-channel 16 cannot be scanned; the device scans sub-channels 0 "
-                                       "to 15, so the input has no reading.\n"});
+    qvtest::CStatusLines status;
+    devices[0]->attach(Orvik::HAL::Device::Aspect::Status, &status);
+    EXPECT_EQ(status.Count("Input 5: sub-channel 16 cannot be scanned; the device scans sub-channels 0 to 15, so "
+                           "the input has no reading.\r\n"),
+              1u);
+    EXPECT_EQ(status.Count("Input 3"), 0u);
+    devices[0]->detach(Orvik::HAL::Device::Aspect::Status, &status);
     EXPECT_TRUE(BoxTexts().empty());
 }
 

@@ -34,10 +34,16 @@ void AAnalogInput::_LibraryFailed(const std::string& failure, const CLibraryLoad
     const std::string text = failure + "\n" + (library.IsLoaded() ? library.PathGet() : library.ErrorGet());
     Plintho::Debug::Output(text + "\n");
     Host::MessageShow({text, "", Host::Buttons::Ok, Host::Icon::Stop, Host::Answer::Ok});
-    // Posted for the program to write: the log may not listen to the device
-    // yet while it is configured.
-    Host::Post(Host::LibraryNoteMessage{text});
+    StatusUpdate(text + "\r\n");
     _FaultSet(text);
+}
+
+bool AAnalogInput::_LibraryOpen(CLibraryLoader& library, std::string_view windowsName)
+{
+    const bool loaded = library.Load(windowsName);
+    for (const std::string& note : library.PassedOverGet())
+        StatusUpdate(note + "\r\n");
+    return loaded;
 }
 
 void AAnalogInput::Configure(const Config::CManager& block)

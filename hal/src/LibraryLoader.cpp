@@ -104,7 +104,8 @@ CLibraryLoader::~CLibraryLoader()
 }
 
 CLibraryLoader::CLibraryLoader(CLibraryLoader&& other) noexcept
-    : _handle(std::exchange(other._handle, nullptr)), _path(std::move(other._path)), _error(std::move(other._error))
+    : _handle(std::exchange(other._handle, nullptr)), _path(std::move(other._path)), _error(std::move(other._error)),
+      _passedOver(std::move(other._passedOver))
 {
 }
 
@@ -115,6 +116,7 @@ CLibraryLoader& CLibraryLoader::operator=(CLibraryLoader&& other) noexcept
         _handle = std::exchange(other._handle, nullptr);
         _path = std::move(other._path);
         _error = std::move(other._error);
+        _passedOver = std::move(other._passedOver);
     }
     return *this;
 }
@@ -124,6 +126,7 @@ bool CLibraryLoader::Load(std::string_view windowsName)
     const std::string file = SharedName(windowsName);
     const std::vector<std::string> folders = Folders();
     _error.clear();
+    _passedOver.clear();
     std::string systemError;
     for (const std::string& folder : folders) {
         if (folder == SystemPath) {
@@ -138,7 +141,7 @@ bool CLibraryLoader::Load(std::string_view windowsName)
                 if (!systemError.starts_with(file + ": ")) {
                     const std::string note = "Passed over " + file + " on the system's library path: " + systemError;
                     Plintho::Debug::Output(note + "\n");
-                    Host::Post(Host::LibraryNoteMessage{note});
+                    _passedOver.push_back(note);
                 }
                 continue;
             }

@@ -33,7 +33,7 @@ void AVendorConverter::_LibraryLoad(const char* windowsName, std::span<const cha
                                     const std::function<void(std::size_t)>& resolved)
 {
     std::fill(entries.begin(), entries.end(), nullptr);
-    if (!_Loader.Load(windowsName)) throw Failure{loadFailure};
+    if (!_LibraryOpen(_Loader, windowsName)) throw Failure{loadFailure};
     if (!_Loader.EntriesResolve(names, entries, resolved)) throw Failure{corruptLibrary};
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qvtest/ThrownText.h"
+#include "qvtest/StatusLines.h"
 
 #include <algorithm>
 #include <atomic>
@@ -297,6 +298,35 @@ TEST(Acquisition, DebugLinesInOrder)
     EXPECT_EQ(frame, (std::vector<std::string>{"\t*** Starting HAL::AInput::_AcquireThread ().",
                                                "*** Shutting down HAL::AInput::_AcquireThread ().",
                                                "HAL device destructed."}));
+}
+
+TEST(Acquisition, StatusSaidBeforeAnyoneListensIsHeardByTheFirstListener)
+{
+    CTestInput device;
+    device.StatusUpdate("Signing on...\r\n");
+    device.StatusUpdate("failed!\r\n");
+    qvtest::CStatusLines first;
+    qvtest::CStatusLines second;
+    device.attach(Device::Aspect::Status, &first);
+    device.attach(Device::Aspect::Status, &second);
+    EXPECT_EQ(first.Lines(), (std::vector<std::string>{"Signing on...\r\n", "failed!\r\n"}));
+    EXPECT_TRUE(second.Lines().empty());
+    device.StatusUpdate("later\r\n");
+    EXPECT_EQ(first.Count("later"), 1u);
+    EXPECT_EQ(second.Count("later"), 1u);
+    device.detach(Device::Aspect::Status, &first);
+    device.detach(Device::Aspect::Status, &second);
+
+    // Unheard again, and bounded: what is not kept is counted.
+    for (std::size_t i = 0; i < Device::IDevice::UnheardKept + 3; ++i)
+        device.StatusUpdate("line " + std::to_string(i) + "\r\n");
+    qvtest::CStatusLines third;
+    device.attach(Device::Aspect::Status, &third);
+    const std::vector<std::string> lines = third.Lines();
+    ASSERT_EQ(lines.size(), Device::IDevice::UnheardKept + 1);
+    EXPECT_EQ(lines.front(), "line 0\r\n");
+    EXPECT_EQ(lines.back(), "(3 further status lines were said before anyone listened.)\r\n");
+    device.detach(Device::Aspect::Status, &third);
 }
 
 TEST(Acquisition, AnExceptionEndsTheThreadAndTellsTheUser)

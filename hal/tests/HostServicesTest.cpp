@@ -31,7 +31,6 @@ TEST(HostServices, MessageCodes)
         {Host::SimulationStateMessage{}, 0x464u}, {Host::SettingsFileMessage{}, 0x465u},
         {Host::ScanIntervalMessage{}, 0x466u},    {Host::ConnectionMessage{}, 0x467u},
         {Host::ScanStartMessage{}, 0x469u},       {Host::CloseRequestMessage{}, 0x10u},
-        {Host::LibraryNoteMessage{}, 0x46cu},
     };
     for (const auto& [message, code] : cases)
         EXPECT_EQ(Host::CodeGet(message), code);

@@ -204,14 +204,11 @@ TEST(LibraryLoaderSystemPath, ABrokenLibraryThereIsPassedOverAndNamed)
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
-            auto host = std::make_shared<Orvik::HAL::Host::CRecordingHost>();
-            Orvik::HAL::Host::CHostScope hostScope(host);
             CLibraryLoader loader;
             const bool loaded = loader.Load("LB00201.DLL");
             std::string notes;
-            for (const auto& message : host->Posted())
-                if (const auto* note = std::get_if<Orvik::HAL::Host::LibraryNoteMessage>(&message))
-                    notes += note->text + "|";
+            for (const std::string& note : loader.PassedOverGet())
+                notes += note + "|";
             std::fprintf(stderr, "loaded %d from %s; notes: %s\n", int(loaded), loader.PathGet().c_str(),
                          notes.c_str());
             std::_Exit(loaded && loader.StandInGet() &&

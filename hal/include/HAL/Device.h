@@ -11,6 +11,8 @@
 //                                             AAnalogInput, ...) and devices
 #pragma once
 
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,11 @@ public:
     virtual ~IDevice();
 
     /// Notifies "status" with the text; observers run before this returns.
+    /// Said while nobody listens to "status" (a device configures and signs
+    /// on before the program's log attaches), the line is kept, up to
+    /// UnheardKept of them, and the first observer to attach hears them.
     virtual void StatusUpdate(const std::string& text);
+    static constexpr std::size_t UnheardKept = 64;
     /// Takes id, alias, channels and parameters from a configuration block.
     virtual void Configure(const Config::CManager& block) = 0;
     /// Writes the device's current parameter image into the block.
@@ -83,6 +89,16 @@ protected:
 
     void notify(std::string aspect, const std::string& text) const;
     void notify(std::string aspect, IDevice& device) const;
+
+private:
+    // Guards _statusListeners, _unheard and _unheardDropped; taken before the
+    // status subject's mutex, so a line is either heard or kept, never lost
+    // between an attach and a notification. Recursive: an observer may say
+    // more.
+    std::recursive_mutex _statusMutex;
+    int _statusListeners = 0;
+    std::vector<std::string> _unheard;
+    std::size_t _unheardDropped = 0;
 };
 
 } // namespace Orvik::HAL::Device

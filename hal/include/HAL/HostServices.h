@@ -68,16 +68,8 @@ struct CloseRequestMessage {
     static constexpr std::uint32_t Code = 0x0010;
 };
 
-/// Posted: a line for the device-status log about a device's vendor library
-/// (a file the search passed over, or a library that failed), said while the
-/// device is configured, before the log may listen to the device.
-struct LibraryNoteMessage {
-    static constexpr std::uint32_t Code = 0x46c;
-    std::string text;
-};
-
 using Message = std::variant<SimulationStateMessage, SettingsFileMessage, ScanIntervalMessage, ConnectionMessage,
-                             ScanStartMessage, CloseRequestMessage, LibraryNoteMessage>;
+                             ScanStartMessage, CloseRequestMessage>;
 
 /// The window message number of a message.
 std::uint32_t CodeGet(const Message& message);

@@ -10,9 +10,9 @@
 // folder first instead. The first folder holding the file is used, and a
 // file there that does not load is a failure, not a reason to look on. The
 // system's path excepted: a file there that does not load is passed over,
-// and said on the debug output and to the program's device-status log
-// (Host::LibraryNoteMessage). A library that has loaded stays in the process
-// until it ends: Free only lets go of the handle.
+// said on the debug output and kept (PassedOverGet) for the device to say on
+// its status. A library that has loaded stays in the process until it ends:
+// Free only lets go of the handle.
 #pragma once
 
 #include <cstddef>
@@ -75,11 +75,15 @@ public:
     const std::string& PathGet() const { return _path; }
     /// Why the last Load or EntriesResolve failed.
     const std::string& ErrorGet() const { return _error; }
+    /// The files the last Load passed over on the system's library path, a
+    /// line each with the dynamic loader's reason.
+    const std::vector<std::string>& PassedOverGet() const { return _passedOver; }
 
 private:
     void* _handle = nullptr;
     std::string _path;
     std::string _error;
+    std::vector<std::string> _passedOver;
 };
 
 } // namespace Orvik::HAL

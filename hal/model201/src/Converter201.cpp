@@ -245,7 +245,7 @@ bool CConverter201::ChangeProperty(const std::string& type, unsigned short index
 void CConverter201::_CreateDllFunctionMap()
 {
     _Entries = Entries();
-    if (!_Loader.Load(A::LibraryName)) throw Failure{LoadFailure};
+    if (!_LibraryOpen(_Loader, A::LibraryName)) throw Failure{LoadFailure};
     // Resolved one after the other in the order of EntryNames; the first
     // one missing frees the library.
     std::array<void*, LB00201_ENTRY_COUNT> found{};

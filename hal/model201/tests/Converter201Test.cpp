@@ -83,7 +83,7 @@ TEST_F(Converter201Test, LibraryFailuresLeaveTheDeviceInItsErrorStateNamingTheFi
             passes.Reset();
             Make(simulation);
             EXPECT_NO_THROW(device->Configure(Block({{0, 0}})));
-            qvtest::LibraryFailureSaid(*host, debug.Text(), c.said);
+            qvtest::LibraryFailureSaid(*host, debug.Text(), status, c.said);
             EXPECT_TRUE(Posted<Host::SimulationStateMessage>().empty()) << "it simulates nothing either";
             qvtest::NothingRuns(device, passes, status);
         }

@@ -47,11 +47,8 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 engine.Initialize(path);
                 application->CaptionPrefixSet(QString::fromStdString(engine.HardwareDescriptionGet()));
                 profile.TextSet(Profile::Settings, Profile::CurrentConfig, QString::fromStdString(path));
-                for (const auto& device : engine.ConnectionEnumerate()) {
+                for (const auto& device : engine.ConnectionEnumerate())
                     statusLog.Attach(device);
-                    for (const std::string& line : engine.StartLinesGet(*device))
-                        statusLog.Log(line);
-                }
                 std::error_code error;
                 const std::filesystem::path file(path);
                 if (std::filesystem::is_regular_file(file, error)) {

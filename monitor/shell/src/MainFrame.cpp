@@ -532,9 +532,6 @@ void CMainFrame::HostMessage(const HAL::Host::Message& report)
         PaneTextSet(Pane::Connection, text);
     } else if (const auto* start = std::get_if<ScanStartMessage>(&message)) {
         if (dde != nullptr) dde->ScanStartTimeSet(start->time);
-    } else if (const auto* note = std::get_if<LibraryNoteMessage>(&message)) {
-        // Said by a device while it was configured, before the log listened.
-        if (CDeviceStatusDialog* log = CDeviceAccess::StatusLog()) log->Log(note->text + "\n");
     } else if (std::holds_alternative<CloseRequestMessage>(message)) {
         close();
     }

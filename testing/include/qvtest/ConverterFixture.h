@@ -71,19 +71,16 @@ private:
 };
 
 /// A vendor library failure was said as `said`: on the debug output, in one
-/// box and in one line for the device-status log.
+/// box and in one status line, which the device-status log hears.
 inline void LibraryFailureSaid(const Orvik::HAL::Host::CRecordingHost& host, const std::string& debugText,
-                               const std::string& said)
+                               const CStatusLines& status, const std::string& said)
 {
     EXPECT_NE(debugText.find(said + "\n"), std::string::npos) << debugText;
     const auto boxes = host.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, said);
     EXPECT_EQ(boxes[0].icon, Orvik::HAL::Host::Icon::Stop);
-    std::vector<std::string> notes;
-    for (const auto& message : host.Posted())
-        if (const auto* note = std::get_if<Orvik::HAL::Host::LibraryNoteMessage>(&message)) notes.push_back(note->text);
-    EXPECT_EQ(notes, std::vector<std::string>{said});
+    EXPECT_EQ(status.Lines(), std::vector<std::string>{said + "\r\n"});
 }
 
 /// A configured device in its error state runs nothing, whatever is asked of
@@ -161,7 +158,7 @@ protected:
         passes.Reset();
         Make();
         EXPECT_NO_THROW(device->Configure(block));
-        LibraryFailureSaid(*host, debug.Text(), text + "\n" + detail);
+        LibraryFailureSaid(*host, debug.Text(), status, text + "\n" + detail);
         NothingRuns(device, passes, status);
         ::unsetenv("QV_VENDOR_LIB_DIR");
     }

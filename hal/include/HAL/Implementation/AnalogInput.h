@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HAL/Implementation/Input.h"
@@ -67,8 +68,8 @@ protected:
 
     /// A sign-on succeeded on `library`: posts 0x464 for the hardware, or for
     /// a stand-in when the library carries the stand-in mark (the program
-    /// then says so on the device-status log: the device may sign on before
-    /// the log listens), and records which.
+    /// then says so on the device-status log, once for the library however
+    /// often devices sign on to it), and records which.
     void _SignedOn(const CLibraryLoader& library);
     /// From _SettingsApply: the vendor library failed (`failure`, the
     /// converter's words). With the file and why on a line of their own (the
@@ -77,6 +78,9 @@ protected:
     /// device-status log, and the device is faulted: configured with its
     /// settings, it runs nothing and delivers no reading.
     void _LibraryFailed(const std::string& failure, const CLibraryLoader& library);
+    /// Loads the vendor library into `library` (CLibraryLoader::Load) and
+    /// says on "status" each file the search passed over.
+    bool _LibraryOpen(CLibraryLoader& library, std::string_view windowsName);
 
     /// The latest reading of every analog position; guarded by _Lock.
     std::map<ChannelKey, Reading> _Readings;

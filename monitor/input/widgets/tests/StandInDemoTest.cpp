@@ -37,6 +37,22 @@ TEST(StandInDemo, TheDeviceStatusLogNamesTheStandInAndThePaneClaimsNoHardware)
     EXPECT_EQ(frame.PaneColourGet(Orvik::Quorvane::Pane::Simulation), QColor(255, 0, 0));
 }
 
+// A device says its first lines as it is configured and signs on, before
+// the log listens to it: the log still shows them, after the device's
+// enabled line.
+TEST(StandInDemo, TheDeviceStatusLogHoldsWhatTheDevicesSaidAsTheyStarted)
+{
+    qvtest::CMonitorDemo demo({InputMonitorRegistration()});
+    ASSERT_TRUE(demo.StartedGet());
+    ASSERT_NE(demo.InputMonitorNew("demo", true), nullptr);
+    Orvik::Quorvane::CMainFrame& frame = demo.MainFrameGet();
+    const auto text = [&] { return frame.StatusEditGet()->toPlainText(); };
+    EXPECT_TRUE(EventsUntil([&] { return text().contains(QStringLiteral("Signing on COM1 at ")); }))
+        << text().toStdString();
+    EXPECT_LT(text().indexOf(QStringLiteral("Device Engine enabled for device 0x")),
+              text().indexOf(QStringLiteral("Signing on COM1 at ")));
+}
+
 TEST(StandInDemo, AVendorsLibraryFoundFirstIsNotAnnounced)
 {
     ::setenv("QV_VENDOR_LIB_DIR", LB00201_UNMARKED_DIR, 1);

@@ -61,8 +61,10 @@ void CDeviceStatusDialog::Log(const std::string& text)
 
 void CDeviceStatusDialog::Attach(const xstl::handle<HAL::Device::IDevice>& device)
 {
-    device->attach(HAL::Device::Aspect::Status, static_cast<xstl::unary_cmd<void, const std::string&>*>(this));
+    // The enabled line first: attaching hands the log what the device said
+    // before anyone listened (its configuration, its sign-on).
     Log("\nDevice Engine enabled for device 0x" + IdText(device) + "\n");
+    device->attach(HAL::Device::Aspect::Status, static_cast<xstl::unary_cmd<void, const std::string&>*>(this));
 }
 
 void CDeviceStatusDialog::Detach(const xstl::handle<HAL::Device::IDevice>& device)

@@ -41,12 +41,6 @@ void IEngine::InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs)
     if (Device::CHybrid* hybrid = HybridGet()) hybrid->Device::CInput::NodeEnumerate(inputs);
 }
 
-std::vector<std::string> IEngine::StartLinesGet(const HAL::Device::IDevice& device)
-{
-    if (Device::CHybrid* hybrid = HybridGet()) return hybrid->StartLinesGet(device);
-    return {};
-}
-
 EngineFactory EngineFactorySet(EngineFactory factory)
 {
     return std::exchange(Factory(), std::move(factory));

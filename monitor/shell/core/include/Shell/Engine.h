@@ -44,9 +44,6 @@ public:
     /// Appends every input point in ascending id: by default the inputs of
     /// the acquisition engine behind this one (none for a fake without one).
     virtual void InputEnumerate(std::vector<xstl::handle<IO::AInput>>& inputs);
-    /// What the device-status log says of the device when it starts: by
-    /// default the acquisition engine's lines (none for a fake without one).
-    virtual std::vector<std::string> StartLinesGet(const HAL::Device::IDevice& device);
     /// The acquisition engine behind this one; null for a fake.
     virtual Device::CHybrid* HybridGet() { return nullptr; }
 };
