@@ -119,6 +119,20 @@ void TCPDataServerImp::Expire()
         if (!client.gone && client.deadline && *client.deadline <= now) Drop(client, Reason::TimedOut);
 }
 
+bool TCPDataServerImp::Evict()
+{
+    const Clock::time_point now = Clock::now();
+    auto silent = _clients.end();
+    for (auto client = _clients.begin(); client != _clients.end(); ++client)
+        if (!client->gone && now - client->heard > _clientTimeout &&
+            (silent == _clients.end() || client->heard < silent->heard))
+            silent = client;
+    if (silent == _clients.end()) return false;
+    Drop(*silent, Reason::TimedOut);
+    _clients.erase(silent);
+    return true;
+}
+
 void TCPDataServerImp::Accept()
 {
     for (;;) {
@@ -147,7 +161,7 @@ void TCPDataServerImp::Accept()
             Plintho::Debug::Output("TCP: Connection refused: no descriptor is left.\n");
             continue;
         }
-        if (_clients.size() >= _clientLimit) {
+        if (_clients.size() >= _clientLimit && !Evict()) {
             try {
                 connection->Close();
             } catch (const std::exception&) {
@@ -162,7 +176,7 @@ void TCPDataServerImp::Accept()
         Client& client = _clients.emplace_back();
         client.number = ++_lastNumber;
         client.connection = connection;
-        client.deadline = Clock::now() + _clientTimeout; // until it says something
+        client.heard = Clock::now();
         Plintho::Debug::Output("Connection accepted from client " + std::to_string(client.number) + ".\n");
         if (Send(client, _facade.WelcomeEncode())) {
             Plintho::Debug::Output("Sent welcome message\n");
@@ -189,10 +203,7 @@ void TCPDataServerImp::Receive(Client& client)
         return;
     }
     client.decoder.Feed(buffer, received);
-    if (!client.heard) {
-        client.heard = true;
-        client.deadline.reset(); // no longer silent
-    }
+    client.heard = Clock::now();
     CMessage request;
     for (;;) {
         switch (client.decoder.Next(request)) {

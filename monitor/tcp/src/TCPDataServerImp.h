@@ -21,7 +21,8 @@ namespace QuorvaneTCPDataServer {
 
 /// Why a client went: 0 closed between messages, 1 reset or closed inside
 /// one, 2 a send failed or its queue overflowed, 3 a malformed request, 4 it
-/// stayed inside a request, or said nothing after it connected, too long.
+/// stayed inside a request too long, or said nothing for that long while
+/// every place was held and another client came.
 namespace Reason {
 inline constexpr int Closed = 0;
 inline constexpr int Abrupt = 1;
@@ -53,8 +54,10 @@ public:
     /// DescriptorsKept; the soft limit is raised to the hard one first), are
     /// closed as soon as they are accepted, and so is one accepted on the
     /// descriptor kept in reserve when none was left. A client inside a
-    /// request, or silent since it connected, for longer than
-    /// `clientTimeout` is closed.
+    /// request for longer than `clientTimeout` is closed. One that only
+    /// listens to the broadcasts stays, unless every place is held when
+    /// another client comes: then the client silent longest, if for longer
+    /// than `clientTimeout`, makes place for it.
     TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit, std::chrono::milliseconds clientTimeout);
 
     std::uint16_t PortGet() const { return _server.PortGet(); }
@@ -82,10 +85,10 @@ private:
         std::size_t sent = 0;
         std::size_t index = 0; // in the last poll set
         bool gone = false;
-        bool heard = false; // it has sent something
-        // Set while the client is silent since it connected, or inside a
-        // request: when it is closed unless it spoke or the request came
-        // whole by then.
+        // When it last sent something (or connected).
+        Clock::time_point heard;
+        // Set while the client is inside a request: when it is closed unless
+        // the request came whole by then.
         std::optional<Clock::time_point> deadline;
     };
 
@@ -103,6 +106,9 @@ private:
     void Sweep();
     // Closes the clients whose deadline has passed.
     void Expire();
+    // Every place is held and a client came: closes the client silent
+    // longest, when that is longer than the time-out. True when it did.
+    bool Evict();
 
     TCPDataServer& _facade;
     Plintho::Network::TCP::CServer _server;

@@ -314,11 +314,12 @@ TEST(TCPDataServer, ClientsBeyondTheLimitAreRefusedAtOnce)
     EXPECT_EQ(second.Message(), EmptyData);
 }
 
-// Slow clients cannot hold every place: one that stays inside a message, or
-// says nothing from its connect, longer than the time-out is closed, and a
-// client that waits for a place is served once they go. A client that keeps
-// up is served all along.
-TEST(TCPDataServer, SlowOrSilentClientsGoAfterTheTimeOutAndAWaitingClientIsServed)
+// Slow clients cannot hold every place: one that stays inside a message
+// longer than the time-out is closed; one that only listens keeps its place
+// while there is room, but when every place is held a client that comes
+// takes the place of the one silent longest, once that is longer than the
+// time-out. A client that keeps up is served all along.
+TEST(TCPDataServer, SlowOrSilentClientsCannotHoldEveryPlace)
 {
     constexpr auto timeout = std::chrono::seconds(2);
     constexpr int holders = 3;
@@ -372,12 +373,42 @@ TEST(TCPDataServer, SlowOrSilentClientsGoAfterTheTimeOutAndAWaitingClientIsServe
         ASSERT_TRUE(welcome.has_value()) << "no place freed";
         EXPECT_EQ(*welcome, EmptyWelcome);
         EXPECT_GE(Clock::now() - start, timeout - std::chrono::milliseconds(100));
-        for (auto& client : slow)
-            EXPECT_TRUE(client->ClosedByServer());
         EXPECT_TRUE(HasLine(capture, "TCP: Client timed out."));
+        if (!silent) {
+            for (auto& client : slow)
+                EXPECT_TRUE(client->ClosedByServer());
+        } else {
+            // The first to connect was silent longest and made place; the
+            // others still hear every value.
+            EXPECT_TRUE(slow[0]->ClosedByServer());
+            server.Publish(7, "CJ", 25.0,
+                           "\xC2\xB0"
+                           "C");
+            for (int i = 1; i < holders; ++i)
+                EXPECT_EQ(slow[i]->Message(), CJData) << "listener " << i;
+            EXPECT_EQ(keeper.Message(), CJData);
+        }
         keeper.Send(Request(1));
         EXPECT_EQ(keeper.Message(), EmptyWelcome);
     }
+}
+
+// A client that only listens to the values keeps its place while there is
+// room, however long it says nothing.
+TEST(TCPDataServer, AListenerKeepsItsPlaceWhileThereIsRoom)
+{
+    constexpr auto timeout = std::chrono::milliseconds(300);
+    TCPDataServer server(0, 0.0, 2, timeout);
+    Client listener(server.PortGet());
+    ASSERT_EQ(listener.Message(), EmptyWelcome);
+    std::this_thread::sleep_for(timeout * 4);
+    Client other(server.PortGet());
+    ASSERT_EQ(other.Message(), EmptyWelcome) << "a place was free";
+    server.Publish(7, "CJ", 25.0,
+                   "\xC2\xB0"
+                   "C");
+    EXPECT_EQ(listener.Message(), CJData);
+    EXPECT_EQ(other.Message(), CJData);
 }
 
 // Out of descriptors a client that comes is closed at once: the server gives

@@ -42,8 +42,9 @@ inline constexpr char ThermistorPrecision[] = "Thermistor Precision";
 inline constexpr char OffsetValues[] = "Offset Values";
 inline constexpr char TcpPort[] = "TCP Port"; ///< the data server's port; absent, 0 or out of range: no server
 inline constexpr char TcpClientLimit[] = "TCP Client Limit"; ///< clients the data server serves at once; below 1: 64
-/// Seconds a data server's client may stay inside a request, or silent after
-/// it connected, before it is closed; below 1: 30.
+/// Seconds a data server's client may stay inside a request before it is
+/// closed, or silent before a newcomer may take its place when every place is
+/// held; below 1: 30.
 inline constexpr char TcpClientTimeout[] = "TCP Client Timeout";
 inline constexpr char DefUnits[] = "DefUnits";
 inline constexpr char IpAddress401[] = "401IPAddress";

@@ -31,15 +31,17 @@ public:
 
     /// Clients served at once unless the owner says otherwise.
     static constexpr int ClientLimitDefault = 64;
-    /// How long a client may stay inside a request, or say nothing after it
-    /// connected, unless the owner says otherwise.
+    /// How long a client may stay inside a request, or say nothing while
+    /// every place is held and another client comes, unless the owner says
+    /// otherwise.
     static constexpr std::chrono::seconds ClientTimeoutDefault{30};
 
     /// Starts the worker, which listens on `port` (0: one the system picks)
     /// with `scanInterval` seconds in the welcome message and serves at most
     /// `clientLimit` clients at once (below 1: the default). A client that
-    /// stays inside a request, or says nothing after it connected, longer
-    /// than `clientTimeout` (below 1 ms: the default) is closed.
+    /// stays inside a request longer than `clientTimeout` (below 1 ms: the
+    /// default) is closed; when every place is held, a client that came
+    /// takes the place of the one silent longest, if for longer than that.
     TCPDataServer(int port, double scanInterval, int clientLimit = ClientLimitDefault,
                   std::chrono::milliseconds clientTimeout = ClientTimeoutDefault);
     /// Stops the worker (closing every connection) and returns once it ended.
