@@ -395,7 +395,8 @@ CChartModel::Frame CChartModel::FrameGet(int columns, int tickPixels) const
     for (int s = 0; s < static_cast<int>(_series.size()); ++s) {
         const Series& series = _series[static_cast<std::size_t>(s)];
         if (!series.shown) continue;
-        frame.legend.push_back({s, series.colour, series.legend});
+        // The legend keys the lines: a series without a value in view has none.
+        if (series.ring.RangeGet(frame.first, frame.end).Has()) frame.legend.push_back({s, series.colour, series.legend});
         SeriesFrame out{s, series.colour, series.axis, {}, {}};
         if (count <= columns) {
             out.points.resize(static_cast<std::size_t>(count));

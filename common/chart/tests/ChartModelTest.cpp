@@ -69,6 +69,35 @@ TEST(ChartModel, ColumnsEqualAScanOfTheirPoints)
     }
 }
 
+// The legend keys the lines drawn: a hidden series, or one without a value
+// among the visible points (an input the chart's unit cannot show, a probe
+// that never answered), has no line and no entry.
+TEST(ChartModel, TheLegendListsOnlySeriesWithALine)
+{
+    CChartModel model;
+    model.PointCountSet(10);
+    model.SeriesCountSet(4);
+    for (int s = 0; s < 4; ++s)
+        model.SeriesLegendSet(s, "series " + std::to_string(s));
+    model.ValueSet(0, 2, 20.0);
+    model.ValueSet(1, 8, 21.0); // later on, scrolled out of view below
+    model.ValueSet(2, 3, kNoValue);
+    model.ValueSet(3, 4, 22.0);
+    model.SeriesShownSet(3, false);
+    const auto listed = [&model] {
+        std::vector<int> series;
+        for (const auto& entry : model.FrameGet(100).legend)
+            series.push_back(entry.series);
+        return series;
+    };
+    EXPECT_EQ(listed(), (std::vector<int>{0, 1}));
+    model.ScrollingSet(true);
+    model.VisibleRangeSet(0, 5);
+    EXPECT_EQ(listed(), (std::vector<int>{0}));
+    model.Clear();
+    EXPECT_TRUE(listed().empty());
+}
+
 TEST(ChartModel, PointCountFromToleratesFloatQuotients)
 {
     const float minute = 1.0f / 60.0f; // a float record word

@@ -139,13 +139,19 @@ std::vector<CEmulatedConverter::Key> CEmulatedConverter::_ScanOrder(const Connec
     return order;
 }
 
-double CEmulatedConverter::_AdcMillivolts(const Key& key) const
+double CEmulatedConverter::_AdcMillivolts(const Key& key, const Connection& connection) const
 {
     if (key.first == A::FullScaleChannel) return _fullScale;
     if (key.first == A::ZeroChannel) return _zero;
     const AD201Settings& block = *_Block();
     auto it = _inputs.find(key);
-    const double input = it != _inputs.end() ? it->second : 1.0 + key.first + key.second / 16.0;
+    double input = it != _inputs.end() ? it->second : 1.0 + key.first + key.second / 16.0;
+    if (const auto swing = _swings.find(key); swing != _swings.end()) {
+        const double pi = std::acos(-1.0);
+        const double turn = static_cast<double>(connection.scans % (2u * swing->second.scans)) / swing->second.scans;
+        const double way = (1.0 - std::cos(pi * turn)) / 2.0;
+        input += (swing->second.millivolts - input) * way;
+    }
     double factor = block.Get(A::Gain) * block.Get(A::Scale);
     if (key.first < A::ChannelCount) factor *= block.Get(A::ChannelScale, key.first);
     return input * factor;
@@ -200,7 +206,7 @@ std::uint16_t CEmulatedConverter::GetOneScan()
     }
     std::uint8_t* out = connection.buffer;
     for (const Key& key : order) {
-        const double scaled = _AdcMillivolts(key) * A::CountsPerMillivolt;
+        const double scaled = _AdcMillivolts(key, connection) * A::CountsPerMillivolt;
         const std::int32_t counts =
             std::isnan(scaled)
                 ? 0
@@ -220,6 +226,7 @@ std::uint16_t CEmulatedConverter::GetOneScan()
     connection.readingsLeft = order.size();
     _fullScale += _fullScaleDrift;
     _zero += _zeroDrift;
+    ++connection.scans;
     connection.lastScan = std::chrono::steady_clock::now();
     block.Set(A::ScanError, 0);
     return 1;
@@ -300,6 +307,7 @@ void CEmulatedConverter::Reset()
     _signOnBaud = 0;
     _signOnPort = -1;
     _inputs.clear();
+    _swings.clear();
     _fullScale = A::FullScaleMillivolts;
     _zero = 0.0;
     _fullScaleDrift = 0.0;
@@ -356,6 +364,11 @@ bool CEmulatedConverter::Load(std::istream& in, const std::string& name)
         } else if (w[0] == "pacing" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
             ok = true;
             PacingSet(w[1] == "on");
+        } else if (w[0] == "swing" && w.size() == 5) {
+            int scans = 0;
+            ok = Number(w[1], i1) && Number(w[2], i2) && Number(w[3], d1) && Number(w[4], scans) && i1 >= 0 &&
+                 i1 < static_cast<int>(A::ChannelCount) && i2 >= 0 && i2 < A::SubchannelCount && scans > 0;
+            if (ok) SwingSet(i1, i2, d1, scans);
         }
         if (!ok) {
             std::fprintf(stderr, "LB00201 stand-in: %s line %d not understood: %s\n", name.c_str(), number,
@@ -410,6 +423,12 @@ void CEmulatedConverter::PacingSet(bool on)
 {
     std::lock_guard lock(_mutex);
     _pacing = on;
+}
+
+void CEmulatedConverter::SwingSet(int channel, int subchannel, double millivolts, int scans)
+{
+    std::lock_guard lock(_mutex);
+    _swings[{static_cast<std::uint16_t>(channel), static_cast<std::uint16_t>(subchannel)}] = {millivolts, scans};
 }
 
 std::string CEmulatedConverter::CallLog() const

@@ -46,7 +46,11 @@
 //   error <scan error code> <number of scans>
 //   endtoken-drop <number of scans>
 //   pacing on|off
-// Inputs not named read 1 + channel + sub-channel / 16 mV.
+//   swing <channel 0-5> <sub-channel 0-15> <millivolts> <scans>
+// Inputs not named read 1 + channel + sub-channel / 16 mV. A swinging input
+// moves from its value to the swing's millivolts in <scans> scans of its
+// converter and back in as many, along half a cosine each way, again and
+// again.
 #pragma once
 
 #include <chrono>
@@ -96,6 +100,8 @@ public:
     void ScanErrorQueue(int code, int count);
     void EndTokenDrop(int count);
     void PacingSet(bool on);
+    /// `scans` above 0.
+    void SwingSet(int channel, int subchannel, double millivolts, int scans);
 
     /// Names of the entries called, oldest first, separated by spaces (the
     /// last 256; Gconv is not logged).
@@ -107,7 +113,6 @@ private:
 
     void _Log(const char* entry);
     Implementation::AD201Settings* _Block() const { return static_cast<Implementation::AD201Settings*>(_settings); }
-    double _AdcMillivolts(const Key& key) const;
 
     mutable std::mutex
         _mutex; // guards every member: entries come from the acquisition and dialog threads, the scenario from tests
@@ -124,9 +129,11 @@ private:
         std::size_t readingsLeft = 0;
         std::size_t bytesValid = 0;
         std::chrono::steady_clock::time_point lastScan{};
+        std::uint64_t scans = 0; // scans made, for the swings
     };
 
     std::vector<Key> _ScanOrder(const Connection& connection) const;
+    double _AdcMillivolts(const Key& key, const Connection& connection) const;
 
     /// Every converter the library was pointed at, by settings block.
     std::map<void*, Connection> _connections;
@@ -137,6 +144,11 @@ private:
     int _signOnBaud = 0;
     int _signOnPort = -1;
     std::map<Key, double> _inputs;
+    struct Swing {
+        double millivolts;
+        int scans;
+    };
+    std::map<Key, Swing> _swings;
     double _fullScale = Implementation::AD201::FullScaleMillivolts;
     double _zero = 0.0;
     double _fullScaleDrift = 0.0;

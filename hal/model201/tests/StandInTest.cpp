@@ -2,6 +2,7 @@
 // its end token, scan errors, drift and the scenario file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -47,6 +48,16 @@ protected:
     {
         EXPECT_EQ(lib.Gconv(), 1);
         return block.Get(A::Conversion);
+    }
+
+    /// Loads a scenario file holding `text`.
+    int ScenarioLoad(const std::string& text)
+    {
+        const std::string path = Model201Test::TempPath("scenario.txt");
+        std::ofstream(path) << text;
+        const int loaded = lib.Load(path.c_str());
+        std::remove(path.c_str());
+        return loaded;
     }
 
     qvtest::CStandIn lib;
@@ -232,17 +243,13 @@ TEST_F(StandInTest, ReferencesDriftByScan)
 
 TEST_F(StandInTest, ScenarioFile)
 {
-    const std::string path = Model201Test::TempPath("scenario.txt");
-    {
-        std::ofstream file(path);
-        file << "# demo\n"
-                "signon 1 0\n"
-                "input 2 5 3.75   # a probe\n"
-                "reference 4500 1\n"
-                "\n"
-                "pacing off\n";
-    }
-    ASSERT_EQ(lib.Load(path.c_str()), 1);
+    ASSERT_EQ(ScenarioLoad("# demo\n"
+                           "signon 1 0\n"
+                           "input 2 5 3.75   # a probe\n"
+                           "reference 4500 1\n"
+                           "\n"
+                           "pacing off\n"),
+              1);
     block.Set(A::ChannelCode, 2, std::uint16_t{0x55});
     EXPECT_EQ(lib.SignOn(), 0) << "answers at baud index 1 only";
     block.Set(A::BaudIndex, std::uint16_t{1});
@@ -252,13 +259,34 @@ TEST_F(StandInTest, ScenarioFile)
     EXPECT_EQ(NextReading(), 4500.0);
     EXPECT_EQ(NextReading(), 3.75);
 
-    {
-        std::ofstream file(path);
-        file << "input 2 5 1\nbogus 1\n";
+    EXPECT_EQ(ScenarioLoad("input 2 5 1\nbogus 1\n"), 0);
+    EXPECT_EQ(lib.Load(Model201Test::TempPath("missing.scenario").c_str()), 0);
+}
+
+// A swing goes by the converter's scans, up and back along half a cosine
+// each way, and again.
+TEST_F(StandInTest, AScenarioSwingsAnInputAndBack)
+{
+    ASSERT_EQ(ScenarioLoad("input 0 0 1\n"
+                           "swing 0 0 5 2   # up in two scans, down in two more\n"
+                           "swing 0 1 -2 3\n"
+                           "pacing off\n"),
+              1);
+    block.Set(A::ReferenceMode, std::int16_t{1}); // the channels only
+    block.Set(A::ChannelCode, 0, std::uint16_t{0x01});
+    ASSERT_EQ(SignOnAndStart(), 1);
+    const double swung[] = {1.0, 3.0, 5.0, 3.0, 1.0, 3.0};
+    for (int scan = 0; scan < 6; ++scan) {
+        ASSERT_EQ(lib.GetOneScan(), 1);
+        EXPECT_NEAR(NextReading(), swung[scan], 1e-3) << "scan " << scan;
+        // Not named by an input: it swings from 1 + 1/16 mV.
+        const double way = (1.0 - std::cos(std::acos(-1.0) * (scan % 6) / 3.0)) / 2.0;
+        EXPECT_NEAR(NextReading(), 1.0625 + (-2.0 - 1.0625) * way, 1e-3) << "scan " << scan;
     }
-    EXPECT_EQ(lib.Load(path.c_str()), 0);
-    EXPECT_EQ(lib.Load((path + ".missing").c_str()), 0);
-    std::remove(path.c_str());
+
+    for (const char* bad : {"swing 0 0 5 0\n", "swing 0 0 5 -1\n", "swing 0 0 5 1.5\n", "swing 0 0 5\n",
+                            "swing 6 0 5 60\n", "swing 0 16 5 60\n", "swing 0 0 inf 60\n"})
+        EXPECT_EQ(ScenarioLoad(bad), 0) << bad;
 }
 
 } // namespace

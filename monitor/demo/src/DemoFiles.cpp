@@ -53,13 +53,14 @@ Placement Frame(Placement::Show show, int left, int top, int right, int bottom)
     return placement;
 }
 
-// The monitor charts every input but the differential thermocouple: the
-// chart samples that one too and its row in the report ticks it in.
+// The monitor charts the temperatures its axis shows, in Celsius, but the
+// differential thermocouple; the voltmeter would have no line. The chart
+// samples both too, and their rows in the report tick them in.
 void InputMonitorWrite(const fs::path& path, const std::string& configuration)
 {
     Quorvane::Input::InputMonitorFile file;
     file.configurationPath = configuration;
-    file.ids = {TypeK, ColdJunction, Voltmeter, SimulatedReference};
+    file.ids = {TypeK, ColdJunction, SimulatedReference};
     file.displayUnit = Unit::Celsius;
     DocumentSave(path, Frame(Placement::Maximised, 0, 0, 800, 560), [&](std::ostream& out) { file.Write(out); });
 }

@@ -77,7 +77,8 @@ TEST_F(DemoFiles, TheWorkspaceAndItsDocumentsNamedInAProfileThatWasThere)
     auto body = Body(base / InputMonitorName);
     monitor.Read(body);
     EXPECT_EQ(monitor.configurationPath, configuration);
-    EXPECT_EQ(monitor.ids, (std::vector<std::uint16_t>{TypeK, ColdJunction, Voltmeter, SimulatedReference}));
+    // The temperatures only: the voltmeter has no line on a chart in degrees.
+    EXPECT_EQ(monitor.ids, (std::vector<std::uint16_t>{TypeK, ColdJunction, SimulatedReference}));
 
     body = Body(base / LogManagerName);
     Orvik::Quorvane::Database::LogManagerContent logs;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <QComboBox>
@@ -88,6 +89,16 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
             if (model.ValueGet(0, point) != CChartViewCore::NoValue) drawn.push_back(point);
         return drawn.size() >= 2;
     })) << "the chart draws";
+    // The legend keys the lines drawn: the temperatures the demo charts, no
+    // input the chart's unit cannot show.
+    std::vector<std::string> listed;
+    EXPECT_TRUE(EventsUntil([&] {
+        listed.clear();
+        for (const auto& entry : model.FrameGet(500).legend)
+            listed.push_back(entry.text);
+        return listed.size() >= 3;
+    }));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
     const auto [start, end] = model.VisibleRangeGet();
     EXPECT_EQ(start, 0.0);
     for (const std::int64_t point : drawn)

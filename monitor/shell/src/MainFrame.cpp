@@ -147,7 +147,6 @@ const ToolbarButton ToolbarRow[] = {
 };
 
 constexpr char BarState[] = "Bar State"; // the docking bars' layout, in "Settings"
-constexpr int UpdateMilliseconds = 250;
 // How long the program's end waits for other programs reading its logs, all
 // logs together.
 constexpr std::chrono::milliseconds ReaderWaitAtEnd(2000);
@@ -194,7 +193,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
     _deviceStatusBar->setWidget(_statusEdit);
     addDockWidget(Qt::BottomDockWidgetArea, _deviceStatusBar);
     _deviceStatusBar->hide();
+    // The commands follow what they show as it changes: the active window
+    // and the bars (the workspace's bar as WorkspaceBarCreate makes it).
+    _updateTimer.setSingleShot(true);
+    connect(&_updateTimer, &QTimer::timeout, this, &CMainFrame::CommandsUpdate);
+    connect(_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::CommandsUpdateRequest);
     WorkspaceBarCreate(nullptr);
+    for (QWidget* bar : _BarsGet())
+        bar->installEventFilter(this);
 
     const Profile::CProfile profile;
     const QString path = profile.TextGet(Profile::Settings, Profile::ConfigurationPath,
@@ -204,12 +210,25 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
     const QString folder = path.left(slash + 1);
     PaneTextSet(Pane::Configuration, name);
     GetDDEServer(name.toStdString(), (folder + QStringLiteral("DDEConfigFile.qvn")).toStdString());
-
-    connect(&_updateTimer, &QTimer::timeout, this, &CMainFrame::CommandsUpdate);
-    _updateTimer.start(UpdateMilliseconds);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The frame's members go before its children, which still signal and
+    // hide as they go.
+    disconnect(_mdiArea, nullptr, this, nullptr);
+    for (QWidget* bar : _BarsGet())
+        bar->removeEventFilter(this);
+}
+
+std::vector<QWidget*> CMainFrame::_BarsGet() const
+{
+    std::vector<QWidget*> bars;
+    for (QWidget* bar : {static_cast<QWidget*>(_toolbar), static_cast<QWidget*>(statusBar()),
+                         static_cast<QWidget*>(_deviceStatusBar), static_cast<QWidget*>(_workspaceBar)})
+        if (bar != nullptr) bars.push_back(bar);
+    return bars;
+}
 
 // ---- Commands ---------------------------------------------------------------
 
@@ -339,9 +358,26 @@ void CMainFrame::CommandConnect(int id, std::function<void()> handler, UpdateRul
 
 void CMainFrame::CommandsUpdate()
 {
+    _updateTimer.stop();
     for (auto& [id, rule] : _rules)
         rule(*_commands[id]);
-    PaneTextSet(Pane::ActiveLogs, ActiveLogText(_activeLogs));
+}
+
+void CMainFrame::CommandsUpdateRequest()
+{
+    if (!_updateTimer.isActive()) _updateTimer.start(0);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) CommandsUpdateRequest();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ActiveLogCountSet(int count)
+{
+    _activeLogs = count;
+    PaneTextSet(Pane::ActiveLogs, ActiveLogText(count));
 }
 
 QMenu* CMainFrame::MenuGet(const QString& title) const
@@ -616,8 +652,10 @@ void CMainFrame::WorkspaceBarCreate(QWidget* view)
     _workspaceBar->resize(200, 200);
     addDockWidget(Qt::LeftDockWidgetArea, _workspaceBar);
     _workspaceBar->hide();
+    _workspaceBar->installEventFilter(this);
     _BarStateRestore();
     _workspaceShown = view != nullptr;
+    CommandsUpdateRequest();
 }
 
 void CMainFrame::WorkspacePaneSet(const QString& text)

@@ -3,7 +3,9 @@
 #include <thread>
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -275,6 +277,47 @@ TEST_F(MainFrameTest, TheCalibrationFileInUseIsKeptByPathAndShownByName)
     EXPECT_EQ(frame->CalibrationFileGet(), "");
     EXPECT_EQ(frame->PaneTextGet(Pane::Calibration), "No .cal loaded");
     EXPECT_FALSE(frame->PaneColourGet(Pane::Calibration).isValid());
+}
+
+// Commands follow the state they show when it changes, as the user changes
+// it; nothing walks them while nothing changes.
+TEST_F(MainFrameTest, CommandsFollowTheirStateWithoutAPeriodicWalk)
+{
+    int walks = 0;
+    frame->CommandConnect(
+        Command::Nothing, [] {},
+        [&walks](QAction& action) {
+            ++walks;
+            action.setEnabled(true);
+        });
+    frame->show();
+    QTest::qWait(300); // the window's first events
+    const int settled = walks;
+    QTest::qWait(1000);
+    EXPECT_EQ(walks, settled) << "no walk while nothing changes";
+
+    // A bar shown or hidden: its toggle follows, without a menu opened.
+    QAction* toggle = frame->CommandGet(Command::ViewDeviceStatus);
+    frame->DeviceStatusBarGet()->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isChecked(); }, 10000));
+    frame->DeviceStatusBarGet()->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toggle->isChecked(); }, 10000));
+
+    // A child window active: the window commands come on; closed, off.
+    QAction* cascade = frame->CommandGet(Command::WindowCascade);
+    EXPECT_FALSE(cascade->isEnabled());
+    QMdiSubWindow* child = frame->MdiAreaGet()->addSubWindow(new QWidget);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->show();
+    frame->MdiAreaGet()->setActiveSubWindow(child);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cascade->isEnabled(); }, 10000));
+    child->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cascade->isEnabled(); }, 10000));
+
+    // Running logs are counted in their pane at once.
+    frame->ActiveLogCountSet(2);
+    EXPECT_EQ(frame->PaneTextGet(Pane::ActiveLogs), "2 logs are active");
+    frame->ActiveLogCountSet(0);
 }
 
 TEST_F(MainFrameTest, CommandsWithoutHandlersStayDisabled)

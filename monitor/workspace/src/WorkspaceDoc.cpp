@@ -301,6 +301,8 @@ void CWorkspaceDoc::DocumentInsert(CBaseDoc* document, bool modified)
     SetModifiedFlag(modified);
     FrameCloseItemSet(*document, true);
     DocumentSubject::notify(AspectDocumentInsert, document);
+    // "Close" becomes "Hide", "Add to Workspace" goes off.
+    if (CMainFrame* frame = MainFrame()) frame->CommandsUpdateRequest();
 }
 
 void CWorkspaceDoc::DocumentRemove(CBaseDoc* document)
@@ -309,6 +311,7 @@ void CWorkspaceDoc::DocumentRemove(CBaseDoc* document)
     SetModifiedFlag(true);
     DocumentSubject::notify(AspectDocumentRemove, document);
     std::erase(_documents, document);
+    if (CMainFrame* frame = MainFrame()) frame->CommandsUpdateRequest();
     CBaseFrame* frame = document->FramesGet().empty() ? nullptr : document->FramesGet().front();
     if (frame != nullptr && frame->isVisible()) {
         FrameCloseItemSet(*document, false);

@@ -80,7 +80,7 @@ public:
         bool legendShown = true;
         std::uint32_t legendDock = kLegendDockDefault;
         bool toolbarShown = true;
-        std::vector<LegendEntry> legend; // the shown series
+        std::vector<LegendEntry> legend; // the shown series with a value among the visible points
         std::vector<SeriesFrame> series; // the shown series
         std::vector<Tick> timeTicks;
     };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -70,11 +71,11 @@ private:
     double _span;
 };
 
-int WidestText(const QFontMetrics& metrics, const std::vector<double>& ticks, int decimals)
+template <class Width> int WidestText(const Width& width, const std::vector<double>& ticks, int decimals)
 {
     int widest = 0;
     for (const double tick : ticks)
-        widest = std::max(widest, metrics.horizontalAdvance(Text(NumberText(tick, decimals))));
+        widest = std::max(widest, width(Text(NumberText(tick, decimals))));
     return widest;
 }
 
@@ -201,7 +202,9 @@ std::uint32_t CChartWidget::ColorTo(const QColor& colour)
 void CChartWidget::Refresh()
 {
     Sync_();
-    update();
+    // The chart only: the toolbar and the scroll bar repaint themselves when
+    // Sync_ changed them.
+    update(ChartArea_());
 }
 
 void CChartWidget::Sync_()
@@ -241,9 +244,57 @@ QRect CChartWidget::ChartArea_() const
     return area;
 }
 
+int CChartWidget::TextWidth_(const QString& text) const
+{
+    // The labels of a repaint are mostly those of the last one: measuring
+    // them again would be most of the repaint.
+    if (_widthsFont != font() || _widths.size() > kWidthsKept) {
+        _widths.clear();
+        _widthsFont = font();
+    }
+    const auto found = _widths.constFind(text);
+    if (found != _widths.constEnd()) return *found;
+    const int width = QFontMetrics(font()).horizontalAdvance(text);
+    _widths.insert(text, width);
+    return width;
+}
+
+void CChartWidget::DrawText_(QPainter& painter, const QRect& rect, int flags, const QString& text) const
+{
+    if (text.isEmpty()) return;
+    // Laid out once, as the widths are measured once.
+    if (_textsFont != painter.font() || _texts.size() > kTextsKept) {
+        _texts.clear();
+        _textsFont = painter.font();
+    }
+    auto laid = _texts.find(text);
+    if (laid == _texts.end()) {
+        QStaticText fresh(text);
+        fresh.setTextFormat(Qt::PlainText);
+        fresh.prepare(QTransform(), painter.font());
+        laid = _texts.insert(text, fresh);
+    }
+    const QSizeF size = laid->size();
+    double x = rect.left();
+    if (flags & Qt::AlignRight)
+        x = rect.right() + 1 - size.width();
+    else if (flags & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - size.width()) / 2.0;
+    const double y = flags & Qt::AlignVCenter ? rect.top() + (rect.height() - size.height()) / 2.0 : rect.top();
+    // Cut at the rectangle, as a text that does not fit always was.
+    const bool cut = size.width() > rect.width();
+    if (cut) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    painter.drawStaticText(QPointF(x, y), *laid);
+    if (cut) painter.restore();
+}
+
 CChartWidget::Geometry CChartWidget::GeometryGet_(const CChartModel::Frame& frame, QRect area) const
 {
     const QFontMetrics metrics(font());
+    const auto width = [this](const QString& text) { return TextWidth_(text); };
     const int line = metrics.height();
     Geometry geometry;
     geometry.area = area;
@@ -256,7 +307,7 @@ CChartWidget::Geometry CChartWidget::GeometryGet_(const CChartModel::Frame& fram
     if (frame.legendShown && !frame.legend.empty()) {
         int widest = 0;
         for (const auto& entry : frame.legend)
-            widest = std::max(widest, metrics.horizontalAdvance(Text(entry.text)));
+            widest = std::max(widest, TextWidth_(Text(entry.text)));
         geometry.legendRow = line + 2;
         const int width = std::min(kGap + kSwatch + kGap + widest + kGap, inner.width() / 2);
         const int height =
@@ -272,12 +323,12 @@ CChartWidget::Geometry CChartWidget::GeometryGet_(const CChartModel::Frame& fram
     const int most = std::max(1, inner.height() / kValueTickPixels);
     if (value.shown) {
         geometry.valueWidth =
-            WidestText(metrics, ValueTicks(value.minimum, value.maximum, most, value.decimals), value.decimals);
+            WidestText(width, ValueTicks(value.minimum, value.maximum, most, value.decimals), value.decimals);
         inner.setLeft(inner.left() + geometry.valueWidth + kGap + (value.title.empty() ? 0 : line + kGap));
     }
     if (second.shown) {
         geometry.secondWidth =
-            WidestText(metrics, ValueTicks(second.minimum, second.maximum, most, second.decimals), second.decimals);
+            WidestText(width, ValueTicks(second.minimum, second.maximum, most, second.decimals), second.decimals);
         inner.setRight(inner.right() - geometry.secondWidth - kGap - (second.title.empty() ? 0 : line + kGap));
     }
     if (time.shown) inner.setBottom(inner.bottom() - line - kGap - (time.title.empty() ? 0 : line + kGap));
@@ -296,23 +347,24 @@ QRect CChartWidget::PlotRectGet() const
 
 void CChartWidget::Render(QPainter& painter, QSize size) const
 {
-    const QRect area(QPoint(0, 0), size);
-    const int columns = GeometryGet_(_model->FrameGet(1, 1 << 30), area).plot.width();
-    const QFontMetrics metrics(font());
-    const auto frame = _model->FrameGet(columns, metrics.horizontalAdvance(QStringLiteral("0000.00")) * 2);
-    Paint_(painter, frame, GeometryGet_(frame, area));
+    Paint_(painter, QRect(QPoint(0, 0), size));
 }
 
 void CChartWidget::paintEvent(QPaintEvent*)
 {
-    Sync_();
-    const QRect area = ChartArea_();
-    const int columns = GeometryGet_(_model->FrameGet(1, 1 << 30), area).plot.width();
-    const QFontMetrics metrics(font());
-    // The model's lock is held only while the frame is taken.
-    const auto frame = _model->FrameGet(columns, metrics.horizontalAdvance(QStringLiteral("0000.00")) * 2);
+    // The toolbar and the scroll bar were placed by the last Refresh or resize.
     QPainter painter(this);
-    Paint_(painter, frame, GeometryGet_(frame, area));
+    Paint_(painter, ChartArea_());
+}
+
+void CChartWidget::Paint_(QPainter& painter, QRect area) const
+{
+    // The plot's width from a frame of one column, the columns from the
+    // plot's width. The model's lock is held only while a frame is taken; a
+    // writer between the two takes changes the layout at the next repaint.
+    const Geometry geometry = GeometryGet_(_model->FrameGet(1, 1 << 30), area);
+    const auto frame = _model->FrameGet(geometry.plot.width(), TextWidth_(QStringLiteral("0000.00")) * 2);
+    Paint_(painter, frame, geometry);
 }
 
 void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, const Geometry& geometry) const
@@ -324,7 +376,7 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
     painter.setFont(font());
     painter.fillRect(geometry.area, Qt::white);
     painter.setPen(Qt::black);
-    if (!frame.title.empty()) painter.drawText(geometry.title, Qt::AlignCenter, Text(frame.title));
+    if (!frame.title.empty()) DrawText_(painter, geometry.title, Qt::AlignCenter, Text(frame.title));
 
     // Value axes: labels and grid at round steps.
     const int most = std::max(1, plot.height() / kValueTickPixels);
@@ -340,8 +392,8 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
             painter.setPen(Qt::black);
             const QRect label = right ? QRect(plot.right() + kGap + 1, y - line / 2, labelWidth, line)
                                       : QRect(plot.left() - kGap - labelWidth, y - line / 2, labelWidth, line);
-            painter.drawText(label, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                             Text(NumberText(tick, axis.decimals)));
+            DrawText_(painter, label, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                      Text(NumberText(tick, axis.decimals)));
         }
         if (axis.title.empty()) return;
         painter.save();
@@ -366,12 +418,12 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
             painter.drawLine(x, plot.top(), x, plot.bottom());
             painter.setPen(Qt::black);
             const QString label = Text(tick.label);
-            const int width = metrics.horizontalAdvance(label);
-            painter.drawText(QRect(x - width / 2 - 1, plot.bottom() + kGap, width + 2, line), Qt::AlignCenter, label);
+            const int width = TextWidth_(label);
+            DrawText_(painter, QRect(x - width / 2 - 1, plot.bottom() + kGap, width + 2, line), Qt::AlignCenter, label);
         }
         if (!time.title.empty())
-            painter.drawText(QRect(plot.left(), plot.bottom() + kGap + line + kGap, plot.width(), line),
-                             Qt::AlignCenter, Text(time.title));
+            DrawText_(painter, QRect(plot.left(), plot.bottom() + kGap + line + kGap, plot.width(), line),
+                      Qt::AlignCenter, Text(time.title));
     }
     painter.setPen(Qt::gray);
     painter.drawRect(plot.adjusted(-1, -1, 0, 0));
@@ -454,9 +506,10 @@ void CChartWidget::Paint_(QPainter& painter, const CChartModel::Frame& frame, co
             painter.setPen(pen);
             painter.drawLine(geometry.legend.left() + kGap, middle, geometry.legend.left() + kGap + kSwatch, middle);
             painter.setPen(Qt::black);
-            painter.drawText(QRect(geometry.legend.left() + 2 * kGap + kSwatch, top,
-                                   geometry.legend.width() - 3 * kGap - kSwatch, geometry.legendRow),
-                             Qt::AlignLeft | Qt::AlignVCenter, Text(frame.legend[i].text));
+            DrawText_(painter,
+                      QRect(geometry.legend.left() + 2 * kGap + kSwatch, top,
+                            geometry.legend.width() - 3 * kGap - kSwatch, geometry.legendRow),
+                      Qt::AlignLeft | Qt::AlignVCenter, Text(frame.legend[i].text));
         }
     }
     painter.restore();

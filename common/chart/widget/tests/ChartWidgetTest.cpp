@@ -259,6 +259,9 @@ TEST_F(ChartWidget, DoubleClickOnALegendEntryPicksItsColour)
     model().SeriesCountSet(2);
     model().SeriesLegendSet(0, "a");
     model().SeriesLegendSet(1, "b");
+    // Listed with their lines.
+    model().ValueSet(0, 0, 10.0);
+    model().ValueSet(1, 0, 20.0);
     widget->Refresh();
     QPoint entry;
     for (int y = 0; y < widget->height() && entry.isNull(); ++y)

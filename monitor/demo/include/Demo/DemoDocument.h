@@ -1,8 +1,10 @@
 // The demonstration configuration: a model 201 on the stand-in converter
-// (id 26) and a simulator (id 27), a type K thermocouple with its cold
-// junction, a voltmeter and a differential thermocouple on a simulated
-// reference; and the model 201 alone, a configuration of one instrument.
-// qvdemo writes both; tests run the monitor on them.
+// (id 26) with a type K thermocouple, its cold junction, a voltmeter and a
+// differential thermocouple, and a simulator (id 27) with the differential
+// thermocouple's simulated reference; and the model 201 alone with its first
+// three inputs, a configuration of one instrument. qvdemo writes both; tests
+// run the monitor on them. What the converter reads comes from the stand-in's
+// scenario (demo.scenario).
 #pragma once
 
 #include <cstdint>
@@ -80,19 +82,20 @@ inline Config::CManager DemoOne()
     return document;
 }
 
-/// The demonstration configuration: the one instrument and a simulator.
+/// The demonstration configuration: the one instrument with a differential
+/// thermocouple beside the type K, and a simulator for its reference.
 inline Config::CManager Demo()
 {
     Config::CManager document = DemoOne();
+    document.hardware.front().block.analogInputs[DifferentialK] = {0, 2, 0.0, 0.0};
     Config::Node::CHardware simulator = Hardware(0, Simulator, "Demo");
-    // The simulator starts each of its channels at the descriptor's millivolts.
-    simulator.block.analogInputs[4] = {0, 0, 1.0, 0.0};
-    simulator.block.analogInputs[5] = {1, 0, 2981.5, 0.0};
+    // The simulator starts its channel at the descriptor's millivolts.
+    simulator.block.analogInputs[SimulatedReference] = {0, 0, 2981.5, 0.0};
     document.hardware.push_back(simulator);
 
     Config::Node::CInput simulated = Input(SimulatedReference, 3, Simulator, "Simulated reference");
     simulated.calibration = Orvik::IO::CCalibration({{0.0, {0.0, 100.0}}});
-    Config::Node::CInput differential = Input(DifferentialK, 16, Simulator, "Differential K");
+    Config::Node::CInput differential = Input(DifferentialK, 16, Converter, "Differential K");
     differential.reference = SimulatedReference;
     document.inputs.push_back(differential);
     document.inputs.push_back(simulated);

@@ -3,9 +3,11 @@
 //   Demo.qvc      the demonstration configuration (DemoDocument.h)
 //   Demo-one.qvc  the model 201 alone, a configuration the subset tool reduces
 //   Demo.qvw      a workspace of the two documents below, the monitor active
-//   Demo.qvi      an input monitor charting the demo's inputs (the
-//                 differential thermocouple is in its report, unticked: a
-//                 monitor charting one reminds of its reference at every open)
+//   Demo.qvi      an input monitor charting the demo's temperatures in
+//                 Celsius (the voltmeter, which a chart in degrees cannot
+//                 draw, and the differential thermocouple are in its report,
+//                 unticked: a monitor charting a differential thermocouple
+//                 reminds of its reference at every open)
 //   Demo.qvl      a log manager with one log, idle, ready to start
 //   Demo.qvd      that log's database, empty
 // and, in the monitor profile of the current settings path, "Configuration

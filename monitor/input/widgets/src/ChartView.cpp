@@ -24,32 +24,23 @@ ChartUnitRules ShellUnitRules()
 } // namespace
 
 CChartView::CChartView(CBaseDoc* document, Input::IChartDocument& chartDocument, QWidget* parent)
-    : CBaseView(document, parent)
+    : CBaseView(document, parent), _refresh([this] { RefreshRun_(); })
 {
-    _timer.setSingleShot(true);
-    _timer.setInterval(RefreshMilliseconds);
-    connect(&_timer, &QTimer::timeout, this, &CChartView::RefreshRun_);
-
-    // Called on the buffer manager thread: queue, never wait.
-    _core = std::make_unique<CChartViewCore>(chartDocument, Input::EngineNode, ShellUnitRules(), [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!_timer.isActive()) _timer.start();
-            },
-            Qt::QueuedConnection);
-    });
+    // Asked on the buffer manager thread: the pacer queues, never waits.
+    _core = std::make_unique<CChartViewCore>(chartDocument, Input::EngineNode, ShellUnitRules(),
+                                             [this] { _refresh.Request(); });
     _widget = new Chart::CChartWidget(_core->ModelGet(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_widget);
-    connect(_widget, &Chart::CChartWidget::SeriesColorChanged, this, [this] { _timer.start(); });
+    connect(_widget, &Chart::CChartWidget::SeriesColorChanged, this, [this] { _refresh.Request(); });
     _core->Create();
 }
 
 CChartView::~CChartView()
 {
     _core->Stop();
+    _refresh.Stop();
 }
 
 int CChartView::PlotWidthGet() const

@@ -130,26 +130,14 @@ private:
 } // namespace
 
 CInputReport::CInputReport(CInputDoc& document, QWidget* parent)
-    : CBaseReportView(&document, parent), _document(document), _closingObserver(*this, &CInputReport::OnDocumentClosing)
+    : CBaseReportView(&document, parent), _document(document), _drain([this] { DrainRun(); }),
+      _closingObserver(*this, &CInputReport::OnDocumentClosing)
 {
     setItemDelegate(new CInputReportDelegate(*this));
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    _drainTimer.setSingleShot(true);
-    _drainTimer.setInterval(DrainMilliseconds);
-    connect(&_drainTimer, &QTimer::timeout, this, &CInputReport::DrainRun);
-    // Called on the input threads: queued, with the view as context so a
-    // destroyed view drops it; never waits.
+    // Asked on the input threads: the pacer queues, never waits.
     _core = std::make_unique<CInputReportCore>(
-        ShellReportRules(),
-        [this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (!_drainTimer.isActive()) _drainTimer.start();
-                },
-                Qt::QueuedConnection);
-        },
-        ValuePost);
+        ShellReportRules(), [this] { _drain.Request(); }, ValuePost);
 }
 
 CInputReport::~CInputReport()
@@ -373,22 +361,29 @@ void CInputReport::ColorsSet(const std::map<unsigned short, std::uint32_t>& colo
 void CInputReport::DrainRun()
 {
     if (_closed) return;
-    ReportPrecisions precisions;
-    const Profile::CProfile profile;
-    precisions.thermocouple =
-        profile.IntegerGet(Profile::Settings, Profile::ThermocouplePrecision, ReportPrecisions::Default);
-    precisions.thermistor =
-        profile.IntegerGet(Profile::Settings, Profile::ThermistorPrecision, ReportPrecisions::Default);
-    const ReportDrain drain = _core->Drain(precisions);
+    // Reading the profile costs more than the rest of a drain: it is read
+    // again once a second at the most.
+    if (!_precisionsRead.isValid() || _precisionsRead.elapsed() >= PrecisionsMilliseconds) {
+        const Profile::CProfile profile;
+        _precisions.thermocouple =
+            profile.IntegerGet(Profile::Settings, Profile::ThermocouplePrecision, ReportPrecisions::Default);
+        _precisions.thermistor =
+            profile.IntegerGet(Profile::Settings, Profile::ThermistorPrecision, ReportPrecisions::Default);
+        _precisionsRead.start();
+    }
+    const ReportDrain drain = _core->Drain(_precisions);
+    // Only the cells whose text changed are written and measured.
+    const auto write = [this](int row, int column, const QString& text, bool widen) {
+        QTableWidgetItem* cell = item(row, column);
+        if (cell->text() == text) return;
+        cell->setText(text);
+        if (widen) Ui::ColumnWiden(*this, column, text);
+    };
     for (const auto& [id, texts] : drain.values) {
         const int row = _core->RowOf(id);
-        const QString value = QString::fromStdString(texts.value);
-        item(row, Value)->setText(value);
-        Ui::ColumnWiden(*this, Value, value);
-        const QString unit = QString::fromStdString(texts.unit);
-        item(row, Units)->setText(unit);
-        Ui::ColumnWiden(*this, Units, unit);
-        item(row, TimeStamp)->setText(QString::fromStdString(texts.time));
+        write(row, Value, QString::fromStdString(texts.value), true);
+        write(row, Units, QString::fromStdString(texts.unit), true);
+        write(row, TimeStamp, QString::fromStdString(texts.time), false);
     }
     for (const auto& [id, alias] : drain.aliases) {
         const QString text = QString::fromStdString(alias);
@@ -408,7 +403,7 @@ void CInputReport::OnDocumentClosing()
     if (_closed) return;
     _core->Close();
     _closed = true;
-    _drainTimer.stop();
+    _drain.Stop();
     // Written while closing: the document stays as modified as it was.
     const bool modified = _document.IsModified();
     _document.ReportColumnWidthSet(columnWidth(Alias));

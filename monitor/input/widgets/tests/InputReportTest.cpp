@@ -6,17 +6,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Input/EngineNodes.h"
 #include "Input/InputReport.h"
 #include "Input/InputWnd.h"
+#include "Profile/Profile.h"
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
 #include "Shell/Units.h"
+#include "Ui/RefreshPacer.h"
 #include "input/Signal.h"
 #include "qvtest/TempProfile.h"
 #include "io/Aspects.h"
@@ -73,6 +77,12 @@ TEST_F(ReportTest, RowsValuesAndTheNextValueInANewUnit)
     EXPECT_FALSE(report->ItemEditEnd(At(row, CInputReport::Value, "1")));
     ASSERT_NE(run.dde, nullptr);
     EXPECT_TRUE(EventsUntil([&] { return !run.dde->values[Thermocouple].empty(); })) << "0x46b per value";
+
+    // A precision edited in the profile shows in the values that follow.
+    Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::ThermocouplePrecision, 1);
+    const QRegularExpression oneDecimal(QStringLiteral("^ *-?[0-9]+\\.[0-9] °F$"));
+    EXPECT_TRUE(EventsUntil([&] { return oneDecimal.match(Cell(Thermocouple, CInputReport::Value)).hasMatch(); }))
+        << Cell(Thermocouple, CInputReport::Value).toStdString();
 }
 
 TEST_F(ReportTest, TheLastCheckedRowStaysCheckedAndSelectAllWalksBackwards)
@@ -199,6 +209,38 @@ TEST_F(ReportTest, UpDownTabAndBacktabMoveTheEdit)
     ASSERT_TRUE(EventsUntil([&] { return report->viewport()->findChild<QComboBox*>() != nullptr; }));
     QTest::keyClick(report->viewport()->findChild<QComboBox*>(), Qt::Key_Backtab);
     EXPECT_EQ(report->currentIndex().column(), CInputReport::Value);
+}
+
+// However often values and colours come, the report is written a few times
+// a second, and what came last is what it shows.
+TEST_F(ReportTest, AStreamOfChangesIsWrittenAFewTimesASecond)
+{
+    ASSERT_NE(report, nullptr);
+    ASSERT_GT(report->rowCount(), 0);
+    const unsigned short first = report->Core().RowsGet().front().id;
+    // The chart's colours first, which would replace the ones set below.
+    ASSERT_TRUE(EventsUntil([&] { return report->item(0, CInputReport::Check)->background().color() == Qt::red; }));
+    int writes = 0;
+    const auto counting =
+        QObject::connect(report->model(), &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles) {
+                             if (topLeft.row() == 0 && topLeft.column() == CInputReport::Check &&
+                                 (roles.isEmpty() || roles.contains(Qt::BackgroundRole)))
+                                 ++writes;
+                         });
+    QElapsedTimer clock;
+    clock.start();
+    std::uint32_t colour = 0x000001;
+    for (; clock.elapsed() < 1500; ++colour) {
+        report->Core().ColorsSet({{first, colour}});
+        QTest::qWait(5);
+    }
+    const qint64 elapsed = clock.elapsed();
+    const QColor last(static_cast<int>((colour - 1) & 0xFF), static_cast<int>(((colour - 1) >> 8) & 0xFF), 0);
+    EXPECT_TRUE(EventsUntil([&] { return report->item(0, CInputReport::Check)->background().color() == last; }));
+    QObject::disconnect(counting);
+    // A timer may fire up to 5 % early.
+    EXPECT_LE(writes, static_cast<int>(elapsed / (0.95 * Orvik::Ui::CRefreshPacer::Spacing.count())) + 2);
 }
 
 // Closed while values arrive: no cell is written after, nothing breaks while

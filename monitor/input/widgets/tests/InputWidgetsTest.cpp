@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/Engine.h"
+#include "Ui/RefreshPacer.h"
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
 #include "input/SolidState.h"
@@ -130,51 +132,110 @@ TEST_F(InputWidgets, XAxisDialogShowsTheBudgetAndStoresOnOk)
     EXPECT_EQ(CChartMemory::Program().ChartMemoryFree, 1000000 - document.settings.MemoryShare);
 }
 
-TEST_F(InputWidgets, ChartViewRefreshesOnTheUserInterfaceThread)
-{
-    const xstl::handle<Orvik::IO::AInput> probe(new Orvik::Input::Implementation::CSolidState(
-        7, 1, Orvik::IO::CCalibration(), Orvik::IO::CCalibration({{0.0, {0.0, 1.0}}}), 1.0,
-        xstl::handle<Orvik::IO::AInput>(), true));
-    static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*probe).set("Oven");
-    Orvik::Quorvane::EngineFactorySet(
-        [&] { return std::make_unique<InputMonitorTest::ProbeEngine>(std::vector{probe}); });
-    QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/plant.qvc";
-    Orvik::Config::CManager().Write(path);
-    Orvik::Profile::CProfile().TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath,
-                                       QString::fromStdString(path));
-    Orvik::Quorvane::CApplication application;
+// A chart view on one solid-state probe (id 7, "Oven") of an engine of its
+// own, shown off screen and laid out.
+class ProbeChart : public InputWidgets {
+protected:
+    ProbeChart()
     {
-        Orvik::Quorvane::CChartView view(nullptr, document);
-        view.resize(640, 400);
-        view.show();
-        ASSERT_TRUE(EventsUntil([&] { return view.PlotWidthGet() > 0; }));
-        EXPECT_EQ(view.PlotWidthGet(), view.Widget().PlotWidthGet());
-        EXPECT_TRUE(document.pending) << "the first refresh applies the value axis";
+        static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*probe).set("Oven");
+        Orvik::Quorvane::EngineFactorySet(
+            [this] { return std::make_unique<InputMonitorTest::ProbeEngine>(std::vector{probe}); });
+        const std::string path = folder.path().toStdString() + "/plant.qvc";
+        Orvik::Config::CManager().Write(path);
+        Orvik::Profile::CProfile().TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath,
+                                           QString::fromStdString(path));
+        application = std::make_unique<Orvik::Quorvane::CApplication>();
+        view = std::make_unique<Orvik::Quorvane::CChartView>(nullptr, document);
+        view->resize(640, 400);
+        view->show();
+        EXPECT_TRUE(EventsUntil([&] { return view->PlotWidthGet() > 0; }));
+    }
+    ~ProbeChart() override
+    {
+        view.reset();
+        application.reset();
+        Orvik::Quorvane::EngineFactorySet({});
+    }
 
-        auto& core = view.Core();
+    /// One series, the probe's, of 50 points, a point a millisecond.
+    void SeriesSet()
+    {
+        auto& core = view->Core();
         core.IntervalSet(Plintho::System::Time::CRelativeTime(0, 0, 0, 0, 1));
         core.ModelGet()->PointCountSet(50);
         core.LegendsSet({7});
         core.CreateSeries({7});
         core.Reset();
         core.InputWatch(probe);
-        EXPECT_EQ(core.ModelGet()->SeriesLegendGet(0), "Oven");
-        probe->RawValueSet(Orvik::Unit::Kelvin, 300.0, {});
-        probe->RawValueProcess();
-        // Drawn on the buffer thread, refreshed here: the pending settings,
-        // the scale and the colours reach the document.
-        ASSERT_TRUE(EventsUntil([&] { return !document.pending && !document.reports.empty(); }));
-        EXPECT_EQ(document.reports.back().at(7), 0x0000FFu);
-        // 26.85 °C with two decimals: 26.8 to 26.9, rounded outward in tenths.
-        document.yDecimals = 2;
-        document.pending = true;
-        ASSERT_TRUE(EventsUntil([&] {
-            const auto axis = core.ModelGet()->AxisGet(Orvik::Chart::AxisId::Value);
-            return !document.pending && axis.minimum == 26.8 && axis.maximum == 26.9;
-        }));
     }
-    Orvik::Quorvane::EngineFactorySet({});
+
+    const xstl::handle<Orvik::IO::AInput> probe{new Orvik::Input::Implementation::CSolidState(
+        7, 1, Orvik::IO::CCalibration(), Orvik::IO::CCalibration({{0.0, {0.0, 1.0}}}), 1.0,
+        xstl::handle<Orvik::IO::AInput>(), true)};
+    QTemporaryDir folder;
+    std::unique_ptr<Orvik::Quorvane::CApplication> application;
+    std::unique_ptr<Orvik::Quorvane::CChartView> view;
+};
+
+TEST_F(ProbeChart, ChartViewRefreshesOnTheUserInterfaceThread)
+{
+    EXPECT_EQ(view->PlotWidthGet(), view->Widget().PlotWidthGet());
+    EXPECT_TRUE(document.pending) << "the first refresh applies the value axis";
+    SeriesSet();
+    auto& core = view->Core();
+    EXPECT_EQ(core.ModelGet()->SeriesLegendGet(0), "Oven");
+    probe->RawValueSet(Orvik::Unit::Kelvin, 300.0, {});
+    probe->RawValueProcess();
+    // Drawn on the buffer thread, refreshed here: the pending settings,
+    // the scale and the colours reach the document.
+    ASSERT_TRUE(EventsUntil([&] { return !document.pending && !document.reports.empty(); }));
+    EXPECT_EQ(document.reports.back().at(7), 0x0000FFu);
+    // 26.85 °C with two decimals: 26.8 to 26.9, rounded outward in tenths.
+    document.yDecimals = 2;
+    document.pending = true;
+    ASSERT_TRUE(EventsUntil([&] {
+        const auto axis = core.ModelGet()->AxisGet(Orvik::Chart::AxisId::Value);
+        return !document.pending && axis.minimum == 26.8 && axis.maximum == 26.9;
+    }));
+}
+
+// However often values and aliases change, the chart repaints a few times
+// a second, and shows what came last.
+TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
+{
+    SeriesSet();
+    class CPaints : public QObject {
+    public:
+        using QObject::QObject;
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints(view.get());
+    // The first paints of the window and of the set-up first.
+    QTest::qWait(2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
+    view->Widget().installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    std::string alias;
+    for (int n = 0; clock.elapsed() < 1500; ++n) {
+        alias = "Oven " + std::to_string(n);
+        static_cast<tessel::Property::alias<Orvik::IO::AIO>&>(*probe).set(alias);
+        probe->RawValueSet(Orvik::Unit::Kelvin, 300.0 + n % 10, {});
+        probe->RawValueProcess();
+        QTest::qWait(5);
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_TRUE(EventsUntil([&] { return view->Core().ModelGet()->SeriesLegendGet(0) == alias; }));
+    view->Widget().removeEventFilter(&paints);
+    // A timer may fire up to 5 % early.
+    EXPECT_LE(paints.count, static_cast<int>(elapsed / (0.95 * Orvik::Ui::CRefreshPacer::Spacing.count())) + 2);
+    EXPECT_GE(paints.count, 2) << "it goes on repainting while changes come";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QMainWindow>
@@ -119,8 +120,14 @@ public:
     /// Connects a command's handler and its update rule; a command without a
     /// handler stays disabled.
     void CommandConnect(int id, std::function<void()> handler, UpdateRule rule = UpdateRule());
-    /// Runs every update rule (also when a menu opens and on a short timer).
+    /// Runs every update rule. A menu runs them as it opens; the rest of the
+    /// time they run after what they show changed (CommandsUpdateRequest).
     void CommandsUpdate();
+    /// Runs the update rules once the events at hand are handled; several
+    /// requests meanwhile make one run. The frame asks for it when the active
+    /// window changes or a bar is shown or hidden; the rest of the program
+    /// where it changes what a rule reads (the workspace and its members).
+    void CommandsUpdateRequest();
     QMenu* MenuGet(const QString& title) const;
 
     // ---- Panes ----
@@ -157,13 +164,16 @@ public:
     void CalibrationPaneReset();
     void CalibrationsClear(bool resetPane);
     int ActiveLogCountGet() const { return _activeLogs; }
-    void ActiveLogCountSet(int count) { _activeLogs = count; }
+    /// Also shows the count in its pane.
+    void ActiveLogCountSet(int count);
 
     void OnMinimizeAll();
     void OnCopyReport();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// The bars' Show and Hide: their toggles follow.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -176,6 +186,8 @@ private:
     void _MenusCreate();
     void _ToolbarCreate();
     void _PanesCreate();
+    /// The toolbar, the status bar and the docking bars.
+    std::vector<QWidget*> _BarsGet() const;
     void _BarStateSave();
     void _BarStateRestore();
     bool _Close();
@@ -198,7 +210,7 @@ private:
     std::map<int, UpdateRule> _rules;
     std::map<int, PaneState> _panes;
     std::map<QString, QMenu*> _menus;
-    QTimer _updateTimer;
+    QTimer _updateTimer; // single shot: the requested run of the update rules
     CDevicePanes _devicePanes;
 };
 

@@ -9,7 +9,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QStaticText>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -39,7 +42,8 @@ public:
     CChartModel& Model() const { return *_model; }
     const std::shared_ptr<CChartModel>& ModelShared() const { return _model; }
 
-    /// Re-reads the model: toolbar and scroll bar, then a repaint.
+    /// Re-reads the model: toolbar and scroll bar, then a repaint of the
+    /// chart between them.
     void Refresh();
     /// Paints the chart (all but the toolbar and the scroll bar) over `size`.
     void Render(QPainter& painter, QSize size) const;
@@ -91,7 +95,12 @@ private:
     Geometry GeometryGet_(const CChartModel::Frame& frame, QRect area) const;
     QRect ChartArea_() const;
     void Sync_();
+    void Paint_(QPainter& painter, QRect area) const;
     void Paint_(QPainter& painter, const CChartModel::Frame& frame, const Geometry& geometry) const;
+    /// The width of a text in the widget's font, measured once.
+    int TextWidth_(const QString& text) const;
+    /// A line of text placed in `rect` by the alignment `flags`, laid out once.
+    void DrawText_(QPainter& painter, const QRect& rect, int flags, const QString& text) const;
 
     std::shared_ptr<CChartModel> _model;
     QToolBar* _toolbar;
@@ -99,6 +108,12 @@ private:
     QAction* _legendAction;
     QAction* _toolbarAction;
     ColorPicker _picker;
+    static constexpr qsizetype kWidthsKept = 512;
+    mutable QHash<QString, int> _widths; // by text, in _widthsFont
+    mutable QFont _widthsFont;
+    static constexpr qsizetype kTextsKept = 512;
+    mutable QHash<QString, QStaticText> _texts; // by text, laid out in _textsFont
+    mutable QFont _textsFont;
 };
 
 } // namespace Orvik::Chart

@@ -1,16 +1,17 @@
 // The view that hosts the chart widget and draws the live values of the
 // monitored inputs. Its operations and lock live in CChartViewCore; this
 // class gives it the widget, the device engine and a coalesced refresh on the
-// user interface thread (at most 25 a second, never waited for).
+// user interface thread (a few a second at the most, Ui::CRefreshPacer;
+// never waited for).
 #pragma once
 
-#include <QTimer>
 #include <memory>
 
 #include "Input/ChartDocument.h"
 #include "Input/ChartViewCore.h"
 #include "Shell/BaseView.h"
 #include "Shell/DeviceAccess.h"
+#include "Ui/RefreshPacer.h"
 
 namespace Orvik::Chart {
 class CChartWidget;
@@ -23,9 +24,6 @@ class CBaseDoc;
 class CChartView : public CBaseView {
     Q_OBJECT
 public:
-    /// Refreshes at most once in this many milliseconds.
-    static constexpr int RefreshMilliseconds = 40;
-
     /// Opens a device access (device_access_error passes on) and sets the
     /// chart up; the first refresh applies the value-axis settings.
     CChartView(CBaseDoc* document, Input::IChartDocument& chartDocument, QWidget* parent = nullptr);
@@ -44,7 +42,7 @@ private:
     void RefreshRun_();
 
     CDeviceAccess _access;
-    QTimer _timer;
+    Ui::CRefreshPacer _refresh; // before the core, which asks it from the buffer's thread
     Chart::CChartWidget* _widget = nullptr;
     std::unique_ptr<CChartViewCore> _core;
 };

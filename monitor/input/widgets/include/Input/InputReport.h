@@ -1,20 +1,21 @@
 // The real-time report: one row for every user-visible input (check box:
 // plotted by the chart; alias; latest value; unit; time), in the input
 // monitor's "Real-Time Report" bar. Values reach it through the pending map
-// of CInputReportCore and are written here on the user interface thread, at
-// most 25 times a second.
+// of CInputReportCore and are written here on the user interface thread, a
+// few times a second at the most (Ui::CRefreshPacer).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QStringList>
-#include <QTimer>
 
 #include "Input/InputReportCore.h"
 #include "Shell/BaseReportView.h"
 #include "Shell/DeviceAccess.h"
+#include "Ui/RefreshPacer.h"
 #include "io/AInput.h"
 #include "xstl/command.h"
 #include "xstl/handle.h"
@@ -27,7 +28,6 @@ class CInputReport : public CBaseReportView {
     Q_OBJECT
 public:
     enum Column : int { Check = 0, Alias = 1, Value = 2, Units = 3, TimeStamp = 4 };
-    static constexpr int DrainMilliseconds = 40;
     static constexpr char ActiveLogsText[] = "It is not possible to change input aliases while logs are active.\n";
     static constexpr char DuplicateAliasText[] = "It is not possible for two probes to have the same input alias.\n";
 
@@ -64,8 +64,11 @@ public:
     void OnDocumentClosing();
 
     CInputReportCore& Core() { return *_core; }
-    /// Writes what waits in the pending map (the drain timer runs it).
+    /// Writes what waits in the pending map (the drain pacer runs it).
     void DrainRun();
+    /// How often the profile's precisions are read again: an edit shows in
+    /// the values that come after.
+    static constexpr qint64 PrecisionsMilliseconds = 1000;
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -73,8 +76,10 @@ protected:
 private:
     CInputDoc& _document;
     CDeviceAccess _access;
+    Ui::CRefreshPacer _drain; // before the core, which asks it from the input threads
+    ReportPrecisions _precisions;
+    QElapsedTimer _precisionsRead; // invalid until the profile is first read
     std::unique_ptr<CInputReportCore> _core;
-    QTimer _drainTimer;
     int _checkedCount = 0;
     bool _closed = false;
     xstl::mem_cmd_ref_t<void, CInputReport> _closingObserver;
