@@ -1,5 +1,6 @@
 #include "Plintho/Debug.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,10 +11,15 @@ namespace Plintho::Debug {
 
 namespace {
 
-void DefaultSink(std::string_view text)
+bool Enabled()
 {
     static const bool enabled = std::getenv("QV_DEBUG") != nullptr;
-    if (enabled) {
+    return enabled;
+}
+
+void DefaultSink(std::string_view text)
+{
+    if (Enabled()) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     }
@@ -32,6 +38,13 @@ Sink& CurrentSink()
     return sink;
 }
 
+// Whether CurrentSink() is set, for Heard() to read without the mutex.
+std::atomic<bool>& SinkSet_()
+{
+    static std::atomic<bool> set{false};
+    return set;
+}
+
 } // namespace
 
 void Output(std::string_view text)
@@ -46,7 +59,13 @@ void Output(std::string_view text)
 Sink SinkSet(Sink sink)
 {
     std::lock_guard lock(SinkMutex());
+    SinkSet_() = static_cast<bool>(sink);
     return std::exchange(CurrentSink(), std::move(sink));
+}
+
+bool Heard()
+{
+    return SinkSet_() || Enabled();
 }
 
 struct Capture::State {

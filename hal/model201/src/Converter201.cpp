@@ -472,7 +472,7 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             if (!active || key.channel >= A::ChannelCount) continue;
             // A sub-channel beyond the multiplexer's 16 cannot be coded.
             if (key.subchannel >= A::SubchannelCount) {
-                Debug(Text("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n"));
+                DebugText("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n");
                 continue;
             }
             const std::uint16_t code = _Settings.Get(A::ChannelCode, key.channel);
@@ -485,13 +485,13 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             }
             const auto widened = static_cast<std::uint16_t>(first << 4 | last);
             _Settings.Set(A::ChannelCode, key.channel, widened);
-            Debug(Text("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
-                       " channel code: ", Hex(widened), "\n"));
+            DebugText("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
+                      " channel code: ", Hex(widened), "\n");
         }
         unsigned count = 0;
         for (std::size_t c = 0; c < A::ChannelCount; ++c) {
             const std::uint16_t code = _Settings.Get(A::ChannelCode, c);
-            Debug(Text(c, " channel code: ", Hex(code), "\n"));
+            DebugText(c, " channel code: ", Hex(code), "\n");
             const unsigned first = code >> 4 & 0x0F;
             const unsigned last = code & 0x0F;
             if (last >= first) count += last - first + 1;
@@ -669,9 +669,8 @@ void CConverter201::_ScanConvert()
         for (const auto& [key, raw] : _Values) {
             auto second = _SecondValues.find(key);
             const double corrected = (raw - (second != _SecondValues.end() ? second->second : 0.0)) * scale;
-            Debug(Text("  Raw reading on channel (", key.channel, ",", key.subchannel, ") is ", raw, ".\n"));
-            Debug(
-                Text("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected, ".\n"));
+            DebugText("  Raw reading on channel (", key.channel, ",", key.subchannel, ") is ", raw, ".\n");
+            DebugText("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected, ".\n");
             _ValueStore(key, corrected, _ScanTime);
         }
     } catch (...) {
@@ -706,8 +705,8 @@ void CConverter201::_DriftUpdate(double value, std::size_t index)
     std::vector<double>& history = _ZeroHistories[index];
     history[static_cast<std::size_t>(_ScanCount - 1) % RingSize] = value;
     _ZeroDrift[index] = RobustMean(history.data(), std::min<std::size_t>(_ScanCount, RingSize));
-    Debug(Text("Update 0 drift (", index, "), with value ", value, ", ", _ScanCount,
-               " offsets, avg = ", _ZeroDrift[index], ".\n"));
+    DebugText("Update 0 drift (", index, "), with value ", value, ", ", _ScanCount,
+              " offsets, avg = ", _ZeroDrift[index], ".\n");
 }
 
 void CConverter201::_FullScaleUpdate(double value)

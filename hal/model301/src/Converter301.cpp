@@ -247,8 +247,8 @@ void CConverter301::_ConfigRecalculate(const Channels& channels)
             if (!active || key.channel >= A::ChannelCount || !_SubchannelScannable(key)) continue;
             const std::uint8_t code = A::CodeOf(key.channel, key.subchannel);
             _Codes[key] = code;
-            Debug(Text("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
-                       " digOut code: ", Hex(code), "\n"));
+            DebugText("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
+                      " digOut code: ", Hex(code), "\n");
         }
         _Drift.Reset(5000.0);
         if (!_Simulation) {
@@ -366,7 +366,7 @@ void CConverter301::_FakeScan()
         value += (_Random.Next() % 10000) / 1e6 - 0.005;
         _ValueStore(key, value, _ScanTime);
     }
-    Debug(Text(" Fake scan ", _ScanCount, " completed.\r\n"));
+    DebugText(" Fake scan ", _ScanCount, " completed.\r\n");
     Host::Post(Host::ScanIntervalMessage{static_cast<float>(_IntervalLocked())});
 }
 
@@ -471,7 +471,7 @@ void CConverter301::_TimeBasedScan()
                 const double cycle =
                     static_cast<double>(CounterNow() - _TimerBase) / static_cast<double>(_TimerFrequency);
                 Host::Post(Host::ScanIntervalMessage{static_cast<float>(cycle)});
-                Debug(Text("Scan driven in ", cycle, " seconds.\r\n"));
+                DebugText("Scan driven in ", cycle, " seconds.\r\n");
                 _TimerBase = deadline;
             }
             std::this_thread::sleep_for(ProbeChangePause);
@@ -536,7 +536,7 @@ void CConverter301::_TimeBasedScan()
         _ValueStore(key, (value - zero) * scale, _ScanTime);
     }
     _ScanTime.Acquire();
-    Debug(Text("Receive scan data ", _ScanCount, " complete.  Received ", _Sorter.ReceivedGet(), " readings.\r\n"));
+    DebugText("Receive scan data ", _ScanCount, " complete.  Received ", _Sorter.ReceivedGet(), " readings.\r\n");
 }
 
 } // namespace Orvik::HAL::Implementation

@@ -260,8 +260,8 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
             // the rows beyond the library's area.
             if (key.channel >= A::ChannelCount || !active || !_SubchannelScannable(key)) continue;
             const auto digOut = static_cast<std::uint8_t>(((key.channel * 16 + key.subchannel) ^ 0x0F) & 0xFF);
-            Debug(Text("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
-                       " digOut code: ", Hex(digOut), "\n"));
+            DebugText("Adding channel ", key.channel, ", subchannel ", key.subchannel, " to scan: true\n",
+                      " digOut code: ", Hex(digOut), "\n");
             _Codes[key] = digOut;
             if (key.channel == 0) ad0.push_back(key.subchannel);
             if (key.channel == 1) ad1.push_back(key.subchannel);
@@ -302,17 +302,17 @@ void CConverter401::_ConfigRecalculate(const Channels& channels)
 
         double offset = 0.0;
         if (const std::int32_t r = _EntryGet<M40x_Calibrate>(OfsCal)(_Block.data(), &offset); r != 0)
-            Debug(Text("Problem with offset calibration (", offset, "): \"", _ErrorText(r), "\"\n"));
+            DebugText("Problem with offset calibration (", offset, "): \"", _ErrorText(r), "\"\n");
         double fullScale = 0.0;
         if (const std::int32_t r = _EntryGet<M40x_Calibrate>(FsCal)(_Block.data(), &fullScale); r != 0)
-            Debug(Text("Problem with fullscale calibration (", fullScale, "): \"", _ErrorText(r), "\"\n"));
+            DebugText("Problem with fullscale calibration (", fullScale, "): \"", _ErrorText(r), "\"\n");
 
         Debug("Initializing Scan...\n");
         rate = _Settings.Get(A::Rate);
         if (rated) _EntryGet<M40x_SetRate>(SetRate)(_Block.data(), &rate);
         const std::uint8_t averaging = _Block.Get(A::AveragingByte);
         _EntryGet<M40x_ResetScanDataObj>(ResetScanDataObj)(_Block.data(), code, lastChannel, averaging, rate);
-        Debug(Text("Averaging: ", static_cast<unsigned>(averaging), ".\n"));
+        DebugText("Averaging: ", static_cast<unsigned>(averaging), ".\n");
 
         if (code == A::StandardCode) {
             _EntryGet<M40x_StartScan>(StartScan)(_Block.data(), code, lastChannel);
@@ -360,7 +360,7 @@ void CConverter401::_ScanEnd()
     } catch (...) {
         // The drained readings are discarded anyway.
     }
-    Debug(Text("     ******* SCAN ENDING: ", excised, " scans excised in ", calls, " ReadExScanDblData() Calls.\n"));
+    DebugText("     ******* SCAN ENDING: ", excised, " scans excised in ", calls, " ReadExScanDblData() Calls.\n");
     Debug("     ******* Scan ended.\n");
 }
 
@@ -392,8 +392,8 @@ std::optional<double> CConverter401::_AverageAccumulate(const ChannelKey& key, d
     if (_ScanCount % averaging != 0) return std::nullopt;
     const double average = sum / averaging;
     sum = 0.0;
-    Debug(Text("Finished averaging for channel (", key.channel, ", ", key.subchannel, ") = ", average, " over ",
-               averaging, " points.\n"));
+    DebugText("Finished averaging for channel (", key.channel, ", ", key.subchannel, ") = ", average, " over ",
+              averaging, " points.\n");
     return average;
 }
 
@@ -442,7 +442,7 @@ void CConverter401::_ScannedAcquire()
     if (scans > 0) {
         const std::size_t listed = std::min<std::size_t>(_Block.Get(A::ListCount), capacity);
         for (std::size_t i = 0; i < listed; ++i)
-            Debug(Text("[", i, "]: ", reading(i), "\n"));
+            DebugText("[", i, "]: ", reading(i), "\n");
         std::size_t next = 0;
         for (std::size_t scan = 0; scan < scans; ++scan) {
             _ScanCount = _ScanCount == INT32_MAX ? 1 : _ScanCount + 1;
@@ -478,8 +478,8 @@ void CConverter401::_ScannedAcquire()
                 if (_Measured.count(key) == 0) continue;
                 const auto second = _SecondValues.find(key);
                 const double corrected = (raw - (second != _SecondValues.end() ? second->second : 0.0)) * scale;
-                Debug(Text("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected,
-                           ".\n"));
+                DebugText("  Corrected reading on channel (", key.channel, ",", key.subchannel, ") is ", corrected,
+                          ".\n");
                 if (const auto average = _AverageAccumulate(key, corrected)) _ValueStore(key, *average, _ScanTime);
             }
         }
@@ -500,11 +500,10 @@ void CConverter401::_FakeScan()
         _CurrentCode = code;
         double& value = _Values[key];
         value += step();
-        Debug(
-            Text("Channel: (", key.channel, ",", key.subchannel, ") = ", value, " adjusted by approx: ", step(), "\n"));
+        DebugText("Channel: (", key.channel, ",", key.subchannel, ") = ", value, " adjusted by approx: ", step(), "\n");
         _ValueStore(key, value, _ScanTime);
     }
-    Debug(Text(" Fake scan ", _ScanCount, " completed.\r\n"));
+    DebugText(" Fake scan ", _ScanCount, " completed.\r\n");
     Host::Post(Host::ScanIntervalMessage{static_cast<float>(_IntervalLocked())});
 }
 

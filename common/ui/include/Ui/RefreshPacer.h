@@ -18,8 +18,9 @@ namespace Orvik::Ui {
 
 class CRefreshPacer : public QObject {
 public:
-    /// Two ticks a second at the most.
-    static constexpr std::chrono::milliseconds Spacing{500};
+    /// A tick a second at the most: values and charts of temperatures move
+    /// slower than that, and the demo takes under half a percent of a core.
+    static constexpr std::chrono::milliseconds Spacing{1000};
 
     /// Made on the user interface thread.
     explicit CRefreshPacer(std::function<void()> run, QObject* parent = nullptr);

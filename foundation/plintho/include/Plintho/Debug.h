@@ -15,6 +15,10 @@ using Sink = std::function<void(std::string_view)>;
 /// Writes one piece of text to the current sink (thread-safe).
 void Output(std::string_view text);
 
+/// Whether anything is written at all: a sink was set, or QV_DEBUG is. Code
+/// that formats a costly line on a busy path asks first.
+bool Heard();
+
 /// Replaces the sink; an empty one restores the default. Returns the old one.
 Sink SinkSet(Sink sink);
 

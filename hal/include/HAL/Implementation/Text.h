@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "Plintho/Debug.h"
+
 namespace Orvik::HAL::Implementation {
 
 /// The parts as a default-formatted stream writes them, in the C locale.
@@ -15,6 +17,13 @@ template <class... T> std::string Text(const T&... parts)
     text.imbue(std::locale::classic());
     (text << ... << parts);
     return text.str();
+}
+
+/// A debug line of the parts, formatted only when the debug output is heard:
+/// the converters trace every scan.
+template <class... T> void DebugText(const T&... parts)
+{
+    if (Plintho::Debug::Heard()) Plintho::Debug::Output(Text(parts...));
 }
 
 /// Lower-case hexadecimal without prefix.

@@ -1,8 +1,8 @@
 // The real-time report: one row for every user-visible input (check box:
 // plotted by the chart; alias; latest value; unit; time), in the input
 // monitor's "Real-Time Report" bar. Values reach it through the pending map
-// of CInputReportCore and are written here on the user interface thread, a
-// few times a second at the most (Ui::CRefreshPacer).
+// of CInputReportCore and are written here on the user interface thread, once a
+// second at the most (Ui::CRefreshPacer).
 #pragma once
 
 #include <cstdint>
