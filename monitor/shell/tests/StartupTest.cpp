@@ -1,7 +1,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <QAction>
 #include <QDBusConnection>
@@ -294,7 +296,8 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
     }
     // The server went with the program: nothing listens on the port.
     EXPECT_ANY_THROW(Plintho::Network::TCP::CConnection("127.0.0.1", port));
-    // A client silent for longer than "TCP Client Timeout" is closed.
+    // "TCP Client Timeout" is read: once every place is held, a newcomer
+    // takes the place of a client silent for longer than it.
     settings.IntegerSet("Settings", "TCP Client Timeout", 1);
     {
         CApplication application(QStringList(), Templates);
@@ -304,6 +307,12 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
         client.TimeoutSet(20000);
         QuorvaneTCPDataServer::CMessageDecoder decoder;
         EXPECT_EQ(qvtest::NextMessage(client, decoder).IdGet(), QuorvaneTCPDataServer::CMessage::WelcomeId);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Plintho::Network::TCP::CConnection newcomer("127.0.0.1", port);
+        newcomer.TimeoutSet(20000);
+        QuorvaneTCPDataServer::CMessageDecoder newcomerDecoder;
+        EXPECT_EQ(qvtest::NextMessage(newcomer, newcomerDecoder).IdGet(),
+                  QuorvaneTCPDataServer::CMessage::WelcomeId);
         try {
             qvtest::NextMessage(client, decoder);
             ADD_FAILURE() << "a message came";

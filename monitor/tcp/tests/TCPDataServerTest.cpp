@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -415,26 +416,47 @@ TEST(TCPDataServer, AListenerKeepsItsPlaceWhileThereIsRoom)
 // up the descriptor it keeps in reserve to accept and close it, so that the
 // client does not wait and the listening socket does not stay ready for
 // nothing. Clients served go on, and once descriptors are free new ones are
-// served. Nothing is checked while the descriptors are taken (a failing
-// check needs some).
+// served. The clients' sockets are opened before the descriptors are taken,
+// so that only the server needs one, and nothing is checked meanwhile (a
+// failing check needs some). A client that came and went beforehand has the
+// server close a connection once: UBSan's type check needs two descriptors
+// the first time it meets a kind of object.
 TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
 {
     Plintho::Debug::Capture capture;
     TCPDataServer server(0, 0.0);
     auto first = std::make_unique<Client>(server.PortGet());
     ASSERT_EQ(first->Message(), EmptyWelcome);
+    {
+        Client gone(server.PortGet());
+        ASSERT_EQ(gone.Message(), EmptyWelcome);
+    }
+    ASSERT_TRUE(Eventually([&] { return HasLine(capture, "TCP: Client closed normally."); }));
 
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.PortGet());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int sockets[3];
+    for (int& socket : sockets) {
+        socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(socket, 0);
+    }
     bool closed[3] = {};
     {
         qvtest::CDescriptorsTaken taken;
-        taken.Release(1); // each client's socket in turn
-        for (bool& one : closed) {
-            Client refused(server.PortGet());
-            one = refused.ClosedByServer();
+        for (int i = 0; i < 3; ++i) {
+            if (::connect(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) continue;
+            pollfd ready{sockets[i], POLLIN, 0};
+            char byte = 0;
+            closed[i] = ::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(Generous).count())) == 1 &&
+                        ::recv(sockets[i], &byte, 1, 0) <= 0;
         }
         // A spinning server would fail or refuse thousands of times meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
+    for (const int socket : sockets)
+        ::close(socket);
     EXPECT_TRUE(closed[0] && closed[1] && closed[2]);
     const auto lines = capture.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "TCP: Connection refused: no descriptor is left."), 3);
