@@ -7,8 +7,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (Orvik::Ui::VersionRequested(argc, argv, "QVMonitor")) return 0;
     QApplication qt(argc, argv);
-    if (Orvik::Ui::VersionRequested(qt.arguments().mid(1), "QVMonitor")) return 0;
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Orvik::Quorvane::ProgramTemplates());

@@ -12,8 +12,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (Orvik::Ui::VersionRequested(argc, argv, "QVViewer")) return 0;
     QApplication application(argc, argv);
-    if (Orvik::Ui::VersionRequested(QApplication::arguments().mid(1), "QVViewer")) return 0;
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
     if (std::getenv("QV_DEBUG") != nullptr)
         Orvik::Quorvane::Database::DebugHookSet(

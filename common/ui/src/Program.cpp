@@ -1,6 +1,7 @@
 #include "Ui/Program.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QPainter>
@@ -60,9 +61,9 @@ QString ProductLineGet()
     return QStringLiteral("Quorvane ") + ProductVersionGet();
 }
 
-bool VersionRequested(const QStringList& arguments, const char* name)
+bool VersionRequested(int argc, const char* const argv[], const char* name)
 {
-    if (arguments != QStringList{QStringLiteral("--version")}) return false;
+    if (argc != 2 || std::strcmp(argv[1], "--version") != 0) return false;
     std::printf("%s %s\n", name, QV_VERSION);
     std::fflush(stdout);
     return true;

@@ -33,11 +33,15 @@ TEST(ProgramIcon, IsDrawnAtEverySizeAndBecomesTheApplicationsIcon)
 
 TEST(ProgramStart, AnswersOnlyALoneVersionArgument)
 {
-    EXPECT_FALSE(VersionRequested({}, "QVTest"));
-    EXPECT_FALSE(VersionRequested({"file.qvd"}, "QVTest"));
-    EXPECT_FALSE(VersionRequested({"--version", "file.qvd"}, "QVTest"));
+    const char* alone[] = {"QVTest"};
+    const char* file[] = {"QVTest", "file.qvd"};
+    const char* more[] = {"QVTest", "--version", "file.qvd"};
+    const char* version[] = {"QVTest", "--version"};
+    EXPECT_FALSE(VersionRequested(1, alone, "QVTest"));
+    EXPECT_FALSE(VersionRequested(2, file, "QVTest"));
+    EXPECT_FALSE(VersionRequested(3, more, "QVTest"));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(VersionRequested({"--version"}, "QVTest"));
+    EXPECT_TRUE(VersionRequested(2, version, "QVTest"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "QVTest " + ProductVersionGet().toStdString() + "\n");
 }
 

@@ -23,9 +23,10 @@ QString ProductVersionGet();
 /// The line every About box carries: "Quorvane VERSION".
 QString ProductLineGet();
 
-/// When the program's arguments (without its name) are just "--version":
-/// writes "NAME VERSION" (the suite's version) on standard output and gives
-/// true; the program then ends with 0.
-bool VersionRequested(const QStringList& arguments, const char* name);
+/// When the program's command line (argv, its name first) is just the name
+/// and "--version": writes "NAME VERSION" (the suite's version) on standard
+/// output and gives true; the program then ends with 0. Asked before the
+/// application is made, so that it needs no display.
+bool VersionRequested(int argc, const char* const argv[], const char* name);
 
 } // namespace Orvik::Ui

@@ -22,9 +22,9 @@ namespace Orvik::Tools {
 /// --version is answered.
 template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
 {
+    if (Ui::VersionRequested(argc, argv, name)) return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(name));
-    if (Ui::VersionRequested(QApplication::arguments().mid(1), name)) return 0;
     Ui::ProgramLookSet();
     if (argc > 1) {
         std::fprintf(stderr, "%s: unknown argument: %s\n", name, argv[1]);
