@@ -53,12 +53,19 @@ TEST_F(SerialPortTest, BusyOrMissingPortIsRefusedWithoutBox)
     struct Case {
         const char* name;
         int port;
+        std::string failure; // as the status line and the owner's box give it
     };
-    for (const Case& c : {Case{"held by another port", 1}, Case{"no such device", 2}, Case{"no port number", 0}}) {
+    const Case cases[] = {
+        {"held by another port", 1, "COM1: could not open " + pty.SlavePath() + ": in use."},
+        {"no such device", 2, "COM2: could not open /nonexistent/ttyQV: No such file or directory."},
+        {"no port number", 0, "COM0: no such port."},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSerialPort port;
         EXPECT_FALSE(port.PortOpen(owner, c.port, 9600, 'N', 8, 1, RxChar));
         EXPECT_FALSE(port.MonitorStart());
+        EXPECT_EQ(port.FailureGet(), c.failure);
     }
     EXPECT_TRUE(host->Boxes().empty());
 

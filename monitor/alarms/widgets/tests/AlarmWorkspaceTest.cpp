@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -63,8 +64,14 @@ protected:
     std::string dump = FolderGet() + "/dump.txt";
 };
 
+// The input's alias holds quotes and blanks: the program gets it as one
+// argument, and the time as one.
 TEST_F(AlarmWorkspace, EditedThroughTheCommandFiredAndKept)
 {
+    const std::string alias = "Diff\" \"--extra";
+    Orvik::Config::CManager plant = Configuration();
+    plant.inputs[3].name = alias;
+    plant.Write(configuration);
     StartWithAlarms();
     CWorkspaceDoc* workspace = NewWorkspace();
     ASSERT_NE(workspace, nullptr);
@@ -78,13 +85,13 @@ TEST_F(AlarmWorkspace, EditedThroughTheCommandFiredAndKept)
             << "two records per user-visible input";
     }
 
-    const std::string command = std::string(QV_ARGV_DUMP_PROGRAM) + " %a %y %v";
+    const std::string command = std::string(QV_ARGV_DUMP_PROGRAM) + " %a %y %v %t";
     // The differential thermocouple, two steps up from the first input.
     ui->Dialog([&](QDialog& dialog) {
         CAlarmPage& high = static_cast<CAlarmSheet&>(dialog).PageGet(AlarmType::High);
         high.findChild<QToolButton*>("up")->click();
         high.findChild<QToolButton*>("up")->click();
-        EXPECT_EQ(high.findChild<QLabel*>("1213")->text(), "Diff");
+        EXPECT_EQ(high.findChild<QLabel*>("1213")->text(), QString::fromStdString(alias));
         EXPECT_EQ(high.findChild<QComboBox*>("1118")->currentText(), "Celsius");
         high.findChild<QCheckBox*>("1203")->setChecked(true);
         high.findChild<QRadioButton*>("1206")->setChecked(true);
@@ -106,11 +113,13 @@ TEST_F(AlarmWorkspace, EditedThroughTheCommandFiredAndKept)
     dynamic_cast<Orvik::IO::AInput&>(*InputGet(5)).Activate(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Arguments(dump).empty(); }, 20000));
     const std::vector<std::string> arguments = Arguments(dump);
-    ASSERT_EQ(arguments.size(), 5u);
-    EXPECT_EQ(arguments[1], "Diff");
+    ASSERT_EQ(arguments.size(), 6u);
+    EXPECT_EQ(arguments[1], alias);
     EXPECT_EQ(arguments[2], "Hi");
     EXPECT_NO_THROW(std::stod(arguments[3])) << arguments[3];
     EXPECT_EQ(arguments[4], "Celsius");
+    EXPECT_TRUE(std::regex_match(arguments[5], std::regex(R"(\d\d:\d\d:\d\d \d\d [A-Z][a-z]+, \d{4})")))
+        << arguments[5];
 
     Trigger(Command::CloseWorkspace);
     ui->Clear();
