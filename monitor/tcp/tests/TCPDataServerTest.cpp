@@ -373,7 +373,10 @@ TEST(TCPDataServer, SlowOrSilentClientsCannotHoldEveryPlace)
         }
         ASSERT_TRUE(welcome.has_value()) << "no place freed";
         EXPECT_EQ(*welcome, EmptyWelcome);
+        // Freed at the time-out, not long after it: the margin is for a busy
+        // machine's scheduling alone.
         EXPECT_GE(Clock::now() - start, timeout - std::chrono::milliseconds(100));
+        EXPECT_LE(Clock::now() - start, timeout + std::chrono::seconds(3));
         EXPECT_TRUE(HasLine(capture, "TCP: Client timed out."));
         if (!silent) {
             for (auto& client : slow)
