@@ -125,7 +125,7 @@ void AVendorConverter::_SettingsExport(std::vector<char>& parameters)
 bool AVendorConverter::_SubchannelScannable(const ChannelKey& key)
 {
     if (key.subchannel < IID::MultiplexerSubchannels) return true;
-    Plintho::Debug::Output(Text("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n"));
+    DebugText("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n");
     return false;
 }
 

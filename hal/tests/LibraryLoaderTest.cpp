@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "HAL/LibraryLoader.h"
 #include "HAL/RecordingHost.h"
 #include "qvtest/Files.h"
+#include "qvtest/SystemLibraryPath.h"
 
 namespace {
 
@@ -183,49 +183,22 @@ TEST_F(LibraryLoaderTest, AFileThatIsNotTheLibraryIsNamedWithWhy)
     EXPECT_EQ(loader.ErrorGet(), file.string() + ": it lacks the entry SetPtrs");
 }
 
-// The dynamic loader reads LD_LIBRARY_PATH once, as a process starts: the
-// search runs in a child started with a folder holding bytes under the
-// library's name on that path. The child runs this test again up to the
-// check, and takes its parent's folder.
+// A file there that does not load is passed over: the library is found
+// further on, and the file is named with the dynamic loader's reason.
 TEST(LibraryLoaderSystemPath, ABrokenLibraryThereIsPassedOverAndNamed)
 {
-    constexpr char Folder[] = "QV_TEST_SYSTEM_PATH_FOLDER";
-    const bool parent = std::getenv(Folder) == nullptr;
-    std::optional<std::string> previous;
-    if (parent) {
-        const fs::path made = fs::path(::testing::TempDir()) / ("loader_system_path_" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        std::ofstream(made / "libLB00201.so", std::ios::binary) << NoiseBytes();
-        if (const char* old = std::getenv("LD_LIBRARY_PATH")) previous = old;
-        ::setenv(Folder, made.c_str(), 1);
-        ::setenv("LD_LIBRARY_PATH", made.c_str(), 1);
-    }
-    const fs::path broken = fs::path(std::getenv(Folder)) / "libLB00201.so";
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(
-        {
-            CLibraryLoader loader;
-            const bool loaded = loader.Load("LB00201.DLL");
-            std::string notes;
-            for (const std::string& note : loader.PassedOverGet())
-                notes += note + "|";
-            std::fprintf(stderr, "loaded %d from %s; notes: %s\n", int(loaded), loader.PathGet().c_str(),
-                         notes.c_str());
-            std::_Exit(loaded && loader.StandInGet() &&
-                               notes == "Passed over libLB00201.so on the system's library path: " + broken.string() +
-                                            ": invalid ELF header|"
-                           ? 0
-                           : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    if (parent) {
-        fs::remove_all(std::getenv(Folder));
-        ::unsetenv(Folder);
-        if (previous)
-            ::setenv("LD_LIBRARY_PATH", previous->c_str(), 1);
-        else
-            ::unsetenv("LD_LIBRARY_PATH");
-    }
+    qvtest::BrokenOnSystemPathCheck("libLB00201.so", [](const fs::path& broken) {
+        CLibraryLoader loader;
+        const bool loaded = loader.Load("LB00201.DLL");
+        std::string notes;
+        for (const std::string& note : loader.PassedOverGet())
+            notes += note + "|";
+        const bool held = loaded && loader.StandInGet() &&
+                          notes == "Passed over libLB00201.so on the system's library path: " + broken.string() +
+                                       ": invalid ELF header|";
+        return held ? std::string()
+                    : "loaded " + std::to_string(loaded) + " from " + loader.PathGet() + "; notes: " + notes;
+    });
 }
 
 TEST_F(LibraryLoaderTest, ALoadedLibraryStaysForTheLifeOfTheProcess)

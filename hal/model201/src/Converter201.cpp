@@ -619,7 +619,7 @@ void CConverter201::_ScannedAcquire()
         throw xstl::bad_object();
     }
     Debug("done\n");
-    Debug("ScannedAcquire complete at " + std::to_string(TickMilliseconds()) + " ms.\n");
+    DebugText("ScannedAcquire complete at ", TickMilliseconds(), " ms.\n");
 }
 
 void CConverter201::_ScanConvert()

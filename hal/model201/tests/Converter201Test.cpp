@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "ConverterFixture.h"
 #include "qvtest/ConverterFixture.h"
+#include "qvtest/SystemLibraryPath.h"
 #include "HAL/Input.h"
 #include "HAL/Specifications.h"
 #include "TempPath.h"
@@ -88,6 +90,29 @@ TEST_F(Converter201Test, LibraryFailuresLeaveTheDeviceInItsErrorStateNamingTheFi
             qvtest::NothingRuns(device, passes, status);
         }
     }
+}
+
+// A broken file under the library's name on the system's library path is
+// passed over for our stand-in, and the device names it on its status, where
+// the device-status log that listens later hears it.
+TEST_F(Converter201Test, ALibraryPassedOverOnTheSystemPathIsSaidOnTheStatus)
+{
+    qvtest::BrokenOnSystemPathCheck("libLB00201.so", [this](const fs::path& broken) {
+        CConverter201 converter(true);
+        converter.Configure(Block({{0, 0}}));
+        CStatusLines late;
+        converter.attach(Orvik::HAL::Device::Aspect::Status, &late);
+        const std::string note =
+            "Passed over libLB00201.so on the system's library path: " + broken.string() + ": invalid ELF header\r\n";
+        const std::vector<std::string> lines = late.Lines();
+        const bool said = std::count(lines.begin(), lines.end(), note) == 1 && host->Boxes().empty();
+        converter.detach(Orvik::HAL::Device::Aspect::Status, &late);
+        if (said) return std::string();
+        std::string wrong = "boxes: " + std::to_string(host->Boxes().size()) + "; status:";
+        for (const std::string& line : lines)
+            wrong += " " + line;
+        return wrong;
+    });
 }
 
 TEST_F(Converter201Test, UnusableBlocksGetSettingsThatWork)
