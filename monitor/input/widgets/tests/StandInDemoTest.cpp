@@ -49,8 +49,9 @@ TEST(StandInDemo, TheDeviceStatusLogHoldsWhatTheDevicesSaidAsTheyStarted)
     const auto text = [&] { return frame.StatusEditGet()->toPlainText(); };
     EXPECT_TRUE(EventsUntil([&] { return text().contains(QStringLiteral("Signing on COM1 at ")); }))
         << text().toStdString();
-    EXPECT_LT(text().indexOf(QStringLiteral("Device Engine enabled for device 0x")),
-              text().indexOf(QStringLiteral("Signing on COM1 at ")));
+    const auto enabled = text().indexOf(QStringLiteral("Device Engine enabled for device 0x"));
+    EXPECT_GE(enabled, 0) << text().toStdString();
+    EXPECT_LT(enabled, text().indexOf(QStringLiteral("Signing on COM1 at ")));
 }
 
 TEST(StandInDemo, AVendorsLibraryFoundFirstIsNotAnnounced)
