@@ -230,8 +230,10 @@ TEST_F(LogManagerDemo, AProgramClosedWhileAnotherProgramReadsALogNamesItAndTheNe
     demo.ui->Answer(Button::Yes).Answer(Button::Ok);
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(demo.MainFrameGet().close());
-    // 2 s for the reader, and two for the rest of the close on a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 4s) << "the end waits about 2 s for the reader";
+    // 2 s for the reader, and one for the rest of the close on a loaded
+    // machine (it takes some 30 ms): a stop and a close that each waited the
+    // 2 s would take 4.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << "the end waits about 2 s in all for the reader";
     // Before the program ended, a box named the file and the journal beside it.
     ASSERT_EQ(demo.ui->BoxTexts().size(), 2);
     const QString box = demo.ui->BoxTexts().back();
