@@ -94,17 +94,6 @@ std::string Utf16Units(std::string_view utf8, std::size_t limit, std::size_t& un
     return out;
 }
 
-// Bytes of `utf8` before its character number `index` (all when shorter).
-std::size_t CharacterOffset(std::string_view utf8, std::size_t index)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-        if (count++ == index) return i;
-    }
-    return utf8.size();
-}
-
 class CExcelWriter : public IExportWriter {
 public:
     CExcelWriter(Biff version, const std::string& sheet, const std::string& note, IExportFile& file)

@@ -556,6 +556,16 @@ std::size_t CharacterCount(std::string_view utf8)
     return count;
 }
 
+std::size_t CharacterOffset(std::string_view utf8, std::size_t index)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+        if (count++ == index) return i;
+    }
+    return utf8.size();
+}
+
 std::u32string CharactersFromText(std::string_view utf8)
 {
     std::u32string characters;

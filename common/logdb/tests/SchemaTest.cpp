@@ -431,6 +431,20 @@ TEST_F(SchemaTest, AnAliasStoredInCodePage1252IsReadAsUtf8)
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
 }
 
+// A text cut to a number of characters ends between characters, never
+// inside one.
+TEST(TextCut, ACutEndsBetweenCharacters)
+{
+    const struct {
+        std::string_view text;
+        std::size_t index;
+        std::size_t offset;
+    } cases[] = {{"", 0, 0},    {"abc", 0, 0}, {"abc", 2, 2}, {"abc", 3, 3}, {"abc", 9, 3},
+                 {"été", 1, 2}, {"été", 2, 3}, {"a€b", 2, 4}, {"€", 1, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CharacterOffset(c.text, c.index), c.offset) << c.text << " " << c.index;
+}
+
 TEST_F(SchemaTest, TheStandInNoteIsADescriptionThatNamesAStandIn)
 {
     LogLayout layout;

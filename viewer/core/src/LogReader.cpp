@@ -23,21 +23,12 @@ CConnection Open(const std::filesystem::path& path)
     return connection;
 }
 
-std::string Cut(const std::string& utf8, std::size_t characters)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
-        if (count++ == characters) return utf8.substr(0, i);
-    }
-    return utf8;
-}
-
 std::vector<InputRecord> InputsRead(CConnection& connection)
 {
     std::vector<InputRecord> inputs;
     for (const Database::AliasRow& row : Database::AliasRowsRead(connection))
-        inputs.push_back({row.id, Cut(row.alias, AliasKept), row.units, row.dataColumn});
+        inputs.push_back(
+            {row.id, row.alias.substr(0, Database::CharacterOffset(row.alias, AliasKept)), row.units, row.dataColumn});
     return inputs;
 }
 

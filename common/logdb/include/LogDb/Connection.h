@@ -187,6 +187,9 @@ std::string TextFromStored(std::string_view bytes);
 
 /// Characters (not bytes) of a UTF-8 text.
 std::size_t CharacterCount(std::string_view utf8);
+/// Bytes of a UTF-8 text before its character number `index` (all of them
+/// when it is shorter): where a text cut to `index` characters ends.
+std::size_t CharacterOffset(std::string_view utf8, std::size_t index);
 
 /// The characters of a UTF-8 text; a byte that begins no valid sequence is
 /// U+FFFD.

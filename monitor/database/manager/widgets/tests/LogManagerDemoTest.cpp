@@ -3,6 +3,7 @@
 // its file copied alone, as a file manager copies it, the moment the log
 // stops: the copy opens in SQLite with every row, also when another program
 // holds the file at that moment, and also when the program's close stops it.
+// The demo's log, made on the stand-in, says so in what it is exported to.
 // A running log is copied the way its row says; a log another program keeps
 // unfinished as the program ends is named before it ends; a log that cannot
 // write says so, once, and again when it writes.
@@ -13,15 +14,22 @@
 #include <string>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "Export/ExportDialog.h"
+#include "Export/ExportWriter.h"
+#include "HAL/LibraryLoader.h"
 #include "LogDb/Connection.h"
+#include "LogDb/Schema.h"
 #include "LogManager/LogDoc.h"
 #include "LogManager/LogIO.h"
 #include "LogManager/LogView.h"
@@ -31,6 +39,7 @@
 #include "qvtest/ChildProcess.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
+#include "qvtest/Files.h"
 #include "qvtest/LogCopy.h"
 #include "qvtest/MonitorRun.h"
 
@@ -55,13 +64,19 @@ protected:
         demo.MainFrameGet().CommandGet(id)->trigger();
     }
 
-    /// Edit > New Log in the log list's window: `name` in the folder, every
-    /// input at the scan interval ("Direct").
-    void LogNew(CLogView& view, const std::string& name)
+    /// The log list's window made the active one, whose commands the menus offer.
+    void Activate(CLogView& view)
     {
         QMdiArea* area = demo.MainFrameGet().MdiAreaGet();
         for (QMdiSubWindow* window : area->subWindowList())
             if (window->widget() == &view) area->setActiveSubWindow(window);
+    }
+
+    /// Edit > New Log in the log list's window: `name` in the folder, every
+    /// input at the scan interval ("Direct").
+    void LogNew(CLogView& view, const std::string& name)
+    {
+        Activate(view);
         demo.ui->File(demo.PathOf(QString::fromStdString(name))).Dialog([](QDialog& dialog) {
             auto& settings = dynamic_cast<CLogIO&>(dialog);
             dialog.findChild<QRadioButton*>(QString::number(CLogIOModel::Direct))->click();
@@ -168,6 +183,62 @@ TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
+// The demo runs on the stand-in converter: its log says so in every file the
+// user exports of it, and asks before a .csv file, which cannot.
+TEST_F(LogManagerDemo, TheDemosLogSaysItWasMadeOnTheStandInInItsExports)
+{
+    CLogView* list = LogManagerWithALog("demo.qvd");
+    ASSERT_NE(list, nullptr);
+    RunAWhile(*list, 0);
+    Click(*list, 0);
+    ASSERT_FALSE(list->RowLogGet(0)->IsActive());
+    const std::string note = StandInDescription(Orvik::HAL::CLibraryLoader::StandInFolder() + "/libLB00201.so");
+    {
+        CConnection log;
+        log.Open(demo.PathOf("demo.qvd").toStdString(), CConnection::Access::ReadOnly);
+        EXPECT_EQ(StandInNoteRead(log), note) << "what the viewer and the exports show";
+    }
+
+    // Tools > Export Log, into each format as the user picks it.
+    QMenu* tools = demo.MainFrameGet().MenuGet(QStringLiteral("&Tools"));
+    ASSERT_NE(tools, nullptr);
+    QAction* exporting = tools->findChild<QAction*>(QStringLiteral("32854"));
+    ASSERT_NE(exporting, nullptr);
+    // A workbook or a page is the file named; a .csv file is named by the
+    // description, in the folder named.
+    const auto exportAs = [&](std::int32_t format, const QString& file, const QString& description,
+                              bool asked = false) {
+        Activate(*list);
+        list->selectRow(0);
+        demo.ui->Dialog([&](QDialog& dialog) {
+            auto& options = dynamic_cast<CExportDialog&>(dialog);
+            options.FormatBox()->setCurrentIndex(options.FormatBox()->findData(format));
+            emit options.List()->cellClicked(0, 0);
+            options.LocationEdit()->setText(demo.PathOf(file));
+            options.DescriptionEdit()->setText(description);
+            if (asked) demo.ui->Answer(Button::Yes);
+            options.OkButton()->click();
+        });
+        emit tools->aboutToShow();
+        ASSERT_TRUE(exporting->isEnabled());
+        exporting->trigger();
+    };
+    exportAs(ExportOptions::Excel95, "book.xls", "Demo");
+    exportAs(ExportOptions::Html, "page.html", "Demo");
+    const std::string book = qvtest::FileContents(demo.PathOf("book.xls").toStdString());
+    for (const std::string& line : SheetNoteLines(note))
+        EXPECT_NE(book.find(line), std::string::npos) << "the workbook holds the note: " << line;
+    const std::string page = qvtest::FileContents(demo.PathOf("page.html").toStdString());
+    EXPECT_NE(page.find("<title>page.html - " + note + "</title>"), std::string::npos) << page.substr(0, 600);
+    EXPECT_TRUE(demo.ui->BoxTexts().isEmpty()) << demo.ui->BoxTexts().join("\n").toStdString();
+
+    exportAs(ExportOptions::Text, "any.txt", "table", true);
+    EXPECT_EQ(demo.ui->BoxTexts(),
+              QStringList{QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?"});
+    EXPECT_TRUE(std::filesystem::exists(demo.PathOf("table.csv").toStdString()));
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
 TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeWithSQLitesBackupAsItsRowSays)
 {
     CLogView* list = LogManagerWithALog("run3.qvd");
@@ -230,8 +301,10 @@ TEST_F(LogManagerDemo, AProgramClosedWhileAnotherProgramReadsALogNamesItAndTheNe
     demo.ui->Answer(Button::Yes).Answer(Button::Ok);
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(demo.MainFrameGet().close());
-    // 2 s for the reader, and two for the rest of the close on a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 4s) << "the end waits about 2 s for the reader";
+    // 2 s for the reader, and one for the rest of the close on a loaded
+    // machine (it takes some 30 ms): a stop and a close that each waited the
+    // 2 s would take 4.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << "the end waits about 2 s in all for the reader";
     // Before the program ended, a box named the file and the journal beside it.
     ASSERT_EQ(demo.ui->BoxTexts().size(), 2);
     const QString box = demo.ui->BoxTexts().back();
