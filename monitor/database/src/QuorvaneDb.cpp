@@ -30,18 +30,30 @@ std::mutex aliasSourceLock; // guards aliasSource
 CQuorvaneDb::InputAliasSource aliasSource;
 
 // The program's end, while it is under way. Innermost.
-std::mutex endLock; // guards endDeadline, unfinished
-std::optional<std::chrono::steady_clock::time_point> endDeadline;
+std::mutex endLock; // guards endWaitLeft, unfinished
+std::optional<std::chrono::milliseconds> endWaitLeft;
 std::vector<std::string> unfinished;
 
 // How long finishing a log may wait for other programs' readers now.
 std::chrono::milliseconds ReaderWaitNow()
 {
     std::lock_guard lock(endLock);
-    if (!endDeadline) return CConnection::BusyTime;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*endDeadline - std::chrono::steady_clock::now());
-    return std::clamp(left, std::chrono::milliseconds(0), CConnection::BusyTime);
+    if (!endWaitLeft) return CConnection::BusyTime;
+    return std::min(*endWaitLeft, CConnection::BusyTime);
+}
+
+// Finishes the file of `database`, waiting for readers as chosen. While the
+// program ends, the time it took is taken from the wait all logs share;
+// time spent between finishes (a question the user answers) is not.
+bool FileFinishTimed(CConnection& database)
+{
+    const auto begun = std::chrono::steady_clock::now();
+    const bool finished = database.FileFinish();
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    std::lock_guard lock(endLock);
+    if (endWaitLeft) endWaitLeft = std::max(*endWaitLeft - spent, std::chrono::milliseconds(0));
+    return finished;
 }
 
 // Runs `f` when the scope ends: declared before a lock, after the lock is let go.
@@ -274,7 +286,7 @@ void CQuorvaneDb::_Close() noexcept
         // What a failed commit left open is lost, and was told.
         _database.Rollback();
         _ReaderWaitChoose();
-        if (!_database.FileFinish()) _UnfinishedNote(false);
+        if (!FileFinishTimed(_database)) _UnfinishedNote(false);
         // Waited for above: the close only tries again.
         _database.ReaderWaitSet(std::chrono::milliseconds(0));
     }
@@ -620,7 +632,7 @@ bool CQuorvaneDb::Finish()
     _writeAhead = false;
     _lastCheckpoint = std::chrono::steady_clock::now();
     _ReaderWaitChoose();
-    if (_database.FileFinish()) {
+    if (FileFinishTimed(_database)) {
         _uncheckpointed = false;
         return true;
     }
@@ -694,7 +706,7 @@ void CQuorvaneDb::_UnfinishedNote(bool open)
     const std::string name = _database.NameGet();
     {
         std::lock_guard lock(endLock);
-        if (endDeadline && std::find(unfinished.begin(), unfinished.end(), name) == unfinished.end())
+        if (endWaitLeft && std::find(unfinished.begin(), unfinished.end(), name) == unfinished.end())
             unfinished.push_back(name);
     }
     _Note(UnfinishedText(name, open), false);
@@ -712,14 +724,14 @@ std::string CQuorvaneDb::UnfinishedText(const std::string& path, bool open)
 CQuorvaneDb::CProgramEnd::CProgramEnd(std::chrono::milliseconds readerWait)
 {
     std::lock_guard lock(endLock);
-    endDeadline = std::chrono::steady_clock::now() + readerWait;
+    endWaitLeft = std::max(readerWait, std::chrono::milliseconds(0));
     unfinished.clear();
 }
 
 CQuorvaneDb::CProgramEnd::~CProgramEnd()
 {
     std::lock_guard lock(endLock);
-    endDeadline.reset();
+    endWaitLeft.reset();
     unfinished.clear();
 }
 

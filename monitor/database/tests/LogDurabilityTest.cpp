@@ -247,6 +247,36 @@ TEST(LogDurability, TheProgramsEndWaitsForReadersAboutTwoSecondsInAllAndTheNextO
     }
 }
 
+// The 2 s are spent waiting for readers only: time the user takes before a
+// log is finished (answering whether to save a document) leaves them whole.
+TEST(LogDurability, TimeSpentElsewhereAtTheProgramsEndLeavesTheWaitForReadersWhole)
+{
+    qvtest::CTempFolder folder("qvendlater");
+    const std::string path = (folder / "log.qvd").string();
+    LogCreate(path, {3});
+    CQuorvaneDb log(path, true);
+    CConnection reader;
+    for (int row = 0; row < 6; ++row) {
+        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
+        log.Commit();
+        if (row == 2) {
+            reader.Open(path, CConnection::Access::ReadOnly);
+            reader.Begin();
+            ASSERT_EQ(Readings(reader).size(), 3u);
+        }
+    }
+    const CQuorvaneDb::CProgramEnd end(2s);
+    std::this_thread::sleep_for(2500ms);
+    std::thread release([&] {
+        std::this_thread::sleep_for(500ms);
+        reader.Rollback();
+    });
+    EXPECT_TRUE(log.Finish()) << "the reader let go within the wait";
+    release.join();
+    EXPECT_TRUE(end.UnfinishedGet().empty());
+    EXPECT_EQ(qvtest::CopiedRows(path, folder / "copy.qvd"), 6);
+}
+
 // What another program does with the file while the log is finished.
 enum class Reader { None, Idle, ReadingUntilShortlyAfter };
 

@@ -119,10 +119,10 @@ public:
     /// Why readings of this log are being lost; empty while it writes.
     std::string LossGet() const;
 
-    /// While one lives the program is ending: finishing or closing a log
-    /// waits for other programs' readers only until `readerWait` after its
-    /// start, all logs together, and the logs left unfinished are kept for
-    /// UnfinishedGet. One at a time.
+    /// While one lives the program is ending: finishing or closing logs
+    /// waits for other programs' readers `readerWait` at the most, all logs
+    /// together (time spent between them does not count), and the logs left
+    /// unfinished are kept for UnfinishedGet. One at a time.
     class CProgramEnd {
     public:
         explicit CProgramEnd(std::chrono::milliseconds readerWait);
