@@ -138,4 +138,53 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     EXPECT_TRUE(run.ui->Requests().empty()) << "no box: " << run.ui->BoxTexts().join("\n").toStdString();
 }
 
+// The user ticks the voltmeter in the report: its series is shown, but a
+// chart in degrees draws none of its values, which are no temperatures, so
+// the legend, which keys the lines, does not list it.
+TEST(DemoJourney, TheLegendListsNoInputTheChartsUnitCannotDraw)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+    }));
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    CInputWnd& frame = FrameOf(*monitor);
+    CInputReport& report = frame.ReportGet();
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    const auto series = [&](const std::string& legend) {
+        for (int s = 0; s < model.SeriesCountGet(); ++s)
+            if (model.SeriesLegendGet(s) == legend) return s;
+        return -1;
+    };
+    const int typeK = series("Type K");
+    const int simulated = series("Simulated reference");
+    const int voltmeter = series("Voltmeter");
+    ASSERT_GE(typeK, 0);
+    ASSERT_GE(simulated, 0);
+    ASSERT_GE(voltmeter, 0);
+    const auto drawn = [&](int s) {
+        int count = 0;
+        for (std::int64_t point = 0; point < model.PointCountGet(); ++point)
+            if (model.ValueGet(s, point) != CChartViewCore::NoValue) ++count;
+        return count;
+    };
+
+    const int row = report.ItemGet(Orvik::Demo::Voltmeter);
+    ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Unchecked);
+    report.ItemClick(report.CBaseReportView::ItemGet(row, CInputReport::Check));
+    ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Checked);
+    EXPECT_TRUE(model.SeriesShownGet(voltmeter));
+    // Two more points of the type K drawn since, the voltmeter sampled with
+    // them, and the simulator's first value.
+    const int before = drawn(typeK);
+    EXPECT_TRUE(EventsUntil([&] { return drawn(typeK) >= before + 2 && drawn(simulated) > 0; }));
+    EXPECT_EQ(drawn(voltmeter), 0);
+    std::vector<std::string> listed;
+    for (const auto& entry : model.FrameGet(500).legend)
+        listed.push_back(entry.text);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
+}
+
 } // namespace
