@@ -132,6 +132,20 @@ TEST_F(InputWidgets, XAxisDialogShowsTheBudgetAndStoresOnOk)
     EXPECT_EQ(CChartMemory::Program().ChartMemoryFree, 1000000 - document.settings.MemoryShare);
 }
 
+// Counts the paints of the widgets it filters.
+class CPaints : public QObject {
+public:
+    using QObject::QObject;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 // A chart view on one solid-state probe (id 7, "Oven") of an engine of its
 // own, shown off screen and laid out.
 class ProbeChart : public InputWidgets {
@@ -205,18 +219,7 @@ TEST_F(ProbeChart, ChartViewRefreshesOnTheUserInterfaceThread)
 TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
 {
     SeriesSet();
-    class CPaints : public QObject {
-    public:
-        using QObject::QObject;
-        int count = 0;
-
-    protected:
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint) ++count;
-            return false;
-        }
-    } paints(view.get());
+    CPaints paints(view.get());
     // The first paints of the window and of the set-up first.
     QTest::qWait(2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
     view->Widget().installEventFilter(&paints);
@@ -236,6 +239,28 @@ TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
     // A timer may fire up to 5 % early.
     EXPECT_LE(paints.count, static_cast<int>(elapsed / (0.95 * Orvik::Ui::CRefreshPacer::Spacing.count())) + 2);
     EXPECT_GE(paints.count, 2) << "it goes on repainting while changes come";
+}
+
+// A series shown or hidden, or a unit chosen, shows at once: not at the next
+// sample, which may be an hour away.
+TEST_F(ProbeChart, ShowHideAndUnitRepaintWithoutWaitingForASample)
+{
+    SeriesSet();
+    auto& core = view->Core();
+    core.IntervalSet(Plintho::System::Time::CRelativeTime(0, 1));
+    // The buffer takes the hour at its next sample; then nothing is sampled.
+    QTest::qWait(2000 + 2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
+    CPaints paints(view.get());
+    view->Widget().installEventFilter(&paints);
+    const auto repainted = [&](const std::function<void()>& change) {
+        paints.count = 0;
+        change();
+        return QTest::qWaitFor([&] { return paints.count > 0; }, 10000);
+    };
+    EXPECT_TRUE(repainted([&] { core.SeriesHide(probe); })) << "hidden";
+    EXPECT_TRUE(repainted([&] { core.SeriesShow(probe); })) << "shown";
+    EXPECT_TRUE(repainted([&] { core.UnitSet(Orvik::Unit::Fahrenheit); })) << "another unit";
+    view->Widget().removeEventFilter(&paints);
 }
 
 } // namespace
