@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 
+#include "Chart/ChartWidget.h"
 #include "Demo/DemoDocument.h"
 #include "Demo/DemoFiles.h"
 #include "Input/ChartSettings.h"
@@ -27,6 +29,7 @@
 #include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/MonitorRun.h"
+#include "qvtest/Paints.h"
 
 namespace {
 
@@ -185,6 +188,50 @@ TEST(DemoJourney, TheLegendListsNoInputTheChartsUnitCannotDraw)
     for (const auto& entry : model.FrameGet(500).legend)
         listed.push_back(entry.text);
     EXPECT_EQ(listed, (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
+}
+
+// The user has the chart sample once an hour and unticks the type K in the
+// report: its line goes at once, not at the next sample.
+TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+    }));
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    CInputWnd& frame = FrameOf(*monitor);
+    ChartSettings settings = monitor->ChartSettingsGet();
+    settings.TimeUnit = 2; // hours
+    settings.UpdateInterval = 1.0f;
+    settings.Duration = 48.0f;
+    settings.Page = 24.0f;
+    settings.TickSpacing = 6.0f;
+    monitor->ChartSettingsSet(settings, true);
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    const auto listed = [&] {
+        std::vector<std::string> texts;
+        for (const auto& entry : model.FrameGet(500).legend)
+            texts.push_back(entry.text);
+        return texts;
+    };
+    // The first sample, taken at once; the next one is an hour away.
+    EXPECT_TRUE(EventsUntil([&] { return !listed().empty() && listed().front() == "Type K"; }));
+    const QDeadlineTimer quiet(3000);
+    EXPECT_TRUE(EventsUntil([&] { return quiet.hasExpired(); }));
+    std::vector<std::string> expected = listed();
+    expected.erase(expected.begin());
+
+    qvtest::CPaints paints;
+    frame.ChartGet().Widget().installEventFilter(&paints);
+    CInputReport& report = frame.ReportGet();
+    const int row = report.ItemGet(Orvik::Demo::TypeK);
+    report.ItemClick(report.CBaseReportView::ItemGet(row, CInputReport::Check));
+    ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(EventsUntil([&] { return paints.count > 0; })) << "repainted";
+    frame.ChartGet().Widget().removeEventFilter(&paints);
+    EXPECT_EQ(listed(), expected);
 }
 
 } // namespace

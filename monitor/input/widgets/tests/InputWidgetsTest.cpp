@@ -31,6 +31,7 @@
 #include "config/Manager.h"
 #include "input/SolidState.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/Paints.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -132,20 +133,6 @@ TEST_F(InputWidgets, XAxisDialogShowsTheBudgetAndStoresOnOk)
     EXPECT_EQ(CChartMemory::Program().ChartMemoryFree, 1000000 - document.settings.MemoryShare);
 }
 
-// Counts the paints of the widgets it filters.
-class CPaints : public QObject {
-public:
-    using QObject::QObject;
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++count;
-        return false;
-    }
-};
-
 // A chart view on one solid-state probe (id 7, "Oven") of an engine of its
 // own, shown off screen and laid out.
 class ProbeChart : public InputWidgets {
@@ -219,7 +206,7 @@ TEST_F(ProbeChart, ChartViewRefreshesOnTheUserInterfaceThread)
 TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
 {
     SeriesSet();
-    CPaints paints(view.get());
+    qvtest::CPaints paints(view.get());
     // The first paints of the window and of the set-up first.
     QTest::qWait(2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
     view->Widget().installEventFilter(&paints);
@@ -250,7 +237,7 @@ TEST_F(ProbeChart, ShowHideAndUnitRepaintWithoutWaitingForASample)
     core.IntervalSet(Plintho::System::Time::CRelativeTime(0, 1));
     // The buffer takes the hour at its next sample; then nothing is sampled.
     QTest::qWait(2000 + 2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
-    CPaints paints(view.get());
+    qvtest::CPaints paints(view.get());
     view->Widget().installEventFilter(&paints);
     const auto repainted = [&](const std::function<void()>& change) {
         paints.count = 0;
