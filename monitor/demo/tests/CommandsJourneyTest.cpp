@@ -8,9 +8,7 @@
 #include <QMdiSubWindow>
 #include <QDeadlineTimer>
 
-#include "Demo/DemoFiles.h"
 #include "Monitor/Templates.h"
-#include "Profile/Profile.h"
 #include "Shell/MainFrame.h"
 #include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
@@ -55,10 +53,7 @@ TEST(CommandsJourney, EveryCommandFollowsWhatTheUserChanges)
 {
     qvtest::CMonitorDemo run(ProgramTemplates());
     ASSERT_TRUE(run.StartedGet());
-    ASSERT_TRUE(run.Restart([&] {
-        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
-        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
-    }));
+    ASSERT_TRUE(run.DemoRestart());
     ASSERT_NE(WorkspaceGet(), nullptr);
     CMainFrame& frame = run.MainFrameGet();
     frame.show();

@@ -24,7 +24,6 @@
 #include "LogManager/LogDoc.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
-#include "Profile/Profile.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
@@ -61,10 +60,7 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     // demo beside it, as scripts/run does before every start.
     qvtest::CMonitorDemo run(ProgramTemplates());
     ASSERT_TRUE(run.StartedGet());
-    ASSERT_TRUE(run.Restart([&] {
-        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
-        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
-    }));
+    ASSERT_TRUE(run.DemoRestart());
     ASSERT_TRUE(run.StartedGet());
     ASSERT_NE(WorkspaceGet(), nullptr) << "the demo workspace opens";
     EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
@@ -147,10 +143,7 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
 TEST(DemoJourney, TheLegendListsNoInputTheChartsUnitCannotDraw)
 {
     qvtest::CMonitorDemo run(ProgramTemplates());
-    ASSERT_TRUE(run.Restart([&] {
-        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
-        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
-    }));
+    ASSERT_TRUE(run.DemoRestart());
     CInputDoc* monitor = DemoMonitor(run);
     ASSERT_NE(monitor, nullptr);
     CInputWnd& frame = FrameOf(*monitor);
@@ -195,10 +188,7 @@ TEST(DemoJourney, TheLegendListsNoInputTheChartsUnitCannotDraw)
 TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
 {
     qvtest::CMonitorDemo run(ProgramTemplates());
-    ASSERT_TRUE(run.Restart([&] {
-        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
-        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
-    }));
+    ASSERT_TRUE(run.DemoRestart());
     CInputDoc* monitor = DemoMonitor(run);
     ASSERT_NE(monitor, nullptr);
     CInputWnd& frame = FrameOf(*monitor);
