@@ -54,6 +54,15 @@ CInputWnd& FrameOf(CInputDoc& document)
     return dynamic_cast<CInputWnd&>(*document.FramesGet().front());
 }
 
+// The texts of the chart's legend, top down.
+std::vector<std::string> LegendOf(const Orvik::Chart::CChartModel& model)
+{
+    std::vector<std::string> texts;
+    for (const auto& entry : model.FrameGet(500).legend)
+        texts.push_back(entry.text);
+    return texts;
+}
+
 TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
 {
     // The program once on the bare configuration; closed, qvdemo writes the
@@ -90,14 +99,8 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     })) << "the chart draws";
     // The legend keys the lines drawn: the temperatures the demo charts, no
     // input the chart's unit cannot show.
-    std::vector<std::string> listed;
-    EXPECT_TRUE(EventsUntil([&] {
-        listed.clear();
-        for (const auto& entry : model.FrameGet(500).legend)
-            listed.push_back(entry.text);
-        return listed.size() >= 3;
-    }));
-    EXPECT_EQ(listed, (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
+    EXPECT_TRUE(EventsUntil([&] { return LegendOf(model).size() >= 3; }));
+    EXPECT_EQ(LegendOf(model), (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
     const auto [start, end] = model.VisibleRangeGet();
     EXPECT_EQ(start, 0.0);
     for (const std::int64_t point : drawn)
@@ -177,10 +180,7 @@ TEST(DemoJourney, TheLegendListsNoInputTheChartsUnitCannotDraw)
     const int before = drawn(typeK);
     EXPECT_TRUE(EventsUntil([&] { return drawn(typeK) >= before + 2 && drawn(simulated) > 0; }));
     EXPECT_EQ(drawn(voltmeter), 0);
-    std::vector<std::string> listed;
-    for (const auto& entry : model.FrameGet(500).legend)
-        listed.push_back(entry.text);
-    EXPECT_EQ(listed, (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
+    EXPECT_EQ(LegendOf(model), (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
 }
 
 // The user has the chart sample once an hour and unticks the type K in the
@@ -200,17 +200,11 @@ TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
     settings.TickSpacing = 6.0f;
     monitor->ChartSettingsSet(settings, true);
     const auto& model = *frame.ChartGet().Core().ModelGet();
-    const auto listed = [&] {
-        std::vector<std::string> texts;
-        for (const auto& entry : model.FrameGet(500).legend)
-            texts.push_back(entry.text);
-        return texts;
-    };
     // The first sample, taken at once; the next one is an hour away.
-    EXPECT_TRUE(EventsUntil([&] { return !listed().empty() && listed().front() == "Type K"; }));
+    EXPECT_TRUE(EventsUntil([&] { return !LegendOf(model).empty() && LegendOf(model).front() == "Type K"; }));
     const QDeadlineTimer quiet(3000);
     EXPECT_TRUE(EventsUntil([&] { return quiet.hasExpired(); }));
-    std::vector<std::string> expected = listed();
+    std::vector<std::string> expected = LegendOf(model);
     expected.erase(expected.begin());
 
     qvtest::CPaints paints;
@@ -221,7 +215,7 @@ TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
     ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(EventsUntil([&] { return paints.count > 0; })) << "repainted";
     frame.ChartGet().Widget().removeEventFilter(&paints);
-    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(LegendOf(model), expected);
 }
 
 } // namespace
