@@ -37,7 +37,7 @@ double RobustAverage(const double* values, std::size_t count)
 {
     std::size_t kept = 0;
     const double mean = RobustMean(values, count, &kept);
-    if (count <= 1) return mean;
+    if (count <= 1 || !Plintho::Debug::Heard()) return mean;
     Plintho::Debug::Output(Text("Averaging ", kept, ", rejecting ", count - kept, "\r\n"));
     if (kept == 0) {
         std::string line;
@@ -63,8 +63,8 @@ void CDriftRings::ZeroUpdate(double value, std::size_t index, std::uint32_t scan
     auto& ring = _zeroRings[index];
     ring[(scanCount - 1) % RingSize] = value;
     _zeroDrift[index] = RobustAverage(ring.data(), std::min<std::size_t>(scanCount, RingSize));
-    Plintho::Debug::Output(Text("Update 0 drift (", index, "), with value ", value, ", ", scanCount,
-                                " offsets, avg = ", _zeroDrift[index], ".\n"));
+    DebugText("Update 0 drift (", index, "), with value ", value, ", ", scanCount,
+              " offsets, avg = ", _zeroDrift[index], ".\n");
 }
 
 void CDriftRings::FullScaleUpdate(double value, std::uint32_t scanCount)
@@ -73,8 +73,8 @@ void CDriftRings::FullScaleUpdate(double value, std::uint32_t scanCount)
     _fullScaleRing[(scanCount - 1) % RingSize] = value;
     _fullScaleNow = RobustAverage(_fullScaleRing.data(), std::min<std::size_t>(scanCount, RingSize));
     if (scanCount <= RingSize) _fullScaleInitial = _fullScaleNow;
-    Plintho::Debug::Output(Text("Update avg fullscale drift with value ", value, ", ", scanCount,
-                                " readings, avg = ", _fullScaleNow, ".\n"));
+    DebugText("Update avg fullscale drift with value ", value, ", ", scanCount, " readings, avg = ", _fullScaleNow,
+              ".\n");
 }
 
 double CDriftRings::ScaleGet() const

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 
+#include "Chart/ChartWidget.h"
 #include "Demo/DemoDocument.h"
 #include "Demo/DemoFiles.h"
 #include "Input/ChartSettings.h"
@@ -22,11 +24,11 @@
 #include "LogManager/LogDoc.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
-#include "Profile/Profile.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/MonitorRun.h"
+#include "qvtest/Paints.h"
 
 namespace {
 
@@ -52,16 +54,22 @@ CInputWnd& FrameOf(CInputDoc& document)
     return dynamic_cast<CInputWnd&>(*document.FramesGet().front());
 }
 
+// The texts of the chart's legend, top down.
+std::vector<std::string> LegendOf(const Orvik::Chart::CChartModel& model)
+{
+    std::vector<std::string> texts;
+    for (const auto& entry : model.FrameGet(500).legend)
+        texts.push_back(entry.text);
+    return texts;
+}
+
 TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
 {
     // The program once on the bare configuration; closed, qvdemo writes the
     // demo beside it, as scripts/run does before every start.
     qvtest::CMonitorDemo run(ProgramTemplates());
     ASSERT_TRUE(run.StartedGet());
-    ASSERT_TRUE(run.Restart([&] {
-        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
-        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
-    }));
+    ASSERT_TRUE(run.DemoRestart());
     ASSERT_TRUE(run.StartedGet());
     ASSERT_NE(WorkspaceGet(), nullptr) << "the demo workspace opens";
     EXPECT_EQ(WorkspaceGet()->DocumentGet().PathNameGet(), run.PathOf(Orvik::Demo::WorkspaceName));
@@ -91,14 +99,8 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     })) << "the chart draws";
     // The legend keys the lines drawn: the temperatures the demo charts, no
     // input the chart's unit cannot show.
-    std::vector<std::string> listed;
-    EXPECT_TRUE(EventsUntil([&] {
-        listed.clear();
-        for (const auto& entry : model.FrameGet(500).legend)
-            listed.push_back(entry.text);
-        return listed.size() >= 3;
-    }));
-    EXPECT_EQ(listed, (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
+    EXPECT_TRUE(EventsUntil([&] { return LegendOf(model).size() >= 3; }));
+    EXPECT_EQ(LegendOf(model), (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
     const auto [start, end] = model.VisibleRangeGet();
     EXPECT_EQ(start, 0.0);
     for (const std::int64_t point : drawn)
@@ -136,6 +138,84 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     EXPECT_EQ(FrameOf(*again).UnitBarGet().ActiveUnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_EQ(FrameOf(*again).ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_TRUE(run.ui->Requests().empty()) << "no box: " << run.ui->BoxTexts().join("\n").toStdString();
+}
+
+// The user ticks the voltmeter in the report: its series is shown, but a
+// chart in degrees draws none of its values, which are no temperatures, so
+// the legend, which keys the lines, does not list it.
+TEST(DemoJourney, TheLegendListsNoInputTheChartsUnitCannotDraw)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.DemoRestart());
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    CInputWnd& frame = FrameOf(*monitor);
+    CInputReport& report = frame.ReportGet();
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    const auto series = [&](const std::string& legend) {
+        for (int s = 0; s < model.SeriesCountGet(); ++s)
+            if (model.SeriesLegendGet(s) == legend) return s;
+        return -1;
+    };
+    const int typeK = series("Type K");
+    const int simulated = series("Simulated reference");
+    const int voltmeter = series("Voltmeter");
+    ASSERT_GE(typeK, 0);
+    ASSERT_GE(simulated, 0);
+    ASSERT_GE(voltmeter, 0);
+    const auto drawn = [&](int s) {
+        int count = 0;
+        for (std::int64_t point = 0; point < model.PointCountGet(); ++point)
+            if (model.ValueGet(s, point) != CChartViewCore::NoValue) ++count;
+        return count;
+    };
+
+    const int row = report.ItemGet(Orvik::Demo::Voltmeter);
+    ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Unchecked);
+    report.ItemClick(report.CBaseReportView::ItemGet(row, CInputReport::Check));
+    ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Checked);
+    EXPECT_TRUE(model.SeriesShownGet(voltmeter));
+    // Two more points of the type K drawn since, the voltmeter sampled with
+    // them, and the simulator's first value.
+    const int before = drawn(typeK);
+    EXPECT_TRUE(EventsUntil([&] { return drawn(typeK) >= before + 2 && drawn(simulated) > 0; }));
+    EXPECT_EQ(drawn(voltmeter), 0);
+    EXPECT_EQ(LegendOf(model), (std::vector<std::string>{"Type K", "Cold junction", "Simulated reference"}));
+}
+
+// The user has the chart sample once an hour and unticks the type K in the
+// report: its line goes at once, not at the next sample.
+TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.DemoRestart());
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    CInputWnd& frame = FrameOf(*monitor);
+    ChartSettings settings = monitor->ChartSettingsGet();
+    settings.TimeUnit = 2; // hours
+    settings.UpdateInterval = 1.0f;
+    settings.Duration = 48.0f;
+    settings.Page = 24.0f;
+    settings.TickSpacing = 6.0f;
+    monitor->ChartSettingsSet(settings, true);
+    const auto& model = *frame.ChartGet().Core().ModelGet();
+    // The first sample, taken at once; the next one is an hour away.
+    EXPECT_TRUE(EventsUntil([&] { return !LegendOf(model).empty() && LegendOf(model).front() == "Type K"; }));
+    const QDeadlineTimer quiet(3000);
+    EXPECT_TRUE(EventsUntil([&] { return quiet.hasExpired(); }));
+    std::vector<std::string> expected = LegendOf(model);
+    expected.erase(expected.begin());
+
+    qvtest::CPaints paints;
+    frame.ChartGet().Widget().installEventFilter(&paints);
+    CInputReport& report = frame.ReportGet();
+    const int row = report.ItemGet(Orvik::Demo::TypeK);
+    report.ItemClick(report.CBaseReportView::ItemGet(row, CInputReport::Check));
+    ASSERT_EQ(report.item(row, CInputReport::Check)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(EventsUntil([&] { return paints.count > 0; })) << "repainted";
+    frame.ChartGet().Widget().removeEventFilter(&paints);
+    EXPECT_EQ(LegendOf(model), expected);
 }
 
 } // namespace

@@ -299,6 +299,8 @@ void CChartViewCore::SeriesShow(const xstl::handle<IO::AInput>& input)
     const int index = SeriesOf_(IdOf_(*input));
     if (index >= 0 && index < _model->SeriesCountGet()) _model->SeriesShownSet(index, true);
     AutoScale();
+    // Shown now, not at the next sample, which may be minutes away.
+    RefreshRequest_();
 }
 
 void CChartViewCore::SeriesHide(const xstl::handle<IO::AInput>& input)
@@ -307,6 +309,7 @@ void CChartViewCore::SeriesHide(const xstl::handle<IO::AInput>& input)
     const int index = SeriesOf_(IdOf_(*input));
     if (index >= 0 && index < _model->SeriesCountGet()) _model->SeriesShownSet(index, false);
     AutoScale();
+    RefreshRequest_();
 }
 
 void CChartViewCore::AliasUpdate_(IO::AIO& point)
@@ -349,6 +352,7 @@ void CChartViewCore::UnitSet(Unit::Type unit)
         });
     }
     RangesReset_();
+    RefreshRequest_();
 }
 
 Unit::Type CChartViewCore::UnitGet() const

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "Demo/DemoDocument.h"
+#include "Demo/DemoFiles.h"
 #include "Input/InputDoc.h"
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
@@ -167,6 +168,17 @@ public:
                           DataExchange exchange = DataExchange())
         : CMonitorRun((ScenarioSet(), Orvik::Demo::Demo()), std::move(templates), "Demo.qvc", exchange)
     {
+    }
+
+    /// The program closed and started again on the demo as qvdemo leaves it
+    /// in the folder, opening the demo workspace without asking; false as
+    /// Restart.
+    bool DemoRestart()
+    {
+        return Restart([this] {
+            Orvik::Demo::FilesWrite(FolderGet().toStdString());
+            Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+        });
     }
 
 private:

@@ -79,10 +79,7 @@ TEST(DemoDesktop, TitleBarsNameTheProgramOnce)
 {
     if (!qvtest::DesktopGet()) GTEST_SKIP() << "no desktop: Xvfb and openbox are not installed";
     qvtest::CMonitorDemo run(ProgramTemplates());
-    ASSERT_TRUE(run.Restart([&] {
-        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
-        P::CProfile().IntegerSet(P::Settings, P::LoadLastWorkspace, 1);
-    }));
+    ASSERT_TRUE(run.DemoRestart());
     ASSERT_NE(WorkspaceGet(), nullptr);
     CMainFrame& window = run.MainFrameGet();
     ASSERT_TRUE(qvtest::FramedWait(window));

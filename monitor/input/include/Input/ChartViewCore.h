@@ -80,11 +80,12 @@ public:
     /// ranges restarted.
     void Reset();
     void InputWatch(const xstl::handle<IO::AInput>& input);
+    /// Shows or hides the input's series and asks for a refresh.
     void SeriesShow(const xstl::handle<IO::AInput>& input);
     void SeriesHide(const xstl::handle<IO::AInput>& input);
     /// Converts the drawn points between Celsius, Fahrenheit, Kelvin and
     /// Rankine (a differential thermocouple's as differences); any other
-    /// change of unit turns them into gaps.
+    /// change of unit turns them into gaps. Asks for a refresh.
     void UnitSet(Unit::Type unit);
     Unit::Type UnitGet() const;
     void AutoScale();

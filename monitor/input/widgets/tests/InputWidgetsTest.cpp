@@ -31,6 +31,7 @@
 #include "config/Manager.h"
 #include "input/SolidState.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/Paints.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
 
@@ -205,18 +206,7 @@ TEST_F(ProbeChart, ChartViewRefreshesOnTheUserInterfaceThread)
 TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
 {
     SeriesSet();
-    class CPaints : public QObject {
-    public:
-        using QObject::QObject;
-        int count = 0;
-
-    protected:
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint) ++count;
-            return false;
-        }
-    } paints(view.get());
+    qvtest::CPaints paints(view.get());
     // The first paints of the window and of the set-up first.
     QTest::qWait(2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
     view->Widget().installEventFilter(&paints);
@@ -236,6 +226,28 @@ TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
     // A timer may fire up to 5 % early.
     EXPECT_LE(paints.count, static_cast<int>(elapsed / (0.95 * Orvik::Ui::CRefreshPacer::Spacing.count())) + 2);
     EXPECT_GE(paints.count, 2) << "it goes on repainting while changes come";
+}
+
+// A series shown or hidden, or a unit chosen, shows at once: not at the next
+// sample, which may be an hour away.
+TEST_F(ProbeChart, ShowHideAndUnitRepaintWithoutWaitingForASample)
+{
+    SeriesSet();
+    auto& core = view->Core();
+    core.IntervalSet(Plintho::System::Time::CRelativeTime(0, 1));
+    // The buffer takes the hour at its next sample; then nothing is sampled.
+    QTest::qWait(2000 + 2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
+    qvtest::CPaints paints(view.get());
+    view->Widget().installEventFilter(&paints);
+    const auto repainted = [&](const std::function<void()>& change) {
+        paints.count = 0;
+        change();
+        return QTest::qWaitFor([&] { return paints.count > 0; }, 10000);
+    };
+    EXPECT_TRUE(repainted([&] { core.SeriesHide(probe); })) << "hidden";
+    EXPECT_TRUE(repainted([&] { core.SeriesShow(probe); })) << "shown";
+    EXPECT_TRUE(repainted([&] { core.UnitSet(Orvik::Unit::Fahrenheit); })) << "another unit";
+    view->Widget().removeEventFilter(&paints);
 }
 
 } // namespace
