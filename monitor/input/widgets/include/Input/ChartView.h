@@ -1,7 +1,7 @@
 // The view that hosts the chart widget and draws the live values of the
 // monitored inputs. Its operations and lock live in CChartViewCore; this
 // class gives it the widget, the device engine and a coalesced refresh on the
-// user interface thread (a few a second at the most, Ui::CRefreshPacer;
+// user interface thread (once a second at the most, Ui::CRefreshPacer;
 // never waited for).
 #pragma once
 
