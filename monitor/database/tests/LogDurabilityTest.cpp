@@ -49,6 +49,21 @@ std::vector<std::int64_t> Readings(CConnection& connection)
     return readings;
 }
 
+// Six rows into `log`, while `reader`, another program, reads from a
+// snapshot it took after the third and keeps.
+void RowsPastAReadersSnapshot(CQuorvaneDb& log, const std::string& path, CConnection& reader)
+{
+    for (int row = 0; row < 6; ++row) {
+        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
+        log.Commit();
+        if (row == 2) {
+            reader.Open(path, CConnection::Access::ReadOnly);
+            reader.Begin();
+            ASSERT_EQ(Readings(reader).size(), 3u);
+        }
+    }
+}
+
 TEST(LogDurability, AWriterKilledAtRandomMomentsLeavesAValidLogThatGoesOn)
 {
     qvtest::CTempFolder folder("qvcrash");
@@ -213,17 +228,7 @@ TEST(LogDurability, TheProgramsEndWaitsForReadersAboutTwoSecondsInAllAndTheNextO
         paths.push_back((folder / ("log" + std::to_string(i) + ".qvd")).string());
         LogCreate(paths[i], {3});
         logs.push_back(std::make_unique<CQuorvaneDb>(paths[i], true));
-        // Another program reads from a snapshot it keeps while three more
-        // rows come.
-        for (int row = 0; row < 6; ++row) {
-            logs[i]->AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
-            logs[i]->Commit();
-            if (row == 2) {
-                readers[i].Open(paths[i], CConnection::Access::ReadOnly);
-                readers[i].Begin();
-                ASSERT_EQ(Readings(readers[i]).size(), 3u);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(RowsPastAReadersSnapshot(*logs[i], paths[i], readers[i]));
     }
     {
         const CQuorvaneDb::CProgramEnd end(2s);
@@ -256,15 +261,7 @@ TEST(LogDurability, TimeSpentElsewhereAtTheProgramsEndLeavesTheWaitForReadersWho
     LogCreate(path, {3});
     CQuorvaneDb log(path, true);
     CConnection reader;
-    for (int row = 0; row < 6; ++row) {
-        log.AddTimedEntry(CQuorvaneDb::CTime(true), {{3, double(row)}});
-        log.Commit();
-        if (row == 2) {
-            reader.Open(path, CConnection::Access::ReadOnly);
-            reader.Begin();
-            ASSERT_EQ(Readings(reader).size(), 3u);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(RowsPastAReadersSnapshot(log, path, reader));
     const CQuorvaneDb::CProgramEnd end(2s);
     std::this_thread::sleep_for(2500ms);
     std::thread release([&] {
