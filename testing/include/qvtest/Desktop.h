@@ -1,8 +1,9 @@
 // Tests on a desktop as a user's looks (testing/desktop-run: a virtual
 // display of 1280x800 with a window manager that draws title bars): where a
 // window opens, how large, and the caption its title bar shows. Only the
-// test executables that qv_tests builds with DESKTOP run on it; without it
-// (no Xvfb or openbox installed) their tests skip.
+// test executables that qv_tests builds with DESKTOP run on it. Without it
+// (no Xvfb or openbox installed) their tests skip, except under CI, which
+// installs both: there a test that cannot reach the desktop fails.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -10,6 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -35,20 +39,31 @@ inline bool FramedWait(QWidget& window)
     });
 }
 
-/// Whether the test runs on the desktop: the Qt application made there,
-/// and the window manager up (a first window framed).
-inline bool DesktopGet()
+/// Why a test cannot run on the desktop, or empty when it can: the Qt
+/// application made there, and the window manager up (a first window
+/// framed).
+inline std::string DesktopMissingGet()
 {
-    if (qEnvironmentVariableIsEmpty("QV_DESKTOP")) return false;
+    if (qEnvironmentVariableIsEmpty("QV_DESKTOP")) return "no desktop: Xvfb and openbox are not installed";
     Application();
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return false;
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return "the desktop's display was not reached: the platform is " +
+               QGuiApplication::platformName().toStdString();
     static const bool managed = [] {
         QWidget probe;
         probe.resize(100, 100);
         probe.show();
         return FramedWait(probe);
     }();
-    return managed;
+    return managed ? std::string() : "the desktop's window manager framed no window";
+}
+
+/// Whether a test that cannot run on the desktop fails rather than skips:
+/// under CI, which installs the desktop, and wherever testing/desktop-run
+/// started one.
+inline bool DesktopRequired()
+{
+    return qEnvironmentVariable("CI") == QStringLiteral("true") || !qEnvironmentVariableIsEmpty("QV_DESKTOP");
 }
 
 /// The caption the window manager shows: the window's _NET_WM_NAME.
@@ -77,3 +92,13 @@ inline QString CaptionShownGet(const QWidget& window)
 }
 
 } // namespace qvtest
+
+/// Opens a desktop test: returns from it, failed where the desktop is
+/// required (DesktopRequired) and skipped elsewhere, when it cannot run.
+#define QV_DESKTOP_TEST_START()                                                                                        \
+    do {                                                                                                               \
+        if (const std::string missing = qvtest::DesktopMissingGet(); !missing.empty()) {                               \
+            if (qvtest::DesktopRequired()) FAIL() << missing;                                                          \
+            GTEST_SKIP() << missing;                                                                                   \
+        }                                                                                                              \
+    } while (false)

@@ -28,7 +28,7 @@ namespace V = Orvik::Quorvane::Viewer;
 
 TEST(ViewerDesktop, TheFirstWindowShowsTheChartsTitleAndAReadablePlot)
 {
-    if (!qvtest::DesktopGet()) GTEST_SKIP() << "no desktop: Xvfb and openbox are not installed";
+    QV_DESKTOP_TEST_START();
     auto ui = std::make_shared<Orvik::Ui::CScriptedUi>();
     Orvik::Ui::CServicesScope scope(ui);
     qvtest::CTempProfile profile;

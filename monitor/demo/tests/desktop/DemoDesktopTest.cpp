@@ -22,7 +22,7 @@ namespace P = Orvik::Profile;
 
 TEST(DemoDesktop, EveryRestartTheWindowComesBackWhereItWas)
 {
-    if (!qvtest::DesktopGet()) GTEST_SKIP() << "no desktop: Xvfb and openbox are not installed";
+    QV_DESKTOP_TEST_START();
     qvtest::CMonitorDemo run(ProgramTemplates());
     ASSERT_TRUE(run.StartedGet());
     const QRect inside(100, 65, 900, 600);
@@ -77,7 +77,7 @@ TEST(DemoDesktop, EveryRestartTheWindowComesBackWhereItWas)
 // it: the main window's caption with a maximised document, and each dialog.
 TEST(DemoDesktop, TitleBarsNameTheProgramOnce)
 {
-    if (!qvtest::DesktopGet()) GTEST_SKIP() << "no desktop: Xvfb and openbox are not installed";
+    QV_DESKTOP_TEST_START();
     qvtest::CMonitorDemo run(ProgramTemplates());
     ASSERT_TRUE(run.DemoRestart());
     ASSERT_NE(WorkspaceGet(), nullptr);
