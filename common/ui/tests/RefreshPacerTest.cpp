@@ -1,6 +1,5 @@
 // The refresh pacer: requests from any thread run on the user interface
-// thread, a burst as one run, a steady stream a few times a second at the
-// most; counted, never timed.
+// thread, a burst as one run, a steady stream once a second at the most.
 #include "Ui/RefreshPacer.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +47,21 @@ TEST_F(RefreshPacerTest, ABurstFromManyThreadsIsOneRunOnTheUserInterfaceThread)
     EXPECT_TRUE(onOwnThread);
 }
 
-TEST_F(RefreshPacerTest, AStreamOfRequestsRunsAFewTimesASecondAndKeepsRunning)
+// However often requests come, runs are a second apart at the least (a timer
+// may fire up to 5 % early), and requests that keep coming keep running.
+TEST_F(RefreshPacerTest, AStreamOfRequestsRunsOnceASecondAndKeepsRunning)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1500) {
-        pacer.Request();
+    std::vector<qint64> times;
+    CRefreshPacer stream([&] { times.push_back(clock.elapsed()); });
+    while (times.size() < 3) {
+        ASSERT_LT(clock.elapsed(), 60000) << "requests that keep coming keep running";
+        stream.Request();
         QTest::qWait(5);
     }
-    const qint64 elapsed = clock.elapsed();
-    QTest::qWait(2 * static_cast<int>(CRefreshPacer::Spacing.count()));
-    // Timers may fire a little early: 5 % of the spacing.
-    const double spacing = CRefreshPacer::Spacing.count() * 0.95;
-    EXPECT_LE(runs, static_cast<int>(elapsed / spacing) + 2);
-    EXPECT_GE(runs, 2) << "requests that keep coming keep running";
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 950) << "runs " << i << " and " << i + 1;
 }
 
 // Two windows' pacers due at the same time run at one tick, without a pass of

@@ -20,7 +20,6 @@
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
 #include "Shell/Units.h"
-#include "Ui/RefreshPacer.h"
 #include "input/Signal.h"
 #include "qvtest/TempProfile.h"
 #include "io/Aspects.h"
@@ -211,9 +210,9 @@ TEST_F(ReportTest, UpDownTabAndBacktabMoveTheEdit)
     EXPECT_EQ(report->currentIndex().column(), CInputReport::Value);
 }
 
-// However often values and colours come, the report is written a few times
-// a second, and what came last is what it shows.
-TEST_F(ReportTest, AStreamOfChangesIsWrittenAFewTimesASecond)
+// However often values and colours come, the report is written once a second
+// at the most, and what came last is what it shows.
+TEST_F(ReportTest, AStreamOfChangesIsWrittenOnceASecond)
 {
     ASSERT_NE(report, nullptr);
     ASSERT_GT(report->rowCount(), 0);
@@ -239,8 +238,8 @@ TEST_F(ReportTest, AStreamOfChangesIsWrittenAFewTimesASecond)
     const QColor last(static_cast<int>((colour - 1) & 0xFF), static_cast<int>(((colour - 1) >> 8) & 0xFF), 0);
     EXPECT_TRUE(EventsUntil([&] { return report->item(0, CInputReport::Check)->background().color() == last; }));
     QObject::disconnect(counting);
-    // A timer may fire up to 5 % early.
-    EXPECT_LE(writes, static_cast<int>(elapsed / (0.95 * Orvik::Ui::CRefreshPacer::Spacing.count())) + 2);
+    // A write a second (a timer may fire up to 5 % early), and one at each end.
+    EXPECT_LE(writes, static_cast<int>(elapsed / 950) + 2);
 }
 
 // Closed while values arrive: no cell is written after, nothing breaks while

@@ -26,13 +26,13 @@
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/Engine.h"
-#include "Ui/RefreshPacer.h"
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
 #include "input/SolidState.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/Paints.h"
 #include "qvtest/QtApplication.h"
+#include "qvtest/RefreshTick.h"
 #include "qvtest/TempProfile.h"
 
 namespace {
@@ -201,14 +201,14 @@ TEST_F(ProbeChart, ChartViewRefreshesOnTheUserInterfaceThread)
     }));
 }
 
-// However often values and aliases change, the chart repaints a few times
-// a second, and shows what came last.
-TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
+// However often values and aliases change, the chart repaints once a second
+// at the most, and shows what came last.
+TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartOnceASecond)
 {
     SeriesSet();
     qvtest::CPaints paints(view.get());
-    // The first paints of the window and of the set-up first.
-    QTest::qWait(2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
+    // The set-up's refresh first.
+    ASSERT_TRUE(qvtest::RefreshTickWait());
     view->Widget().installEventFilter(&paints);
     QElapsedTimer clock;
     clock.start();
@@ -223,8 +223,8 @@ TEST_F(ProbeChart, AStreamOfChangesRepaintsTheChartAFewTimesASecond)
     const qint64 elapsed = clock.elapsed();
     EXPECT_TRUE(EventsUntil([&] { return view->Core().ModelGet()->SeriesLegendGet(0) == alias; }));
     view->Widget().removeEventFilter(&paints);
-    // A timer may fire up to 5 % early.
-    EXPECT_LE(paints.count, static_cast<int>(elapsed / (0.95 * Orvik::Ui::CRefreshPacer::Spacing.count())) + 2);
+    // A paint a second (a timer may fire up to 5 % early), and one at each end.
+    EXPECT_LE(paints.count, static_cast<int>(elapsed / 950) + 2);
     EXPECT_GE(paints.count, 2) << "it goes on repainting while changes come";
 }
 
@@ -234,9 +234,12 @@ TEST_F(ProbeChart, ShowHideAndUnitRepaintWithoutWaitingForASample)
 {
     SeriesSet();
     auto& core = view->Core();
-    core.IntervalSet(Plintho::System::Time::CRelativeTime(0, 1));
-    // The buffer takes the hour at its next sample; then nothing is sampled.
-    QTest::qWait(2000 + 2 * static_cast<int>(Orvik::Ui::CRefreshPacer::Spacing.count()));
+    const Plintho::System::Time::CRelativeTime hour(0, 1);
+    core.IntervalSet(hour);
+    // The buffer takes the hour at its next sample, whose refresh runs at the
+    // next tick; then nothing is sampled.
+    ASSERT_TRUE(EventsUntil([&] { return core.BufferGet().IntervalGet() == hour; }));
+    ASSERT_TRUE(qvtest::RefreshTickWait());
     qvtest::CPaints paints(view.get());
     view->Widget().installEventFilter(&paints);
     const auto repainted = [&](const std::function<void()>& change) {
