@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 
 #include "Chart/ChartWidget.h"
 #include "Demo/DemoDocument.h"
@@ -29,6 +28,7 @@
 #include "qvtest/EventsUntil.h"
 #include "qvtest/MonitorRun.h"
 #include "qvtest/Paints.h"
+#include "qvtest/RefreshTick.h"
 
 namespace {
 
@@ -199,11 +199,14 @@ TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
     settings.Page = 24.0f;
     settings.TickSpacing = 6.0f;
     monitor->ChartSettingsSet(settings, true);
-    const auto& model = *frame.ChartGet().Core().ModelGet();
-    // The first sample, taken at once; the next one is an hour away.
+    CChartViewCore& core = frame.ChartGet().Core();
+    const auto& model = *core.ModelGet();
+    // The first sample, taken within a second, has the buffer take the hour:
+    // the next one is an hour away. Its refresh runs at the next tick.
+    const Plintho::System::Time::CRelativeTime hour(0, 1);
+    EXPECT_TRUE(EventsUntil([&] { return core.IntervalGet() == hour && core.BufferGet().IntervalGet() == hour; }));
     EXPECT_TRUE(EventsUntil([&] { return !LegendOf(model).empty() && LegendOf(model).front() == "Type K"; }));
-    const QDeadlineTimer quiet(3000);
-    EXPECT_TRUE(EventsUntil([&] { return quiet.hasExpired(); }));
+    ASSERT_TRUE(qvtest::RefreshTickWait());
     std::vector<std::string> expected = LegendOf(model);
     expected.erase(expected.begin());
 
