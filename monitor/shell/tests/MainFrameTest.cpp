@@ -290,9 +290,11 @@ TEST_F(MainFrameTest, CommandsFollowTheirStateWithoutAPeriodicWalk)
             ++walks;
             action.setEnabled(true);
         });
+    ASSERT_EQ(walks, 1) << "a rule runs as it is connected";
     frame->show();
-    QTest::qWait(300); // the window's first events
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walks >= 2; }, 10000)) << "the bars shown with the window walk the rules";
     const int settled = walks;
+    // Long enough for a walk a few times a second to show.
     QTest::qWait(1000);
     EXPECT_EQ(walks, settled) << "no walk while nothing changes";
 
