@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,18 @@ bool Eventually(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// The CPU time the process's threads but the caller's (the server's) have
+// taken so far.
+std::chrono::nanoseconds OtherThreadsCpuTime()
+{
+    const auto time = [](clockid_t clock) {
+        timespec spent{};
+        ::clock_gettime(clock, &spent);
+        return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    };
+    return time(CLOCK_PROCESS_CPUTIME_ID) - time(CLOCK_THREAD_CPUTIME_ID);
 }
 
 bool HasLine(const Plintho::Debug::Capture& capture, const std::string& line)
@@ -398,20 +411,35 @@ TEST(TCPDataServer, SlowOrSilentClientsCannotHoldEveryPlace)
 }
 
 // A client that only listens to the values keeps its place while there is
-// room, however long it says nothing.
+// room, however long it says nothing: when a client stuck inside a request
+// is closed at the time-out, the listener, silent since before, is still
+// served, and a newcomer finds a place.
 TEST(TCPDataServer, AListenerKeepsItsPlaceWhileThereIsRoom)
 {
     constexpr auto timeout = std::chrono::milliseconds(300);
-    TCPDataServer server(0, 0.0, 2, timeout);
+    Plintho::Debug::Capture capture;
+    TCPDataServer server(0, 0.0, 3, timeout);
     Client listener(server.PortGet());
     ASSERT_EQ(listener.Message(), EmptyWelcome);
-    std::this_thread::sleep_for(timeout * 4);
+    Client stuck(server.PortGet());
+    ASSERT_EQ(stuck.Message(), EmptyWelcome);
+    stuck.Send(Request(0).substr(0, 1));
+    bool closed = false;
+    try {
+        closed = stuck.ClosedByServer();
+    } catch (const std::exception&) {
+        // Not closed in time.
+    }
+    ASSERT_TRUE(closed) << "a client stuck inside a request is closed at the time-out";
+    ASSERT_TRUE(Eventually([&] { return HasLine(capture, "TCP: Client timed out."); }));
+    const auto lines = capture.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "TCP: Client timed out."), 1) << "the stuck client alone";
     Client other(server.PortGet());
     ASSERT_EQ(other.Message(), EmptyWelcome) << "a place was free";
     server.Publish(7, "CJ", 25.0,
                    "\xC2\xB0"
                    "C");
-    EXPECT_EQ(listener.Message(), CJData);
+    EXPECT_NO_THROW(EXPECT_EQ(listener.Message(), CJData)) << "the listener is served";
     EXPECT_EQ(other.Message(), CJData);
 }
 
@@ -423,7 +451,9 @@ TEST(TCPDataServer, AListenerKeepsItsPlaceWhileThereIsRoom)
 // so that only the server needs one, and nothing is checked meanwhile (a
 // failing check needs some). A client that came and went beforehand has the
 // server close a connection once: UBSan's type check needs two descriptors
-// the first time it meets a kind of object.
+// the first time it meets a kind of object. Meanwhile the server rests: one
+// that spun (on a listening socket left ready, or on a wait that does not
+// wait) would take most of the time in CPU, whatever it writes.
 TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
 {
     Plintho::Debug::Capture capture;
@@ -446,8 +476,12 @@ TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
         ASSERT_GE(socket, 0);
     }
     bool closed[3] = {};
+    std::chrono::nanoseconds serverCpu{};
+    Clock::duration wall{};
     {
         qvtest::CDescriptorsTaken taken;
+        const std::chrono::nanoseconds cpuBefore = OtherThreadsCpuTime();
+        const auto wallBefore = Clock::now();
         for (int i = 0; i < 3; ++i) {
             if (::connect(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) continue;
             pollfd ready{sockets[i], POLLIN, 0};
@@ -455,8 +489,10 @@ TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
             closed[i] = ::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(Generous).count())) == 1 &&
                         ::recv(sockets[i], &byte, 1, 0) <= 0;
         }
-        // A spinning server would fail or refuse thousands of times meanwhile.
+        // The server's time, for a while after the last client as well.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        serverCpu = OtherThreadsCpuTime() - cpuBefore;
+        wall = Clock::now() - wallBefore;
     }
     for (const int socket : sockets)
         ::close(socket);
@@ -464,6 +500,8 @@ TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
     const auto lines = capture.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "TCP: Connection refused: no descriptor is left."), 3);
     EXPECT_EQ(AcceptFailures(capture), 0u);
+    EXPECT_LT(serverCpu * 10, wall) << "the server used " << serverCpu.count() / 1000000 << " ms of CPU in "
+                                    << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() << " ms";
 
     first->Send(Request(1));
     EXPECT_EQ(first->Message(), EmptyWelcome);
