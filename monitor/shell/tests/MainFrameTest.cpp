@@ -292,7 +292,7 @@ TEST_F(MainFrameTest, CommandsFollowTheirStateWithoutAPeriodicWalk)
         });
     ASSERT_EQ(walks, 1) << "a rule runs as it is connected";
     frame->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return walks >= 2; }, 10000)) << "the bars shown with the window walk the rules";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walks >= 2; }, 10000)) << "the rules are walked once the window shows";
     const int settled = walks;
     // Long enough for a walk a few times a second to show.
     QTest::qWait(1000);

@@ -439,7 +439,11 @@ TEST(TCPDataServer, AListenerKeepsItsPlaceWhileThereIsRoom)
     server.Publish(7, "CJ", 25.0,
                    "\xC2\xB0"
                    "C");
-    EXPECT_NO_THROW(EXPECT_EQ(listener.Message(), CJData)) << "the listener is served";
+    try {
+        EXPECT_EQ(listener.Message(), CJData);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the listener is not served: " << e.what();
+    }
     EXPECT_EQ(other.Message(), CJData);
 }
 
