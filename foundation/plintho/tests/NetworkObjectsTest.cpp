@@ -559,4 +559,24 @@ TEST(NetworkDescriptors, TheLimitIsRaisedToTheHardOneAndOpenOnesCounted)
     ::close(file);
 }
 
+// A listener's clients get what leaves the program half of the free
+// descriptors and at least a quarter of the limit (up to 32): at a low limit
+// a program with room beyond that still serves a client.
+TEST(NetworkDescriptors, TheProgramKeepsHalfTheFreeAndAShareOfTheLimit)
+{
+    const struct {
+        std::uint64_t limit, open, kept, clients;
+    } cases[] = {
+        {44, 12, 16, 16}, {40, 8, 16, 16},          {24, 8, 8, 8},        {16, 11, 4, 1},
+        {16, 12, 4, 0},   {64, 12, 26, 26},         {1024, 12, 506, 506}, {200, 150, 32, 18},
+        {10, 12, 0, 0},   {20000, 100, 9950, 9950}, {0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto share = Plintho::Network::Descriptors::ShareOf(c.limit, c.open);
+        EXPECT_EQ(share.free, c.limit > c.open ? c.limit - c.open : 0) << c.limit << " " << c.open;
+        EXPECT_EQ(share.kept, c.kept) << c.limit << " " << c.open;
+        EXPECT_EQ(share.clients, c.clients) << c.limit << " " << c.open;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <stdexcept>
 
 #include "AlarmSupport.h"
@@ -12,6 +13,7 @@
 #include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
 #include "qvtest/CommaLocale.h"
+#include "qvtest/GuideTables.h"
 
 namespace {
 
@@ -193,6 +195,59 @@ TEST(Alarm, ArgumentCodes)
     Alarm volts = Make(AlarmType::High, 1.0, Unit::Volts);
     volts.arguments = "%v";
     EXPECT_EQ(volts.SubstituteArguments(1234567.0, Reading(1234567.0, Unit::Volts)), (Words{"1.23457e+06", "Volts"}));
+}
+
+// The user guide's codes are exactly those the arguments understand, and its
+// examples are what a program started by an alarm gets: a high alarm at 100
+// Celsius on "Oven 1", whose value of 101.5 degrees Celsius came at 14:03:07
+// on 5 March 2026.
+TEST(Alarm, TheGuideListsTheArgumentCodesAndWhatEachGives)
+{
+    const std::string page = qvtest::GuidePage("monitor.html");
+    const auto words = [](const std::string& arguments) {
+        Alarm alarm = Make(AlarmType::High, 100.0, Unit::Celsius);
+        alarm.actionPath = "/bin/x";
+        alarm.arguments = arguments;
+        AlarmReading reading = TimedReading(101.5, Unit::Celsius, "Oven 1");
+        reading.time.year = 2026;
+        CRecordingActions actions;
+        alarm.Fire({AlarmType::High, 1}, reading, actions);
+        return actions.log;
+    };
+    const auto started = [](const std::vector<std::string>& arguments) {
+        std::string line = "start /bin/x [/bin/x]";
+        for (const std::string& argument : arguments)
+            line += " [" + argument + "]";
+        return std::vector<std::string>{line};
+    };
+
+    std::set<std::string> listed;
+    const auto codes = qvtest::GuideTable(page, "alarm-codes");
+    ASSERT_FALSE(codes.empty()) << "the guide lists the codes";
+    for (const auto& row : codes) {
+        ASSERT_EQ(row.size(), 3u);
+        ASSERT_EQ(row[0].codes.size(), 1u) << row[0].text;
+        const std::string code = row[0].codes[0];
+        listed.insert(code);
+        EXPECT_EQ(words(code), started(row[2].codes)) << code;
+        // Two arguments where the guide says two, one where it says one.
+        const bool two = row[1].text.find("two arguments") != std::string::npos;
+        EXPECT_EQ(row[2].codes.size(), two ? 2u : 1u) << code << ": " << row[1].text;
+    }
+    // Every code the arguments understand, and no other, is listed.
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const std::string code = std::string("%") + static_cast<char>(c);
+        const bool understood = words(code) != started(SplitCommandLine(code));
+        EXPECT_EQ(understood, listed.count(code) == 1) << code;
+    }
+
+    const auto examples = qvtest::GuideTable(page, "alarm-arguments");
+    ASSERT_FALSE(examples.empty());
+    for (const auto& row : examples) {
+        ASSERT_EQ(row.size(), 2u);
+        ASSERT_EQ(row[0].codes.size(), 1u) << row[0].text;
+        EXPECT_EQ(words(row[0].codes[0]), started(row[1].codes)) << row[0].codes[0];
+    }
 }
 
 TEST(Alarm, SplitCommandLine)

@@ -22,6 +22,7 @@
 
 #include "Dde/DdeNames.h"
 #include "qvtest/CommaLocale.h"
+#include "qvtest/GuideTables.h"
 #include "qvtest/TempPath.h"
 
 namespace {
@@ -385,6 +386,62 @@ TEST_F(DDEServerTest, ServiceNamedByTheFirstLineOfTheServiceFile)
             << c.what << ": the name is released with the server";
     }
     std::filesystem::remove(file);
+}
+
+// A client written from the user guide finds the service: the names the
+// guide gives are the ones the server registers and serves.
+TEST_F(DDEServerTest, TheGuideNamesTheServiceAndTopicsAsTheServerServesThem)
+{
+    const std::string page = qvtest::GuidePage("monitor.html");
+    const auto defaultName = qvtest::GuideText(page, "dde-default-service");
+    ASSERT_TRUE(defaultName.has_value()) << "the guide gives the default name";
+    {
+        auto server = Start(missing);
+        ASSERT_TRUE(server->InitializedGet());
+        EXPECT_EQ(server->BusNameGet(), *defaultName);
+        EXPECT_TRUE(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromStdString(*defaultName)));
+    }
+
+    const std::string file = qvtest::TempPath("DDEConfigFile.qvn");
+    const auto rows = qvtest::GuideTable(page, "dde-services");
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 2u);
+        ASSERT_EQ(row[1].codes.size(), 1u) << row[1].text;
+        std::filesystem::remove(file);
+        if (row[0].text != "(no file)") {
+            ASSERT_EQ(row[0].codes.size(), 1u) << row[0].text;
+            std::ofstream(file, std::ios::binary) << row[0].codes[0] << "\n";
+        }
+        auto server = Start(file);
+        EXPECT_EQ(server->BusNameGet(), row[1].codes[0]) << row[0].text;
+    }
+    std::filesystem::remove(file);
+
+    // The configuration's topic is served at the path the guide gives.
+    const auto topicPath = qvtest::GuideText(page, "dde-topic-example");
+    ASSERT_TRUE(topicPath.has_value());
+    DDEServer server(QDBusConnection::sessionBus(), UnitNameOf, [](const std::string&) {});
+    ASSERT_TRUE(server.Initialize("Demo.qvc", missing));
+    QDBusConnection client = Client("guide");
+    const QDBusMessage reply = Call(client, *defaultName, Dde::ServerPath, "org.orvik.Quorvane.DDE.Server", "Connect",
+                                    {QStringLiteral("Demo.qvc")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    std::vector<std::string> paths;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString service, topic;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> service >> topic >> path;
+        list.endStructure();
+        paths.push_back(path.path().toStdString());
+    }
+    list.endArray();
+    EXPECT_EQ(paths, std::vector<std::string>{*topicPath});
+    QDBusConnection::disconnectFromBus("guide");
 }
 
 TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <csignal>
 #include <cerrno>
 #include <unistd.h>
@@ -50,6 +52,19 @@ bool OtherInstanceRuns(std::int32_t pid)
 {
     if (pid <= 0 || pid == static_cast<std::int32_t>(::getpid())) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Said when the descriptors leave the server fewer clients than asked: a
+// user who set "TCP Client Limit" learns what holds and why.
+std::string TcpLimitNote(const TCPDataServer& server)
+{
+    const int asked = server.ClientLimitAskedGet();
+    const int served = server.ClientLimitGet();
+    if (server.PortGet() == 0 || served >= asked) return std::string();
+    return "\nThe TCP data server serves " +
+           (served == 0 ? std::string("no clients") : "at most " + std::to_string(served) + " clients") + ", not the " +
+           std::to_string(asked) + " of \"" + Profile::TcpClientLimit + "\": the descriptor limit is " +
+           std::to_string(server.DescriptorLimitGet()) + ".\n";
 }
 
 } // namespace
@@ -200,8 +215,10 @@ void CApplication::_TcpServerStart()
     if (port < 1 || port > 65535) return;
     // The welcome message carries the first hardware connection's interval.
     double interval = 0;
+    // Held until the server is told about on the device-status log.
+    std::optional<CDeviceAccess> access;
     try {
-        CDeviceAccess access;
+        access.emplace();
         if (IEngine* engine = CDeviceAccess::EngineGet()) {
             for (const auto& device : engine->ConnectionEnumerate()) {
                 const double seconds = device->GetScanInterval();
@@ -221,6 +238,9 @@ void CApplication::_TcpServerStart()
         port, interval,
         profile.IntegerGet(Profile::Settings, Profile::TcpClientLimit, TCPDataServer::ClientLimitDefault),
         std::chrono::seconds(timeout));
+    _tcpNote = TcpLimitNote(*_tcpServer);
+    // Logs loaded from now on say it when they start (DeviceLoad).
+    if (CDeviceStatusDialog* log = CDeviceAccess::StatusLog(); log && !_tcpNote.empty()) log->Log(_tcpNote);
     if (_mainFrame) _mainFrame->TcpServerSet(_tcpServer.get());
 }
 

@@ -49,6 +49,7 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 profile.TextSet(Profile::Settings, Profile::CurrentConfig, QString::fromStdString(path));
                 for (const auto& device : engine.ConnectionEnumerate())
                     statusLog.Attach(device);
+                if (!application->TcpServerNoteGet().empty()) statusLog.Log(application->TcpServerNoteGet());
                 std::error_code error;
                 const std::filesystem::path file(path);
                 if (std::filesystem::is_regular_file(file, error)) {

@@ -1,7 +1,9 @@
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include <QScreen>
 
 #include "Shell/BaseDoc.h"
+#include "Shell/DeviceAccess.h"
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/MainFrame.h"
@@ -311,8 +314,7 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
         Plintho::Network::TCP::CConnection newcomer("127.0.0.1", port);
         newcomer.TimeoutSet(20000);
         QuorvaneTCPDataServer::CMessageDecoder newcomerDecoder;
-        EXPECT_EQ(qvtest::NextMessage(newcomer, newcomerDecoder).IdGet(),
-                  QuorvaneTCPDataServer::CMessage::WelcomeId);
+        EXPECT_EQ(qvtest::NextMessage(newcomer, newcomerDecoder).IdGet(), QuorvaneTCPDataServer::CMessage::WelcomeId);
         try {
             qvtest::NextMessage(client, decoder);
             ADD_FAILURE() << "a message came";
@@ -323,6 +325,55 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
         }
     }
     EXPECT_FALSE(bus->isServiceRegistered(busName).value());
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+}
+
+// More clients than the descriptors leave room for: the server serves what
+// they allow, and the device-status log says so and why, at start and in
+// every log loaded later.
+TEST_F(StartupTest, ATcpClientLimitBeyondTheDescriptorsIsToldOnTheDeviceStatusLog)
+{
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    ConfigurationPathSet(DocumentWrite("plant.qvc"));
+    EngineFactorySet([] {
+        auto engine = std::make_unique<shelltest::CFakeEngine>();
+        engine->devices = {xstl::handle<Orvik::HAL::Device::IInput>(new CScanningDevice(1, 0.5))};
+        return engine;
+    });
+    const std::uint16_t port = qvtest::FreePort();
+    settings.IntegerSet("Settings", "TCP Port", port);
+    for (const std::int32_t asked : {64, std::numeric_limits<std::int32_t>::max()}) {
+        SCOPED_TRACE(asked);
+        settings.IntegerSet("Settings", "TCP Client Limit", asked);
+        CApplication application(QStringList(), Templates);
+        std::string told;
+        std::string expected;
+        {
+            CDeviceAccess workspace; // the log an open workspace holds
+            ASSERT_TRUE(application.InitInstance());
+            ASSERT_NE(application.TcpServerGet(), nullptr);
+            const TCPDataServer& server = *application.TcpServerGet();
+            ASSERT_EQ(server.PortGet(), port);
+            rlimit limit{};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+            EXPECT_EQ(server.DescriptorLimitGet(), limit.rlim_cur);
+            told = CDeviceAccess::StatusLog()->Take();
+            if (asked == 64) {
+                EXPECT_EQ(server.ClientLimitGet(), 64) << "the limit fits";
+                EXPECT_EQ(told.find("TCP"), std::string::npos) << told;
+                continue;
+            }
+            EXPECT_GT(server.ClientLimitGet(), 0);
+            EXPECT_LT(server.ClientLimitGet(), asked);
+            expected = "The TCP data server serves at most " + std::to_string(server.ClientLimitGet()) +
+                       " clients, not the " + std::to_string(asked) +
+                       " of \"TCP Client Limit\": the descriptor limit is " + std::to_string(limit.rlim_cur) + ".";
+            EXPECT_NE(told.find("\r\n" + expected + "\r\n"), std::string::npos) << told;
+        }
+        CDeviceAccess later;
+        told = CDeviceAccess::StatusLog()->Take();
+        EXPECT_NE(told.find(expected), std::string::npos) << told;
+    }
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
 }
 

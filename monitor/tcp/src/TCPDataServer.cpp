@@ -1,6 +1,7 @@
 #include "Tcp/TCPDataServer.h"
 
 #include <exception>
+#include <vector>
 
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
@@ -14,7 +15,7 @@ using QuorvaneTCPDataServer::TCPDataServerImp;
 TCPDataServer::TCPDataServer(int port, double scanInterval, int clientLimit, std::chrono::milliseconds clientTimeout)
     : _port(port), _clientLimit(clientLimit < 1 ? ClientLimitDefault : clientLimit),
       _clientTimeout(clientTimeout.count() < 1 ? ClientTimeoutDefault : clientTimeout),
-      _boundPort(_bound.get_future().share())
+      _started(_bound.get_future().share())
 {
     _welcome.Add(scanInterval);
     _welcome.Add(std::uint32_t{0});
@@ -53,16 +54,29 @@ void TCPDataServer::Publish(int id, const std::string& text, double value, const
         data.Add(text);
         data.Add(value);
         data.Add(units);
+        // A value the worker has not sent yet gives way to its input's new one.
+        std::erase_if(_unsent,
+                      [id](const CMessage& unsent) { return unsent.UnsignedGet(0) == static_cast<std::uint32_t>(id); });
+        _unsent.push_back(data);
         _data = std::move(data);
         _command = BroadcastCommand;
-        ++_publishes;
     }
     _events.Wake();
 }
 
 std::uint16_t TCPDataServer::PortGet() const
 {
-    return _boundPort.get();
+    return _started.get().port;
+}
+
+int TCPDataServer::ClientLimitGet() const
+{
+    return _started.get().clientLimit;
+}
+
+std::uint64_t TCPDataServer::DescriptorLimitGet() const
+{
+    return _started.get().descriptorLimit;
 }
 
 std::string TCPDataServer::WelcomeEncode() const
@@ -80,11 +94,10 @@ std::string TCPDataServer::DataEncode() const
 void TCPDataServer::Run()
 {
     Plintho::Debug::Output("TCP: Initializing tcp server.\n");
-    std::uint64_t broadcast = 0;
     bool told = false;
     try {
         TCPDataServerImp server(*this, _port, static_cast<std::size_t>(_clientLimit), _clientTimeout);
-        _bound.set_value(server.PortGet());
+        _bound.set_value({server.PortGet(), static_cast<int>(server.ClientLimitGet()), server.DescriptorLimitGet()});
         told = true;
         Plintho::Debug::Output("TCP: Waiting for event.\n");
         for (;;) {
@@ -94,16 +107,11 @@ void TCPDataServer::Run()
             if (!_events.WokenGet()) continue;
 
             std::int32_t command;
-            std::string bytes;
-            bool fresh = false;
+            std::vector<CMessage> unsent;
             {
                 Plintho::Sync::CLock lock(_lock);
                 command = _command;
-                if (command == BroadcastCommand && _publishes != broadcast) {
-                    bytes = _data.Encode();
-                    broadcast = _publishes;
-                    fresh = true;
-                }
+                if (command == BroadcastCommand) unsent.swap(_unsent);
             }
             if (command == QuitCommand) {
                 Plintho::Debug::Output("TCP: quit event received.\n");
@@ -111,13 +119,16 @@ void TCPDataServer::Run()
             }
             if (command != BroadcastCommand) {
                 Plintho::Debug::Output("\nERROR: Unrecognized Quorvane TCP data server opcode\n");
-            } else if (fresh) {
+            } else if (!unsent.empty()) {
+                std::string bytes;
+                for (const CMessage& data : unsent)
+                    bytes += data.Encode();
                 server.Broadcast(bytes);
             }
         }
     } catch (const std::exception& e) {
         Plintho::Debug::Output("\nWarning: unexpected code path in Quorvane TCP data server.\n");
         Plintho::Debug::Output(std::string("TCP: ") + e.what() + "\n");
-        if (!told) _bound.set_value(0);
+        if (!told) _bound.set_value({0, _clientLimit, 0});
     }
 }

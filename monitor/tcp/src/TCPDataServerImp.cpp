@@ -43,9 +43,9 @@ const char* DisconnectText(int reason)
 
 TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit,
                                    std::chrono::milliseconds clientTimeout)
-    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _clientTimeout(clientTimeout)
+    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _descriptorLimit(Descriptors::LimitRaise()),
+      _clientTimeout(clientTimeout)
 {
-    const std::uint64_t limit = Descriptors::LimitRaise();
     try {
         if (port < 0) throw std::invalid_argument("Port");
         _server.Open(static_cast<std::uint32_t>(port), Backlog);
@@ -55,19 +55,16 @@ TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t 
         return;
     }
     if (!_server.ReserveKeep()) Plintho::Debug::Output("TCP: No descriptor can be kept in reserve.\n");
-    ClientLimitFit(limit);
+    ClientLimitFit();
 }
 
-void TCPDataServerImp::ClientLimitFit(std::uint64_t limit)
+void TCPDataServerImp::ClientLimitFit()
 {
-    const std::uint64_t open = Descriptors::OpenCount();
-    const std::uint64_t free = limit > open ? limit - open : 0;
-    const std::uint64_t kept = std::max(DescriptorsKept, free / 2);
-    const std::uint64_t fit = free > kept ? free - kept : 0;
-    if (fit >= _clientLimit) return;
-    _clientLimit = static_cast<std::size_t>(fit);
-    Plintho::Debug::Output("TCP: At most " + std::to_string(fit) + " clients: " + std::to_string(free) +
-                           " descriptors are free and " + std::to_string(kept) +
+    const Descriptors::Share share = Descriptors::ShareOf(_descriptorLimit, Descriptors::OpenCount());
+    if (share.clients >= _clientLimit) return;
+    _clientLimit = static_cast<std::size_t>(share.clients);
+    Plintho::Debug::Output("TCP: At most " + std::to_string(share.clients) + " clients: " + std::to_string(share.free) +
+                           " descriptors are free and " + std::to_string(share.kept) +
                            " stay for the rest of the program.\n");
 }
 

@@ -43,24 +43,25 @@ public:
     /// and no descriptor in reserve), unless a client leaves first.
     static constexpr std::chrono::milliseconds AcceptPause{1000};
 
-    /// Of the descriptors free when the server starts, the clients may take
-    /// only what leaves the rest of the program half of them, and at least
-    /// this many: to open files, start threads and show boxes.
-    static constexpr std::uint64_t DescriptorsKept = 32;
-
     /// Listens on `port` (backlog 5); a failure is a debug line and leaves
     /// the server without a listening socket. Connections beyond
-    /// `clientLimit` clients, or beyond what the descriptors allow (see
-    /// DescriptorsKept; the soft limit is raised to the hard one first), are
-    /// closed as soon as they are accepted, and so is one accepted on the
-    /// descriptor kept in reserve when none was left. A client inside a
-    /// request for longer than `clientTimeout` is closed. One that only
-    /// listens to the broadcasts stays, unless every place is held when
-    /// another client comes: then the client silent longest, if for longer
-    /// than `clientTimeout`, makes place for it.
+    /// `clientLimit` clients, or beyond what the descriptors allow (the
+    /// clients' Descriptors::ShareOf of those free when it starts, the soft
+    /// limit raised to the hard one first), are closed as soon as they are
+    /// accepted, and so is one accepted on the descriptor kept in reserve
+    /// when none was left. A client inside a request for longer than
+    /// `clientTimeout` is closed. One that only listens to the broadcasts
+    /// stays, unless every place is held when another client comes: then the
+    /// client silent longest, if for longer than `clientTimeout`, makes
+    /// place for it.
     TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit, std::chrono::milliseconds clientTimeout);
 
     std::uint16_t PortGet() const { return _server.PortGet(); }
+    /// The clients served at once: what the owner asked, or fewer when the
+    /// descriptors allow fewer.
+    std::size_t ClientLimitGet() const { return _clientLimit; }
+    /// The limit of open descriptors once raised.
+    std::uint64_t DescriptorLimitGet() const { return _descriptorLimit; }
 
     /// Fills `events` with the listening socket (unless accepting rests) and
     /// every client: read always, write only while bytes wait for it.
@@ -93,9 +94,8 @@ private:
     };
 
     void Accept();
-    // Clients beyond what the descriptors free now under `limit` allow are
-    // refused.
-    void ClientLimitFit(std::uint64_t limit);
+    // Clients beyond what the descriptors free now allow are refused.
+    void ClientLimitFit();
     void Receive(Client& client);
     void Request(Client& client, std::int32_t id);
     // Queues and sends what the socket takes now; false when the client went.
@@ -114,6 +114,7 @@ private:
     Plintho::Network::TCP::CServer _server;
     bool _listening = false;
     std::size_t _clientLimit;
+    std::uint64_t _descriptorLimit;
     std::chrono::milliseconds _clientTimeout;
     // While set, the listening socket is left out of the waits: it stays
     // ready while accept fails, and asking again at once would spin.

@@ -1,10 +1,11 @@
 // The data server in a process of its own with few descriptors, for the
 // tests: `qvtcp_child SOFT HARD` sets its limit of open descriptors, serves
-// on a port the system picks and writes "port N" and "limit N" (the limit
-// once the server started). At the line "check" on its input it checks that
-// it can still open a file, start a thread and, built with Qt, run a thread
-// with an event loop and show a box: one line per check ("file ok" or "file
-// failed: REASON"), then "done". It serves on until its input ends.
+// on a port the system picks and writes "port N", "limit N" (the limit once
+// the server started) and "clients N" (the clients it serves at once). At
+// the line "check" on its input it checks that it can still open a file,
+// start a thread and, built with Qt, run a thread with an event loop and
+// show a box: one line per check ("file ok" or "file failed: REASON"), then
+// "done". It serves on until its input ends.
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     rlimit now{};
     ::getrlimit(RLIMIT_NOFILE, &now);
     Tell("limit " + std::to_string(now.rlim_cur));
+    Tell("clients " + std::to_string(server.ClientLimitGet()));
 
     std::string line;
     while (std::getline(std::cin, line) && line != "check") {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -103,11 +104,14 @@ public:
     }
 
     /// The next message's wire form; throws when none comes in time.
-    std::string Message()
+    std::string Message() { return Next().Encode(); }
+
+    /// The next message; throws when none comes in time.
+    CMessage Next()
     {
         CMessage message;
         for (;;) {
-            if (_decoder.Next(message) == CMessageDecoder::Result::Message) return message.Encode();
+            if (_decoder.Next(message) == CMessageDecoder::Result::Message) return message;
             char buffer[4096];
             const std::uint16_t received = _connection.Read(buffer, sizeof buffer);
             if (received == 0) throw std::runtime_error("closed by the server");
@@ -205,18 +209,65 @@ TEST(TCPDataServer, AnswersRequestsAndBroadcastsEachNewPublish)
     EXPECT_FALSE(client.Answers(200));
     client.Send(request.substr(3));
     EXPECT_EQ(client.Message(), CJData);
+}
 
-    // Calls that come before the worker sends are merged: the last one goes.
-    for (int i = 0; i < 50; ++i)
-        server.Publish(i, "p", i, "u");
-    std::string last;
-    CMessage expected(0);
-    expected.Add(std::uint32_t{49});
-    expected.Add(std::string("p"));
-    expected.Add(49.0);
-    expected.Add(std::string("u"));
-    ASSERT_TRUE(Eventually([&] { return (last = client.Message()) == expected.Encode(); }));
-    EXPECT_FALSE(client.Answers(200));
+// The inputs of a scan publish one after the other, faster than the worker
+// wakes: each input's latest value reaches every client, in the order of
+// the publishes, and repeated values of one input merge, never values of
+// different inputs. Request 0 answers the last value published.
+TEST(TCPDataServer, EveryInputsLatestValueReachesEveryClientAfterEachScan)
+{
+    TCPDataServer server(0, 0.0);
+    Client one(server.PortGet());
+    Client two(server.PortGet());
+    ASSERT_EQ(one.Message(), EmptyWelcome);
+    ASSERT_EQ(two.Message(), EmptyWelcome);
+    const std::vector<std::pair<int, std::string>> inputs = {{3, "Type K"}, {4, "CJ"}, {9, "Volts"}, {12, "Diff"}};
+    constexpr int repeats = 3; // values of each input per scan
+    constexpr int scans = 40;
+    std::size_t received = 0;
+    for (int scan = 0; scan < scans; ++scan) {
+        SCOPED_TRACE("scan " + std::to_string(scan));
+        // Value `repeat` of input k: unique, and growing for each input.
+        const auto value = [&](std::size_t k, int repeat) { return scan * 1000.0 + repeat * 10.0 + k; };
+        for (int repeat = 0; repeat < repeats; ++repeat)
+            for (std::size_t k = 0; k < inputs.size(); ++k)
+                server.Publish(inputs[k].first, inputs[k].second, value(k, repeat), "u");
+        const double lastValue = value(inputs.size() - 1, repeats - 1);
+        for (Client* client : {&one, &two}) {
+            // The last value published comes last: everything of this scan
+            // has come with it.
+            std::map<std::uint32_t, std::vector<double>> values;
+            for (;;) {
+                const CMessage message = client->Next();
+                ASSERT_EQ(message.IdGet(), CMessage::DataId);
+                ++received;
+                values[message.UnsignedGet(0)].push_back(message.DoubleGet(2));
+                if (message.DoubleGet(2) == lastValue) break;
+            }
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                const std::vector<double>& came = values[static_cast<std::uint32_t>(inputs[k].first)];
+                ASSERT_FALSE(came.empty()) << inputs[k].second << " lost";
+                EXPECT_EQ(came.back(), value(k, repeats - 1)) << inputs[k].second << ": its latest value";
+                EXPECT_TRUE(std::is_sorted(came.begin(), came.end())) << inputs[k].second;
+                EXPECT_LE(came.size(), static_cast<std::size_t>(repeats)) << inputs[k].second;
+            }
+            EXPECT_EQ(values.size(), inputs.size());
+        }
+    }
+    EXPECT_FALSE(one.Answers(200)) << "nothing beyond the values published";
+    EXPECT_FALSE(two.Answers(0));
+    // Each client got each input's latest value of every scan, and no more
+    // than was published.
+    EXPECT_GE(received, 2u * scans * inputs.size());
+    EXPECT_LE(received, 2u * scans * inputs.size() * repeats);
+    CMessage last(CMessage::DataId);
+    last.Add(static_cast<std::uint32_t>(inputs.back().first));
+    last.Add(inputs.back().second);
+    last.Add((scans - 1) * 1000.0 + (repeats - 1) * 10.0 + (inputs.size() - 1));
+    last.Add(std::string("u"));
+    one.Send(Request(0));
+    EXPECT_EQ(one.Message(), last.Encode());
 }
 
 TEST(TCPDataServer, ToldWhyEachClientWent)
@@ -516,14 +567,16 @@ TEST(TCPDataServer, OutOfDescriptorsANewClientIsClosedAtOnceWithoutSpinning)
 // More clients than the descriptors allow never take the last of them: the
 // server's process can still open a file, start a thread and (with Qt) show
 // a box while they are held, at its own limit or one raised to the hard
-// limit. In a process of its own, so that the tests keep their limit.
+// limit. A low limit still leaves at least one client a place, and the
+// server says how many it serves. In a process of its own, so that the
+// tests keep their limit.
 TEST(TCPDataServer, HeldClientsLeaveTheProgramTheDescriptorsItNeeds)
 {
     const struct {
         const char* soft;
         const char* hard;
         const char* limit; // once the server started
-    } cases[] = {{"64", "64", "64"}, {"40", "80", "80"}};
+    } cases[] = {{"64", "64", "64"}, {"40", "80", "80"}, {"40", "40", "40"}, {"24", "24", "24"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.soft) + " of " + c.hard);
         qvtest::CChildProcess child({QV_TCP_CHILD, c.soft, c.hard}, true);
@@ -532,6 +585,10 @@ TEST(TCPDataServer, HeldClientsLeaveTheProgramTheDescriptorsItNeeds)
         ASSERT_TRUE(port.has_value());
         ASSERT_EQ(port->rfind("port ", 0), 0u) << *port;
         EXPECT_EQ(child.LineRead(Generous), "limit " + std::string(c.limit));
+        const auto clients = child.LineRead(Generous);
+        ASSERT_TRUE(clients.has_value());
+        ASSERT_EQ(clients->rfind("clients ", 0), 0u) << *clients;
+        const std::size_t served = std::stoul(clients->substr(8));
         std::vector<std::unique_ptr<Client>> held;
         int refused = 0;
         for (int i = 0; i < 150; ++i) {
@@ -547,6 +604,7 @@ TEST(TCPDataServer, HeldClientsLeaveTheProgramTheDescriptorsItNeeds)
             }
         }
         EXPECT_GT(held.size(), 0u);
+        EXPECT_EQ(held.size(), served) << "as many as it says it serves";
         EXPECT_GE(refused, 30);
         ASSERT_TRUE(child.InputWrite("check\n"));
         std::vector<std::string> checks = {"file ok", "thread ok", "done"};

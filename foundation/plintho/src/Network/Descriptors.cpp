@@ -49,4 +49,15 @@ std::uint64_t OpenCount()
     return count;
 }
 
+Share ShareOf(std::uint64_t limit, std::uint64_t open)
+{
+    Share share;
+    share.free = limit > open ? limit - open : 0;
+    // The floor grows with the limit: a low limit still leaves clients a place.
+    const std::uint64_t floor = std::min(KeptFloorLimit, limit / 4);
+    share.kept = std::min(share.free, std::max(floor, share.free / 2));
+    share.clients = share.free - share.kept;
+    return share;
+}
+
 } // namespace Plintho::Network::Descriptors

@@ -2,6 +2,7 @@
 // configuration reach other programs on the session bus and over TCP.
 #include "InputMonitorSupport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -17,6 +18,7 @@
 #include "Shell/Engine.h"
 #include "Workspace/WorkspaceDoc.h"
 #include "qvtest/TcpClient.h"
+#include "xstl/exceptions.h"
 
 namespace {
 
@@ -122,6 +124,43 @@ TEST(DataExchangeDemo, ValuesReachTheSessionBusAndTcpClients)
         const auto id = static_cast<unsigned short>(welcome.UnsignedGet(2 + 2 * k));
         ASSERT_EQ(aliases.count(id), 1u) << id;
         EXPECT_EQ(welcome.TextGet(3 + 2 * k), aliases[id]);
+    }
+
+    // The model 201 scans its four inputs together: after each scan every one
+    // of their values reaches the client, none of them left behind while
+    // another comes scan after scan. Read as they come, while the program
+    // runs.
+    {
+        namespace Demo = Orvik::Demo;
+        const std::uint16_t scanned[] = {Demo::TypeK, Demo::ColdJunction, Demo::Voltmeter, Demo::DifferentialK};
+        std::map<std::uint32_t, int> values;
+        const auto most = [&] {
+            int count = 0;
+            for (const std::uint16_t id : scanned)
+                count = std::max(count, values[id]);
+            return count;
+        };
+        constexpr int scans = 8;
+        EXPECT_TRUE(EventsUntil([&] {
+            for (;;) {
+                try {
+                    if ((client->Poll(Plintho::Network::State::Read, 0) & Plintho::Network::State::Read) == 0) break;
+                } catch (const xstl::timeout&) {
+                    break;
+                }
+                char buffer[4096];
+                const std::uint16_t received = client->Read(buffer, sizeof buffer);
+                if (received == 0) return true; // closed: the checks below fail
+                decoder.Feed(buffer, received);
+                CMessage message;
+                while (decoder.Next(message) == QuorvaneTCPDataServer::CMessageDecoder::Result::Message)
+                    if (message.IdGet() == CMessage::DataId) ++values[message.UnsignedGet(0)];
+            }
+            return most() >= scans;
+        })) << "values of "
+            << scans << " scans within a minute";
+        for (const std::uint16_t id : scanned)
+            EXPECT_GE(values[id], most() - 2) << aliases[id] << " of " << most() << " scans";
     }
 
     // On the bus: a number and a tab for each user-visible input, the

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -87,6 +88,9 @@ public:
     /// The TCP data server started at the end of start-up, or null ("TCP
     /// Port" absent, 0 or outside 1-65535).
     TCPDataServer* TcpServerGet() const { return _tcpServer.get(); }
+    /// The device-status log's line for a TCP data server that serves fewer
+    /// clients than "TCP Client Limit" asks, and why; empty otherwise.
+    const std::string& TcpServerNoteGet() const { return _tcpNote; }
     /// Main caption := caption prefix + " @ " + text.
     void MainTitleSet(const QString& text);
     QString CaptionPrefixGet() const { return _captionPrefix; }
@@ -127,6 +131,7 @@ private:
     std::vector<std::unique_ptr<CDocTemplate>> _templates;
     CMainFrame* _mainFrame = nullptr; // owned
     std::unique_ptr<TCPDataServer> _tcpServer;
+    std::string _tcpNote;
 };
 
 } // namespace Orvik::Quorvane

@@ -1,8 +1,9 @@
 // Serves live probe values to TCP clients: a client that connects gets the
 // welcome message (scan interval and probe list) and may ask for it again
-// (request id 1) or for the last data message (request id 0); every new
-// Publish is broadcast to all clients. A worker thread does all socket work;
-// the facade's operations only change the messages under the lock and wake it.
+// (request id 1) or for the last data message (request id 0); every input's
+// latest Publish is broadcast to all clients. A worker thread does all socket
+// work; the facade's operations only change the messages under the lock and
+// wake it.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Plintho/Network/CPollSet.h"
 #include "Plintho/Sync/Mutex.h"
@@ -53,12 +55,21 @@ public:
     void AddProbe(int id, const std::string& name);
     /// Makes (id, text, value, unit text) the data message and has it
     /// broadcast; nothing once stopping. Calls before the worker gets to
-    /// them are merged: the last one is sent.
+    /// them are merged per id: each id's last one is sent, in the order of
+    /// those last calls.
     void Publish(int id, const std::string& text, double value, const std::string& units);
 
     /// The port listened on; 0 when it could not be bound. Waits for the
     /// worker's attempt.
     std::uint16_t PortGet() const;
+    /// The clients the owner asked to serve at once (the default for below 1).
+    int ClientLimitAskedGet() const { return _clientLimit; }
+    /// The clients served at once: the limit asked, or fewer when the
+    /// descriptors allow fewer. Waits for the worker's attempt.
+    int ClientLimitGet() const;
+    /// The process's limit of open descriptors the worker found (after
+    /// raising it), which the clients served depend on. Waits likewise.
+    std::uint64_t DescriptorLimitGet() const;
 
 private:
     friend class QuorvaneTCPDataServer::TCPDataServerImp;
@@ -69,21 +80,28 @@ private:
     std::string WelcomeEncode() const;
     std::string DataEncode() const;
 
-    // Guards _welcome, _data, _command and _publishes.
+    // Guards _welcome, _data, _unsent and _command.
     Plintho::Sync::CMutex _lock;
     QuorvaneTCPDataServer::CMessage _welcome{QuorvaneTCPDataServer::CMessage::WelcomeId};
     QuorvaneTCPDataServer::CMessage _data{QuorvaneTCPDataServer::CMessage::DataId};
+    // The data messages published since the worker last broadcast: one per
+    // id, the latest, in the order they were published.
+    std::vector<QuorvaneTCPDataServer::CMessage> _unsent;
     std::int32_t _command = BroadcastCommand;
-    // Publish calls so far; the worker broadcasts when it moved on.
-    std::uint64_t _publishes = 0;
 
     int _port;
     int _clientLimit;
     std::chrono::milliseconds _clientTimeout;
     // The command event: the worker waits on it with the sockets; Wake from any thread.
     Plintho::Network::CPollSet _events;
-    std::promise<std::uint16_t> _bound;
-    std::shared_future<std::uint16_t> _boundPort;
+    // What the worker found when it started to listen.
+    struct Started {
+        std::uint16_t port = 0;
+        int clientLimit = 0;
+        std::uint64_t descriptorLimit = 0;
+    };
+    std::promise<Started> _bound;
+    std::shared_future<Started> _started;
     // Started by the constructor, ended and joined by the destructor.
     std::unique_ptr<Plintho::Thread::CThread> _worker;
 };

@@ -14,4 +14,18 @@ std::uint64_t LimitRaise();
 /// Descriptors open in the process now.
 std::uint64_t OpenCount();
 
+/// How a listener shares the descriptors free under a limit between its
+/// clients and the rest of the program (to open files, start threads and
+/// show boxes): the program keeps half of them, and at least a quarter of
+/// the limit, up to KeptFloorLimit; the clients may take the rest.
+struct Share {
+    std::uint64_t free = 0;
+    std::uint64_t kept = 0;
+    std::uint64_t clients = 0;
+};
+/// The most the program keeps for itself however small half the free is.
+inline constexpr std::uint64_t KeptFloorLimit = 32;
+/// The share under `limit` with `open` descriptors open.
+Share ShareOf(std::uint64_t limit, std::uint64_t open);
+
 } // namespace Plintho::Network::Descriptors
