@@ -2,7 +2,8 @@
 # (cpack -G DEB in the build folder). Under P: the four programs, qvdemo and
 # the demo command quorvane-demo in bin/; the shared libraries they link in
 # lib/quorvane/, found through the run path ($ORIGIN/../lib/quorvane for the
-# programs, $ORIGIN for the libraries); the stand-in vendor libraries in
+# programs, $ORIGIN for the libraries), and beside them qvstart, which starts
+# the programs they start; the stand-in vendor libraries in
 # lib/quorvane/standin/ (installed by qv_vendor_standin); in share/ the
 # desktop entries, the document types, the icon, the user guide, the demo's
 # scenario, the manual pages and the README, copyright and changes (the
@@ -21,6 +22,10 @@ foreach(library IN LISTS qv_shared_libraries)
   endif()
 endforeach()
 install(TARGETS ${qv_programs} qvdemo RUNTIME DESTINATION ${QV_PROGRAM_DIR})
+# What plintho starts every program through, beside the library as in the
+# build tree; it links nothing of ours.
+set_target_properties(qvstart PROPERTIES INSTALL_RPATH "")
+install(TARGETS qvstart RUNTIME DESTINATION ${QV_LIBRARY_DIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/monitor/demo/quorvane-demo DESTINATION ${QV_PROGRAM_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/monitor/demo/demo.scenario DESTINATION ${QV_DEMO_DIR})
 # As docs/ laid them out in the build tree.

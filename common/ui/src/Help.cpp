@@ -3,20 +3,32 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
+#include "Plintho/Process/ProgramStarter.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Ui {
 
 namespace {
 
+// What opens a file in the user's browser on the desktop (xdg-utils).
+constexpr char DesktopOpener[] = "xdg-open";
+
 // Set by tests on the user-interface thread.
 QString folderSet;
 HelpOpener openerSet;
+
+// Starts the desktop's opener and reaps those that have ended (user-interface
+// thread).
+Plintho::Process::CProgramStarter openers;
+
+bool DesktopOpen(const QUrl& url)
+{
+    return openers.Start(DesktopOpener, {DesktopOpener, url.toString(QUrl::FullyEncoded).toStdString()}) == 0;
+}
 
 QString Folder()
 {
@@ -40,7 +52,7 @@ void HelpShow(const QString& page)
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (!(openerSet ? openerSet(url) : QDesktopServices::openUrl(url)))
+    if (!(openerSet ? openerSet(url) : DesktopOpen(url)))
         MessageBox(QStringLiteral("The desktop found no program to show the user guide ") + path + QLatin1Char('.'));
 }
 

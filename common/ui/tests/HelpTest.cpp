@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +16,11 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include "Plintho/Network/Descriptors.h"
 #include "Ui/ScriptedUi.h"
 #include "qvtest/HelpCheck.h"
 #include "qvtest/QtApplication.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
@@ -63,6 +70,57 @@ TEST(Help, APageIsOpenedOrItsPathNamed)
     // Without a folder of its own the guide is the one beside the programs'
     // bin/ (the tests' too).
     EXPECT_EQ(HelpPathGet("monitor.html"), qvtest::HelpFolder() + "/monitor.html");
+}
+
+// Without a test's opener the page goes to the desktop's opener, xdg-open on
+// the PATH, started as the suite starts every program: with the descriptor
+// limit the program had before a part of it raised its own. Without one, a
+// box says so.
+TEST(Help, TheDesktopsOpenerGetsThePageAndTheLimitTheProgramStartedWith)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512) GTEST_SKIP() << "the hard limit leaves no room";
+    const rlimit started{500, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &started), 0);
+    Plintho::Network::Descriptors::LimitRaise(); // as the data server does
+    qvtest::Application();
+    auto ui = std::make_shared<CScriptedUi>();
+    CServicesScope services(ui);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path base = folder.path().toStdString();
+    std::ofstream(base / "page.html") << "<html/>";
+    std::filesystem::create_directories(base / "desktop");
+    std::filesystem::create_directories(base / "bare");
+    const std::filesystem::path opener = base / "desktop" / "xdg-open";
+    const std::filesystem::path opened = base / "opened";
+    std::ofstream(opener) << "#!/bin/sh\n{ printf '%s\\n' \"$@\"; ulimit -Sn; } >'" << opened.string()
+                          << ".part' && mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string kept = path ? path : "";
+    const QString there = folder.filePath("page.html");
+    const CHelpScope help(folder.path(), nullptr);
+
+    ::setenv("PATH", ((base / "desktop").string() + ":" + kept).c_str(), 1);
+    HelpShow("page.html");
+    EXPECT_TRUE(ui->BoxTexts().isEmpty()) << ui->BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return std::filesystem::exists(opened); }));
+    std::ifstream written(opened);
+    std::string url;
+    std::string soft;
+    std::getline(written, url);
+    std::getline(written, soft);
+    EXPECT_EQ(url, QUrl::fromLocalFile(there).toString(QUrl::FullyEncoded).toStdString());
+    EXPECT_EQ(soft, "500");
+
+    ::setenv("PATH", (base / "bare").string().c_str(), 1);
+    ui->Answer(Button::Ok);
+    HelpShow("page.html");
+    ::setenv("PATH", kept.c_str(), 1);
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"The desktop found no program to show the user guide " + there + "."});
+    EXPECT_TRUE(ui->Failures().isEmpty());
 }
 
 // The guide as the build lays it out: a page for each program and the one

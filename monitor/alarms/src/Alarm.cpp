@@ -130,9 +130,15 @@ void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions
         return;
     }
     default:
-        // Told like any action done: a fire-once alarm tells it once.
+        // Told once whatever the fire mode: a box on every value would come
+        // back as soon as it is answered and keep the user from the menus,
+        // even from the editor. Loading the file clears the flag.
+        if (fired) return;
         fired = true;
         actions.Notice("Alarm action not understood.");
+        actions.Log("Alarms: the " + AlarmTypeName(type) + " alarm of probe " + std::to_string(key.id) + " (" +
+                    reading.alias + ") has action " + std::to_string(action) +
+                    ", which is not understood; this is told once, until the alarm file is loaded again.");
     }
 }
 

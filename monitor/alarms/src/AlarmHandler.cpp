@@ -55,6 +55,7 @@ public:
         return _handler._programs.Start(path, words);
     }
     void Notice(const std::string& text) override { AlarmNoticeGet()->MessagePost(text); }
+    void Log(const std::string& text) override { AlarmNoticeGet()->LogPost(text); }
 
 private:
     AlarmHandler& _handler;

@@ -11,6 +11,7 @@ namespace {
 class CDebugNotice : public IAlarmNotice {
 public:
     void MessagePost(const std::string& text) override { Plintho::Debug::Output("\n" + text + "\n"); }
+    void LogPost(const std::string& text) override { Plintho::Debug::Output("\n" + text + "\n"); }
 };
 
 std::mutex noticeLock; // guards notice

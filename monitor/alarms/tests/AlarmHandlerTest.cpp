@@ -116,14 +116,29 @@ TEST_F(Handler, ValuesFireSoundsOnThePlayerThread)
     EXPECT_EQ(player->LogGet().back(), "beep");
 }
 
-TEST_F(Handler, AnActionNotUnderstoodIsPostedFromTheInputThread)
+// Told once for the alarm, however many values come, until the file is
+// loaded again; the input's other alarm goes on beeping.
+TEST_F(Handler, AnActionNotUnderstoodIsPostedOnceFromTheInputThreadUntilLoadedAgain)
 {
     AlarmHandler handler(Services({oven}, player, editor));
-    Write(folder / "a.qva", "1\tHi\ttrue\tfalse\t0 \u00B0C\t7\t\"\"\t\r\n");
-    ASSERT_EQ(handler.Load(folder / "a.qva"), 0);
-    std::thread input([&] { Feed(oven, Unit::Kelvin, 300.0); });
-    input.join();
-    EXPECT_EQ(notices.notice->Texts(), std::vector<std::string>{"Alarm action not understood."});
+    Write(folder / "a.qva", "1\tHi\ttrue\tfalse\t0 \u00B0C\t7\t\"\"\t\r\n"
+                            "1\tLow\ttrue\tfalse\t1000 \u00B0C\t0\t\"\"\t\r\n");
+    const std::string line = "Alarms: the Hi alarm of probe 1 (Oven 1) has action 7, which is not understood; "
+                             "this is told once, until the alarm file is loaded again.";
+    for (std::size_t load = 1; load <= 2; ++load) {
+        ASSERT_EQ(handler.Load(folder / "a.qva"), 0);
+        bool beeped = true;
+        std::thread input([&] {
+            for (std::size_t value = 1; value <= 3; ++value) {
+                Feed(oven, Unit::Kelvin, 300.0);
+                beeped = beeped && player->WaitFor(3 * (load - 1) + value);
+            }
+        });
+        input.join();
+        EXPECT_TRUE(beeped) << "the low alarm beeps on every value";
+        EXPECT_EQ(notices.notice->Texts(), std::vector<std::string>(load, "Alarm action not understood."));
+        EXPECT_EQ(notices.notice->LinesGet(), std::vector<std::string>(load, line));
+    }
 }
 
 TEST_F(Handler, WhileTheEditorIsOpenValuesPassAtOnce)

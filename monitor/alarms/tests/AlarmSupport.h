@@ -88,10 +88,20 @@ public:
         _texts.push_back(text);
         _changed.notify_all();
     }
+    void LogPost(const std::string& text) override
+    {
+        std::lock_guard lock(_mutex);
+        _lines.push_back(text);
+    }
     std::vector<std::string> Texts()
     {
         std::lock_guard lock(_mutex);
         return _texts;
+    }
+    std::vector<std::string> LinesGet()
+    {
+        std::lock_guard lock(_mutex);
+        return _lines;
     }
     bool WaitFor(std::size_t count)
     {
@@ -100,9 +110,10 @@ public:
     }
 
 private:
-    std::mutex _mutex; // guards _texts
+    std::mutex _mutex; // guards _texts, _lines
     std::condition_variable _changed;
     std::vector<std::string> _texts;
+    std::vector<std::string> _lines;
 };
 
 /// Registers a recording notice for the life of a test.
@@ -129,6 +140,7 @@ public:
         return startError;
     }
     void Notice(const std::string& text) override { log.push_back("notice " + text); }
+    void Log(const std::string& text) override { log.push_back("log " + text); }
 
     std::vector<std::string> log;
     int startError = 0;

@@ -108,19 +108,32 @@ TEST(Alarm, FireRunsTheActionAndFireOnceOnlyOnce)
     sound.Fire(key, Reading(20.0, Unit::Celsius), actions);
     sound.Fire(key, Reading(20.0, Unit::Celsius), actions);
 
-    // An action only a hand-edited file holds is told, and fire once holds.
-    Alarm unknown = Make(AlarmType::High, 10.0, Unit::Celsius, true);
-    unknown.action = 7;
-    unknown.Fire(key, Reading(20.0, Unit::Celsius), actions);
-    unknown.Fire(key, Reading(20.0, Unit::Celsius), actions);
-    EXPECT_TRUE(unknown.fired);
-
     Alarm empty = Make(AlarmType::High, 10.0, Unit::Celsius);
     empty.Fire(key, Reading(20.0, Unit::Celsius), actions);
     EXPECT_FALSE(empty.fired) << "an empty program path does nothing";
 
-    EXPECT_EQ(actions.log, (std::vector<std::string>{"beep 4", "sound /sounds/ring.wav 4", "sound /sounds/ring.wav 4",
-                                                     "notice Alarm action not understood."}));
+    EXPECT_EQ(actions.log,
+              (std::vector<std::string>{"beep 4", "sound /sounds/ring.wav 4", "sound /sounds/ring.wav 4"}));
+}
+
+// An action only a hand-edited file holds is told once, in a box and on the
+// device-status log, whether the alarm fires once or always; a box on every
+// value would keep the user from the menus.
+TEST(Alarm, AnActionNotUnderstoodIsToldOnce)
+{
+    for (const bool fireOnce : {true, false}) {
+        SCOPED_TRACE(fireOnce);
+        CRecordingActions actions;
+        Alarm unknown = Make(AlarmType::Low, 10.0, Unit::Celsius, fireOnce);
+        unknown.action = 7;
+        for (int value = 0; value < 3; ++value)
+            unknown.Fire({AlarmType::Low, 4}, Reading(5.0, Unit::Celsius, "Oven"), actions);
+        EXPECT_TRUE(unknown.fired);
+        EXPECT_EQ(actions.log,
+                  (std::vector<std::string>{"notice Alarm action not understood.",
+                                            "log Alarms: the Low alarm of probe 4 (Oven) has action 7, which is not "
+                                            "understood; this is told once, until the alarm file is loaded again."}));
+    }
 }
 
 TEST(Alarm, AFailedStartIsADebugLineAndTriedAgain)

@@ -1,7 +1,8 @@
 // The user guide: hand-written HTML pages (docs/guide) that the build puts in
 // share/quorvane/help of the build tree and the install puts in the same
 // place under its prefix, beside the programs' bin/. A program's help command
-// opens its page in the desktop's browser.
+// opens its page in the desktop's browser through xdg-open, started as the
+// suite starts every program (Plintho/Process/ProgramStarter.h).
 #pragma once
 
 #include <functional>

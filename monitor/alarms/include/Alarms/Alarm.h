@@ -57,6 +57,8 @@ public:
     virtual int Start(const std::string& path, const std::vector<std::string>& words) = 0;
     /// A message box shown later, never awaited.
     virtual void Notice(const std::string& text) = 0;
+    /// A line for the device-status log, written later, never awaited.
+    virtual void Log(const std::string& text) = 0;
 };
 
 struct Alarm {
@@ -80,7 +82,9 @@ struct Alarm {
     std::optional<double> FiringValue(const AlarmReading& reading) const;
     /// Whether the reading makes the alarm fire.
     bool Check(const AlarmReading& reading) const;
-    /// Checks the reading and runs the action.
+    /// Checks the reading and runs the action. An action not understood (a
+    /// hand-edited file) is told once, in a box and on the device-status
+    /// log, until the alarm is read from the file again.
     void Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions);
     /// The words of the arguments (SplitCommandLine) with their %-codes
     /// replaced: %% a percent sign, %a the alias, %r the threshold and its

@@ -11,7 +11,7 @@
 
 #include "Alarms/Alarm.h"
 #include "Alarms/AlarmSounds.h"
-#include "Alarms/CommandLine.h"
+#include "Plintho/Process/ProgramStarter.h"
 #include "Plintho/Sync/Mutex.h"
 #include "xstl/command.h"
 #include "xstl/handle.h"
@@ -89,7 +89,7 @@ private:
     Plintho::Sync::CMutex _mutex;
     AlarmSet _alarms;
     bool _attached = false;
-    CProgramStarter _programs;
+    Plintho::Process::CProgramStarter _programs;
     // Set while the editor runs: OnValue skips values at once.
     std::atomic<bool> _editing{false};
     std::atomic<std::size_t> _dropped{0};

@@ -1,12 +1,10 @@
-// Programs that alarms start: the argument text split into words, and the
-// start itself (no shell, no inherited descriptors beyond 0-2), with the
-// children reaped without ever waiting for one.
+// The command line of an alarm's program: the argument text split into
+// words, each %-code's value one argument whatever it holds.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace Orvik::Quorvane {
@@ -24,27 +22,5 @@ using CodeValues = std::function<std::optional<std::vector<std::string>>(char co
 /// is never split nor read for quotes or codes, and a code makes a word even
 /// when its value is empty.
 std::vector<std::string> SplitCommandLine(const std::string& text, const CodeValues& values = {});
-
-/// Starts programs and reaps them. Not thread-safe: its owner serialises.
-class CProgramStarter {
-public:
-    CProgramStarter() = default;
-    /// Reaps what has ended; children still running are left to run.
-    ~CProgramStarter();
-    CProgramStarter(const CProgramStarter&) = delete;
-    CProgramStarter& operator=(const CProgramStarter&) = delete;
-
-    /// Starts `path` (searched on PATH when it holds no '/') with `words` as
-    /// its argument vector, descriptors from 3 closed, an empty signal mask
-    /// and default signal dispositions. 0 or the error number.
-    int Start(const std::string& path, const std::vector<std::string>& words);
-    /// Collects the exit status of every started child that has ended.
-    void Reap();
-    /// Children started and not reaped yet.
-    std::size_t RunningGet() const { return _children.size(); }
-
-private:
-    std::vector<pid_t> _children;
-};
 
 } // namespace Orvik::Quorvane

@@ -1,7 +1,8 @@
-/* A program for the alarm tests: appends its argument count, its arguments
-   and its open descriptors, one per line, to the file that QV_ARGV_DUMP
-   names, then a line "end". */
+/* A program for the alarm tests: appends its argument count, its arguments,
+   its open descriptors and its soft limit of them ("nofile N"), one per line,
+   to the file that QV_ARGV_DUMP names, then a line "end". */
 #include <dirent.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
         fprintf(out, "arg %s\n", argv[i]);
     for (int i = 0; i < count; ++i)
         fprintf(out, "fd %d\n", descriptors[i]);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) fprintf(out, "nofile %llu\n", (unsigned long long)limit.rlim_cur);
     fprintf(out, "end\n");
     fclose(out);
     return 0;

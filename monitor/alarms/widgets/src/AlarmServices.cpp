@@ -1,5 +1,7 @@
 #include "Alarms/AlarmServices.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 
 #include "Alarms/AlarmSheet.h"
@@ -30,6 +32,26 @@ void CQueuedAlarmNotice::MessagePost(const std::string& text)
     Ui::Box box;
     box.text = QString::fromStdString(text);
     if (!Ui::BoxPost(QStringLiteral("Alarms"), box)) Plintho::Debug::Output("\n" + text + "\n");
+}
+
+void CQueuedAlarmNotice::LogPost(const std::string& text)
+{
+    const std::string line = "\n" + text + "\n";
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        Plintho::Debug::Output(line);
+        return;
+    }
+    // The log is reached on the user-interface thread only.
+    QMetaObject::invokeMethod(
+        application,
+        [line] {
+            if (CDeviceStatusDialog* log = CDeviceAccess::StatusLog())
+                log->Log(line);
+            else
+                Plintho::Debug::Output(line);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Orvik::Quorvane

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "Alarms/AlarmFile.h"
+#include "Alarms/AlarmInput.h"
 #include "Alarms/AlarmSheet.h"
 #include "Alarms/WorkspaceAlarms.h"
 #include "Shell/StatusLogView.h"
@@ -158,10 +159,12 @@ TEST_F(AlarmWorkspace, ClosingTheWorkspaceCancelsARunningEditor)
 namespace {
 
 // A hand-edited alarm file names an action the program does not know: the
-// alarm fires on every value, its box is shown once while it is open, and
-// the repeats are counted in the device-status log. The values come from a
-// thread of their own, as the input thread brings them.
-TEST_F(AlarmWorkspace, AnActionNotUnderstoodIsOneBoxWhileItIsOpen)
+// alarm tells so once, in a box and on the device-status log, for all the
+// values that come while its box is open and after it was answered, until
+// the alarm file is loaded again; the input's other alarm starts its program
+// on every value meanwhile. The values come from a thread of their own, as
+// the input thread brings them.
+TEST_F(AlarmWorkspace, AnActionNotUnderstoodIsToldOnceUntilTheAlarmFileIsLoadedAgain)
 {
     StartWithAlarms();
     ASSERT_NE(NewWorkspace(), nullptr);
@@ -173,43 +176,60 @@ TEST_F(AlarmWorkspace, AnActionNotUnderstoodIsOneBoxWhileItIsOpen)
         for (const auto& [key, alarm] : AlarmFileParse(file, "Lab.qva").alarms)
             alarms[key] = alarm;
     }
-    Alarm& volts = alarms.at({AlarmType::High, 3});
-    volts.on = true;
-    volts.threshold = -1000.0;
-    volts.action = 7;
+    Alarm& unknown = alarms.at({AlarmType::High, 3});
+    unknown.on = true;
+    unknown.threshold = -1000.0;
+    unknown.action = 7;
+    Alarm& program = alarms.at({AlarmType::Low, 3});
+    program.on = true;
+    program.threshold = 1000.0;
+    program.action = AlarmAction::Command;
+    program.actionPath = QV_ARGV_DUMP_PROGRAM;
     std::ofstream(alarmFile, std::ios::binary) << AlarmFileText(alarms);
-    ui->Answer(Orvik::Ui::Button::Ok); // the empty-workspace message
-    ASSERT_NE(Open(FolderGet() + "/Lab.qvw"), nullptr);
 
-    CStatusLogView& statusLog = *Frame().StatusEditGet();
-    const auto told = [&](const QString& words) {
-        statusLog.Update();
-        return statusLog.toPlainText().contains(words);
+    const auto runs = [&] {
+        std::ifstream file(dump);
+        int count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line == "end";
+        return count;
     };
     const QString notUnderstood = QStringLiteral("Alarm action not understood.");
-    std::atomic<bool> fed = false;
-    ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] { return fed.load(); });
-    const std::size_t before = ui->Requests().size();
-    auto& input = dynamic_cast<Orvik::IO::AInput&>(*InputGet(3));
-    std::thread inputThread([&] {
-        InputTest::Feed(input, Orvik::Unit::Volts, 1.0, 1);
-        qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // the rest comes while it is open
-        for (int second = 2; second <= 20; ++second)
-            InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
-        fed = true;
-    });
-    const bool counted = QTest::qWaitFor(
-        [&] { return told(QStringLiteral("\"%1\" came 19 more times while its box was open.").arg(notUnderstood)); },
-        30000);
-    inputThread.join();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-
-    EXPECT_TRUE(counted) << statusLog.toPlainText().toStdString();
-    EXPECT_TRUE(told(QStringLiteral("\"%1\" came again").arg(notUnderstood)));
-    ASSERT_EQ(ui->Requests().size(), before + 1) << ui->BoxTexts().join("\n").toStdString();
-    EXPECT_EQ(ui->Requests().back().box.text, notUnderstood);
-    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+    const QString line = QStringLiteral("Alarms: the Hi alarm of probe 3 (%1) has action 7, which is not understood; "
+                                        "this is told once, until the alarm file is loaded again.");
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        ui->Answer(Orvik::Ui::Button::Ok); // the empty-workspace message
+        ASSERT_NE(Open(FolderGet() + "/Lab.qvw"), nullptr);
+        auto& input = dynamic_cast<Orvik::IO::AInput&>(*InputGet(3));
+        const std::size_t boxes = ui->Requests().size();
+        const int runsBefore = runs();
+        std::atomic<bool> fed = false;
+        ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] { return fed.load(); });
+        std::thread inputThread([&] {
+            InputTest::Feed(input, Orvik::Unit::Volts, 1.0, 1);
+            qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // these come while it is open
+            for (int second = 2; second <= 10; ++second)
+                InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
+            fed = true;
+            qvtest::WaitUntil([&] { return !ui->HoldingGet(); }); // and these after it was answered
+            for (int second = 11; second <= 20; ++second)
+                InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
+        });
+        const bool started = QTest::qWaitFor([&] { return runs() == runsBefore + 20; }, 30000);
+        inputThread.join();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(started) << runs() - runsBefore << " of 20 values started the program";
+        ASSERT_EQ(ui->Requests().size(), boxes + 1) << ui->BoxTexts().join("\n").toStdString();
+        EXPECT_EQ(ui->Requests().back().box.text, notUnderstood);
+        CStatusLogView& statusLog = *Frame().StatusEditGet();
+        statusLog.Update();
+        EXPECT_EQ(statusLog.toPlainText().count(line.arg(QString::fromStdString(AlarmInputAlias(input)))), load)
+            << statusLog.toPlainText().toStdString();
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+        Trigger(Command::CloseWorkspace);
+    }
 }
 
 } // namespace

@@ -12,11 +12,13 @@ namespace Orvik::Quorvane {
 AlarmServices AlarmServicesMake();
 
 /// Queues each box to the application's thread through the box queue (a
-/// box asked for again while it is open is counted, not shown); never waits.
-/// Without an application the text goes to the debug output.
+/// box asked for again while it is open is counted, not shown), and each
+/// log line to the device-status log there; never waits. Without an
+/// application, or without a log, the text goes to the debug output.
 class CQueuedAlarmNotice : public IAlarmNotice {
 public:
     void MessagePost(const std::string& text) override;
+    void LogPost(const std::string& text) override;
 };
 
 } // namespace Orvik::Quorvane
