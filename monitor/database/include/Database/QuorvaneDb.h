@@ -198,8 +198,9 @@ private:
 
     // Guards every member below and the connection: the user-interface calls
     // and the commit timer never overlap the writer. Innermost but for the
-    // commit timer's wake-up lock, the notice lock and the program end's:
-    // nothing else that takes a lock is called under it.
+    // commit timer's wake-up lock, the notice lock, the program end's and
+    // the hardware layer's record of stand-ins: nothing else that takes a
+    // lock is called under it.
     mutable std::mutex _lock;
     CConnection _database;
     Info _info;
