@@ -197,6 +197,9 @@ TEST_F(LogManagerDemo, TheDemosLogSaysItWasMadeOnTheStandInInItsExports)
     CLogView* list = LogManagerWithALog("demo.qvd");
     ASSERT_NE(list, nullptr);
     RunAWhile(*list, 0);
+    // A few rows, so that a count from the last reading's number would show.
+    const ExperimentHandle running = list->RowLogGet(0);
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return running->DatabaseGet().LastReadingGet() >= 2; }));
     Click(*list, 0);
     ASSERT_FALSE(list->RowLogGet(0)->IsActive());
     const std::string note =
