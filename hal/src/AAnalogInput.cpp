@@ -19,13 +19,14 @@ AAnalogInput::AAnalogInput(std::set<Orvik::Unit::Type> units) : AInput(std::move
 
 AAnalogInput::~AAnalogInput()
 {
-    StandInUseSet(this, std::string());
+    StandInUseSet(this, {});
 }
 
 void AAnalogInput::_SignedOn(const CLibraryLoader& library)
 {
     const std::string standIn = library.StandInGet() ? library.PathGet() : std::string();
-    StandInUseSet(this, standIn);
+    // A log asks which of its inputs come from a stand-in: the device says which it delivers.
+    StandInUseSet(this, {standIn, IdProperty::get(), AliasProperty::get(), EnumerateChannels(false)});
     Host::Post(Host::SimulationStateMessage{false, standIn});
 }
 

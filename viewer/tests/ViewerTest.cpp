@@ -411,7 +411,7 @@ TEST_F(ViewerTest, TheListShowsLongNamesAndTheirUnitsWhole)
 TEST_F(ViewerTest, ALogMadeOnAStandInSaysSoWhereverItIsSeen)
 {
     const QString path = Log("standin.qvd", 5);
-    const std::string note = StandInDescription("/q/lib/quorvane/standin/libLB00201.so");
+    const std::string note = StandInDescription("/q/lib/quorvane/standin/libLB00201.so", 26, "Hardware 26");
     {
         CConnection connection;
         connection.Open(path.toStdString(), CConnection::Access::ReadWrite);

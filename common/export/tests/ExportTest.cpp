@@ -370,8 +370,8 @@ void StandInMark(const std::filesystem::path& log, const std::string& note)
 TEST_P(ExportFormats, AStandInLogSaysSoWhereTheFormatShowsIt)
 {
     const std::string deep = std::string(260, 'd');
-    const std::string first = StandInDescription("/opt/q/lib/quorvane/standin/libLB00201.so");
-    const std::string note = first + " " + StandInDescription("/" + deep + "/libM40x.so");
+    const std::string first = StandInDescription("/opt/q/lib/quorvane/standin/libLB00201.so", 26, "Hardware 26");
+    const std::string note = first + " " + StandInDescription("/" + deep + "/libM40x.so", 4, "Hardware 4");
     StandInMark(log, note);
     const bool excel = GetParam() <= ExportOptions::Excel97;
     const std::string file = excel ? "out.xls" : GetParam() == ExportOptions::Html ? "out.html" : "any.txt";
@@ -386,8 +386,9 @@ TEST_P(ExportFormats, AStandInLogSaysSoWhereTheFormatShowsIt)
     if (excel) {
         const std::vector<std::string> lines = {first, "Made on the stand-in library", "/" + deep.substr(0, 254),
                                                 deep.substr(0, 6) +
-                                                    "/libM40x.so, which simulates the converter without hardware: "
-                                                    "these readings are not measurements."};
+                                                    "/libM40x.so by the device Hardware 4, whose converter it "
+                                                    "simulates without hardware: the readings of that device are not "
+                                                    "measurements."};
         EXPECT_EQ(SheetNoteLines(note), lines);
         Table above;
         for (const std::string& line : lines) {
@@ -518,7 +519,7 @@ TEST_F(ExportTest, ExcelLimitsAreCheckedBeforeTheFileOpens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " " << c.last << (c.standIn ? " stand-in" : ""));
-        StandInMark(big, c.standIn ? StandInDescription("/q/libLB00201.so") : "");
+        StandInMark(big, c.standIn ? StandInDescription("/q/libLB00201.so", 26, "Hardware 26") : "");
         CTestFile file;
         const std::string text = qvtest::ThrownText<logdb_error>([&] { Export(options(c.format, c.last), big, file); });
         if (!c.refusal.empty()) {

@@ -120,6 +120,54 @@ void NameTake(const std::filesystem::path& from, const std::filesystem::path& to
     }
 }
 
+// A database file's header: its first 100 bytes; bytes 18 and 19 are 2 in
+// write-ahead mode.
+constexpr std::size_t WriteVersionOffset = 18;
+constexpr std::size_t ReadVersionOffset = 19;
+constexpr char WriteAheadVersion = 2;
+
+// Whether a connection would make journal files beside the file: it is in
+// write-ahead mode, and its -wal or -shm is missing.
+bool WriteAheadAlone(const std::filesystem::path& path)
+{
+    char header[ReadVersionOffset + 1] = {};
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    const ssize_t read = ::pread(descriptor, header, sizeof header, 0);
+    ::close(descriptor);
+    if (read != static_cast<ssize_t>(sizeof header)) return false;
+    if (header[WriteVersionOffset] != WriteAheadVersion && header[ReadVersionOffset] != WriteAheadVersion) return false;
+    std::error_code error;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path side = path;
+        side += suffix;
+        if (!std::filesystem::exists(side, error)) return true;
+    }
+    return false;
+}
+
+// The file as an engine URI that reads it as it lies: no locks, no journal
+// and nothing made beside it. Every byte but the plainest is %-escaped, so no
+// name can add a parameter.
+std::string ImmutableUri(const std::filesystem::path& path)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : std::filesystem::absolute(path).string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += Hex[byte >> 4];
+            uri += Hex[byte & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 bool IsUtf8(std::string_view bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -354,9 +402,13 @@ void CConnection::Open(const std::filesystem::path& path, Access access)
     if (const std::optional<std::string> reason = NotAFileReason(path))
         throw logdb_error(path.string() + ": " + *reason + ".");
     // The engine takes a name that begins "file:" as a URI.
-    const std::string name = path.string().starts_with("file:") ? "./" + path.string() : path.string();
-    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    std::string name = path.string().starts_with("file:") ? "./" + path.string() : path.string();
+    int flags = (access == Access::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                SQLITE_OPEN_EXRESCODE;
+    if (access == Access::Look && WriteAheadAlone(path)) {
+        name = ImmutableUri(path);
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* database = nullptr;
     const int result = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
     if (result != SQLITE_OK) {

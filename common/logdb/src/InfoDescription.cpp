@@ -1,8 +1,10 @@
 // InfoTable's description column: added only to the logs that need one, so
 // every other log keeps the table as it always was, and readers that take
 // InfoTable's columns by position or by name read both alike. What it holds
-// names the stand-in libraries a log was made on: the monitor writes it, and
-// the viewer and the export show it.
+// names the stand-in libraries a log was made on and the devices that ran on
+// them: the monitor writes it, and the viewer and the export show it. Every
+// reader knows such a log by the sentence's opening, which logs written
+// before the devices were named share.
 #include "LogDb/Schema.h"
 
 namespace Orvik::Quorvane::Database {
@@ -38,10 +40,11 @@ void InfoDescriptionWrite(CConnection& connection, std::string_view text)
     update.Step();
 }
 
-std::string StandInDescription(const std::string& library)
+std::string StandInDescription(const std::string& library, std::uint16_t device, const std::string& alias)
 {
-    return StandInOpening + library +
-           ", which simulates the converter without hardware: these readings are not measurements.";
+    const std::string name = alias.empty() ? "with id " + DecimalText(device) : alias;
+    return StandInOpening + library + " by the device " + name +
+           ", whose converter it simulates without hardware: the readings of that device are not measurements.";
 }
 
 std::string StandInNoteRead(CConnection& connection)

@@ -263,6 +263,19 @@ std::optional<StoredLayout> LayoutRead(CConnection& connection, std::string* fau
     return layout;
 }
 
+std::optional<std::string> LogFileFault(const std::filesystem::path& path)
+{
+    CConnection look;
+    look.Open(path, CConnection::Access::Look);
+    std::string fault;
+    try {
+        if (LayoutRead(look, &fault)) return std::nullopt;
+    } catch (const logdb_error& e) {
+        throw logdb_error(path.string() + ": " + e.what());
+    }
+    return fault;
+}
+
 std::optional<DataSummary> DataSummaryRead(CConnection& connection)
 {
     CStatement any = connection.Prepare("SELECT EXISTS (SELECT 1 FROM DataTable);");
@@ -270,6 +283,13 @@ std::optional<DataSummary> DataSummaryRead(CConnection& connection)
     CStatement query = connection.Prepare("SELECT Min(Time) AS TimeZero, Max(iReading) AS LastReading FROM DataTable;");
     query.Step();
     return DataSummary{query.Text(0), static_cast<std::int32_t>(query.Integer(1))};
+}
+
+std::int64_t RowCountRead(CConnection& connection)
+{
+    CStatement count = connection.Prepare("SELECT count(*) FROM DataTable;");
+    count.Step();
+    return count.Integer(0);
 }
 
 CRowWriter::CRowWriter(CConnection& connection)

@@ -453,13 +453,21 @@ TEST_F(SchemaTest, TheStandInNoteIsADescriptionThatNamesAStandIn)
     EXPECT_EQ(StandInNoteRead(db), "") << "a log without a description";
     InfoDescriptionWrite(db, "Written by hand.");
     EXPECT_EQ(StandInNoteRead(db), "") << "a description that names no stand-in";
-    const std::string note =
-        StandInDescription("/opt/q/lib/quorvane/standin/libLB00201.so") + " " + StandInDescription("/q/libM40x.so");
+    const std::string note = StandInDescription("/opt/q/lib/quorvane/standin/libLB00201.so", 26, "Hardware 26") + " " +
+                             StandInDescription("/q/libM40x.so", 4, "");
     InfoDescriptionWrite(db, note);
     EXPECT_EQ(StandInNoteRead(db), note);
-    EXPECT_EQ(StandInDescription("/q/libM40x.so"),
-              "Made on the stand-in library /q/libM40x.so, which simulates the converter without hardware: these "
-              "readings are not measurements.");
+    EXPECT_EQ(StandInDescription("/q/libM40x.so", 26, "Hardware 26"),
+              "Made on the stand-in library /q/libM40x.so by the device Hardware 26, whose converter it simulates "
+              "without hardware: the readings of that device are not measurements.");
+    EXPECT_EQ(StandInDescription("/q/libM40x.so", 4, ""),
+              "Made on the stand-in library /q/libM40x.so by the device with id 4, whose converter it simulates "
+              "without hardware: the readings of that device are not measurements.");
+    // A log written before the note named the device keeps its mark.
+    const std::string earlier = "Made on the stand-in library /q/libM40x.so, which simulates the converter without "
+                                "hardware: these readings are not measurements.";
+    InfoDescriptionWrite(db, earlier);
+    EXPECT_EQ(StandInNoteRead(db), earlier);
 }
 
 } // namespace

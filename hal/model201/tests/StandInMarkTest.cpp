@@ -1,7 +1,8 @@
 // A model 201 signed on to a library of LB00201's entries: on our stand-in
 // (it carries the mark) the device names it in its simulation-state message
-// and is listed as running on a stand-in until it goes; on a vendor's
-// library (the same entries, no mark) it is on hardware.
+// and is listed as running on a stand-in, with the inputs it delivers, until
+// it goes; on a vendor's library (the same entries, no mark) it is on
+// hardware.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -42,9 +43,18 @@ TEST_F(StandInMarkTest, OnTheStandInTheDeviceSaysSoUntilItGoes)
     EXPECT_FALSE(simulation.back().simulation);
     EXPECT_EQ(simulation.back().standIn, path);
     EXPECT_EQ(Orvik::HAL::StandInsInUseGet(), std::vector<std::string>{path});
+    // A log of its input asks by the input's id and learns which device it
+    // is; a log of other inputs learns of none.
+    const std::vector<Orvik::HAL::StandInDevice> devices = Orvik::HAL::StandInsOfInputsGet({1, 9});
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices.front().path, path);
+    EXPECT_EQ(devices.front().id, 7);
+    EXPECT_EQ(devices.front().inputs, std::vector<std::uint16_t>{1});
+    EXPECT_TRUE(Orvik::HAL::StandInsOfInputsGet({2, 9}).empty());
 
     Destroy();
     EXPECT_TRUE(Orvik::HAL::StandInsInUseGet().empty());
+    EXPECT_TRUE(Orvik::HAL::StandInsOfInputsGet({1}).empty());
 }
 
 class VendorLibraryTest : public StandInMarkTest {

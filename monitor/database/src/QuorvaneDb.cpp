@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -194,15 +195,29 @@ void CQuorvaneDb::Create(const std::string& path, const Info& info)
 CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
 {
     DebugRoute();
+    // The fixed words, then the file and why on a line of their own; the
+    // caller shows what it catches.
+    const auto refusal = [&path](const std::string& fault) {
+        return database_error(std::string(InvalidText) + "\n" + path + ": " + fault);
+    };
+    if (validate) {
+        // Decided before a connection that makes journal files beside the
+        // file: one refused here stays as it was, and so does its folder.
+        std::optional<std::string> fault;
+        try {
+            fault = LogFileFault(path);
+        } catch (const logdb_error& e) {
+            throw database_error(e.what());
+        }
+        if (fault) {
+            Plintho::Debug::Output("\n" + *fault + "\n");
+            throw refusal(*fault);
+        }
+    }
     Open(path);
     try {
         std::string fault;
-        if (validate && !Validate(&fault)) {
-            // The fixed words, then the file and why on a line of their own.
-            const std::string text = std::string(InvalidText) + "\n" + path + ": " + fault;
-            UserNoticeGet()->MessagePost(text);
-            throw database_error(text);
-        }
+        if (validate && !Validate(&fault)) throw refusal(fault);
     } catch (...) {
         // No destructor runs for a wrapper whose construction failed.
         CommitTimer::Remove(*this);
@@ -255,6 +270,8 @@ void CQuorvaneDb::Open(const std::string& path)
         _uncheckpointed = false;
         _valid = false;
         _lossReading = -1;
+        _standIns.clear();
+        _standInChangesSeen = 0;
     }
     {
         std::lock_guard lock(_noticeLock);
@@ -525,10 +542,17 @@ void CQuorvaneDb::_StandInsMark()
     // Once per change of the devices' stand-ins, not once per row.
     const std::uint64_t changes = HAL::StandInUseChangesGet();
     if (changes == _standInChangesSeen) return;
-    const std::vector<std::string> inUse = HAL::StandInsInUseGet();
+    // Only the devices of this log's own inputs: a log on hardware stays
+    // unmarked whatever else of the workspace runs on a stand-in.
+    std::set<std::uint16_t> inputs;
+    for (const auto& [id, place] : _columns)
+        if (!IsBathId(id)) inputs.insert(id);
     std::vector<std::string> added;
-    for (const std::string& path : inUse)
-        if (std::find(_standIns.begin(), _standIns.end(), path) == _standIns.end()) added.push_back(path);
+    for (const HAL::StandInDevice& device : HAL::StandInsOfInputsGet(inputs)) {
+        std::string sentence = StandInDescription(device.path, device.id, device.alias);
+        if (std::find(_standIns.begin(), _standIns.end(), sentence) == _standIns.end())
+            added.push_back(std::move(sentence));
+    }
     if (added.empty()) {
         _standInChangesSeen = changes;
         return;
@@ -536,8 +560,7 @@ void CQuorvaneDb::_StandInsMark()
     // What the file says already stays: a log reopened on another stand-in
     // names both.
     std::string description = InfoDescriptionRead(_database);
-    for (const std::string& path : added) {
-        const std::string sentence = StandInDescription(path);
+    for (const std::string& sentence : added) {
         if (description.find(sentence) != std::string::npos) continue;
         description += (description.empty() ? "" : " ") + sentence;
     }
@@ -783,6 +806,26 @@ std::int32_t CQuorvaneDb::LastCommittedReadingGet() const
 {
     std::lock_guard lock(_lock);
     return _committedReading;
+}
+
+std::int64_t CQuorvaneDb::EntriesGet()
+{
+    std::string source;
+    {
+        const AtScopeEnd tell{[this] { _Tell(); }};
+        std::lock_guard lock(_lock);
+        _RequireOpen();
+        _CommitNow();
+        source = _database.NameGet();
+    }
+    // Outside the lock, as an export reads: the writer never waits for a count.
+    try {
+        CConnection reader;
+        reader.Open(source, CConnection::Access::ReadOnly);
+        return RowCountRead(reader);
+    } catch (const logdb_error& e) {
+        throw database_error(e.what());
+    }
 }
 
 void CQuorvaneDb::Commit()

@@ -12,6 +12,7 @@
 #include "Plintho/Debug.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/Files.h"
+#include "qvtest/FolderWatch.h"
 #include "qvtest/LogFiles.h"
 #include "qvtest/StatisticsReference.h"
 #include "qvtest/ThrownText.h"
@@ -238,20 +239,25 @@ TEST_F(QuorvaneDbTest, RefusalsAndDamagedFiles)
               Path("noise.qvd") + ": file is not a database");
     EXPECT_EQ(qvtest::FileContents(Path("noise.qvd")), noise);
 
-    // A database without AliasTable: the box, then the same text thrown,
-    // naming the file and why.
+    // A database without AliasTable: the text thrown names the file and why;
+    // the caller shows it, so no box of its own.
     CQuorvaneDb::FileCreate(Path("bare.qvd"));
     const std::string bare =
         std::string(CQuorvaneDb::InvalidText) + "\n" + Path("bare.qvd") + ": The file has no DataTable.";
     EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("bare.qvd"), true); }), bare);
-    EXPECT_EQ(notice->messages, std::vector<std::string>{bare});
+    EXPECT_EQ(notice->messages, std::vector<std::string>());
 
-    // Another program's database in write-ahead mode is refused, and left as
-    // it was found: its mode, its bytes, no journal beside it.
+    // Another program's database in write-ahead mode is refused before
+    // anything is made beside it, and left as it was found: its mode, its
+    // bytes, and a folder in which no journal appeared even for a moment.
     qvtest::ForeignWriteAheadMake(Path("foreign.db"));
     const std::string foreign = qvtest::FileContents(Path("foreign.db"));
-    EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("foreign.db"), true); }),
-              std::string(CQuorvaneDb::InvalidText) + "\n" + Path("foreign.db") + ": The file has no DataTable.");
+    {
+        qvtest::CFolderWatch watch(folder);
+        EXPECT_EQ(qvtest::ThrownText<database_error>([&] { CQuorvaneDb(Path("foreign.db"), true); }),
+                  std::string(CQuorvaneDb::InvalidText) + "\n" + Path("foreign.db") + ": The file has no DataTable.");
+        EXPECT_EQ(watch.MadeGet(), std::vector<std::string>());
+    }
     EXPECT_TRUE(qvtest::FileContents(Path("foreign.db")) == foreign) << "the file changed";
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(std::filesystem::exists(Path("foreign.db") + suffix)) << suffix;

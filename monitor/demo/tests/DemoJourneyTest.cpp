@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <QComboBox>
 
 #include "Chart/ChartWidget.h"
+#include "Database/QuorvaneDb.h"
 #include "Demo/DemoDocument.h"
 #include "Demo/DemoFiles.h"
 #include "Input/ChartSettings.h"
@@ -23,9 +26,12 @@
 #include "LogManager/LogDoc.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
+#include "Profile/Profile.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/Files.h"
+#include "qvtest/LogFiles.h"
 #include "qvtest/MonitorRun.h"
 #include "qvtest/Paints.h"
 #include "qvtest/RefreshTick.h"
@@ -219,6 +225,54 @@ TEST(DemoJourney, AnInputUntickedLeavesAnHourlyChartAtOnce)
     EXPECT_TRUE(EventsUntil([&] { return paints.count > 0; })) << "repainted";
     frame.ChartGet().Widget().removeEventFilter(&paints);
     EXPECT_EQ(LegendOf(model), expected);
+}
+
+// The demo's log file replaced by another program's database and its input
+// monitor's file garbled: each refusal is one box that names the file, the
+// refused database and its folder stay as they were, and the workspace, which
+// still holds the log manager, is not called empty.
+TEST(DemoJourney, EachRefusedDocumentIsOneBoxAndAWorkspaceWithALogManagerIsNotEmpty)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.StartedGet());
+    const std::string folder = run.FolderGet().toStdString();
+    const std::string log = run.PathOf(Orvik::Demo::LogName).toStdString();
+    const QString monitor = run.PathOf(Orvik::Demo::InputMonitorName);
+    std::string foreign;
+    run.ui->Clear();
+    for (int box = 0; box < 8; ++box)
+        run.ui->Answer(Orvik::Ui::Button::Ok);
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(folder);
+        std::filesystem::remove(log);
+        qvtest::ForeignWriteAheadMake(log);
+        foreign = qvtest::FileContents(log);
+        std::ofstream(monitor.toStdString(), std::ios::binary | std::ios::trunc) << "garbled";
+        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+    }));
+    ASSERT_TRUE(run.StartedGet());
+    ASSERT_NE(WorkspaceGet(), nullptr);
+    auto* logs = Open<Database::CLogDoc>(run, Orvik::Demo::LogManagerName);
+    ASSERT_NE(logs, nullptr) << "the log manager stays in the workspace";
+    EXPECT_TRUE(logs->ExperimentsGet().empty());
+    EXPECT_EQ(DemoMonitor(run), nullptr);
+
+    const QStringList boxes = run.ui->BoxTexts();
+    const auto naming = [&](const QString& file) {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const QString& text) { return text.contains(file); });
+    };
+    EXPECT_EQ(naming(QString::fromStdString(log)), 1) << boxes.join("\n|").toStdString();
+    EXPECT_TRUE(boxes.contains(QString::fromLatin1(Database::CQuorvaneDb::InvalidText) + "\n" +
+                               QString::fromStdString(log) + ": The file has no DataTable."))
+        << boxes.join("\n|").toStdString();
+    EXPECT_EQ(naming(monitor), 1) << boxes.join("\n|").toStdString();
+    for (const QString& text : boxes)
+        EXPECT_FALSE(text.startsWith("The workspace is currently empty.")) << "the log manager is in it";
+    EXPECT_EQ(boxes.size(), 2) << boxes.join("\n|").toStdString();
+
+    EXPECT_TRUE(qvtest::FileContents(log) == foreign) << "the refused file changed";
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(log + suffix)) << suffix;
 }
 
 } // namespace

@@ -93,13 +93,13 @@ TEST(DevicePanes, WhileAnyDeviceRunsOnAStandInTheModeSaysSo)
     CDevicePanes panes;
     const auto now = CDevicePanes::Clock::now();
     int standIn = 0; // a device of the process, as the hardware layer records it
-    Orvik::HAL::StandInUseSet(&standIn, library);
+    Orvik::HAL::StandInUseSet(&standIn, {library, 1, "Hardware 1", {1}});
     EXPECT_EQ(Shown(panes.Report(mode(false, library), now)), "mode stand-in " + library);
     // A device on a vendor's library, or a simulated one, reports after it.
     EXPECT_EQ(Shown(panes.Report(mode(false), now)), "mode stand-in " + library);
     EXPECT_EQ(Shown(panes.Report(mode(true), now)), "mode stand-in " + library);
     // The stand-in's device is gone: the next report shows as it comes.
-    Orvik::HAL::StandInUseSet(&standIn, std::string());
+    Orvik::HAL::StandInUseSet(&standIn, {});
     EXPECT_EQ(Shown(panes.Report(mode(false), now)), "mode normal");
     EXPECT_EQ(Shown(panes.Report(mode(true), now)), "mode simulation");
 }

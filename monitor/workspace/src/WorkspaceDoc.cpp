@@ -97,12 +97,6 @@ void SerializeFailure(const std::exception& e)
     Ui::MessageBox(QStringLiteral("Serialize Exception: ") + QString::fromLocal8Bit(e.what()));
 }
 
-bool EndsWithQvi(const CBaseDoc* document)
-{
-    const QString path = document->PathNameGet();
-    return path.size() > 3 && path.endsWith(QLatin1String("qvi"), Qt::CaseSensitive);
-}
-
 // The workspace being loaded, while its file is applied.
 const CWorkspaceDoc* loading = nullptr;
 
@@ -490,7 +484,10 @@ void CWorkspaceDoc::Load(std::istream& stream)
         return dynamic_cast<const CDifferentialThermocouple*>(found->second.get()) != nullptr;
     });
     _InputsApply(record);
-    if (!_MembersOpen(record))
+    _MembersOpen(record);
+    // Only a workspace that holds no document now is empty: one whose input
+    // monitor failed while its log manager opened is not.
+    if (_documents.empty())
         Ui::MessageBox(QStringLiteral(
             "The workspace is currently empty.  To plot realtime temperature data, create a new .qvi file by "
             "choosing New->Input Monitor (.qvi) from the File menu.  Or, to create log files, create a new .qvl "
@@ -532,10 +529,9 @@ void CWorkspaceDoc::_InputsApply(const WorkspaceRecord& record)
     }
 }
 
-bool CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
+void CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
 {
     _documents.clear();
-    bool inputMonitor = false;
     const auto open = [&](const std::string& path) {
         if (IsWorkspace(path)) {
             Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
@@ -543,19 +539,23 @@ bool CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
                                           "removed from the workspace."));
             return;
         }
+        // A file that is there and refused has had its one box, naming it
+        // and why, from its document; only one that is gone has not.
+        std::error_code error;
+        const bool there = std::filesystem::exists(path, error);
         try {
-            inputMonitor = EndsWithQvi(DocumentOpen(path)) || inputMonitor;
+            DocumentOpen(path);
         } catch (...) {
-            Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
-                           QStringLiteral(" could not be loaded. It has been automatically removed from the "
-                                          "workspace."));
+            if (!there)
+                Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
+                               QStringLiteral(" could not be loaded. It has been automatically removed from the "
+                                              "workspace."));
         }
     };
     for (const std::string& path : record.members)
         if (path != record.active) open(path);
     // The active one last, so that its frame ends up active.
     if (!record.members.empty() && record.active != NoActiveDocument) open(record.active);
-    return inputMonitor;
 }
 
 void CWorkspaceDoc::_FilesRestore(const WorkspaceRecord& record)

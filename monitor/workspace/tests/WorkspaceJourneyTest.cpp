@@ -99,9 +99,10 @@ TEST_F(WorkspaceJourney, ALastWorkspaceThatNamesWorkspacesAndADamagedMonitorStil
     EXPECT_TRUE(boxes.contains("Serialize Exception: " + QString::fromStdString(damaged) +
                                ": Input monitor file: the data ends early"))
         << boxes.join("|").toStdString();
-    EXPECT_TRUE(boxes.contains("The document: " + QString::fromStdString(damaged) +
-                               " could not be loaded. It has been automatically removed from the workspace."));
-    EXPECT_EQ(boxes.size(), 5) << boxes.join("|").toStdString();
+    // One box for one refusal: the damaged file's own names it and why.
+    EXPECT_FALSE(boxes.contains("The document: " + QString::fromStdString(damaged) +
+                                " could not be loaded. It has been automatically removed from the workspace."));
+    EXPECT_EQ(boxes.size(), 4) << boxes.join("|").toStdString();
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("|").toStdString();
 
     // The close saved the workspace without them: the next start only reminds.

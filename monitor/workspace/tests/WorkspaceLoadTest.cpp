@@ -119,7 +119,25 @@ TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
              EXPECT_EQ(saved.find("gone.qvi"), std::string::npos);
              EXPECT_NE(saved.find("1 Documents\r\n" + qvi + "\r\n"), std::string::npos);
          }},
-        {"no input monitor", [&] { return Text(0, "", {MemberWrite("l.qvl")}); }, [] { return QStringList{EmptyText}; },
+        // Empty only when no document is left in it: a log manager alone is
+        // no empty workspace.
+        {"a log manager and no input monitor", [&] { return Text(0, "", {MemberWrite("l.qvl")}); },
+         [] { return QStringList(); },
+         [](CWorkspaceDoc* workspace) {
+             ASSERT_NE(workspace, nullptr);
+             EXPECT_EQ(workspace->DocumentsGet().size(), 1u);
+         }},
+        {"no member that opens", [&] { return Text(0, "", {missing}); },
+         [&] {
+             return QStringList{"The document: " + QString::fromStdString(missing) +
+                                    " could not be loaded. It has been automatically removed from the workspace.",
+                                EmptyText};
+         },
+         [](CWorkspaceDoc* workspace) {
+             ASSERT_NE(workspace, nullptr);
+             EXPECT_TRUE(workspace->DocumentsGet().empty());
+         }},
+        {"no member", [&] { return Text(0, ""); }, [] { return QStringList{EmptyText}; },
          [](CWorkspaceDoc* workspace) { EXPECT_NE(workspace, nullptr); }},
     };
     for (const Case& c : cases) {

@@ -61,13 +61,10 @@ std::optional<std::string> DatabaseCheck(const std::filesystem::path& path)
     // The file and why, on a line of their own after the fixed words.
     std::string why;
     try {
-        // What the open refuses names the file already.
-        CConnection connection = Open(path);
-        try {
-            if (!Database::LayoutRead(connection, &why)) why = path.string() + ": " + why;
-        } catch (const std::exception& error) {
-            why = path.string() + ": " + error.what();
-        }
+        // Decided before anything is made beside the file: one refused stays
+        // as it was, and so does its folder. What the look throws names the
+        // file already.
+        if (const std::optional<std::string> fault = Database::LogFileFault(path)) why = path.string() + ": " + *fault;
     } catch (const std::exception& error) {
         why = error.what();
     }
@@ -83,9 +80,7 @@ DataRange DataRangeRead(Database::CConnection& connection)
     double secondElapsed = 0.0;
     if (head.Step()) range.first = TimeOf(head);
     if (head.Step()) secondElapsed = head.Double(ElapsedColumn);
-    CStatement count = connection.Prepare("SELECT count(*) FROM DataTable;");
-    count.Step();
-    range.total = count.Integer(0);
+    range.total = Database::RowCountRead(connection);
     CStatement tail = connection.Prepare("SELECT * FROM DataTable ORDER BY rowid DESC LIMIT 1;");
     if (tail.Step()) {
         range.last = TimeOf(tail);

@@ -5,6 +5,8 @@
 #include "Viewer/LogReader.h"
 #include "Viewer/Units.h"
 #include "qvtest/Files.h"
+#include "qvtest/FolderWatch.h"
+#include "qvtest/LogFiles.h"
 
 namespace {
 
@@ -82,6 +84,50 @@ TEST_F(LogReaderTest, CheckRefusesWhatIsNoReadableLog)
     ASSERT_TRUE(absent.has_value());
     EXPECT_TRUE(absent->starts_with(refused(File("absent.qvd"), ""))) << *absent;
     EXPECT_FALSE(std::filesystem::exists(File("absent.qvd")));
+}
+
+// A file in write-ahead mode is decided on before anything is made beside
+// it: a refused one and its folder stay as they were, and a log in that mode,
+// under any name, is read as a log.
+TEST_F(LogReaderTest, CheckLeavesARefusedFileAndItsFolderAsTheyWere)
+{
+    const auto refused = [](const std::filesystem::path& path, const std::string& why) {
+        return std::string(V::InvalidDatabase) + "\n" + path.string() + ": " + why;
+    };
+    // Left in write-ahead mode by the last program that closed it.
+    const auto writeAheadLeave = [](const std::filesystem::path& path) {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(database, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(database);
+    };
+    struct Case {
+        std::string name;
+        bool log;
+    };
+    const Case cases[] = {{"foreign.db", false},
+                          {"odd ?immutable=0&mode=rwc#%41.db", false},
+                          {"wal.qvd", true},
+                          {"odd ?mode=rwc#%41.qvd", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = File(c.name);
+        if (c.log)
+            LogFromScript(path, "mixed.sql");
+        else
+            qvtest::ForeignWriteAheadMake(path);
+        writeAheadLeave(path);
+        const std::string bytes = qvtest::FileContents(path.string());
+        ASSERT_EQ(bytes[18], 2) << "in write-ahead mode";
+        qvtest::CFolderWatch watch(folder.Path());
+        const std::optional<std::string> message = V::DatabaseCheck(path);
+        if (c.log)
+            EXPECT_EQ(message, std::nullopt);
+        else
+            EXPECT_EQ(message, refused(path, "The file has no DataTable."));
+        EXPECT_EQ(watch.MadeGet(), std::vector<std::string>()) << "nothing made beside it, not for a moment";
+        EXPECT_TRUE(qvtest::FileContents(path.string()) == bytes) << "the file changed";
+    }
 }
 
 TEST_F(LogReaderTest, ScanPresetsFromTheFirstAndLastRow)

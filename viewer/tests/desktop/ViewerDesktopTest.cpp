@@ -45,7 +45,8 @@ TEST(ViewerDesktop, TheFirstWindowShowsTheChartsTitleAndAReadablePlot)
     {
         CConnection connection;
         connection.Open(path, CConnection::Access::ReadWrite);
-        InfoDescriptionWrite(connection, StandInDescription("/usr/lib/quorvane/standin/libLB00201.so"));
+        InfoDescriptionWrite(connection,
+                             StandInDescription("/usr/lib/quorvane/standin/libLB00201.so", 26, "Hardware 26"));
     }
     ui->Dialog([](QDialog& dialog) {
         auto& filter = dynamic_cast<V::CDbFilterDlg&>(dialog);

@@ -216,7 +216,7 @@ TEST_F(ExportDialogTest, ALocationThatIsNoFileKeepsTheDialogAndItsChoices)
 
 TEST_F(ExportDialogTest, ALogMadeOnAStandInAsksBeforeACsvFileAlone)
 {
-    const std::string note = StandInDescription("/q/libLB00201.so");
+    const std::string note = StandInDescription("/q/libLB00201.so", 26, "Hardware 26");
     const QString question = QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?";
     std::ofstream(folder / "Run_4.csv") << "old";
     ExportOptions options = Request();

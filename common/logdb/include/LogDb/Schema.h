@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -113,9 +114,11 @@ std::string InfoDescriptionRead(CConnection& connection);
 /// Writes InfoTable's description, adding its column to a log that lacks it.
 void InfoDescriptionWrite(CConnection& connection, std::string_view text);
 
-/// The sentence a log's description holds for each of our stand-in vendor
-/// libraries that a device ran on while the log wrote rows.
-std::string StandInDescription(const std::string& library);
+/// The sentence a log's description holds for each device whose inputs it
+/// records that ran on one of our stand-in vendor libraries while the log
+/// wrote rows: the library, and the device by its alias, or by its id when
+/// it has none.
+std::string StandInDescription(const std::string& library, std::uint16_t device, const std::string& alias);
 /// What every reader of a log made on a stand-in shows: InfoTable's
 /// description when it names a stand-in library, else empty (a log of
 /// measurements).
@@ -158,6 +161,12 @@ struct StoredLayout {
 /// among DataTable's value columns. None when it does not, with what is wrong
 /// in `fault`; logdb_error when the engine fails.
 std::optional<StoredLayout> LayoutRead(CConnection& connection, std::string* fault = nullptr);
+/// Whether the file at `path` holds a log, read on a look that makes nothing
+/// in or beside it (CConnection::Access::Look), so that a file refused here
+/// and its folder stay as they were: what is wrong (LayoutRead's words), none
+/// for a log. logdb_error naming the file when it is no database at all or
+/// the engine fails.
+std::optional<std::string> LogFileFault(const std::filesystem::path& path);
 
 struct DataSummary {
     std::string timeZero; ///< earliest Time
@@ -165,6 +174,8 @@ struct DataSummary {
 };
 /// Earliest time and largest reading number; none for an empty DataTable.
 std::optional<DataSummary> DataSummaryRead(CConnection& connection);
+/// The rows of DataTable: the number of readings the log holds.
+std::int64_t RowCountRead(CConnection& connection);
 
 // ---- Row writer ----------------------------------------------------------------
 

@@ -72,11 +72,12 @@ public:
     static void FileCreate(const std::string& path);
 
     /// Opens `path` (a file that is no database: database_error naming it);
-    /// with `validate`, an invalid file shows "Not a valid QVM database …"
-    /// with the file and why on a line of their own, and throws
-    /// database_error with the same text (the file is left as it was), and a
-    /// valid one left unfinished when it was last closed is finished (unless
-    /// another program still reads it: then once it lets go).
+    /// with `validate`, an invalid file throws database_error "Not a valid
+    /// QVM database …" with the file and why on a line of their own, for the
+    /// caller to show; it is refused before anything is made beside it, so
+    /// the file and its folder are left as they were. A valid one left
+    /// unfinished when it was last closed is finished (unless another
+    /// program still reads it: then once it lets go).
     CQuorvaneDb(const std::string& path, bool validate);
     ~CQuorvaneDb();
     CQuorvaneDb(const CQuorvaneDb&) = delete;
@@ -94,9 +95,10 @@ public:
 
     void InfoGet(Info& info) const;
     /// What the log says of the stand-in libraries it was made on (empty
-    /// for a log of measurements). A row written while a device of the
-    /// process runs on a stand-in vendor library first names that library
-    /// there.
+    /// for a log of measurements). A row written while a device that
+    /// delivers one of the log's inputs runs on a stand-in vendor library
+    /// first names that library and that device there; other devices of the
+    /// process leave the log as it is.
     std::string StandInNoteGet();
     std::vector<std::string> AliasesGet();
     std::string AliasGet(std::uint16_t id);
@@ -107,6 +109,9 @@ public:
     std::int32_t LastReadingGet() const;
     /// The reading number of the last row known to be on disk; -1 before any.
     std::int32_t LastCommittedReadingGet() const;
+    /// The number of readings the file holds, the rows written so far
+    /// committed first.
+    std::int64_t EntriesGet();
     /// Commits the rows written so far.
     void Commit();
     /// Commits the rows written so far and makes the file alone hold all of
@@ -183,7 +188,8 @@ private:
     void _AddTimedEntry(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _RowWrite(const CTime& time, const std::map<std::uint16_t, double>& values);
     void _CommitIfDue();
-    /// Names in the description every stand-in in use that it lacks.
+    /// Names in the description every device of the log's inputs on a
+    /// stand-in that it lacks.
     void _StandInsMark();
     void _CommitNow();
     void _CheckpointNow();
@@ -192,8 +198,9 @@ private:
 
     // Guards every member below and the connection: the user-interface calls
     // and the commit timer never overlap the writer. Innermost but for the
-    // commit timer's wake-up lock, the notice lock and the program end's:
-    // nothing else that takes a lock is called under it.
+    // commit timer's wake-up lock, the notice lock, the program end's and
+    // the hardware layer's record of stand-ins: nothing else that takes a
+    // lock is called under it.
     mutable std::mutex _lock;
     CConnection _database;
     Info _info;
@@ -216,7 +223,7 @@ private:
     mutable std::mutex _noticeLock; // guards _loss and _untold; innermost
     std::string _loss;              // why readings are being lost; empty while the log writes
     std::vector<Notice> _untold;    // noted under the lock, told after it
-    /// The stand-ins the description names, as far as this wrapper knows.
+    /// The stand-in sentences the description holds, as far as this wrapper knows.
     std::vector<std::string> _standIns;
     /// The stand-in use last looked at (0: never); rows ask again only when it moved.
     std::uint64_t _standInChangesSeen = 0;

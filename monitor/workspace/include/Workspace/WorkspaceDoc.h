@@ -96,7 +96,7 @@ private:
     void _Cycle(const QString& extension, QString& last, const QString& none);
     WorkspaceRecord _RecordGet();
     void _InputsApply(const WorkspaceRecord& record);
-    bool _MembersOpen(const WorkspaceRecord& record);
+    void _MembersOpen(const WorkspaceRecord& record);
     void _FilesRestore(const WorkspaceRecord& record);
 
     std::vector<CBaseDoc*> _documents; // not owned: the templates own documents

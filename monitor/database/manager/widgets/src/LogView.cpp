@@ -1,7 +1,9 @@
 #include "LogManager/LogView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -519,8 +521,16 @@ void CLogView::OnExportLog()
     ExportOptions options(ExportOptions::Excel97, std::string(), experiment->get(), true, ExportOptions::Minutes,
                           LocalSeconds(experiment->StartTimeGet()), LocalSeconds(experiment->StopTimeGet()),
                           database.AliasesGet(), info.statisticsMask);
-    const std::int32_t entries = std::max<std::int32_t>(database.LastReadingGet(), 0);
-    CExportDialog dialog(options, entries, LogFileName(database.NameGet()), database.StandInNoteGet());
+    std::int64_t entries = 0;
+    try {
+        entries = database.EntriesGet();
+    } catch (const database_error& e) {
+        DatabaseErrorShow(e.what(), this);
+        return;
+    }
+    CExportDialog dialog(
+        options, static_cast<std::int32_t>(std::min<std::int64_t>(entries, std::numeric_limits<std::int32_t>::max())),
+        LogFileName(database.NameGet()), database.StandInNoteGet());
     if (Ui::DialogRun(dialog) != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

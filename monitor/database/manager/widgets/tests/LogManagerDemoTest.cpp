@@ -28,6 +28,7 @@
 #include "Export/ExportDialog.h"
 #include "Export/ExportWriter.h"
 #include "HAL/LibraryLoader.h"
+#include "HAL/StandInUse.h"
 #include "LogDb/Connection.h"
 #include "LogDb/Schema.h"
 #include "LogManager/LogDoc.h"
@@ -72,15 +73,19 @@ protected:
             if (window->widget() == &view) area->setActiveSubWindow(window);
     }
 
-    /// Edit > New Log in the log list's window: `name` in the folder, every
-    /// input at the scan interval ("Direct").
-    void LogNew(CLogView& view, const std::string& name)
+    /// Edit > New Log in the log list's window: `name` in the folder, at the
+    /// scan interval ("Direct"), of every input or of the one named `input`.
+    void LogNew(CLogView& view, const std::string& name, const QString& input = QString())
     {
         Activate(view);
-        demo.ui->File(demo.PathOf(QString::fromStdString(name))).Dialog([](QDialog& dialog) {
+        demo.ui->File(demo.PathOf(QString::fromStdString(name))).Dialog([input](QDialog& dialog) {
             auto& settings = dynamic_cast<CLogIO&>(dialog);
             dialog.findChild<QRadioButton*>(QString::number(CLogIOModel::Direct))->click();
-            settings.ChannelsGet()->horizontalHeader()->sectionClicked(0);
+            QTableWidget& channels = *settings.ChannelsGet();
+            if (input.isEmpty()) channels.horizontalHeader()->sectionClicked(CLogIO::SelectColumn);
+            for (int row = 0; row < channels.rowCount(); ++row)
+                if (!input.isEmpty() && channels.item(row, CLogIO::AliasColumn)->text() == input)
+                    emit channels.cellClicked(row, CLogIO::SelectColumn);
             dialog.accept();
         });
         QMenu* edit = demo.MainFrameGet().MenuGet(QStringLiteral("&Edit"));
@@ -93,8 +98,9 @@ protected:
     }
 
     /// A workspace and in it a log manager, as the File menu makes them,
-    /// listing one new log, `name`; null when any of it failed.
-    CLogView* LogManagerWithALog(const std::string& name)
+    /// listing one new log, `name` (of every input, or of `input`); null
+    /// when any of it failed.
+    CLogView* LogManagerWithALog(const std::string& name, const QString& input = QString())
     {
         if (!demo.StartedGet()) return nullptr;
         demo.NewDocumentAnswer("Lab");
@@ -109,7 +115,7 @@ protected:
                 if (auto* logs = dynamic_cast<CLogDoc*>(open)) document = logs;
         if (document == nullptr || document->ViewsGet().empty()) return nullptr;
         CLogView& view = *document->ViewsGet().front();
-        LogNew(view, name);
+        LogNew(view, name, input);
         return view.rowCount() == 1 ? &view : nullptr;
     }
 
@@ -183,21 +189,34 @@ TEST_F(LogManagerDemo, ALogTheProgramsCloseStopsIsCopiedWhole)
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
-// The demo runs on the stand-in converter: its log says so in every file the
-// user exports of it, and asks before a .csv file, which cannot.
+// The demo's converter runs on its stand-in: a log of its inputs says so,
+// naming the device, in every file the user exports of it, and asks before a
+// .csv file, which cannot. The export dialog counts the log's rows.
 TEST_F(LogManagerDemo, TheDemosLogSaysItWasMadeOnTheStandInInItsExports)
 {
     CLogView* list = LogManagerWithALog("demo.qvd");
     ASSERT_NE(list, nullptr);
     RunAWhile(*list, 0);
+    // A few rows, so that a count from the last reading's number would show.
+    const ExperimentHandle running = list->RowLogGet(0);
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return running->DatabaseGet().LastReadingGet() >= 2; }));
     Click(*list, 0);
     ASSERT_FALSE(list->RowLogGet(0)->IsActive());
-    const std::string note = StandInDescription(Orvik::HAL::CLibraryLoader::StandInFolder() + "/libLB00201.so");
+    const std::string note =
+        StandInDescription(Orvik::HAL::CLibraryLoader::StandInFolder() + "/libLB00201.so", Orvik::Demo::Converter,
+                           "Hardware " + std::to_string(Orvik::Demo::Converter));
+    std::int64_t rows = 0;
     {
         CConnection log;
         log.Open(demo.PathOf("demo.qvd").toStdString(), CConnection::Access::ReadOnly);
         EXPECT_EQ(StandInNoteRead(log), note) << "what the viewer and the exports show";
+        CStatement count = log.Prepare("SELECT count(*) FROM DataTable;");
+        ASSERT_TRUE(count.Step());
+        rows = count.Integer(0);
     }
+    ASSERT_GT(rows, 0);
+    const QString title =
+        "Export Log: demo.qvd - " + QString::number(rows) + (rows == 1 ? " entry" : " entries") + " available";
 
     // Tools > Export Log, into each format as the user picks it.
     QMenu* tools = demo.MainFrameGet().MenuGet(QStringLiteral("&Tools"));
@@ -212,6 +231,7 @@ TEST_F(LogManagerDemo, TheDemosLogSaysItWasMadeOnTheStandInInItsExports)
         list->selectRow(0);
         demo.ui->Dialog([&](QDialog& dialog) {
             auto& options = dynamic_cast<CExportDialog&>(dialog);
+            EXPECT_EQ(options.windowTitle(), title) << "the number of readings the log holds";
             options.FormatBox()->setCurrentIndex(options.FormatBox()->findData(format));
             emit options.List()->cellClicked(0, 0);
             options.LocationEdit()->setText(demo.PathOf(file));
@@ -236,6 +256,26 @@ TEST_F(LogManagerDemo, TheDemosLogSaysItWasMadeOnTheStandInInItsExports)
     EXPECT_EQ(demo.ui->BoxTexts(),
               QStringList{QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?"});
     EXPECT_TRUE(std::filesystem::exists(demo.PathOf("table.csv").toStdString()));
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+// Only the devices of a log's own inputs mark it: a log of the simulator's
+// input stays unmarked while the demo's converter runs on its stand-in.
+TEST_F(LogManagerDemo, ALogOfInputsOffTheStandInIsNoStandInLog)
+{
+    CLogView* list = LogManagerWithALog("simulated.qvd", "Simulated reference");
+    ASSERT_NE(list, nullptr);
+    CQuorvaneDb::Info info;
+    list->RowLogGet(0)->DatabaseGet().InfoGet(info);
+    ASSERT_EQ(info.channels.size(), 1u);
+    ASSERT_EQ(info.channels.begin()->first, Orvik::Demo::SimulatedReference);
+    RunAWhile(*list, 0);
+    ASSERT_FALSE(Orvik::HAL::StandInsInUseGet().empty()) << "the converter is on its stand-in";
+    Click(*list, 0);
+    EXPECT_EQ(list->RowLogGet(0)->DatabaseGet().StandInNoteGet(), "");
+    CConnection log;
+    log.Open(demo.PathOf("simulated.qvd").toStdString(), CConnection::Access::ReadOnly);
+    EXPECT_EQ(StandInNoteRead(log), "") << "what the viewer and the exports show";
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 

@@ -604,12 +604,12 @@ TEST_F(LogManagerTest, ExportOfALogMadeOnAStandInAsksBeforeACsvFile)
     const ExperimentHandle log = LogAdd(*document, "first.qvd", {3});
     CLogView& view = View(document);
     const std::string library = "/q/lib/quorvane/standin/libLB00201.so";
-    int device = 0; // a device of the process on a stand-in, as the hardware layer records it
-    Orvik::HAL::StandInUseSet(&device, library);
+    int device = 0; // the device of input 3 on a stand-in, as the hardware layer records it
+    Orvik::HAL::StandInUseSet(&device, {library, 12, "Rack", {3}});
     now = CTime(true);
     Click(view, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return log->DatabaseGet().LastReadingGet() >= 1; }, 30000));
-    Orvik::HAL::StandInUseSet(&device, std::string());
+    Orvik::HAL::StandInUseSet(&device, {});
     now = CTime(true);
     view.selectRow(0);
     ui->Dialog([&](QDialog& dialog) {
@@ -622,7 +622,7 @@ TEST_F(LogManagerTest, ExportOfALogMadeOnAStandInAsksBeforeACsvFile)
         exporting.OkButton()->click();
     });
     view.OnExportLog();
-    EXPECT_EQ(ui->BoxTexts(), QStringList{QString::fromStdString(StandInDescription(library)) +
+    EXPECT_EQ(ui->BoxTexts(), QStringList{QString::fromStdString(StandInDescription(library, 12, "Rack")) +
                                           "\nA .csv file has no place to say so.  Ok to export?"});
     EXPECT_TRUE(std::filesystem::exists(Path("Run.csv")));
 }
