@@ -376,8 +376,9 @@ TEST(LogDurability, TheAdvisedCopyOfABigRunningLogEndsWithItsRows)
     const std::filesystem::path folder = top / "Bob's logs";
     std::filesystem::create_directory(folder);
     const std::string path = (folder / "Big log.qvd").string();
-    // Wide rows, every statistic of 40 inputs: a few hundred megabytes take
-    // some 100000 rows.
+    // Wide rows, every statistic of 40 inputs, about a page each: 85000 rows
+    // make some 350 MB, the size that the log's commits kept SQLite's
+    // .backup from ever copying.
     std::vector<std::uint16_t> ids;
     for (std::uint16_t id = 1; id <= 40; ++id)
         ids.push_back(id);
@@ -388,7 +389,7 @@ TEST(LogDurability, TheAdvisedCopyOfABigRunningLogEndsWithItsRows)
     info.statisticsMask = Instantaneous | Average | StandardDeviation | Maximum | Minimum | Spread;
     CQuorvaneDb::Create(path, info);
     CQuorvaneDb::InputAliasSourceSet({});
-    constexpr int Rows = 110000;
+    constexpr int Rows = 85000;
     {
         CConnection fill;
         fill.Open(path, CConnection::Access::ReadWrite);
