@@ -64,10 +64,13 @@ void DemoLogRunningSet(const fs::path& file)
 }
 
 // The program's output up to the first line that holds `text`; whether one
-// came within a minute before the program ended.
+// came within two minutes, before the program ended.
 bool Said(qvtest::CChildProcess& program, const std::string& text, std::string& heard)
 {
-    while (const auto line = program.LineRead(60s)) {
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto line = program.LineRead(60s);
+        if (!line) return false;
         heard += *line + "\n";
         if (line->find(text) != std::string::npos) return true;
     }
