@@ -3,6 +3,8 @@
 // ($XDG_CONFIG_HOME): quorvane-demo runs it so on the demo's profile, while
 // what it starts (the browser its help opens, an alarm's program) keeps the
 // user's own settings.
+#include <signal.h>
+
 #include <QApplication>
 #include <QSettings>
 
@@ -10,8 +12,22 @@
 #include "Shell/Application.h"
 #include "Ui/Program.h"
 
+namespace {
+
+void FileSizeLimitReached(int) {}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    // A file size limit (ulimit -f) makes a write past it fail, which a log
+    // tells as readings lost, instead of ending the program. Caught, not
+    // ignored: the programs the monitor starts get the signal's default again.
+    struct sigaction limit {};
+    limit.sa_handler = FileSizeLimitReached;
+    limit.sa_flags = SA_RESTART;
+    sigemptyset(&limit.sa_mask);
+    sigaction(SIGXFSZ, &limit, nullptr);
     if (Orvik::Ui::VersionRequested(argc, argv, "QVMonitor")) return 0;
     QApplication qt(argc, argv);
     if (const QString folder = qEnvironmentVariable("QV_PROFILE_FOLDER"); !folder.isEmpty())

@@ -50,8 +50,7 @@ bool FileFinishTimed(CConnection& database)
 {
     const auto begun = std::chrono::steady_clock::now();
     const bool finished = database.FileFinish();
-    const auto spent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
     std::lock_guard lock(endLock);
     if (endWaitLeft) endWaitLeft = std::max(*endWaitLeft - spent, std::chrono::milliseconds(0));
     return finished;
@@ -688,6 +687,8 @@ void CQuorvaneDb::_Tell() noexcept
     }
     for (const Notice& notice : notices) {
         try {
+            // The developer output follows what the user is told of the log.
+            Plintho::Debug::Output("\n" + notice.text + "\n");
             if (CDeviceStatusDialog* status = CDeviceAccess::StatusLog()) status->Log("\n" + notice.text + "\n");
             if (notice.box) UserNoticeGet()->MessageLater(notice.text);
         } catch (const std::exception& e) {

@@ -2,7 +2,8 @@
 // being made; its rows reach the disk without waiting for more readings, and
 // the file alone, as a user copies it, holds them within seconds while the
 // log runs and all of them once it is finished; a closed log is a plain
-// database file other programs open read-only.
+// database file other programs open read-only; a running log of some
+// hundred megabytes is copied whole with the command its row advises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "Database/QuorvaneDb.h"
 #include "Database/UserNotice.h"
+#include "LogManager/LogText.h"
 #include "qvtest/ChildProcess.h"
 #include "qvtest/LogCopy.h"
 #include "qvtest/TempFolder.h"
@@ -361,6 +363,72 @@ TEST(LogDurability, AClosedLogOpensReadOnlyInTheCommandLineShell)
     const std::string output = shell.OutputRead(60s);
     EXPECT_EQ(shell.Wait(), 0);
     EXPECT_EQ(output, "delete\niReading\nTime\nElapsed (min)\nA (°C)\nAvg(A) (°C)\nB (°C)\nAvg(B) (°C)\nreal\n");
+}
+
+// The copy the running log's Log File cell advises, run as a user runs it in a
+// shell, of a log of some hundred megabytes while its writer commits rows at
+// a log's pace: the copy ends and holds every row committed before it began,
+// at whatever moment of the writer's commits it starts.
+TEST(LogDurability, TheAdvisedCopyOfABigRunningLogEndsWithItsRows)
+{
+    qvtest::CTempFolder top("qvbig");
+    // A folder a shell must be told with care.
+    const std::filesystem::path folder = top / "Bob's logs";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "Big log.qvd").string();
+    // Wide rows, every statistic of 40 inputs, about a page each: 85000 rows
+    // make some 350 MB, the size that the log's commits kept SQLite's
+    // .backup from ever copying.
+    std::vector<std::uint16_t> ids;
+    for (std::uint16_t id = 1; id <= 40; ++id)
+        ids.push_back(id);
+    CQuorvaneDb::InputAliasSourceSet([](std::uint16_t id) { return "Input " + std::to_string(id); });
+    CQuorvaneDb::Info info;
+    for (const std::uint16_t id : ids)
+        info.channels[id] = 1;
+    info.statisticsMask = Instantaneous | Average | StandardDeviation | Maximum | Minimum | Spread;
+    CQuorvaneDb::Create(path, info);
+    CQuorvaneDb::InputAliasSourceSet({});
+    constexpr int Rows = 85000;
+    {
+        CConnection fill;
+        fill.Open(path, CConnection::Access::ReadWrite);
+        std::string values;
+        for (std::size_t column = FirstValueColumn; column < FirstValueColumn + ids.size() * 6; ++column)
+            values += ", i + 0." + std::to_string(column);
+        fill.Begin();
+        fill.Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(Rows - 1) +
+                     ") INSERT INTO DataTable SELECT i, strftime('%Y-%m-%d %H:%M:%S', 1765000000 + i, "
+                     "'unixepoch'), i / 60.0" +
+                     values + " FROM n;");
+        fill.Commit();
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 300u << 20);
+
+    // The log runs on, 20 rows a second, committed 4 times a second.
+    qvtest::CChildProcess writer({QV_LOG_CHILD, path, "20"});
+    ASSERT_TRUE(writer.Started());
+    ASSERT_EQ(writer.LineRead(60s), "start " + std::to_string(Rows - 1));
+    std::int32_t committed = -1;
+    while (committed < Rows + 10)
+        if (const auto line = writer.LineRead(60s))
+            committed = std::stoi(*line);
+        else
+            FAIL() << "the writer commits no rows";
+
+    const std::optional<int> copied = qvtest::AdvisedCopyRun(LogCopyHint(path, true), folder, 120s);
+    if (copied == 127) GTEST_SKIP() << "sqlite3 is not installed";
+    ASSERT_EQ(copied, 0) << "the copy ends, and well";
+    CConnection copy;
+    copy.Open(folder / "Copy.qvd", CConnection::Access::ReadOnly);
+    CStatement check = copy.Prepare("PRAGMA quick_check;");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), "ok");
+    CStatement count = copy.Prepare("SELECT count(*), max(iReading) FROM DataTable;");
+    ASSERT_TRUE(count.Step());
+    EXPECT_GE(count.Integer(1), committed);
+    EXPECT_EQ(count.Integer(0), count.Integer(1) + 1);
 }
 
 } // namespace

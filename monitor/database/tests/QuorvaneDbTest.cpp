@@ -451,7 +451,9 @@ TEST_F(QuorvaneDbTest, AFullDiskLosesOnlyTheOpenRowsAndTheLogGoesOn)
     EXPECT_EQ(rows.back().time, "2026-12-17 17:02:00");
     // The numbers missing from the file are named as lost.
     if (static_cast<std::int64_t>(rows.size()) < rows.back().reading + 1) {
-        EXPECT_NE(debug.Text().find("lost"), std::string::npos) << debug.Text();
+        const std::string said = debug.Text();
+        EXPECT_TRUE(said.find(" was lost: ") != std::string::npos || said.find(" were lost: ") != std::string::npos)
+            << said;
     }
     CConnection check;
     check.Open(Path(), CConnection::Access::ReadOnly);

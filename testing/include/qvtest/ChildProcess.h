@@ -24,9 +24,10 @@ namespace qvtest {
 class CChildProcess {
 public:
     /// Starts `arguments[0]` (searched on the PATH when it has no slash),
-    /// with a pipe as its standard input when `input` (see InputWrite).
-    /// Started() tells whether that worked.
-    explicit CChildProcess(std::vector<std::string> arguments, bool input = false)
+    /// with a pipe as its standard input when `input` (see InputWrite), and
+    /// its standard error read with its output when `errors`. Started()
+    /// tells whether that worked.
+    explicit CChildProcess(std::vector<std::string> arguments, bool input = false, bool errors = false)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
@@ -39,6 +40,7 @@ public:
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        if (errors) ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
         if (input) ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         std::vector<char*> argv;
         for (std::string& word : arguments)
@@ -66,6 +68,8 @@ public:
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     bool Started() const { return _pid > 0; }
+    /// The program's process id while it has not been waited for; -1 after.
+    pid_t PidGet() const { return _pid; }
 
     /// The next line of output without its line feed; none when the program
     /// closed its output or nothing came within `patience`.

@@ -76,7 +76,8 @@ public:
         Orvik::Profile::CProfile profile;
         profile.TextSet(Orvik::Profile::Settings, Orvik::Profile::ConfigurationPath, _configuration);
         profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 0);
-        if (exchange.tcpPort != 0) profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::TcpPort, exchange.tcpPort);
+        if (exchange.tcpPort != 0)
+            profile.IntegerSet(Orvik::Profile::Settings, Orvik::Profile::TcpPort, exchange.tcpPort);
         Orvik::Quorvane::DdeServerReset();
         if (exchange.sessionBus)
             Orvik::Quorvane::DdeFactorySet(Orvik::Quorvane::SessionBusDdeFactory());
@@ -171,12 +172,13 @@ public:
     }
 
     /// The program closed and started again on the demo as qvdemo leaves it
-    /// in the folder, opening the demo workspace without asking; false as
-    /// Restart.
-    bool DemoRestart()
+    /// in the folder (then `changed` as the user changed it), opening the
+    /// demo workspace without asking; false as Restart.
+    bool DemoRestart(const std::function<void()>& changed = {})
     {
-        return Restart([this] {
+        return Restart([this, &changed] {
             Orvik::Demo::FilesWrite(FolderGet().toStdString());
+            if (changed) changed();
             Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
         });
     }

@@ -15,6 +15,16 @@ std::string Scheduled(const Plintho::System::Time::CTime& time)
     return LogTimeCut("Scheduled: " + time.str());
 }
 
+// A word as a shell reads it back whatever it holds: in single quotes, each
+// single quote of it closed, escaped and opened again.
+std::string ShellQuoted(const std::string& word)
+{
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace
 
 std::string LogTimeCut(const std::string& text)
@@ -31,9 +41,9 @@ std::string LogTimeCut(const Plintho::System::Time::CTime& time)
 std::string LogTimeText(const Plintho::System::Time::CTime& start, const Plintho::System::Time::CTime& stop,
                         bool running, const LogSchedule& schedule)
 {
+    if (running) return LogTimeCut(start) + " - " + (schedule.stopSet ? Scheduled(schedule.stop) : "< ...active... >");
     if (start == stop && !schedule.startSet && !schedule.stopSet)
         return "Left click the box to start logging, or right-click to schedule later.";
-    if (running) return LogTimeCut(start) + " - " + (schedule.stopSet ? Scheduled(schedule.stop) : "< ...active... >");
     if (schedule.startSet)
         return Scheduled(schedule.start) + " - " + (schedule.stopSet ? LogTimeCut(schedule.stop) : "???");
     if (schedule.stopSet) return (start != stop ? LogTimeCut(start) : "???") + " - " + Scheduled(schedule.stop);
@@ -56,8 +66,8 @@ std::string LogCopyHint(const std::string& path, bool running)
         return "The log is stopped: the file alone is the whole log, unless the device-status log said it could "
                "not be finished.";
     return "While the log runs, a plain copy of " + LogFileName(path) +
-           " may be unreadable. Copy it with SQLite's backup (sqlite3 \"" + path +
-           "\" \".backup Copy.qvd\"), or export it (Tools > Export Log).";
+           " may be unreadable. Copy it in one read with SQLite (sqlite3 " + ShellQuoted(path) +
+           " \"VACUUM INTO 'Copy.qvd'\"), or export it (Tools > Export Log).";
 }
 
 std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRelativeTime& interval)

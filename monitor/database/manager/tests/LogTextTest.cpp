@@ -32,6 +32,7 @@ TEST(LogText, StartAndEndColumnInEveryCase)
     const Case cases[] = {
         {start, start, false, {}, "Left click the box to start logging, or right-click to schedule later."},
         {start, stop, true, {}, "03/07/2024 14:05 - < ...active... >"},
+        {start, start, true, {}, "03/07/2024 14:05 - < ...active... >"},
         {start, stop, true, {false, {}, true, delayedStop}, "03/07/2024 14:05 - Scheduled: 03/08/2024 18:00"},
         {start, start, false, {true, delayedStart, false, {}}, "Scheduled: 03/08/2024 08:00 - ???"},
         {start, stop, false, {true, delayedStart, true, delayedStop}, "Scheduled: 03/08/2024 08:00 - 03/08/2024 18:00"},

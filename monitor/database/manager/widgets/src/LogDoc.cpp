@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "LogManager/LogClock.h"
 #include "LogManager/LogManagerFile.h"
 #include "LogManager/LogView.h"
 #include "Plintho/Debug.h"
@@ -171,13 +172,19 @@ bool CLogDoc::OnOpenDocument(const QString& path)
     _startAfterLoad.clear();
     for (const ExperimentHandle& experiment : starting) {
         try {
-            experiment->Start();
+            LogStart(*experiment);
         } catch (const std::exception& e) {
             Ui::MessageBox(QString::fromStdString(e.what()), Ui::Buttons::Ok, Ui::Icon::None,
                            QStringLiteral("Database error!"));
         }
     }
     return true;
+}
+
+void CLogDoc::LogStart(CExperiment& experiment)
+{
+    if (experiment.StartTimeGet() == experiment.StopTimeGet()) experiment.StartTimeSet(LogNow());
+    experiment.Start();
 }
 
 void CLogDoc::FileRewrite()

@@ -301,10 +301,7 @@ void CLogView::LogActivate(int row)
         _StateShow(row); // a grey log is never started
         return;
     }
-    _LogChange(row, experiment, [&] {
-        if (experiment->StartTimeGet() == experiment->StopTimeGet()) experiment->StartTimeSet(LogNow());
-        _RunningSet(experiment, true);
-    });
+    _LogChange(row, experiment, [&] { _RunningSet(experiment, true); });
 }
 
 void CLogView::LogDeactivate(int row)
@@ -330,7 +327,7 @@ void CLogView::_RunningSet(const ExperimentHandle& experiment, bool running)
     };
     try {
         if (running)
-            experiment->Start();
+            CLogDoc::LogStart(*experiment);
         else
             experiment->Stop();
     } catch (...) {

@@ -37,7 +37,6 @@
 #include "Shell/Dialogs.h"
 #include "Workspace/WorkspaceDoc.h"
 #include "Shell/StatusLogView.h"
-#include "qvtest/ChildProcess.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/Files.h"
@@ -279,28 +278,28 @@ TEST_F(LogManagerDemo, ALogOfInputsOffTheStandInIsNoStandInLog)
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
-TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeWithSQLitesBackupAsItsRowSays)
+TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeInOneReadAsItsRowSays)
 {
     CLogView* list = LogManagerWithALog("run3.qvd");
     ASSERT_NE(list, nullptr);
     const ExperimentHandle log = list->RowLogGet(0);
     const std::string path = demo.PathOf("run3.qvd").toStdString();
-    const std::string copy = demo.PathOf("backup.qvd").toStdString();
     RunAWhile(*list, 0);
     const QString running = list->item(0, CLogView::FileColumn)->toolTip();
-    EXPECT_TRUE(running.contains(QString::fromStdString("sqlite3 \"" + path + "\" \".backup Copy.qvd\"")))
+    EXPECT_TRUE(running.contains(QString::fromStdString("sqlite3 '" + path + "' \"VACUUM INTO 'Copy.qvd'\"")))
         << running.toStdString();
     EXPECT_TRUE(running.contains("export it (Tools > Export Log)")) << running.toStdString();
 
-    // As the row says, while the log goes on writing.
+    // As the row says, in a shell in the log's folder, while the log goes on
+    // writing.
     const std::int32_t committed = log->DatabaseGet().LastCommittedReadingGet();
-    qvtest::CChildProcess shell({"sqlite3", path, ".backup " + copy});
-    if (!shell.Started()) GTEST_SKIP() << "sqlite3 is not installed";
-    shell.OutputRead(60s);
-    EXPECT_EQ(shell.Wait(), 0);
+    const std::optional<int> status =
+        qvtest::AdvisedCopyRun(running.toStdString(), demo.FolderGet().toStdString(), 60s);
+    if (status == 127) GTEST_SKIP() << "sqlite3 is not installed";
+    EXPECT_EQ(status, 0);
     ASSERT_TRUE(log->IsActive());
     CConnection backup;
-    backup.Open(copy, CConnection::Access::ReadOnly);
+    backup.Open(demo.PathOf("Copy.qvd").toStdString(), CConnection::Access::ReadOnly);
     CStatement check = backup.Prepare("PRAGMA integrity_check;");
     ASSERT_TRUE(check.Step());
     EXPECT_EQ(check.Text(0), "ok");

@@ -56,6 +56,10 @@ public:
     /// The handle of a log of this document; an empty one for another.
     ExperimentHandle ExperimentFind(const CExperiment* experiment) const;
 
+    /// Starts a log; one that never ran (its start and stop the same) takes
+    /// the moment as its start.
+    static void LogStart(CExperiment& experiment);
+
     bool AliasesUnchanged(const ExperimentHandle& experiment) const;
     void AliasChangedMark(const ExperimentHandle& experiment);
 
