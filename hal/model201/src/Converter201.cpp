@@ -618,6 +618,9 @@ void CConverter201::_ScannedAcquire()
     }
     Debug("done\n");
     DebugText("ScannedAcquire complete at ", TickMilliseconds(), " ms.\n");
+    // Once a scan, as every converter does: the status bar counts a device's
+    // interval only while the device keeps reporting it.
+    Host::Post(Host::ScanIntervalMessage{static_cast<float>(_ScanInterval)});
 }
 
 void CConverter201::_ScanConvert()
