@@ -304,8 +304,7 @@ void CBuffer::IntervalSet(const Plintho::System::Time::CRelativeTime& interval)
 void CBuffer::_PushIO(IO::AIO& point)
 {
     // Everything the point answers is taken before the buffer's lock.
-    const Plintho::System::Time::CTime time = point.LastUpdateGet();
-    xstl::memento snapshot = point.IntrinsicGet();
+    auto [snapshot, time] = point.SnapshotGet();
     const unsigned short id = point.tessel::Property::id<IO::AIO, unsigned short>::get();
     std::lock_guard<std::mutex> lock(_mutex);
     _current.mementos[id] = std::move(snapshot);

@@ -94,6 +94,12 @@ std::pair<bool, CTime> AIO::BooleanGet() const
     return {!std::isnan(value) && value != 0.0, _value.second};
 }
 
+std::pair<xstl::memento, CTime> AIO::SnapshotGet() const
+{
+    CLock lock(_mutex);
+    return {IntrinsicGet(), _value.second};
+}
+
 CTime AIO::LastUpdateGet() const
 {
     CLock lock(_mutex);

@@ -37,6 +37,10 @@ public:
     virtual Reading Get(Unit::Type units) const = 0;
     /// The converted state record that `Get(units)` expresses.
     virtual xstl::memento IntrinsicGet() const = 0;
+    /// `IntrinsicGet` with the time of the stored value it expresses, both
+    /// read under one lock: the engine may store a new value between two
+    /// calls.
+    std::pair<xstl::memento, Plintho::System::Time::CTime> SnapshotGet() const;
 
     Reading Get() const;
     Reading Get(const xstl::memento& snapshot) const;

@@ -347,38 +347,75 @@ TEST_F(Engine, SettingsDialogEditsAreKept)
 }
 
 // The converters scan sub-channels 0 to 15 of a channel: an input on another
-// never has a reading, and the engine names it for the device-status log.
+// never has a reading, on every device type that scans them (the model 201 on
+// its stand-in and simulated, the 301, the 401), and the engine names it for
+// the device-status log. Its neighbour on sub-channel 15 reads as usual.
 TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
 {
-    qvtest::CNetworkConverterStandIn lib;
+    struct Case {
+        const char* name;
+        std::function<Node::CHardware()> hardware;
+    };
+    qvtest::CStandIn serial;
+    qvtest::CUsbConverterStandIn usb;
+    qvtest::CNetworkConverterStandIn network;
     host->ProfileTextSet(Host::Profile::IpAddress401, "10.0.0.2");
-    lib.Input(0, 15, 0.25, 0.0);
-    CManager document;
-    Node::CHardware network = Model401(27, 3, 1);
-    network.block.analogInputs[3] = {0, 15, 0.0, 0.0};
-    network.block.analogInputs[5] = {0, 16, 0.0, 0.0};
-    document.hardware = {network};
-    document.inputs = {Record(3, 0), Record(5, 0)};
-    const std::string path = Save(document);
-    CValues values;
-    CHybrid engine;
-    engine.Initialize(path);
-    Input(engine, 3)->attach(Orvik::IO::Aspect::Value, &values);
-    ASSERT_TRUE(values.WaitFor(3, 3, Patience()));
-    Input(engine, 3)->detach(Orvik::IO::Aspect::Value, &values);
-    EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, 1e-9);
-    EXPECT_FALSE(Input(engine, 5)->Available());
-    EXPECT_THROW(Input(engine, 5)->Get(Unit::Volts), xstl::unavailable);
-    // Said by the device as it was made: the log that attaches later hears it.
-    const auto devices = engine.ConnectionEnumerate();
-    ASSERT_EQ(devices.size(), 1u);
-    qvtest::CStatusLines status;
-    devices[0]->attach(Orvik::HAL::Device::Aspect::Status, &status);
-    EXPECT_EQ(status.Count("Input 5: sub-channel 16 cannot be scanned; the device scans sub-channels 0 to 15, so "
-                           "the input has no reading.\r\n"),
-              1u);
-    EXPECT_EQ(status.Count("Input 3"), 0u);
-    devices[0]->detach(Orvik::HAL::Device::Aspect::Status, &status);
+    serial.Input(0, 15, 250.0);
+    usb.Input(0, 15, 250.0);
+    network.Input(0, 15, 0.25, 0.0);
+    const auto model201 = [](std::uint16_t kind) {
+        Node::CHardware record = Model201(kind, 27, {});
+        // The simulation starts from the descriptors' millivolts.
+        record.block.analogInputs[3] = {0, 15, 250.0, 0.0};
+        record.block.analogInputs[5] = {0, 16, 250.0, 0.0};
+        return record;
+    };
+    const auto converter = [](Node::CHardware record) {
+        record.block.analogInputs.clear();
+        record.block.analogInputs[3] = {0, 15, 0.0, 0.0};
+        record.block.analogInputs[5] = {0, 16, 0.0, 0.0};
+        return record;
+    };
+    const Case cases[] = {
+        {"model 201", [&] { return model201(1); }},
+        {"simulator", [&] { return model201(0); }},
+        {"model 301", [&] { return converter(Model301(27, 3)); }},
+        {"model 401", [&] { return converter(Model401(27, 3, 1)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CManager document;
+        document.hardware = {c.hardware()};
+        document.inputs = {Record(3, 0, 0, 27), Record(5, 0, 0, 27)};
+        const std::string path = Save(document);
+        CValues values;
+        CHybrid engine;
+        engine.Initialize(path);
+        Input(engine, 3)->attach(Orvik::IO::Aspect::Value, &values);
+        ASSERT_TRUE(values.WaitFor(3, 3, Patience()));
+        Input(engine, 3)->detach(Orvik::IO::Aspect::Value, &values);
+        EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, 0.001);
+        EXPECT_FALSE(Input(engine, 5)->Available());
+        EXPECT_THROW(Input(engine, 5)->Get(Unit::Volts), xstl::unavailable);
+        // Asked of the device itself: nothing read, dated nothing.
+        const auto devices = engine.ConnectionEnumerate();
+        ASSERT_EQ(devices.size(), 1u);
+        auto& device = dynamic_cast<Orvik::HAL::Device::IInput&>(*devices[0]);
+        double value = -1.0;
+        Plintho::System::Time::CTime time;
+        device.GetValue(5, Unit::Volts, value, time);
+        EXPECT_TRUE(time.TickCount() == 0);
+        EXPECT_EQ(value, 0.0);
+        // Said by the device as it was made: the log that attaches later
+        // hears it.
+        qvtest::CStatusLines status;
+        devices[0]->attach(Orvik::HAL::Device::Aspect::Status, &status);
+        EXPECT_EQ(status.Count("Input 5: sub-channel 16 cannot be scanned; the device scans sub-channels 0 to 15, so "
+                               "the input has no reading.\r\n"),
+                  1u);
+        EXPECT_EQ(status.Count("Input 3"), 0u);
+        devices[0]->detach(Orvik::HAL::Device::Aspect::Status, &status);
+    }
     EXPECT_TRUE(BoxTexts().empty());
 }
 

@@ -44,11 +44,13 @@ inline unsigned short IdOf(const AIO& point)
 /// A device delivering one fixed reading in one unit on every position of
 /// its block, every 20 ms. With `gated`, its first scan waits for Open; its
 /// first `emptyPasses` passes store nothing (as a converter that averages
-/// several scans per reading).
+/// several scans per reading). It scans every sub-channel, as a serial
+/// instrument does.
 class CScripted : public Orvik::HAL::Implementation::AAnalogInput {
 public:
     CScripted(Unit::Type units, double value, bool gated = false, int emptyPasses = 0)
-        : AAnalogInput({units}), _units(units), _value(value), _open(!gated), _emptyPasses(emptyPasses)
+        : AAnalogInput(Orvik::HAL::IID::SerialInstrument, {units}), _units(units), _value(value), _open(!gated),
+          _emptyPasses(emptyPasses)
     {
     }
     ~CScripted() override

@@ -7,6 +7,7 @@
 
 #include "HAL/Config.h"
 #include "HAL/HostServices.h"
+#include "HAL/Implementation/Text.h"
 #include "HAL/LibraryLoader.h"
 #include "HAL/StandInUse.h"
 #include "Plintho/Debug.h"
@@ -15,7 +16,10 @@
 
 namespace Orvik::HAL::Implementation {
 
-AAnalogInput::AAnalogInput(std::set<Orvik::Unit::Type> units) : AInput(std::move(units)) {}
+AAnalogInput::AAnalogInput(IID::Type type, std::set<Orvik::Unit::Type> units)
+    : AInput(std::move(units)), _SubchannelsScanned(IID::SubchannelsScanned(type))
+{
+}
 
 AAnalogInput::~AAnalogInput()
 {
@@ -114,9 +118,21 @@ void AAnalogInput::_ValueStore(const ChannelKey& key, double value, const Plinth
 {
     Plintho::Sync::CLock lock(_Lock, -1);
     auto found = _Readings.find(key);
-    if (found == _Readings.end()) return;
+    if (found == _Readings.end() || !_SubchannelScanned(key.subchannel)) return;
     found->second.value = value;
     found->second.time = time;
+}
+
+bool AAnalogInput::_SubchannelScanned(std::uint16_t subchannel) const
+{
+    return _SubchannelsScanned == 0 || subchannel < _SubchannelsScanned;
+}
+
+bool AAnalogInput::_SubchannelScannable(const ChannelKey& key) const
+{
+    if (_SubchannelScanned(key.subchannel)) return true;
+    DebugText("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n");
+    return false;
 }
 
 } // namespace Orvik::HAL::Implementation

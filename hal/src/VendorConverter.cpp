@@ -6,14 +6,13 @@
 #include <utility>
 
 #include "HAL/HostServices.h"
-#include "HAL/Specifications.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
 
 namespace Orvik::HAL::Implementation {
 
-AVendorConverter::AVendorConverter(std::set<Orvik::Unit::Type> units, bool simulation)
-    : AAnalogInput(std::move(units)), _Simulation(simulation)
+AVendorConverter::AVendorConverter(IID::Type type, std::set<Orvik::Unit::Type> units, bool simulation)
+    : AAnalogInput(type, std::move(units)), _Simulation(simulation)
 {
 }
 
@@ -120,13 +119,6 @@ void AVendorConverter::_SettingsExport(std::vector<char>& parameters)
 {
     Plintho::Sync::CLock lock(_Lock, -1);
     parameters = _SettingsImageLocked();
-}
-
-bool AVendorConverter::_SubchannelScannable(const ChannelKey& key)
-{
-    if (key.subchannel < IID::MultiplexerSubchannels) return true;
-    DebugText("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n");
-    return false;
 }
 
 void AVendorConverter::_RepairNote(const CSettingsRepair& repair)

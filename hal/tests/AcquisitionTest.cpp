@@ -32,10 +32,11 @@ namespace Unit = Orvik::Unit;
 
 constexpr auto Generous = std::chrono::seconds(30);
 
-// An analog device that records what the frame asks of it.
+// An analog device that records what the frame asks of it; it scans every
+// sub-channel, as a serial instrument does.
 class CTestInput : public Implementation::AAnalogInput {
 public:
-    CTestInput() : AAnalogInput({Unit::Millivolts, Unit::Volts}) {}
+    CTestInput() : AAnalogInput(IID::SerialInstrument, {Unit::Millivolts, Unit::Volts}) {}
     ~CTestInput() override { _Stop(); }
 
     void EditSettings() override {}

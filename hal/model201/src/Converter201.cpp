@@ -25,8 +25,8 @@ namespace Orvik::HAL::Implementation {
 
 namespace A = AD201;
 
-// The engine and the configuration editor know the converter's sub-channels
-// by its type.
+// A channel code holds a range of the sub-channels the device's type scans
+// (AAnalogInput::_SubchannelScanned), one nibble each end.
 static_assert(A::SubchannelCount == IID::SubchannelsScanned(IID::Converter201) &&
               A::SubchannelCount == IID::SubchannelsScanned(IID::Simulator));
 
@@ -75,7 +75,8 @@ std::int32_t TickMilliseconds()
 } // namespace
 
 CConverter201::CConverter201(bool simulation)
-    : AAnalogInput({Orvik::Unit::Millivolts, Orvik::Unit::Volts}), _Simulation(simulation)
+    : AAnalogInput(simulation ? IID::Simulator : IID::Converter201, {Orvik::Unit::Millivolts, Orvik::Unit::Volts}),
+      _Simulation(simulation)
 {
 }
 
@@ -470,16 +471,13 @@ void CConverter201::_ConfigRecalculate(const Channels& channels)
             _Settings.Set(A::ChannelCode, c, A::NothingToScan);
         for (const auto& [key, active] : channels) {
             if (!active || key.channel >= A::ChannelCount) continue;
-            // A sub-channel beyond the multiplexer's 16 cannot be coded.
-            if (key.subchannel >= A::SubchannelCount) {
-                DebugText("Channel ", key.channel, ", subchannel ", key.subchannel, " cannot be scanned.\n");
-                continue;
-            }
+            // A sub-channel beyond the multiplexer's cannot be coded.
+            if (!_SubchannelScannable(key)) continue;
             const std::uint16_t code = _Settings.Get(A::ChannelCode, key.channel);
             unsigned first = std::min<unsigned>(code >> 4 & 0x0F, key.subchannel);
             unsigned last = std::max<unsigned>(code & 0x0F, key.subchannel);
             const std::int16_t zero = _Settings.Get(A::ZeroSubchannel, key.channel);
-            if (zero >= 0 && zero < A::SubchannelCount) {
+            if (zero >= 0 && _SubchannelScanned(static_cast<std::uint16_t>(zero))) {
                 first = std::min<unsigned>(first, static_cast<unsigned>(zero));
                 last = std::max<unsigned>(last, static_cast<unsigned>(zero));
             }
@@ -620,6 +618,9 @@ void CConverter201::_ScannedAcquire()
     }
     Debug("done\n");
     DebugText("ScannedAcquire complete at ", TickMilliseconds(), " ms.\n");
+    // Once a scan, as every converter does: the status bar counts a device's
+    // interval only while the device keeps reporting it.
+    Host::Post(Host::ScanIntervalMessage{static_cast<float>(_ScanInterval)});
 }
 
 void CConverter201::_ScanConvert()

@@ -203,6 +203,28 @@ TEST_F(Converter201Test, ChannelCodesCoverTheActivePositionsAndTheZeroSubchannel
     EXPECT_NE(debug.Text().find("Channel 2, subchannel 16 cannot be scanned.\n"), std::string::npos);
 }
 
+// Every scan reports the scan interval, on the converter and simulated, as
+// the other converters do: the status bar counts a device's interval only
+// while the device keeps reporting it, and shows the longest one counting.
+TEST_F(Converter201Test, EveryScanReportsTheScanInterval)
+{
+    for (const bool simulation : {false, true}) {
+        SCOPED_TRACE(simulation ? "simulated" : "on the stand-in");
+        passes.Reset();
+        CConverter201& converter = Make(simulation);
+        converter.Configure(Block({{0, 0}}));
+        ASSERT_TRUE(passes.WaitFor(2));
+        host->Clear();
+        ASSERT_TRUE(passes.WaitFor(6));
+        const auto seconds = static_cast<float>(converter.GetScanInterval());
+        Destroy();
+        const auto intervals = Posted<Host::ScanIntervalMessage>();
+        EXPECT_GE(intervals.size(), 3u);
+        for (const auto& interval : intervals)
+            EXPECT_FLOAT_EQ(interval.seconds, seconds);
+    }
+}
+
 TEST_F(Converter201Test, NothingToScanIsRetriedAboutOnceASecondAndSaidOnce)
 {
     // An empty record (a new one in the configuration editor) simulated, and

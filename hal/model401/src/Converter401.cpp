@@ -43,7 +43,7 @@ std::uint8_t CodeOf(std::int32_t scanType)
 } // namespace
 
 CConverter401::CConverter401(bool simulation)
-    : AVendorConverter({Orvik::Unit::Millivolts, Orvik::Unit::Volts}, simulation)
+    : AVendorConverter(IID::Converter401, {Orvik::Unit::Millivolts, Orvik::Unit::Volts}, simulation)
 {
     DefaultsWrite(_Settings);
     _SettingsBackup = _Settings;

@@ -27,7 +27,7 @@ constexpr std::uint16_t InstrumentChannel = 0;
 
 } // namespace
 
-CSerialInstrument::CSerialInstrument() : AAnalogInput(InstrumentUnits) {}
+CSerialInstrument::CSerialInstrument(IID::Type type) : AAnalogInput(type, InstrumentUnits) {}
 
 CSerialInstrument::~CSerialInstrument()
 {

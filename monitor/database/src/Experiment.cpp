@@ -58,7 +58,8 @@ void CExperiment::CLogIO::EnabledSet(bool enabled)
 
 void CExperiment::CLogIO::ValueUpdate(IO::AIO& input)
 {
-    _ValueLog(input.LastUpdateGet(), input.IntrinsicGet());
+    const auto [snapshot, time] = input.SnapshotGet();
+    _ValueLog(time, snapshot);
 }
 
 void CExperiment::CLogIO::_ValueLog(const CTime& time, const xstl::memento& snapshot)

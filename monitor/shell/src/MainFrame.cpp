@@ -598,14 +598,17 @@ void CMainFrame::ProgramMessageHandle(const ProgramMessage& message)
         } else if (const auto* value = std::get_if<ValueMessage>(&message)) {
             if (!value->input) return;
             const IO::AIO& input = *value->input;
-            const auto reading = input.Get();
+            // The value, its time and its units from one read: the engine may
+            // convert again meanwhile.
+            const Unit::Type units = input.DefUnitsGet();
+            const IO::Reading reading = input.Get(units);
             const std::uint16_t id = input.tessel::Property::id<IO::AIO, unsigned short>::get();
-            if (dde != nullptr) dde->ProbeValueSet(id, input.LastUpdateGet(), reading.first);
+            if (dde != nullptr) dde->ProbeValueSet(id, reading.second, reading.first);
             if (_tcpServer != nullptr) {
                 // Clients learn an input from the welcome once it has a value.
                 const std::string alias = input.tessel::Property::alias<IO::AIO>::get();
                 if (_tcpProbes.insert(id).second) _tcpServer->AddProbe(id, alias);
-                _tcpServer->Publish(id, alias, reading.first, UnitName(input.DefUnitsGet(), false));
+                _tcpServer->Publish(id, alias, reading.first, UnitName(units, false));
             }
         }
     } catch (const std::exception& e) {

@@ -41,9 +41,33 @@ public:
     {
         calls << QStringLiteral("name %1 %2").arg(id).arg(QString::fromStdString(alias));
     }
-    void ProbeValueSet(std::uint16_t id, const Plintho::System::Time::CTime&, double value) override
+    void ProbeValueSet(std::uint16_t id, const Plintho::System::Time::CTime& time, double value) override
     {
-        calls << QStringLiteral("value %1 %2").arg(id).arg(value);
+        calls << QStringLiteral("value %1 %2 at %3").arg(id).arg(value).arg(time.second);
+    }
+};
+
+// An input the engine converts again right after each read of its value:
+// reading n is n volts taken at second n.
+class CConvertingInput : public Orvik::IO::AIO {
+public:
+    CConvertingInput() : AIO(7, 1, Orvik::Unit::Volts, {Orvik::Unit::Volts}, {}, {}) { _Convert(1.0); }
+    bool Available() const override { return true; }
+    Orvik::IO::Reading Get(const xstl::memento&, Orvik::Unit::Type units) const override { return Get(units); }
+    Orvik::IO::Reading Get(Orvik::Unit::Type) const override
+    {
+        const Orvik::IO::Reading read = ValueGet();
+        const_cast<CConvertingInput*>(this)->_Convert(read.first + 1.0);
+        return read;
+    }
+    xstl::memento IntrinsicGet() const override { return {}; }
+
+private:
+    void _Convert(double n)
+    {
+        Plintho::System::Time::CTime time(false);
+        time.second = static_cast<decltype(time.second)>(n);
+        ValueSet(n, Orvik::Unit::Volts, time, false);
     }
 };
 
@@ -145,6 +169,18 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
     EXPECT_EQ(feed->calls.size(), 4);
     // The alias was sent (handled at once), the others posted.
     EXPECT_EQ(feed->calls, (QStringList{"interval 0.25", "name 7 Oven", "start 42", "units 3"}));
+}
+
+// The value handed to the data exchange server goes with its own reading's
+// time, though the engine converts again before the message is done.
+TEST_F(MainFrameTest, AValueLeavesWithTheTimeOfItsOwnReading)
+{
+    ASSERT_NE(feed, nullptr);
+    feed->calls.clear();
+    const xstl::handle<Orvik::IO::AIO> input(new CConvertingInput);
+    frame->ProgramMessageHandle(ValueMessage{input});
+    frame->ProgramMessageHandle(ValueMessage{input});
+    EXPECT_EQ(feed->calls, (QStringList{"value 7 1 at 1", "value 7 2 at 2"}));
 }
 
 TEST_F(MainFrameTest, WithoutAFrameOrAServerMessagesAreSkipped)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HAL/Implementation/Input.h"
+#include "HAL/Specifications.h"
 
 namespace Orvik::HAL {
 class CLibraryLoader;
@@ -40,7 +41,9 @@ protected:
     /// A serial port hands its owner every received byte (_SerialAcquire).
     friend class CSerialPort;
 
-    explicit AAnalogInput(std::set<Orvik::Unit::Type> units);
+    /// `type` is the device type code (HAL/Specifications.h): it says which
+    /// sub-channels the device scans.
+    AAnalogInput(IID::Type type, std::set<Orvik::Unit::Type> units);
     ~AAnalogInput() override;
 
     /// Under the device lock: _PolledAcquire when polled, else _ScannedAcquire.
@@ -63,8 +66,16 @@ protected:
     virtual void _PolledAcquire(const Channels& channels) = 0;
 
     /// Under the device lock: replaces the reading of a configured position;
-    /// other keys are ignored.
+    /// other keys are ignored, and so is a position on a sub-channel the
+    /// device cannot scan: it never has a reading.
     void _ValueStore(const ChannelKey& key, double value, const Plintho::System::Time::CTime& time);
+    /// Whether the device scans the sub-channel (IID::SubchannelsScanned of
+    /// its type).
+    bool _SubchannelScanned(std::uint16_t subchannel) const;
+    /// _SubchannelScanned for a position about to be scanned; one the device
+    /// cannot scan is said on the debug output (the engine names its input on
+    /// the device-status log).
+    bool _SubchannelScannable(const ChannelKey& key) const;
 
     /// A sign-on succeeded on `library`: posts 0x464 for the hardware, or for
     /// a stand-in when the library carries the stand-in mark (the program
@@ -86,6 +97,10 @@ protected:
     std::map<ChannelKey, Reading> _Readings;
     /// _PolledAcquire instead of _ScannedAcquire.
     bool _Polled = false;
+
+private:
+    /// How many sub-channels, from 0, the device scans; 0 for no limit.
+    const std::uint16_t _SubchannelsScanned;
 };
 
 } // namespace Orvik::HAL::Implementation

@@ -54,7 +54,7 @@ protected:
         std::string text;
     };
 
-    AVendorConverter(std::set<Orvik::Unit::Type> units, bool simulation);
+    AVendorConverter(IID::Type type, std::set<Orvik::Unit::Type> units, bool simulation);
 
     /// Seconds between passes (device lock held).
     virtual double _IntervalLocked() const = 0;
@@ -86,10 +86,6 @@ protected:
     void _RepairSay();
     /// The live settings block as it is stored (device lock held).
     virtual std::vector<char> _SettingsImageLocked() const = 0;
-    /// Whether the multiplexer can select the position's sub-channel (the
-    /// engine names an input on another on the device-status log); one it
-    /// cannot is said on the debug output.
-    static bool _SubchannelScannable(const ChannelKey& key);
     /// A simulated pass waits before the device lock, woken by a stop, so the
     /// device stays usable; then the pass under the lock.
     void _Acquire(const Channels& channels) override;

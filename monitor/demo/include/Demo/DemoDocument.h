@@ -48,8 +48,8 @@ inline Config::Node::CInput Input(std::uint16_t id, std::int16_t code, std::uint
 }
 
 /// The model 201's settings block: the converter's defaults but one sample a
-/// reading, so a scan of the demo's inputs takes about half a second (eight
-/// samples take four) and values and chart points come at once.
+/// reading, so a scan of the demo's inputs takes some 0.63 s (eight samples
+/// take nearly five) and values and chart points come at once.
 inline std::vector<char> ConverterSettings()
 {
     HAL::Implementation::AD201Settings settings;
@@ -89,6 +89,9 @@ inline Config::CManager Demo()
     Config::CManager document = DemoOne();
     document.hardware.front().block.analogInputs[DifferentialK] = {0, 2, 0.0, 0.0};
     Config::Node::CHardware simulator = Hardware(0, Simulator, "Demo");
+    // The model 201 simulated, on the converter's settings: it scans at least
+    // as often as the converter, whose pace the status bar then shows.
+    simulator.block.parameters = ConverterSettings();
     // The simulator starts its channel at the descriptor's millivolts.
     simulator.block.analogInputs[SimulatedReference] = {0, 0, 2981.5, 0.0};
     document.hardware.push_back(simulator);

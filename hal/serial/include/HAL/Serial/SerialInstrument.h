@@ -28,8 +28,9 @@ class CSerialPort;
 
 class CSerialInstrument : public AAnalogInput {
 public:
-    /// Nothing is opened; the settings block is zero-filled.
-    CSerialInstrument();
+    /// Nothing is opened; the settings block is zero-filled. `type` is the
+    /// device type code of the instrument.
+    explicit CSerialInstrument(IID::Type type = IID::SerialInstrument);
     /// Stops the acquisition thread, then the port's monitor thread, then
     /// closes the port.
     ~CSerialInstrument() override;

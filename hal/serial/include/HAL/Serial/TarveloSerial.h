@@ -12,7 +12,7 @@ namespace Orvik::HAL::Implementation {
 
 class CTarveloSerial : public CSerialInstrument {
 public:
-    CTarveloSerial() = default;
+    CTarveloSerial() : CSerialInstrument(IID::TarveloSerial) {}
     /// Stops the threads before the line format goes.
     ~CTarveloSerial() override;
 
