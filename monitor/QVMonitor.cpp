@@ -1,12 +1,9 @@
 // QVMonitor [file]: the monitoring program. QV_PROFILE_FOLDER, when set,
 // names the folder of its profile in place of the user's settings folder
-// ($XDG_CONFIG_HOME): quorvane-demo runs it so on the demo's profile, while
-// what it starts (the browser its help opens, an alarm's program) keeps the
-// user's own settings.
+// (Profile/Profile.h): quorvane-demo runs it so on the demo's profile.
 #include <signal.h>
 
 #include <QApplication>
-#include <QSettings>
 
 #include "Monitor/Templates.h"
 #include "Shell/Application.h"
@@ -30,8 +27,6 @@ int main(int argc, char* argv[])
     sigaction(SIGXFSZ, &limit, nullptr);
     if (Orvik::Ui::VersionRequested(argc, argv, "QVMonitor")) return 0;
     QApplication qt(argc, argv);
-    if (const QString folder = qEnvironmentVariable("QV_PROFILE_FOLDER"); !folder.isEmpty())
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Orvik::Quorvane::ProgramTemplates());

@@ -8,6 +8,7 @@
 
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
+#include "config/Manager.h"
 #include "config/References.h"
 #include "device/Input.h"
 #include "device/Output.h"
@@ -147,6 +148,14 @@ void CInput::InputsAdd(const std::vector<Config::Node::CInput>& inputs,
                        const std::vector<Config::Node::CPolynomial>& polynomials)
 {
     _InputsAdd(inputs, &polynomials);
+}
+
+void CInput::InputsAdd(const Config::CManager& document)
+{
+    if (document.thermocouplePolynomials)
+        InputsAdd(document.inputs, document.polynomials);
+    else
+        InputsAdd(document.inputs);
 }
 
 void CInput::_InputsAdd(const std::vector<Config::Node::CInput>& inputs,

@@ -60,10 +60,7 @@ void CHybrid::Initialize(const std::string& path)
             _Connect(record, path);
         }
         OutputsAdd(document.outputs);
-        if (document.thermocouplePolynomials)
-            InputsAdd(document.inputs, document.polynomials);
-        else
-            InputsAdd(document.inputs);
+        InputsAdd(document);
         std::vector<xstl::handle<IO::AInput>> inputs;
         CInput::NodeEnumerate(inputs);
         for (const auto& point : inputs)

@@ -83,10 +83,7 @@ void CInput::Initialize(const std::string& path)
                 ConnectionAdd(device);
                 _kinds[device->IdProperty::get()] = record.kind;
             }
-            if (document.thermocouplePolynomials)
-                InputsAdd(document.inputs, document.polynomials);
-            else
-                InputsAdd(document.inputs);
+            InputsAdd(document);
             InitializeThread();
         });
     } catch (...) {

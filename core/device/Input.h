@@ -29,6 +29,10 @@
 #include "xstl/command.h"
 #include "xstl/handle.h"
 
+namespace Orvik::Config {
+class CManager;
+} // namespace Orvik::Config
+
 namespace Orvik::Device {
 
 class CInput : public virtual IDevice {
@@ -67,6 +71,8 @@ protected:
     /// The same for documents with the thermocouple polynomial table.
     void InputsAdd(const std::vector<Config::Node::CInput>& inputs,
                    const std::vector<Config::Node::CPolynomial>& polynomials);
+    /// The document's inputs, with its polynomial table when it has one.
+    void InputsAdd(const Config::CManager& document);
     /// Stores the device under its id (replacing one of the same id in the
     /// table) and observes its "update"; invalid_argument "Connection" for
     /// an empty handle, bad_object when the observer cannot attach.

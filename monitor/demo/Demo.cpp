@@ -6,10 +6,11 @@
 #include <exception>
 #include <filesystem>
 
-#include <QSettings>
-#include <QString>
+#include <QByteArray>
+#include <QtGlobal>
 
 #include "Demo/DemoFiles.h"
+#include "Profile/Profile.h"
 
 int main(int argc, char* argv[])
 {
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
     }
     try {
         const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+        // The monitor's profile in FOLDER, by the rule every program follows.
+        qputenv(Orvik::Profile::ProfileFolderVariable, QByteArray::fromStdString(folder.string()));
         Orvik::Demo::FilesWrite(folder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvdemo: %s\n", e.what());

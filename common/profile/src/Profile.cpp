@@ -1,6 +1,7 @@
 #include "Profile/Profile.h"
 
 #include <charconv>
+#include <memory>
 #include <utility>
 
 #include <QSettings>
@@ -24,6 +25,19 @@ QString Text(const QVariant& value)
     return value.toString();
 }
 
+// The program's INI file: in the folder QV_PROFILE_FOLDER names when it is
+// set (the demo's), else in the user's settings folder.
+std::unique_ptr<QSettings> Open(const QString& application)
+{
+    const QString folder = qEnvironmentVariable(ProfileFolderVariable);
+    if (folder.isEmpty())
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           QString::fromLatin1(Organisation), application);
+    return std::make_unique<QSettings>(folder + QLatin1Char('/') + QString::fromLatin1(Organisation) +
+                                           QLatin1Char('/') + application + QStringLiteral(".ini"),
+                                       QSettings::IniFormat);
+}
+
 } // namespace
 
 std::int32_t IntegerParse(const QString& text, bool* ok)
@@ -41,8 +55,8 @@ CProfile::CProfile(QString application) : _application(std::move(application)) {
 
 std::int32_t CProfile::IntegerGet(const QString& section, const QString& entry, std::int32_t defaultValue) const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    const QVariant value = settings.value(Key(section, entry));
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    const QVariant value = settings->value(Key(section, entry));
     if (!value.isValid()) return defaultValue;
     bool ok = false;
     const std::int32_t number = IntegerParse(Text(value), &ok);
@@ -51,21 +65,21 @@ std::int32_t CProfile::IntegerGet(const QString& section, const QString& entry, 
 
 QString CProfile::TextGet(const QString& section, const QString& entry, const QString& defaultValue) const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    const QVariant value = settings.value(Key(section, entry));
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    const QVariant value = settings->value(Key(section, entry));
     return value.isValid() ? Text(value) : defaultValue;
 }
 
 bool CProfile::Contains(const QString& section, const QString& entry) const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    return settings.contains(Key(section, entry));
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    return settings->contains(Key(section, entry));
 }
 
 bool CProfile::Exists(const QString& section) const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    return settings.childGroups().contains(section);
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    return settings->childGroups().contains(section);
 }
 
 bool CProfile::IntegerSet(const QString& section, const QString& entry, std::int32_t value)
@@ -75,24 +89,24 @@ bool CProfile::IntegerSet(const QString& section, const QString& entry, std::int
 
 bool CProfile::TextSet(const QString& section, const QString& entry, const QString& value)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    settings.setValue(Key(section, entry), value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    settings->setValue(Key(section, entry), value);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
 }
 
 bool CProfile::Remove(const QString& section, const QString& entry)
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    settings.remove(Key(section, entry));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    settings->remove(Key(section, entry));
+    settings->sync();
+    return settings->status() == QSettings::NoError;
 }
 
 QString CProfile::FileNameGet() const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Organisation), _application);
-    return settings.fileName();
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    return settings->fileName();
 }
 
 } // namespace Orvik::Profile

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include "qvtest/TempProfile.h"
 
@@ -76,6 +77,38 @@ TEST_F(ProfileTest, AWriteThatCannotBeSavedFails)
     EXPECT_FALSE(profile.TextSet("Settings", "Last Workspace", "x"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.PathGet());
     EXPECT_TRUE(profile.IntegerSet("Settings", "MaxMRU", 3));
+}
+
+// QV_PROFILE_FOLDER names the folder of every program's profile (the demo
+// runs its programs so): what one program of the suite writes there, another
+// started in the same environment reads; unset or empty, the user's own.
+TEST_F(ProfileTest, TheProfileFolderVariableNamesTheFolderOfEveryProgramsProfile)
+{
+    ASSERT_TRUE(profile.TextSet("Settings", "Last Workspace", "own.qvw"));
+    const QString own = profile.FileNameGet();
+    QTemporaryDir demo;
+    struct Variable {
+        explicit Variable(const QString& value) { qputenv("QV_PROFILE_FOLDER", value.toLocal8Bit()); }
+        ~Variable() { qunsetenv("QV_PROFILE_FOLDER"); }
+    };
+    {
+        const Variable set(demo.path());
+        EXPECT_EQ(profile.FileNameGet(), demo.path() + "/Orvik/Quorvane Monitor.ini");
+        EXPECT_EQ(CProfile("Quorvane Viewer").FileNameGet(), demo.path() + "/Orvik/Quorvane Viewer.ini");
+        EXPECT_EQ(profile.TextGet("Settings", "Last Workspace"), "");
+        EXPECT_TRUE(profile.TextSet("Settings", "Last Workspace", "demo.qvw"));
+        EXPECT_TRUE(CProfile("Quorvane Viewer").IntegerSet("Default Units", "Y_axis", 2));
+        EXPECT_TRUE(QFile::exists(demo.path() + "/Orvik/Quorvane Viewer.ini"));
+        EXPECT_TRUE(profile.Exists("Settings"));
+        EXPECT_TRUE(profile.Contains("Settings", "Last Workspace"));
+    }
+    {
+        const Variable empty(QString{});
+        EXPECT_EQ(profile.FileNameGet(), own);
+    }
+    EXPECT_EQ(profile.FileNameGet(), own);
+    EXPECT_EQ(profile.TextGet("Settings", "Last Workspace"), "own.qvw");
+    EXPECT_FALSE(CProfile("Quorvane Viewer").Exists("Default Units"));
 }
 
 } // namespace

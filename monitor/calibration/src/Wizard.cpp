@@ -346,6 +346,8 @@ bool CWizard::CalibrationsApply()
         inputs[i]->UserCalibrationSet(lines[i]);
         _calibrated.push_back(IdOf(*inputs[i]));
     }
+    // Until a file is written the file shown before no longer holds them.
+    if (frame) frame->CalibrationUnsavedSet();
     return true;
 }
 

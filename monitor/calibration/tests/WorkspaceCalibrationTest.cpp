@@ -1,6 +1,8 @@
 // The calibration as the workspace reaches it, and the commands on the
 // acquisition engine with simulated inputs: the file in use saved and
 // restored, the tree's node, the differential references through 32869.
+#include <cmath>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
@@ -223,6 +225,49 @@ TEST_F(WorkspaceCalibrationTest, ACalibrationOnTheRunningEngineIsSavedWithTheWor
     EXPECT_NEAR(Offset(1), offset, 1e-6);
     EXPECT_NEAR(Differential().GetFixedRefTemp(Orvik::Unit::Celsius), 25.0, 1e-9);
     EXPECT_EQ(Frame().PaneTextGet(Pane::Calibration), "oven.cal");
+}
+
+// The wizard's name box cancelled at Finish: the new calibration stays
+// applied with no file written. The status bar says so, and the workspace
+// names no file for it: the file loaded before is not the calibration in
+// effect, and opened again the workspace restores none rather than that one.
+TEST_F(WorkspaceCalibrationTest, ACalibrationLeftWithoutAFileIsShownUnsavedAndNamesNoFile)
+{
+    StartCalibrated();
+    const std::string cal = CalWrite(FolderGet() + "/user.cal", "1\r\n1\t1.000000\t1.100000\t;kept\r\n");
+    CWorkspaceDoc* workspace = Open(WorkspaceWith(cal));
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(Offset(1), 1.1);
+    ASSERT_EQ(Frame().PaneTextGet(Pane::Calibration), "user.cal");
+    QTRY_VERIFY_WITH_TIMEOUT(InputGet(1)->Available(), 30000);
+
+    ui->Dialog([](QDialog& shown) {
+        auto& wizard = dynamic_cast<Calibration::CWizardDialog&>(shown);
+        wizard.SelectPage()->InputList()->item(0)->setCheckState(Qt::Checked);
+        wizard.NextButton()->click();
+        wizard.GatherPage()->ManualEdit()->setText("40");
+        wizard.GatherPage()->AcquireButton()->click();
+        wizard.NextButton()->click();
+        wizard.FinishButton()->click();
+    });
+    NewDocumentAnswer(QString());
+    Trigger(Command::CalibrationWizard);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join(" | ").toStdString();
+    EXPECT_GT(std::abs(Offset(1) - 1.1), 1.0) << "the new calibration is applied";
+    EXPECT_EQ(Frame().PaneTextGet(Pane::Calibration), "Unsaved calibration");
+    EXPECT_TRUE(CalibrationNodes().isEmpty());
+    EXPECT_EQ(workspace->CalibrationGet().FileInUseGet(), "");
+    ASSERT_TRUE(workspace->DoFileSave());
+    EXPECT_NE(FileText(FolderGet() + "/w.qvw").find("\r\n\"no_cal_loaded\"\r\n"), std::string::npos);
+
+    // Closed (the calibration goes with the engine) and opened again.
+    Trigger(Command::CloseWorkspace);
+    workspace = Open(FolderGet() + "/w.qvw");
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(Offset(1), 0.0);
+    EXPECT_EQ(Slope(1), 1.0);
+    EXPECT_EQ(Frame().PaneTextGet(Pane::Calibration), "No .cal loaded");
+    EXPECT_TRUE(ui->BoxTexts().isEmpty()) << ui->BoxTexts().join(" | ").toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -18,7 +19,10 @@
 #include "Plintho/File/AtomicFile.h"
 #include "Profile/Profile.h"
 #include "Shell/Placement.h"
+#include "Workspace/InputRecordOf.h"
 #include "Workspace/WorkspaceFile.h"
+#include "device/Input.h"
+#include "io/AInput.h"
 #include "io/Unit.h"
 
 namespace Orvik::Demo {
@@ -113,15 +117,28 @@ void LogManagerWrite(const fs::path& path, const std::string& configuration, con
                  [&](std::ostream& out) { Quorvane::Database::CLogManagerFile::Write(out, content); });
 }
 
-// Members by full path, the monitor active so its frame comes up on top; no
-// input records (each input keeps what the configuration gives it) and an
-// empty alarm file name, as a workspace never saved holds: the first save
-// makes Demo.qva from the defaults.
-void WorkspaceWrite(const fs::path& path, const std::string& configuration, const fs::path& monitor,
-                    const fs::path& logManager)
+// The inputs as the device engine makes them from the configuration; no
+// device is made, configured or started.
+class CInputs : public Device::CInput {
+public:
+    explicit CInputs(const Config::CManager& document) { InputsAdd(document); }
+};
+
+// Members by full path, the monitor active so its frame comes up on top;
+// each input's record as the program saves it from the inputs the
+// configuration makes (the server that names the inputs to other programs
+// learns them from these), and an empty alarm file name, as a workspace
+// never saved holds: the first save makes Demo.qva from the defaults.
+void WorkspaceWrite(const fs::path& path, const Config::CManager& document, const std::string& configuration,
+                    const fs::path& monitor, const fs::path& logManager)
 {
     Quorvane::Workspace::WorkspaceRecord record;
     record.configuration = configuration;
+    const CInputs engine(document);
+    std::vector<xstl::handle<IO::AInput>> inputs;
+    engine.NodeEnumerate(inputs);
+    for (const auto& input : inputs)
+        record.inputs.push_back(Quorvane::Workspace::InputRecordOf(*input));
     record.active = monitor.string();
     record.members = {logManager.string(), monitor.string()};
     record.alarm.clear();
@@ -164,7 +181,7 @@ void FilesWrite(const fs::path& folder)
     // A journal left beside a missing database would be applied to a new one.
     if (Missing(log) && Missing(log.string() + "-wal") && Missing(log.string() + "-journal")) LogCreate(log, document);
     if (Missing(logManager)) LogManagerWrite(logManager, configuration, log, document);
-    if (Missing(workspace)) WorkspaceWrite(workspace, configuration, monitor, logManager);
+    if (Missing(workspace)) WorkspaceWrite(workspace, document, configuration, monitor, logManager);
 
     ProfileSet(Profile::ConfigurationPath, configurationPath);
     ProfileSet(Profile::LastWorkspace, workspace);

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +33,10 @@
 #include "Monitor/Templates.h"
 #include "Profile/Profile.h"
 #include "Shell/DocTemplate.h"
+#include "Shell/Placement.h"
 #include "Shell/Workspace.h"
+#include "Workspace/WorkspaceDoc.h"
+#include "Workspace/WorkspaceFile.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/Files.h"
 #include "qvtest/LogFiles.h"
@@ -273,6 +281,96 @@ TEST(DemoJourney, EachRefusedDocumentIsOneBoxAndAWorkspaceWithALogManagerIsNotEm
     EXPECT_TRUE(qvtest::FileContents(log) == foreign) << "the refused file changed";
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(std::filesystem::exists(log + suffix)) << suffix;
+}
+
+// The input records of a workspace's text after its placement.
+std::vector<Workspace::InputRecord> RecordsOf(const std::string& bytes)
+{
+    const auto record =
+        Workspace::CWorkspaceFile::Read(bytes.substr(Placement::Size), [](std::uint16_t id) -> std::optional<bool> {
+            return id == Orvik::Demo::DifferentialK;
+        });
+    return record.inputs;
+}
+
+std::string Text(const std::vector<Workspace::InputRecord>& records)
+{
+    std::ostringstream text;
+    for (const auto& r : records) {
+        text << r.id << " '" << r.alias << "' " << r.units;
+        if (r.reference)
+            text << " ref " << r.reference->fixed << ' ' << r.reference->temperature << ' ' << r.reference->probe;
+        text << '\n';
+    }
+    return text.str();
+}
+
+// Other programs ask the monitor for its inputs' names on the session bus
+// ("Probe Names"); the server learns them from the workspace's input records,
+// which the demo's workspace holds as the program saves them.
+TEST(DemoJourney, OtherProgramsReadTheInputsNamesFromTheFirstStart)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    std::string written;
+    ASSERT_TRUE(run.Restart([&] {
+        Orvik::Demo::FilesWrite(run.FolderGet().toStdString());
+        Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::LoadLastWorkspace, 1);
+        std::ifstream file(run.PathOf(Orvik::Demo::WorkspaceName).toStdString(), std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(file), {});
+    }));
+    ASSERT_NE(WorkspaceGet(), nullptr);
+    ASSERT_NE(run.dde, nullptr);
+    EXPECT_EQ(run.dde->names,
+              (std::map<std::uint16_t, std::string>{{Orvik::Demo::TypeK, "Type K"},
+                                                    {Orvik::Demo::ColdJunction, "Cold junction"},
+                                                    {Orvik::Demo::Voltmeter, "Voltmeter"},
+                                                    {Orvik::Demo::DifferentialK, "Differential K"},
+                                                    {Orvik::Demo::SimulatedReference, "Simulated reference"}}));
+
+    // The records qvdemo wrote are those the program saves, untouched.
+    auto* workspace = dynamic_cast<Workspace::CWorkspaceDoc*>(&WorkspaceGet()->DocumentGet());
+    ASSERT_NE(workspace, nullptr);
+    std::ostringstream saved;
+    workspace->Store(saved);
+    EXPECT_EQ(Text(RecordsOf(written)), Text(RecordsOf(saved.str())));
+    EXPECT_EQ(RecordsOf(written).size(), Orvik::Demo::Demo().inputs.size());
+}
+
+// Every series the legend keys has a line of its own: no two of them lie on
+// each other (apart by more than a fiftieth of the value axis, some pixels).
+TEST(DemoJourney, EveryLegendEntryHasALineOfItsOwn)
+{
+    qvtest::CMonitorDemo run(ProgramTemplates());
+    ASSERT_TRUE(run.DemoRestart());
+    CInputDoc* monitor = DemoMonitor(run);
+    ASSERT_NE(monitor, nullptr);
+    const auto& model = *FrameOf(*monitor).ChartGet().Core().ModelGet();
+    // The latest drawn value of each series the legend lists.
+    const auto latest = [&] {
+        std::map<std::string, double> values;
+        for (const std::string& legend : LegendOf(model))
+            for (int s = 0; s < model.SeriesCountGet(); ++s) {
+                if (model.SeriesLegendGet(s) != legend) continue;
+                for (std::int64_t point = model.PointCountGet() - 1; point >= 0; --point)
+                    if (const double value = model.ValueGet(s, point); value != CChartViewCore::NoValue) {
+                        values[legend] = value;
+                        break;
+                    }
+            }
+        return values;
+    };
+    std::map<std::string, double> values;
+    EXPECT_TRUE(EventsUntil([&] {
+        values = latest();
+        return values.size() >= 3;
+    })) << "every legend entry drawn";
+    const auto axis = model.AxisGet(Orvik::Chart::AxisId::Value);
+    const double margin = (axis.maximum - axis.minimum) / 50.0;
+    ASSERT_GT(margin, 0.0);
+    for (auto a = values.begin(); a != values.end(); ++a)
+        for (auto b = std::next(a); b != values.end(); ++b)
+            EXPECT_GT(std::abs(a->second - b->second), margin)
+                << a->first << " at " << a->second << " hides " << b->first << " at " << b->second;
 }
 
 } // namespace

@@ -681,6 +681,13 @@ void CMainFrame::CalibrationPaneReset()
     CalibrationFileSet(QStringLiteral("No .cal loaded"));
 }
 
+void CMainFrame::CalibrationUnsavedSet()
+{
+    // No file stands for what is applied: the workspace must not name one.
+    CalibrationPaneReset();
+    PaneTextSet(Pane::Calibration, QStringLiteral("Unsaved calibration"));
+}
+
 void CMainFrame::CalibrationsClear(bool resetPane)
 {
     if (resetPane) CalibrationPaneReset();

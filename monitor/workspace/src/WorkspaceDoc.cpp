@@ -26,6 +26,7 @@
 #include "device/Hybrid.h"
 #include "input/DifferentialThermocouple.h"
 #include "io/AInput.h"
+#include "Workspace/InputRecordOf.h"
 #include "Workspace/WorkspaceFile.h"
 #include "Workspace/WorkspaceView.h"
 #include "xstl/exceptions.h"
@@ -425,21 +426,8 @@ WorkspaceRecord CWorkspaceDoc::_RecordGet()
 {
     WorkspaceRecord record;
     record.configuration = _latch.Get().toStdString();
-    for (const auto& [id, input] : Inputs()) {
-        InputRecord line;
-        line.id = id;
-        line.alias = input->tessel::Property::alias<IO::AIO>::get();
-        const Unit::Type units = input->DefUnitsGet();
-        line.units = units;
-        if (const auto* differential = dynamic_cast<const CDifferentialThermocouple*>(input.get())) {
-            // Default units that are no temperature keep the temperature in °C.
-            const Unit::Type temperatureUnits = UnitIsTemperature(units) ? units : Unit::Celsius;
-            line.reference =
-                InputRecord::Reference{differential->IsUsingFixedRefTemp(),
-                                       differential->GetFixedRefTemp(temperatureUnits), differential->GetReferenceID()};
-        }
-        record.inputs.push_back(std::move(line));
-    }
+    for (const auto& [id, input] : Inputs())
+        record.inputs.push_back(InputRecordOf(*input));
     if (const CBaseDoc* active = ActiveDocumentGet()) record.active = active->PathNameGet().toStdString();
     for (const CBaseDoc* member : _documents)
         record.members.push_back(member->PathNameGet().toStdString());

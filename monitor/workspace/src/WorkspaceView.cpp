@@ -133,8 +133,9 @@ void CWorkspaceView::OnInitialUpdate()
         if (!file.empty()) HardwareSettingsNameSet(FileNameOf(file));
     }
     if (CMainFrame* frame = MainFrame()) {
-        const QString calibration = frame->PaneTextGet(Pane::Calibration);
-        if (calibration != QLatin1String(NoCalibrationText)) CalibrationNameSet(calibration);
+        // The file in use, not the pane: an unsaved calibration has no file.
+        const QString calibration = frame->CalibrationFileGet();
+        if (!calibration.isEmpty()) CalibrationNameSet(calibration.mid(calibration.lastIndexOf(QLatin1Char('/')) + 1));
     }
     for (QTreeWidgetItem* root : {_documents, _hardware, _calibration})
         root->setExpanded(true);

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,37 @@ TEST_F(SettingsTest, StoredValuesAreShownAndWrittenBack)
     EXPECT_EQ(monitor.IntegerGet("Settings", "ComPort", -1), 0);
     EXPECT_EQ(monitor.TextGet("Settings", "401IPAddress"), "192.168.1.20");
     EXPECT_EQ(monitor.TextGet("Settings", "Last Workspace"), "/data/a.qvw");
+}
+
+// Started in the demo's environment (QV_PROFILE_FOLDER naming the demo's
+// folder), the editor shows and changes the profile the monitor started there
+// reads, not the user's own.
+TEST_F(SettingsTest, TheProfileFolderVariableChoosesTheProfilesEdited)
+{
+    Groups();
+    ASSERT_TRUE(monitor.TextSet("Version", "Version", "own"));
+    QTemporaryDir demo;
+    QDir(demo.path()).mkpath("Orvik");
+    QFile ini(demo.path() + "/Orvik/Quorvane Monitor.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Version]\nVersion=4.4\n[Settings]\nConfiguration Path=/demo/Demo.qvc\nDefUnits=1\n");
+    ini.close();
+    struct Variable {
+        explicit Variable(const QString& value) { qputenv("QV_PROFILE_FOLDER", value.toLocal8Bit()); }
+        ~Variable() { qunsetenv("QV_PROFILE_FOLDER"); }
+    } set(demo.path());
+
+    CSettingsDialog dialog;
+    EXPECT_EQ(dialog.monitorVersion->text(), "4.4");
+    EXPECT_EQ(dialog.configurationPath->text(), "/demo/Demo.qvc");
+    dialog.units->button(2)->setChecked(true); // Kelvin
+    Ok(dialog);
+    EXPECT_EQ(CProfile("Quorvane Monitor").IntegerGet("Settings", "DefUnits", -1), 3);
+    EXPECT_EQ(QSettings(demo.path() + "/Orvik/Quorvane Monitor.ini", QSettings::IniFormat).value("Settings/DefUnits"),
+              "3");
+    qunsetenv("QV_PROFILE_FOLDER");
+    EXPECT_EQ(monitor.TextGet("Version", "Version"), "own");
+    EXPECT_EQ(monitor.IntegerGet("Settings", "DefUnits", -1), -1) << "the user's own profile untouched";
 }
 
 TEST_F(SettingsTest, PortIsStoredFromZero)

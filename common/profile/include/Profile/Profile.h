@@ -2,6 +2,10 @@
 // program under the user's configuration folder ("Orvik/Quorvane Monitor.ini",
 // "Orvik/Quorvane Viewer.ini"), sections as groups. Integers are kept as
 // decimal text; a value that is no number reads as the caller's default.
+// When the environment variable QV_PROFILE_FOLDER names a folder, the files
+// lie under "Orvik" there instead, for every program alike: the demo runs
+// the programs so, and whatever a program of the suite reads or writes then
+// is the profile the others read in the same environment.
 //
 // Every access opens a fresh QSettings, so a profile may be used from any
 // thread and always sees what another access wrote.
@@ -14,6 +18,9 @@
 namespace Orvik::Profile {
 
 inline constexpr char Organisation[] = "Orvik";
+/// The environment variable naming the folder of the profiles in place of
+/// the user's settings folder.
+inline constexpr char ProfileFolderVariable[] = "QV_PROFILE_FOLDER";
 /// The programs' profiles.
 inline constexpr char Monitor[] = "Quorvane Monitor";
 inline constexpr char Viewer[] = "Quorvane Viewer";

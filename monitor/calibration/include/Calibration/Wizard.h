@@ -85,8 +85,9 @@ public:
 
     // ---- Step three ----
     std::string SummaryGet() const;
-    /// Gives every chosen input its line; false (nothing set) unless every
-    /// line is finite.
+    /// Gives every chosen input its line and shows the calibration unsaved
+    /// (no file holds it yet); false (nothing set) unless every line is
+    /// finite.
     bool CalibrationsApply();
     /// Writes the file atomically (io_error or open_error on failure,
     /// nothing else changed), keeps its comments and shows it as the file

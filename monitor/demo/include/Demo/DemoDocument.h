@@ -1,9 +1,10 @@
 // The demonstration configuration: a model 201 on the stand-in converter
-// (id 26) with a type K thermocouple, its cold junction, a voltmeter and a
-// differential thermocouple, and a simulator (id 27) with the differential
-// thermocouple's simulated reference; and the model 201 alone with its first
-// three inputs, a configuration of one instrument. qvdemo writes both; tests
-// run the monitor on them. What the converter reads comes from the stand-in's
+// (id 26) with a type K thermocouple, its cold junction (25 °C), a voltmeter
+// and a differential thermocouple, and a simulator (id 27) with the
+// differential thermocouple's simulated reference, an ice point (0 °C), so
+// that it draws a line of its own apart from the cold junction's; and the
+// model 201 alone with its first three inputs, a configuration of one
+// instrument. qvdemo writes both; tests run the monitor on them. What the converter reads comes from the stand-in's
 // scenario (demo.scenario).
 #pragma once
 
@@ -25,6 +26,9 @@ constexpr std::uint16_t ColdJunction = 2;
 constexpr std::uint16_t Voltmeter = 3;
 constexpr std::uint16_t DifferentialK = 4;
 constexpr std::uint16_t SimulatedReference = 5;
+
+/// The simulated reference's first reading: 273.15 K, 0 °C.
+constexpr double ReferenceMillivolts = 2731.5;
 
 inline Config::Node::CHardware Hardware(std::uint16_t kind, std::uint16_t id, const char* text)
 {
@@ -92,8 +96,10 @@ inline Config::CManager Demo()
     // The model 201 simulated, on the converter's settings: it scans at least
     // as often as the converter, whose pace the status bar then shows.
     simulator.block.parameters = ConverterSettings();
-    // The simulator starts its channel at the descriptor's millivolts.
-    simulator.block.analogInputs[SimulatedReference] = {0, 0, 2981.5, 0.0};
+    // The simulator starts its channel at the descriptor's millivolts: 0 °C
+    // at the sensor's 10 mV per kelvin; it wanders from there by a few
+    // hundredths of a degree a step.
+    simulator.block.analogInputs[SimulatedReference] = {0, 0, ReferenceMillivolts, 0.0};
     document.hardware.push_back(simulator);
 
     Config::Node::CInput simulated = Input(SimulatedReference, 3, Simulator, "Simulated reference");

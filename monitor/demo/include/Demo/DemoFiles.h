@@ -2,7 +2,8 @@
 // programs' own writers:
 //   Demo.qvc      the demonstration configuration (DemoDocument.h)
 //   Demo-one.qvc  the model 201 alone, a configuration the subset tool reduces
-//   Demo.qvw      a workspace of the two documents below, the monitor active
+//   Demo.qvw      a workspace of the two documents below, the monitor active,
+//                 with each input's record as the program saves it
 //   Demo.qvi      an input monitor charting the demo's temperatures in
 //                 Celsius (the voltmeter, which a chart in degrees cannot
 //                 draw, and the differential thermocouple are in its report,

@@ -162,6 +162,9 @@ public:
     QString CalibrationFileGet() const { return _calibrationFile; }
     /// No calibration file in use: pane "No .cal loaded".
     void CalibrationPaneReset();
+    /// A calibration applied that no file holds (the wizard's file not
+    /// written): pane "Unsaved calibration", no file in use, none in the tree.
+    void CalibrationUnsavedSet();
     void CalibrationsClear(bool resetPane);
     int ActiveLogCountGet() const { return _activeLogs; }
     /// Also shows the count in its pane.

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <QFile>
 #include <QStringDecoder>
@@ -35,6 +36,7 @@ const QString ProblemBox = QStringLiteral(
     "There was a problem saving the new qvc file.  Please make sure the disk and file are not write protected and "
     "try again.");
 const QString NotWrittenTail = QStringLiteral("  No file was written.");
+const QString OneInstrumentText = QStringLiteral("QVParser reduces qvc files of exactly one instrument");
 const QString Filter = QStringLiteral("QVC Files(*.qvc)");
 const QString Suffix = QStringLiteral("qvc");
 
@@ -73,7 +75,7 @@ QString RefusalText(int result)
 {
     switch (result) {
     case Result::NotOneDevice:
-        return QStringLiteral("QVParser reduces qvc files of exactly one instrument.") + NotWrittenTail;
+        return OneInstrumentText + QLatin1Char('.') + NotWrittenTail;
     case Result::NoDescriptor:
         return QStringLiteral("A probe to keep has no channel in this qvc file.") + NotWrittenTail;
     case Result::BadParameters:
@@ -120,10 +122,20 @@ bool CParserLogic::Load(QWidget* parent)
     if (!profile.TextSet(QString::fromLatin1(P::QVParser), QString::fromLatin1(P::LastPath), _lastPath))
         Box(QStringLiteral("Registry Error: Configuration Path"), Ui::Buttons::Ok, Ui::Icon::Stop);
 
-    if (_model.Load(PathOf(chosen)) != Result::Done) {
+    Subset::CSubsetConfig model;
+    if (model.Load(PathOf(chosen)) != Result::Done) {
         Box(QStringLiteral("Error: could not read qvc."), Ui::Buttons::Ok, Ui::Icon::Stop);
         return false;
     }
+    // The reduction serves one instrument: refused before any probe is chosen.
+    if (model.hardware.size() != 1) {
+        Box(OneInstrumentText +
+                QStringLiteral(", and this one holds %1.")
+                    .arg(model.hardware.empty() ? QStringLiteral("none") : QString::number(model.hardware.size())),
+            Ui::Buttons::Ok, Ui::Icon::Stop);
+        return false;
+    }
+    _model = std::move(model);
     _loaded = chosen;
     _items.clear();
     for (std::size_t i = 0; i < _model.inputs.size(); ++i)

@@ -142,8 +142,6 @@ TEST_F(ParserTest, EveryResultHasItsTexts)
 {
     auto referenced = Model(11, {{1, 0, 0, 1, 2}, {2, 0, 1}});
     auto gaps = Model(1, {{1, 3, 2}, {2, 3, 5}});
-    auto twoDevices = Model(1, {{1, 0, 0}});
-    twoDevices.hardware.push_back(twoDevices.hardware.front());
     auto noDescriptor = Model(1, {{1, 0, 0}});
     noDescriptor.hardware.front().tables[0].clear();
     auto damagedBlock = Model(1, {{1, 0, 0}});
@@ -161,12 +159,6 @@ TEST_F(ParserTest, EveryResultHasItsTexts)
         {"reference note", referenced, {0}, {}, {Note16}, true},
         {"range note", gaps, {0, 1}, {}, {Note15}, true},
         {"device type without references", Model(2, {{1, 0, 0}}), {0}, Saved, {unrecognised}, true},
-        {"two instruments",
-         twoDevices,
-         {0},
-         Problem,
-         {"QVParser reduces qvc files of exactly one instrument.  No file was written."},
-         false},
         {"no descriptor",
          noDescriptor,
          {0},
@@ -200,6 +192,48 @@ TEST_F(ParserTest, EveryResultHasItsTexts)
         if (c.written) {
             EXPECT_NO_THROW(Orvik::Config::CManager(target.toStdString()));
         }
+    }
+}
+
+// A configuration of no or several instruments is refused as it is loaded,
+// before the user picks probes and a file name: a box says why, none of its
+// probes is listed, and the document loaded before stays.
+TEST_F(ParserTest, AConfigurationOfOtherThanOneInstrumentIsRefusedWhenLoaded)
+{
+    auto two = Model(1, {{1, 0, 0}, {2, 0, 1}});
+    two.hardware.push_back(two.hardware.front());
+    auto none = Model(1, {{1, 0, 0}});
+    none.hardware.clear();
+    const struct {
+        const char* what;
+        Orvik::Subset::CSubsetConfig model;
+        QString box;
+    } cases[] = {
+        {"two", two, "QVParser reduces qvc files of exactly one instrument, and this one holds 2."},
+        {"none", none, "QVParser reduces qvc files of exactly one instrument, and this one holds none."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->Clear();
+        const QString refused = Document("refused.qvc", c.model);
+        {
+            CParserDialog dialog;
+            ui->File(refused).Answer(Button::Ok);
+            dialog.load->click();
+            EXPECT_EQ(ui->BoxTexts(), QStringList{c.box});
+            EXPECT_TRUE(Texts(dialog).isEmpty());
+            EXPECT_FALSE(dialog.save->isEnabled());
+            EXPECT_TRUE(dialog.instruction->text().startsWith("QVM software works by scanning"));
+        }
+        CParserDialog dialog;
+        Load(dialog, Document("one.qvc", Model(1, {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}})));
+        ASSERT_EQ(Texts(dialog).size(), 3);
+        ui->File(refused).Answer(Button::Ok);
+        dialog.load->click();
+        EXPECT_EQ(ui->BoxTexts().size(), 2);
+        EXPECT_EQ(Texts(dialog).size(), 3) << "the document loaded before stays";
+        EXPECT_EQ(dialog.Logic().Model().inputs.size(), 3u);
+        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // What the subset tool's dialog does, without its widgets: loading a document
-// (remembering it in the profile), the visible probes it lists, the guidance
-// text, and saving the reduced document with the messages for each result.
+// (remembering it in the profile; one of other than one instrument is
+// refused), the visible probes it lists, the guidance text, and saving the
+// reduced document with the messages for each result.
 // The user is asked through the UI services.
 #pragma once
 
@@ -32,7 +33,9 @@ public:
     CParserLogic();
 
     /// "Load QVC": the file chooser, the profile, the load. True when the
-    /// list was refilled.
+    /// list was refilled; a document that cannot be read or is not of
+    /// exactly one instrument is refused with a box, the model and list
+    /// kept.
     bool Load(QWidget* parent = nullptr);
     /// The list's selection changed; `selected` items are selected now.
     void SelectionChanged(int selected);
