@@ -3,8 +3,10 @@
 # -DSOURCE=<fuzz folder> -DBINARY=<build folder> -DCLANGXX=<clang++>
 # -DGENERATOR=<generator> -DCASES=<case folders joined by "|"> (configuration
 # document readers) -DSETTINGS_CASES=<the same for the settings file reader>
+# clang beside clang++ builds the project's few C programs.
+string(REGEX REPLACE "\\+\\+$" "" clang "${CLANGXX}")
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G "${GENERATOR}"
-                        -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_BUILD_TYPE=Debug
+                        -DCMAKE_CXX_COMPILER=${CLANGXX} -DCMAKE_C_COMPILER=${clang} -DCMAKE_BUILD_TYPE=Debug
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring the fuzz project with ${CLANGXX} failed")

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include "Plintho/Network/Descriptors.h"
+#include "Plintho/Process/DescriptorLimit.h"
 #include "Ui/ScriptedUi.h"
 #include "qvtest/HelpCheck.h"
 #include "qvtest/QtApplication.h"
@@ -83,7 +83,7 @@ TEST(Help, TheDesktopsOpenerGetsThePageAndTheLimitTheProgramStartedWith)
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512) GTEST_SKIP() << "the hard limit leaves no room";
     const rlimit started{500, limit.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &started), 0);
-    Plintho::Network::Descriptors::LimitRaise(); // as the data server does
+    Plintho::Process::DescriptorLimitRaise(); // as the data server does
     qvtest::Application();
     auto ui = std::make_shared<CScriptedUi>();
     CServicesScope services(ui);

@@ -4,6 +4,7 @@
 #include "Plintho/Network/CConnectionInfo.h"
 #include "Plintho/Network/CServer.h"
 #include "Plintho/Network/Descriptors.h"
+#include "Plintho/Process/DescriptorLimit.h"
 
 #include <chrono>
 #include <cstring>
@@ -548,7 +549,7 @@ TEST(NetworkDescriptors, TheLimitIsRaisedToTheHardOneAndOpenOnesCounted)
         lowered.rlim_cur = limit.rlim_max - 1;
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     }
-    EXPECT_EQ(Plintho::Network::Descriptors::LimitRaise(), limit.rlim_max);
+    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), limit.rlim_max);
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     EXPECT_EQ(limit.rlim_cur, limit.rlim_max);
 

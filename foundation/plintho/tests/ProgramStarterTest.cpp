@@ -14,7 +14,7 @@
 
 #include <sys/resource.h>
 
-#include "Plintho/Network/Descriptors.h"
+#include "Plintho/Process/DescriptorLimit.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/WaitUntil.h"
 
@@ -46,9 +46,9 @@ TEST(ProgramStarter, AProgramGetsTheDescriptorLimitTheProcessHadBeforeItRaisedIt
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512) GTEST_SKIP() << "the hard limit leaves no room";
     const rlimit started{500, limit.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &started), 0);
-    EXPECT_EQ(Plintho::Network::Descriptors::LimitRaise(), limit.rlim_max);
-    EXPECT_EQ(Plintho::Network::Descriptors::LimitRaise(), limit.rlim_max) << "raised again, the first is kept";
-    EXPECT_EQ(Plintho::Network::Descriptors::LimitAtStartGet(), 500u);
+    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), limit.rlim_max);
+    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), limit.rlim_max) << "raised again, the first is kept";
+    EXPECT_EQ(Plintho::Process::DescriptorLimitAtStartGet(), 500u);
 
     qvtest::CTempFolder folder("qv-start");
     const fs::path written = folder / "limits";

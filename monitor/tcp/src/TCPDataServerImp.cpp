@@ -7,6 +7,7 @@
 
 #include "Plintho/Debug.h"
 #include "Plintho/Network/Descriptors.h"
+#include "Plintho/Process/DescriptorLimit.h"
 #include "Plintho/Network/State.h"
 #include "Tcp/TCPDataServer.h"
 
@@ -43,7 +44,7 @@ const char* DisconnectText(int reason)
 
 TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit,
                                    std::chrono::milliseconds clientTimeout)
-    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _descriptorLimit(Descriptors::LimitRaise()),
+    : _facade(facade), _server(NonBlocking), _clientLimit(clientLimit), _descriptorLimit(Plintho::Process::DescriptorLimitRaise()),
       _clientTimeout(clientTimeout)
 {
     try {

@@ -1,9 +1,7 @@
 #include "Plintho/Network/Descriptors.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #include <fcntl.h>
@@ -16,13 +14,6 @@ namespace {
 /// Descriptors looked at one by one when the process's list cannot be read.
 constexpr std::uint64_t ScanLimit = 1 << 16;
 
-/// No soft limit kept yet.
-constexpr std::uint64_t NoneKept = std::numeric_limits<std::uint64_t>::max();
-
-// The soft limit before the first raise, for the programs the process starts:
-// set once by the first LimitRaise that raises, read from any thread.
-std::atomic<std::uint64_t> limitAtStart{NoneKept};
-
 std::uint64_t SoftLimit()
 {
     rlimit limit{};
@@ -31,26 +22,6 @@ std::uint64_t SoftLimit()
 }
 
 } // namespace
-
-std::uint64_t LimitRaise()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        // Kept before the raise; a later raise keeps the first value.
-        std::uint64_t none = NoneKept;
-        limitAtStart.compare_exchange_strong(none, limit.rlim_cur);
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &raised);
-    }
-    return SoftLimit();
-}
-
-std::uint64_t LimitAtStartGet()
-{
-    const std::uint64_t kept = limitAtStart.load();
-    return kept != NoneKept ? kept : SoftLimit();
-}
 
 std::uint64_t OpenCount()
 {

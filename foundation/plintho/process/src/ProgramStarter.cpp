@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Plintho/Network/Descriptors.h"
+#include "Plintho/Process/DescriptorLimit.h"
 
 extern char** environ;
 
@@ -22,7 +21,7 @@ namespace {
 // posix_spawn has no resource-limit attribute, and lowering the process's own
 // limit around a start would starve its other threads of descriptors
 // meanwhile. So every program starts through qvstart (starter/qvstart.c),
-// our own small program beside this library: it sets the soft limit it is
+// our own small program installed with the suite: it sets the soft limit it is
 // given on itself, then replaces itself by the program, or writes the error
 // number to this descriptor, which that replacement closes.
 constexpr int ReportDescriptor = 3;
@@ -30,14 +29,19 @@ constexpr char StarterName[] = "qvstart";
 
 std::string StarterFind()
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&StarterFind), &info) == 0 || info.dli_fname == nullptr) return {};
+    // Beside the program in the build tree; in the suite's library folder
+    // ($ORIGIN/../lib/quorvane) in the install.
     std::error_code error;
-    const std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
-    return error ? std::string() : (library.parent_path() / StarterName).string();
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    for (const std::filesystem::path& starter :
+         {program.parent_path() / StarterName, program.parent_path().parent_path() / "lib" / "quorvane" / StarterName}) {
+        if (::access(starter.c_str(), X_OK) == 0) return starter.string();
+    }
+    return {};
 }
 
-// Found when the library is loaded, while a relative name of it still holds.
+// Found once, as the program starts.
 const std::string starterPath = StarterFind();
 
 /// What the starter reported: 0 when the program replaced it, else its
@@ -71,7 +75,7 @@ int CProgramStarter::Start(const std::string& path, const std::vector<std::strin
 {
     Reap();
     if (starterPath.empty()) return ENOENT;
-    const std::string limit = std::to_string(Network::Descriptors::LimitAtStartGet());
+    const std::string limit = std::to_string(DescriptorLimitAtStartGet());
     std::vector<char*> argv;
     argv.reserve(words.size() + 4);
     argv.push_back(const_cast<char*>(starterPath.c_str()));

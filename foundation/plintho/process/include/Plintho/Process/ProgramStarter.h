@@ -2,7 +2,7 @@
 // one (an alarm's program, the browser of the help). No shell is involved;
 // the child gets descriptors 0-2 only, an empty signal mask, default signal
 // dispositions and the soft descriptor limit the process had before it raised
-// its own (Network/Descriptors.h). Children are reaped without ever waiting
+// its own (Process/DescriptorLimit.h). Children are reaped without ever waiting
 // for one.
 #pragma once
 
