@@ -6,5 +6,7 @@
 
 int main(int argc, char* argv[])
 {
-    return Orvik::Tools::ToolMain<Orvik::Parser::CParserDialog>(argc, argv, "QVParser");
+    return Orvik::Tools::ToolMain<Orvik::Parser::CParserDialog>(
+        argc, argv,
+        {"QVParser", "", "Makes reduced Quorvane configuration documents that keep the probes you select."});
 }
