@@ -12,10 +12,9 @@
 
 namespace {
 
-const Orvik::Ui::Usage Usage{
-    "QVMonitor", "[FILE...]",
-    "Monitors the Quorvane instrument; each FILE (a workspace .qvw, an input monitor .qvi or a "
-    "log manager .qvl) opens at start."};
+const Orvik::Ui::Usage Usage{"QVMonitor", "[FILE...]",
+                             "Monitors the Quorvane instrument. Each FILE, a workspace (.qvw), an input\n"
+                             "monitor (.qvi) or a log manager (.qvl), opens at start."};
 
 } // namespace
 

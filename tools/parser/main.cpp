@@ -7,6 +7,5 @@
 int main(int argc, char* argv[])
 {
     return Orvik::Tools::ToolMain<Orvik::Parser::CParserDialog>(
-        argc, argv,
-        {"QVParser", "", "Makes reduced Quorvane configuration documents that keep the probes you select."});
+        argc, argv, {"QVParser", "", "Makes reduced Quorvane configuration documents keeping the probes you select."});
 }

@@ -41,9 +41,10 @@ inline ConsoleRun ConsoleRunGet(const QString& name, const QStringList& argument
 }
 
 /// Without a display the program answers --help and -h with its usage
-/// ("usage: NAME" then `arguments`, on standard output) and --version with
-/// its name and the suite's version, each with exit 0 and nothing on
-/// standard error, and writes nothing into its working folder.
+/// ("usage: NAME" then `arguments`, on standard output, in lines a console
+/// of 80 columns shows whole) and --version with its name and the suite's
+/// version, each with exit 0 and nothing on standard error, and writes
+/// nothing into its working folder.
 inline void ConsoleAnswersCheck(const QString& name, const QString& arguments)
 {
     QTemporaryDir folder;
@@ -58,6 +59,8 @@ inline void ConsoleAnswersCheck(const QString& name, const QString& arguments)
             EXPECT_EQ(run.out, name + " " + QString::fromLatin1(Orvik::Ui::SuiteVersionGet()) + "\n");
         else
             EXPECT_TRUE(run.out.startsWith(usage)) << run.out.toStdString();
+        for (const QString& line : run.out.split(QLatin1Char('\n')))
+            EXPECT_LE(line.size(), 80) << line.toStdString();
         EXPECT_EQ(run.err, QString());
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }

@@ -16,7 +16,7 @@ const char* SuiteVersionGet();
 struct Usage {
     const char* name;      ///< "QVViewer"
     const char* arguments; ///< what it takes, "[FILE.qvd]"; "" for nothing
-    const char* summary;   ///< what it does, one sentence
+    const char* summary;   ///< what it does, in lines of at most 80 characters
 };
 
 /// "usage: NAME ARGUMENTS", "       NAME -h | --help | --version" and the
