@@ -6,8 +6,9 @@
 # the programs they start; the stand-in vendor libraries in
 # lib/quorvane/standin/ (installed by qv_vendor_standin); in share/ the
 # desktop entries, the document types, the icon, the user guide, the demo's
-# scenario, the manual pages and the README, copyright and changes (the
-# folders of QvTargets.cmake).
+# scenario, the manual pages, the README with its pictures, copyright and
+# changes, and the D-Bus interface description (the folders of
+# QvTargets.cmake).
 
 if(NOT QV_BUILD_GUI)
   return()
@@ -34,6 +35,11 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/${QV_MAN_DIR}/ DESTINATION ${QV_MAN_DIR} F
 install(FILES ${CMAKE_BINARY_DIR}/${QV_DOC_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/docs/copyright
         DESTINATION ${QV_DOC_DIR})
+# The pictures the README shows, where its links (docs/NAME.png) lead.
+file(GLOB readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${readme_pictures} DESTINATION ${QV_DOC_DIR}/docs)
+# The monitor's live values on the session bus, described for D-Bus tools.
+install(FILES ${PROJECT_SOURCE_DIR}/monitor/dde/org.orvik.Quorvane.DDE.xml DESTINATION ${QV_DBUS_INTERFACE_DIR})
 
 set(resources ${PROJECT_SOURCE_DIR}/resources)
 install(FILES ${resources}/QVMonitor.desktop ${resources}/QVViewer.desktop ${resources}/QVParser.desktop
@@ -87,10 +93,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(REGEX REPLACE "^/" "" staged_prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${staged_prefix}/${QV_LIBRARY_DIR})
 # What is loaded or started without being linked: Qt's display plugins (the
-# SVG support is linked), the session bus the live values are served on, the
-# alarms' sounds, and what opens the user guide in the desktop's browser.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-daemon, sound-theme-freedesktop, libcanberra-pulse, xdg-utils")
+# SVG support is linked) and dbus-run-session, which quorvane-demo starts
+# when there is no session bus; recommended: the alarms' sounds and what
+# opens the user guide in the desktop's browser.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, dbus-daemon")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, libcanberra-pulse, xdg-utils")
 # No ldconfig for the private libraries.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/QvDebianNoLdconfig.cmake)
 include(CPack)

@@ -6,8 +6,9 @@
 # libraries apart in lib/quorvane/standin/, which the loader searches last;
 # the user guide the help commands open in share/quorvane/help/, what the
 # demo command needs besides the programs in share/quorvane/demo/, the
-# manual pages in share/man/man1/ and the README, copyright and changes in
-# share/doc/quorvane/.
+# manual pages in share/man/man1/, the README (with the pictures it shows),
+# copyright and changes in share/doc/quorvane/, and the description of the
+# monitor's D-Bus interface where D-Bus tools look for it.
 set(QV_PROGRAM_DIR bin)
 set(QV_LIBRARY_DIR lib/quorvane)
 set(QV_STANDIN_DIR ${QV_LIBRARY_DIR}/standin)
@@ -15,6 +16,7 @@ set(QV_HELP_DIR share/quorvane/help)
 set(QV_DEMO_DIR share/quorvane/demo)
 set(QV_MAN_DIR share/man/man1)
 set(QV_DOC_DIR share/doc/quorvane)
+set(QV_DBUS_INTERFACE_DIR share/dbus-1/interfaces)
 
 # qv_library(<name> [SHARED|STATIC] LINK <libs...>)
 function(qv_library name)

@@ -1,4 +1,4 @@
-// QVMonitor [file]: the monitoring program. QV_PROFILE_FOLDER, when set,
+// QVMonitor [FILE...]: the monitoring program. QV_PROFILE_FOLDER, when set,
 // names the folder of its profile in place of the user's settings folder
 // (Profile/Profile.h): quorvane-demo runs it so on the demo's profile.
 #include <signal.h>
@@ -7,9 +7,13 @@
 
 #include "Monitor/Templates.h"
 #include "Shell/Application.h"
-#include "Ui/Program.h"
+#include "Ui/Console.h"
 
 namespace {
+
+const Orvik::Ui::Usage Usage{"QVMonitor", "[FILE...]",
+                             "Monitors the Quorvane instrument. Each FILE, a workspace (.qvw), an input\n"
+                             "monitor (.qvi) or a log manager (.qvl), opens at start."};
 
 void FileSizeLimitReached(int) {}
 
@@ -25,7 +29,7 @@ int main(int argc, char* argv[])
     limit.sa_flags = SA_RESTART;
     sigemptyset(&limit.sa_mask);
     sigaction(SIGXFSZ, &limit, nullptr);
-    if (Orvik::Ui::VersionRequested(argc, argv, "QVMonitor")) return 0;
+    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
     QApplication qt(argc, argv);
     int result = 1;
     {

@@ -7,12 +7,19 @@
 
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
-#include "Ui/Program.h"
+#include "Ui/Console.h"
 #include "Viewer/ViewerApp.h"
+
+namespace {
+
+const Orvik::Ui::Usage Usage{"QVViewer", "[FILE.qvd]",
+                             "Plots and exports Quorvane log databases; FILE.qvd opens at start."};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (Orvik::Ui::VersionRequested(argc, argv, "QVViewer")) return 0;
+    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
     if (std::getenv("QV_DEBUG") != nullptr)

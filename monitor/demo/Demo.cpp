@@ -1,23 +1,33 @@
 // qvdemo FOLDER: writes the demonstration into FOLDER (Demo/DemoFiles.h):
 // the configurations, the workspace with its input monitor and log manager
 // when missing, and the monitor profile (FOLDER/Orvik/Quorvane Monitor.ini)
-// naming the configuration and the workspace.
+// naming the configuration and the workspace. A lone --help, -h or --version
+// is answered; any other argument beginning with '-' is an option it does not
+// know and is refused, with nothing written (a folder of such a name is
+// "./-name").
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
 
 #include <QByteArray>
 #include <QtGlobal>
 
 #include "Demo/DemoFiles.h"
 #include "Profile/Profile.h"
+#include "Ui/Console.h"
+
+namespace {
+
+const Orvik::Ui::Usage Usage{"qvdemo", "FOLDER", "Writes the Quorvane demonstration into FOLDER."};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: qvdemo FOLDER\n", stderr);
-        return 2;
-    }
+    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
+    if (argc != 2) return Orvik::Ui::ArgumentsRefused(Usage, std::string());
+    if (argv[1][0] == '-') return Orvik::Ui::ArgumentsRefused(Usage, std::string("unknown option: ") + argv[1]);
     try {
         const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
         // The monitor's profile in FOLDER, by the rule every program follows.

@@ -6,5 +6,6 @@
 
 int main(int argc, char* argv[])
 {
-    return Orvik::Tools::ToolMain<Orvik::Parser::CParserDialog>(argc, argv, "QVParser");
+    return Orvik::Tools::ToolMain<Orvik::Parser::CParserDialog>(
+        argc, argv, {"QVParser", "", "Makes reduced Quorvane configuration documents keeping the probes you select."});
 }

@@ -5,5 +5,6 @@
 
 int main(int argc, char* argv[])
 {
-    return Orvik::Tools::ToolMain<Orvik::Settings::CSettingsDialog>(argc, argv, "QVSettings");
+    return Orvik::Tools::ToolMain<Orvik::Settings::CSettingsDialog>(
+        argc, argv, {"QVSettings", "", "Edits the settings Quorvane's monitor and viewer share."});
 }

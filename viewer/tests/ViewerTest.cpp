@@ -27,6 +27,7 @@
 #include "Viewer/YAxisSettingsDialog.h"
 #include "qvtest/Fifo.h"
 #include "qvtest/HelpCheck.h"
+#include "qvtest/ProgramConsole.h"
 #include "qvtest/ProgramVersion.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/TempProfile.h"
@@ -243,6 +244,13 @@ TEST_F(ViewerTest, HelpOpensTheViewersPageOfTheGuide)
     ASSERT_NE(topics, nullptr);
     EXPECT_EQ(topics->shortcut(), QKeySequence(Qt::Key_F1));
     qvtest::HelpCheck(*ui, "viewer.html", [topics] { topics->trigger(); });
+}
+
+// From a console, where the viewer cannot open its window, it still says how
+// it is called and which version it is.
+TEST(ViewerProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    qvtest::ConsoleAnswersCheck("QVViewer", "[FILE.qvd]");
 }
 
 // The box keeps the version of the viewer's settings and names the suite's

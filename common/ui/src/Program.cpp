@@ -1,14 +1,12 @@
 #include "Ui/Program.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 
 #include "Ui/CaptionFit.h"
+#include "Ui/Console.h"
 
 namespace Orvik::Ui {
 
@@ -53,20 +51,12 @@ void ProgramLookSet()
 
 QString ProductVersionGet()
 {
-    return QStringLiteral(QV_VERSION);
+    return QString::fromLatin1(SuiteVersionGet());
 }
 
 QString ProductLineGet()
 {
     return QStringLiteral("Quorvane ") + ProductVersionGet();
-}
-
-bool VersionRequested(int argc, const char* const argv[], const char* name)
-{
-    if (argc != 2 || std::strcmp(argv[1], "--version") != 0) return false;
-    std::printf("%s %s\n", name, QV_VERSION);
-    std::fflush(stdout);
-    return true;
 }
 
 } // namespace Orvik::Ui

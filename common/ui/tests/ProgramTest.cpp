@@ -31,18 +31,4 @@ TEST(ProgramIcon, IsDrawnAtEverySizeAndBecomesTheApplicationsIcon)
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey());
 }
 
-TEST(ProgramStart, AnswersOnlyALoneVersionArgument)
-{
-    const char* alone[] = {"QVTest"};
-    const char* file[] = {"QVTest", "file.qvd"};
-    const char* more[] = {"QVTest", "--version", "file.qvd"};
-    const char* version[] = {"QVTest", "--version"};
-    EXPECT_FALSE(VersionRequested(1, alone, "QVTest"));
-    EXPECT_FALSE(VersionRequested(2, file, "QVTest"));
-    EXPECT_FALSE(VersionRequested(3, more, "QVTest"));
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(VersionRequested(2, version, "QVTest"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "QVTest " + ProductVersionGet().toStdString() + "\n");
-}
-
 } // namespace

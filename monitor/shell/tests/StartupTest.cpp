@@ -27,6 +27,7 @@
 #include "Ui/CaptionFit.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/HelpCheck.h"
+#include "qvtest/ProgramConsole.h"
 #include "qvtest/ProgramVersion.h"
 #include "qvtest/TcpClient.h"
 #include "xstl/exceptions.h"
@@ -390,6 +391,13 @@ TEST_F(StartupTest, AboutShowsTheProductVersion)
     ui->Answer(Orvik::Ui::Button::Ok);
     application.OnAppAbout();
     EXPECT_EQ(ui->BoxTexts(), QStringList{"Quorvane Monitor, version " + product + "\n\nMade by Orvik."});
+}
+
+// From a console, where the monitor cannot open its window, it still says
+// how it is called and which version it is.
+TEST(MonitorProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    qvtest::ConsoleAnswersCheck("QVMonitor", "[FILE...]");
 }
 
 // Help > QVM Help (F1) opens the monitor's page of the user guide.

@@ -19,7 +19,7 @@
 namespace qvtest {
 
 /// The program refuses `argument` with exit 2 and "NAME: unknown argument:
-/// X", and needs no shared library of this project.
+/// X" followed by its usage, and needs no shared library of this project.
 inline void ToolProgramCheck(const QString& name, const QString& argument)
 {
     const QString program = QStringLiteral(QV_BINARY_DIR "/bin/") + name;
@@ -30,8 +30,9 @@ inline void ToolProgramCheck(const QString& name, const QString& argument)
     run.start(program, {argument});
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 2);
-    const QByteArray line = (name + ": unknown argument: " + argument + "\n").toUtf8();
-    EXPECT_TRUE(run.readAllStandardError().contains(line)) << line.constData();
+    const QByteArray lines = (name + ": unknown argument: " + argument + "\nusage: " + name + "\n").toUtf8();
+    const QByteArray said = run.readAllStandardError();
+    EXPECT_TRUE(said.contains(lines)) << said.constData();
 
     QProcess readelf;
     readelf.start("readelf", {"-d", program});

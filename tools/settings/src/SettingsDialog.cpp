@@ -1,6 +1,7 @@
 #include "Settings/SettingsDialog.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Tools/ToolProgram.h"
+#include "Ui/Help.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Settings {
@@ -112,6 +114,11 @@ CSettingsDialog::CSettingsDialog(QWidget* parent) : QDialog(parent)
     connect(browseConfiguration, &QPushButton::clicked, this, &CSettingsDialog::BrowseConfiguration);
     connect(browseWorkspace, &QPushButton::clicked, this, &CSettingsDialog::BrowseWorkspace);
 
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    addAction(help);
+    connect(help, &QAction::triggered, this, &CSettingsDialog::Help);
+
     _model.Load();
     FromMembers();
 }
@@ -206,6 +213,11 @@ void CSettingsDialog::About()
 {
     Tools::AboutShow(this, tr("About QVSettings"),
                      {tr("QVSettings Version 1.0"), tr("Edits the settings that QVMonitor and QVViewer share.")});
+}
+
+void CSettingsDialog::Help()
+{
+    Ui::HelpShow(QString::fromLatin1(SettingsHelpPage));
 }
 
 void CSettingsDialog::contextMenuEvent(QContextMenuEvent* event)

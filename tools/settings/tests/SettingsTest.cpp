@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include "Ui/ScriptedUi.h"
 #include "qvtest/CommaLocale.h"
 #include "qvtest/FileSizeLimit.h"
+#include "qvtest/HelpCheck.h"
 #include "qvtest/QtApplication.h"
+#include "qvtest/ProgramConsole.h"
 #include "qvtest/ToolProgramCheck.h"
 #include "qvtest/TempProfile.h"
 
@@ -289,10 +292,26 @@ TEST_F(SettingsTest, AboutNamesTheToolAndTheSuitesVersion)
                            {"QVSettings Version 1.0", "Edits the settings that QVMonitor and QVViewer share."});
 }
 
+// F1 opens the tool's page of the user guide, as it does in the other
+// programs.
+TEST_F(SettingsTest, F1OpensTheToolsPageOfTheGuide)
+{
+    CSettingsDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    qvtest::HelpCheck(*ui, "settings.html", [&] { QTest::keyClick(&dialog, Qt::Key_F1); });
+}
+
 TEST(SettingsProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)
 {
     qvtest::Application();
     qvtest::ToolProgramCheck("QVSettings", "--bogus");
+}
+
+TEST(SettingsProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    qvtest::ConsoleAnswersCheck("QVSettings", "");
 }
 
 } // namespace

@@ -110,7 +110,10 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     for (const auto& [description, code] : _model.Formats())
         _format->addItem(Text(description), code);
     _format->setCurrentIndex(_model.FormatIndex());
-    connect(_format, &QComboBox::currentIndexChanged, this, [this](int index) { _model.FormatSelect(index); });
+    connect(_format, &QComboBox::currentIndexChanged, this, [this](int index) {
+        _model.FormatSelect(index);
+        _LocationTipShow();
+    });
     grid->addWidget(new QLabel(QStringLiteral("Type"), _controls), line, 0);
     grid->addWidget(_format, line++, 1, 1, 3);
 
@@ -125,6 +128,11 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     _description->setMaxLength(static_cast<int>(CExportDialogModel::DescriptionCharacters));
     grid->addWidget(new QLabel(QStringLiteral("Description"), _controls), line, 0);
     grid->addWidget(_description, line++, 1, 1, 3);
+    connect(_description, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _model.description = text.toStdString();
+        _LocationTipShow();
+    });
+    _LocationTipShow();
 
     _elapsed = new QCheckBox(QStringLiteral("Show Elapsed"), _controls);
     _elapsed->setChecked(_model.elapsed);
@@ -197,6 +205,11 @@ void CExportDialog::_RowsShow()
 {
     for (int row = 0; row < _list->rowCount(); ++row)
         _list->item(row, 0)->setCheckState(_model.RowSelected(row) ? Qt::Checked : Qt::Unchecked);
+}
+
+void CExportDialog::_LocationTipShow()
+{
+    _location->setToolTip(Text(_model.LocationTip()));
 }
 
 void CExportDialog::_EnablingShow()

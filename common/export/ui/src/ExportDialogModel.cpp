@@ -129,6 +129,14 @@ CExportDialogModel::BrowseRequest CExportDialogModel::Browse() const
     return request;
 }
 
+std::string CExportDialogModel::LocationTip() const
+{
+    if (_options.format != ExportOptions::Text) return "The file the export writes.";
+    const std::string table = TableNameMake(description);
+    return "A .csv export writes " + (table.empty() ? std::string("its file") : table + ".csv") +
+           ", named after the Description, into this folder: a file name typed here is not used.";
+}
+
 void CExportDialogModel::BrowseChosen(const std::string& chosen)
 {
     if (chosen.empty()) return;

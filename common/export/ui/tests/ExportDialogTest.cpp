@@ -286,3 +286,38 @@ TEST_F(ExportDialogTest, BrowseAndCancel)
 }
 
 } // namespace
+
+namespace {
+
+// The location's tip says what a .csv export does with it: the file it
+// writes, named after the description, goes into the location's folder,
+// whatever file name is typed there; for the other types the location is
+// the file. The file the tip names is the one the export writes.
+TEST_F(ExportDialogTest, TheLocationsTipSaysACsvFileIsNamedAfterTheDescription)
+{
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 1, "run.qvd", "");
+    dialog.resize(500, 600);
+    dialog.show();
+    dialog.FormatBox()->setCurrentIndex(3);
+    dialog.LocationEdit()->setText(QString::fromStdString((folder / "typed.txt").string()));
+    const QString rest = ", named after the Description, into this folder: a file name typed here is not used.";
+    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes Run_4.csv" + rest);
+    dialog.DescriptionEdit()->setText("Oven 7 / night");
+    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes Oven_7___night.csv" + rest);
+    dialog.DescriptionEdit()->clear();
+    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes its file" + rest);
+    dialog.DescriptionEdit()->setText("Oven 7 / night");
+    for (int format : {0, 1, 2}) {
+        dialog.FormatBox()->setCurrentIndex(format);
+        EXPECT_EQ(dialog.LocationEdit()->toolTip(), "The file the export writes.") << format;
+    }
+    dialog.FormatBox()->setCurrentIndex(3);
+    dialog.StatisticBox(0)->setChecked(true);
+    Click(dialog.List(), 0, 1);
+    dialog.OkButton()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << ui->BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(ExportTarget(options), folder / "Oven_7___night.csv");
+}
+
+} // namespace

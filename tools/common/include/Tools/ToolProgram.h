@@ -2,7 +2,7 @@
 // one dialog, exit 0 when it closes) and their About box.
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 #include <QApplication>
 #include <QDialog>
@@ -12,24 +12,23 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "Ui/Console.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Tools {
 
-/// Runs `Dialog` as the program `name`. Arguments QApplication does not take
-/// are refused: "NAME: unknown argument: X" on standard error, exit 2; a lone
-/// --version is answered.
-template <class Dialog> int ToolMain(int argc, char* argv[], const char* name)
+/// Runs `Dialog` as the program `usage.name`. A lone --help, -h or --version
+/// is answered (Ui/Console.h); arguments QApplication does not take are
+/// refused: "NAME: unknown argument: X" and the usage on standard error,
+/// exit 2.
+template <class Dialog> int ToolMain(int argc, char* argv[], const Ui::Usage& usage)
 {
-    if (Ui::VersionRequested(argc, argv, name)) return 0;
+    if (Ui::ConsoleAnswered(argc, argv, usage)) return 0;
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(name));
+    QApplication::setApplicationName(QString::fromLatin1(usage.name));
     Ui::ProgramLookSet();
-    if (argc > 1) {
-        std::fprintf(stderr, "%s: unknown argument: %s\n", name, argv[1]);
-        return 2;
-    }
+    if (argc > 1) return Ui::ArgumentsRefused(usage, std::string("unknown argument: ") + argv[1]);
     Dialog dialog;
     dialog.exec();
     return 0;

@@ -21,6 +21,7 @@
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
 #include "qvtest/HelpCheck.h"
+#include "qvtest/ProgramConsole.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/ToolProgramCheck.h"
 #include "qvtest/TempProfile.h"
@@ -298,6 +299,11 @@ TEST(ParserProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)
 {
     qvtest::Application();
     qvtest::ToolProgramCheck("QVParser", "-x");
+}
+
+TEST(ParserProgram, AnswersHelpAndVersionWithoutADisplay)
+{
+    qvtest::ConsoleAnswersCheck("QVParser", "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The settings editor's one dialog: moves the model's values into its
 // controls and back, asks before applying, browses for the configuration
-// document and the workspace, and writes the report.
+// document and the workspace, and writes the report; F1 opens the tool's
+// page of the user guide.
 #pragma once
 
 #include <array>
@@ -16,6 +17,9 @@ class QPushButton;
 class QSpinBox;
 
 namespace Orvik::Settings {
+
+/// The tool's page of the user guide (Ui/Help.h).
+inline constexpr char SettingsHelpPage[] = "settings.html";
 
 class CSettingsDialog : public QDialog {
     Q_OBJECT
@@ -34,6 +38,7 @@ public:
     void BrowseWorkspace();
     void OutputToFile();
     void About();
+    void Help();
 
     // The controls, for tests.
     QLineEdit* monitorVersion = nullptr;

@@ -90,6 +90,11 @@ public:
         std::string suffix;
     };
     BrowseRequest Browse() const;
+    /// What the location is for the selected format, as its tool tip says:
+    /// a .csv export writes its file (Target) into the location's folder,
+    /// named after the description, so that a file name typed there is not
+    /// taken for the file written; the tip names that file.
+    std::string LocationTip() const;
     /// What the chooser gave: a folder gets a trailing '/'.
     void BrowseChosen(const std::string& chosen);
 
