@@ -809,16 +809,19 @@ std::int32_t CQuorvaneDb::LastCommittedReadingGet() const
     return _committedReading;
 }
 
+std::string CQuorvaneDb::_CommittedFileGet()
+{
+    const AtScopeEnd tell{[this] { _Tell(); }};
+    std::lock_guard lock(_lock);
+    _RequireOpen();
+    // What is read of the file holds the rows written so far.
+    _CommitNow();
+    return _database.NameGet();
+}
+
 std::int64_t CQuorvaneDb::EntriesGet()
 {
-    std::string source;
-    {
-        const AtScopeEnd tell{[this] { _Tell(); }};
-        std::lock_guard lock(_lock);
-        _RequireOpen();
-        _CommitNow();
-        source = _database.NameGet();
-    }
+    const std::string source = _CommittedFileGet();
     // Outside the lock, as an export reads: the writer never waits for a count.
     try {
         CConnection reader;
@@ -839,15 +842,7 @@ void CQuorvaneDb::Commit()
 
 void CQuorvaneDb::Export(const ExportOptions& options)
 {
-    std::string source;
-    {
-        const AtScopeEnd tell{[this] { _Tell(); }};
-        std::lock_guard lock(_lock);
-        _RequireOpen();
-        // The export reads what is committed: the rows written so far go in.
-        _CommitNow();
-        source = _database.NameGet();
-    }
+    const std::string source = _CommittedFileGet();
     // Outside the lock: the writer never waits for an export.
     try {
         CAtomicExportFile file;

@@ -66,6 +66,30 @@ QDBusMessage Call(QDBusConnection& client, const std::string& busName, const std
     return pending.reply();
 }
 
+// One entry of a Connect reply: a service, a topic and the topic's object.
+struct ConnectEntry {
+    std::string service;
+    std::string topic;
+    std::string path;
+};
+
+std::vector<ConnectEntry> ConnectEntriesOf(const QDBusMessage& reply)
+{
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    std::vector<ConnectEntry> entries;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString service, topic;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> service >> topic >> path;
+        list.endStructure();
+        entries.push_back({service.toStdString(), topic.toStdString(), path.path().toStdString()});
+    }
+    list.endArray();
+    return entries;
+}
+
 std::string UnitNameOf(Orvik::Unit::Type units)
 {
     return units == Orvik::Unit::Fahrenheit ? "Fahrenheit" : units == Orvik::Unit::Celsius ? "Celsius" : "other";
@@ -252,20 +276,12 @@ TEST_F(DDEServerTest, ConnectListsTheTopicsAsked)
                                         "Connect", {QLatin1String(c.topic)});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         ASSERT_EQ(reply.signature(), "a(sso)");
-        const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
         std::vector<std::string> topics;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString service, topic;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> service >> topic >> path;
-            list.endStructure();
-            EXPECT_EQ(service, "QVMonitor");
-            EXPECT_EQ(path.path().toStdString(), Dde::TopicPathOf(topic.toStdString()));
-            topics.push_back(topic.toStdString());
+        for (const ConnectEntry& entry : ConnectEntriesOf(reply)) {
+            EXPECT_EQ(entry.service, "QVMonitor");
+            EXPECT_EQ(entry.path, Dde::TopicPathOf(entry.topic));
+            topics.push_back(entry.topic);
         }
-        list.endArray();
         EXPECT_EQ(topics, c.topics) << c.topic;
     }
     QDBusConnection::disconnectFromBus("connect");
@@ -428,18 +444,9 @@ TEST_F(DDEServerTest, TheGuideNamesTheServiceAndTopicsAsTheServerServesThem)
     const QDBusMessage reply = Call(client, *defaultName, Dde::ServerPath, "org.orvik.Quorvane.DDE.Server", "Connect",
                                     {QStringLiteral("Demo.qvc")});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
     std::vector<std::string> paths;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString service, topic;
-        QDBusObjectPath path;
-        list.beginStructure();
-        list >> service >> topic >> path;
-        list.endStructure();
-        paths.push_back(path.path().toStdString());
-    }
-    list.endArray();
+    for (const ConnectEntry& entry : ConnectEntriesOf(reply))
+        paths.push_back(entry.path);
     EXPECT_EQ(paths, std::vector<std::string>{*topicPath});
     QDBusConnection::disconnectFromBus("guide");
 }

@@ -192,6 +192,8 @@ private:
     /// stand-in that it lacks.
     void _StandInsMark();
     void _CommitNow();
+    /// Commits the rows written so far; the file that then holds them.
+    std::string _CommittedFileGet();
     void _CheckpointNow();
     LogLayout _Layout() const;
     std::vector<AliasRow> _AliasRows();
