@@ -35,7 +35,8 @@ std::string StarterFind()
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
     for (const std::filesystem::path& starter :
-         {program.parent_path() / StarterName, program.parent_path().parent_path() / "lib" / "quorvane" / StarterName}) {
+         {program.parent_path() / StarterName,
+          program.parent_path().parent_path() / "lib" / "quorvane" / StarterName}) {
         if (::access(starter.c_str(), X_OK) == 0) return starter.string();
     }
     return {};
