@@ -123,6 +123,10 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     grid->addWidget(new QLabel(QStringLiteral("Location"), _controls), line, 0);
     grid->addWidget(_location, line, 1, 1, 2);
     grid->addWidget(_browse, line++, 3);
+    connect(_location, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _model.location = text.toStdString();
+        _LocationTipShow();
+    });
 
     _description = new QLineEdit(Text(_model.description), _controls);
     _description->setMaxLength(static_cast<int>(CExportDialogModel::DescriptionCharacters));

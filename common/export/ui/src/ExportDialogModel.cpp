@@ -132,9 +132,9 @@ CExportDialogModel::BrowseRequest CExportDialogModel::Browse() const
 std::string CExportDialogModel::LocationTip() const
 {
     if (_options.format != ExportOptions::Text) return "The file the export writes.";
-    const std::string table = TableNameMake(description);
-    return "A .csv export writes " + (table.empty() ? std::string("its file") : table + ".csv") +
-           ", named after the Description, into this folder: a file name typed here is not used.";
+    const std::string file = TableNameMake(description).empty() ? std::string("its file") : Target().string();
+    return "A .csv export writes " + file +
+           ", named after the Description, into the location's folder: a file name typed here is not used.";
 }
 
 void CExportDialogModel::BrowseChosen(const std::string& chosen)

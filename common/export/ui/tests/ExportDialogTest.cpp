@@ -46,8 +46,7 @@ protected:
                               QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
             return;
         }
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row, column)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, column)).center());
     }
 
     static std::string Checks(QTableWidget* list)
@@ -73,10 +72,10 @@ TEST_F(ExportDialogTest, ShowsTheRequestAndTheChoices)
     QStringList formats;
     for (int i = 0; i < dialog.FormatBox()->count(); ++i)
         formats << dialog.FormatBox()->itemText(i);
-    EXPECT_EQ(formats, (QStringList{"HTML Documents (*.html;*.htm)",
-                                    "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)",
-                                    "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)",
-                                    "Text Files (*.txt;*.csv;*.tab;*.asc)"}));
+    EXPECT_EQ(
+        formats,
+        (QStringList{"HTML Documents (*.html;*.htm)", "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)",
+                     "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)", "Text Files (*.txt;*.csv;*.tab;*.asc)"}));
     EXPECT_EQ(dialog.FormatBox()->currentIndex(), 2);
     EXPECT_EQ(options.format, ExportOptions::Excel97);
     dialog.FormatBox()->setCurrentIndex(0);
@@ -160,8 +159,8 @@ TEST_F(ExportDialogTest, OkChecksAsksAndWritesBack)
     dialog.OkButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const QString question = "The file " + QString::fromStdString((folder / "Run_4.csv").string()) +
-                             " already exists.  Ok to overwrite?";
+    const QString question =
+        "The file " + QString::fromStdString((folder / "Run_4.csv").string()) + " already exists.  Ok to overwrite?";
     EXPECT_EQ(ui->BoxTexts(), (QStringList{question, question}));
     EXPECT_EQ(options.table, "Run_4");
     EXPECT_EQ(options.channels, (std::vector<std::string>{"A", "C"}));
@@ -301,10 +300,18 @@ TEST_F(ExportDialogTest, TheLocationsTipSaysACsvFileIsNamedAfterTheDescription)
     dialog.show();
     dialog.FormatBox()->setCurrentIndex(3);
     dialog.LocationEdit()->setText(QString::fromStdString((folder / "typed.txt").string()));
-    const QString rest = ", named after the Description, into this folder: a file name typed here is not used.";
-    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes Run_4.csv" + rest);
+    const QString rest = ", named after the Description, into the location's folder: a file name typed here is not "
+                         "used.";
+    const auto in = [&](const char* file) { return QString::fromStdString((folder / file).string()); };
+    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes " + in("Run_4.csv") + rest);
     dialog.DescriptionEdit()->setText("Oven 7 / night");
-    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes Oven_7___night.csv" + rest);
+    EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes " + in("Oven_7___night.csv") + rest);
+    // A folder typed without its closing '/' is a name in the folder above.
+    dialog.LocationEdit()->setText(QString::fromStdString(folder.Path().string()));
+    EXPECT_EQ(dialog.LocationEdit()->toolTip(),
+              "A .csv export writes " +
+                  QString::fromStdString((folder.Path().parent_path() / "Oven_7___night.csv").string()) + rest);
+    dialog.LocationEdit()->setText(QString::fromStdString((folder / "typed.txt").string()));
     dialog.DescriptionEdit()->clear();
     EXPECT_EQ(dialog.LocationEdit()->toolTip(), "A .csv export writes its file" + rest);
     dialog.DescriptionEdit()->setText("Oven 7 / night");
