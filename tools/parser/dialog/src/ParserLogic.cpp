@@ -128,7 +128,7 @@ bool CParserLogic::Load(QWidget* parent)
         return false;
     }
     // The reduction serves one instrument: refused before any probe is chosen.
-    if (model.hardware.size() != 1) {
+    if (!model.OneInstrumentHolds()) {
         Box(OneInstrumentText +
                 QStringLiteral(", and this one holds %1.")
                     .arg(model.hardware.empty() ? QStringLiteral("none") : QString::number(model.hardware.size())),

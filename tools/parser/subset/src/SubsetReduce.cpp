@@ -244,7 +244,7 @@ int CSubsetConfig::Reduce(const std::filesystem::path& path, const std::vector<i
     if (positions.empty() || positions.size() > inputs.size()) return NothingToSave;
     for (int position : positions)
         if (position < 0 || static_cast<std::size_t>(position) >= inputs.size()) return NothingToSave;
-    if (hardware.size() != 1) return NotOneDevice;
+    if (!OneInstrumentHolds()) return NotOneDevice;
     const CSubsetHardware& device = hardware.front();
     const int length = ParameterLength(device);
     if (length >= 0 && device.parameters.size() != static_cast<std::size_t>(length)) return BadParameters;

@@ -121,6 +121,9 @@ public:
 
     bool operator==(const CSubsetConfig&) const = default;
 
+    /// A document the reduction serves: one of exactly one instrument.
+    bool OneInstrumentHolds() const { return hardware.size() == 1; }
+
     /// Parses a body into the model: Done, BadVersion, BadCount or BadStream.
     /// On failure the model stays as it was.
     int Read(std::istream& stream);
