@@ -126,8 +126,9 @@ constexpr std::size_t WriteVersionOffset = 18;
 constexpr std::size_t ReadVersionOffset = 19;
 constexpr char WriteAheadVersion = 2;
 
-// Whether a connection would make journal files beside the file: it is in
-// write-ahead mode, and its -wal or -shm is missing.
+// Whether the file alone is the whole database, which a connection would
+// yet make journal files beside: it is in write-ahead mode without its -wal
+// (rows in a -wal beside it are read only through a plain connection).
 bool WriteAheadAlone(const std::filesystem::path& path)
 {
     char header[ReadVersionOffset + 1] = {};
@@ -137,13 +138,10 @@ bool WriteAheadAlone(const std::filesystem::path& path)
     ::close(descriptor);
     if (read != static_cast<ssize_t>(sizeof header)) return false;
     if (header[WriteVersionOffset] != WriteAheadVersion && header[ReadVersionOffset] != WriteAheadVersion) return false;
+    std::filesystem::path wal = path;
+    wal += "-wal";
     std::error_code error;
-    for (const char* suffix : {"-wal", "-shm"}) {
-        std::filesystem::path side = path;
-        side += suffix;
-        if (!std::filesystem::exists(side, error)) return true;
-    }
-    return false;
+    return !std::filesystem::exists(wal, error) && !error;
 }
 
 // The file as an engine URI that reads it as it lies: no locks, no journal
