@@ -527,17 +527,22 @@ void CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
                                           "removed from the workspace."));
             return;
         }
-        // A file that is there and refused has had its one box, naming it
-        // and why, from its document; only one that is gone has not.
+        const auto unloaded = [&] {
+            Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
+                           QStringLiteral(" could not be loaded. It has been automatically removed from the "
+                                          "workspace."));
+        };
         std::error_code error;
-        const bool there = std::filesystem::exists(path, error);
+        if (!std::filesystem::exists(path, error)) {
+            unloaded();
+            return;
+        }
         try {
             DocumentOpen(path);
+        } catch (const xstl::unavailable&) {
+            // Refused: its document's own box has named it and why.
         } catch (...) {
-            if (!there)
-                Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
-                               QStringLiteral(" could not be loaded. It has been automatically removed from the "
-                                              "workspace."));
+            unloaded();
         }
     };
     for (const std::string& path : record.members)

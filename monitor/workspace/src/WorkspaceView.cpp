@@ -135,7 +135,7 @@ void CWorkspaceView::OnInitialUpdate()
     if (CMainFrame* frame = MainFrame()) {
         // The file in use, not the pane: an unsaved calibration has no file.
         const QString calibration = frame->CalibrationFileGet();
-        if (!calibration.isEmpty()) CalibrationNameSet(calibration.mid(calibration.lastIndexOf(QLatin1Char('/')) + 1));
+        if (!calibration.isEmpty()) CalibrationNameSet(FileNameOf(calibration.toStdString()));
     }
     for (QTreeWidgetItem* root : {_documents, _hardware, _calibration})
         root->setExpanded(true);
