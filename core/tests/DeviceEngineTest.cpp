@@ -355,6 +355,7 @@ TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
     struct Case {
         const char* name;
         std::function<Node::CHardware()> hardware;
+        double tolerance; // volts: the converters deliver 0.25 V as their precision holds it, the simulation wanders
     };
     qvtest::CStandIn serial;
     qvtest::CUsbConverterStandIn usb;
@@ -377,10 +378,10 @@ TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
         return record;
     };
     const Case cases[] = {
-        {"model 201", [&] { return model201(1); }},
-        {"simulator", [&] { return model201(0); }},
-        {"model 301", [&] { return converter(Model301(27, 3)); }},
-        {"model 401", [&] { return converter(Model401(27, 3, 1)); }},
+        {"model 201", [&] { return model201(1); }, 0.001},
+        {"simulator", [&] { return model201(0); }, 0.001},
+        {"model 301", [&] { return converter(Model301(27, 3)); }, 1e-6}, // single precision
+        {"model 401", [&] { return converter(Model401(27, 3, 1)); }, 1e-9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,7 +395,7 @@ TEST_F(Engine, AnInputOnASubchannelTheConverterCannotScanHasNoReadingAndIsNamed)
         Input(engine, 3)->attach(Orvik::IO::Aspect::Value, &values);
         ASSERT_TRUE(values.WaitFor(3, 3, Patience()));
         Input(engine, 3)->detach(Orvik::IO::Aspect::Value, &values);
-        EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, 0.001);
+        EXPECT_NEAR(Input(engine, 3)->Get(Unit::Volts).first, 0.25, c.tolerance);
         EXPECT_FALSE(Input(engine, 5)->Available());
         EXPECT_THROW(Input(engine, 5)->Get(Unit::Volts), xstl::unavailable);
         // Asked of the device itself: nothing read, dated nothing.

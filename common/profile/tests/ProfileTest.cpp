@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/TempProfile.h"
 
 namespace {
@@ -87,12 +88,8 @@ TEST_F(ProfileTest, TheProfileFolderVariableNamesTheFolderOfEveryProgramsProfile
     ASSERT_TRUE(profile.TextSet("Settings", "Last Workspace", "own.qvw"));
     const QString own = profile.FileNameGet();
     QTemporaryDir demo;
-    struct Variable {
-        explicit Variable(const QString& value) { qputenv("QV_PROFILE_FOLDER", value.toLocal8Bit()); }
-        ~Variable() { qunsetenv("QV_PROFILE_FOLDER"); }
-    };
     {
-        const Variable set(demo.path());
+        const qvtest::CEnvironmentSet set("QV_PROFILE_FOLDER", demo.path().toStdString());
         EXPECT_EQ(profile.FileNameGet(), demo.path() + "/Orvik/Quorvane Monitor.ini");
         EXPECT_EQ(CProfile("Quorvane Viewer").FileNameGet(), demo.path() + "/Orvik/Quorvane Viewer.ini");
         EXPECT_EQ(profile.TextGet("Settings", "Last Workspace"), "");
@@ -103,7 +100,7 @@ TEST_F(ProfileTest, TheProfileFolderVariableNamesTheFolderOfEveryProgramsProfile
         EXPECT_TRUE(profile.Contains("Settings", "Last Workspace"));
     }
     {
-        const Variable empty(QString{});
+        const qvtest::CEnvironmentSet empty("QV_PROFILE_FOLDER", "");
         EXPECT_EQ(profile.FileNameGet(), own);
     }
     EXPECT_EQ(profile.FileNameGet(), own);

@@ -37,17 +37,14 @@ void Write(const fs::path& path, const std::string& text, fs::perms permissions)
     fs::permissions(path, permissions);
 }
 
-// A server raises the process's soft limit to the hard one for its clients;
-// what the process starts afterwards still gets the limit it started with.
-TEST(ProgramStarter, AProgramGetsTheDescriptorLimitTheProcessHadBeforeItRaisedIt)
+// Started at a soft limit of 500, the process raises it to the hard one;
+// what it starts afterwards gets 500, while it keeps its own raised limit.
+void LimitHandedOnCheck(rlim_t hard)
 {
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512) GTEST_SKIP() << "the hard limit leaves no room";
-    const rlimit started{500, limit.rlim_max};
+    const rlimit started{500, hard};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &started), 0);
-    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), limit.rlim_max);
-    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), limit.rlim_max) << "raised again, the first is kept";
+    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), hard);
+    EXPECT_EQ(Plintho::Process::DescriptorLimitRaise(), hard) << "raised again, the first is kept";
     EXPECT_EQ(Plintho::Process::DescriptorLimitAtStartGet(), 500u);
 
     qvtest::CTempFolder folder("qv-start");
@@ -58,13 +55,32 @@ TEST(ProgramStarter, AProgramGetsTheDescriptorLimitTheProcessHadBeforeItRaisedIt
                              written.string()}),
         0);
     ASSERT_TRUE(qvtest::WaitUntil([&] { return fs::exists(written); }));
-    EXPECT_EQ(Read(written), "500\n" + std::to_string(limit.rlim_max) + "\n");
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    EXPECT_EQ(limit.rlim_cur, limit.rlim_max) << "the process keeps its own raised limit";
+    EXPECT_EQ(Read(written), "500\n" + std::to_string(hard) + "\n");
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, hard) << "the process keeps its own raised limit";
     ASSERT_TRUE(qvtest::WaitUntil([&] {
         starter.Reap();
         return starter.RunningGet() == 0;
     }));
+}
+
+// A server raises the process's soft limit to the hard one for its clients;
+// what the process starts afterwards still gets the limit it started with.
+// The first raise is recorded once for the process, so the check runs in a
+// process of its own, whatever ran before it in this one.
+TEST(ProgramStarter, AProgramGetsTheDescriptorLimitTheProcessHadBeforeItRaisedIt)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512) GTEST_SKIP() << "the hard limit leaves no room";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LimitHandedOnCheck(limit.rlim_max);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // PATH is searched as posix_spawnp searches it, and a file the system cannot

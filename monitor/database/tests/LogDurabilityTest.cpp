@@ -359,7 +359,7 @@ TEST(LogDurability, AClosedLogOpensReadOnlyInTheCommandLineShell)
     qvtest::CChildProcess shell({"sqlite3", "-readonly", path,
                                  "PRAGMA journal_mode; SELECT name FROM pragma_table_info('DataTable'); "
                                  "SELECT typeof(\"A (°C)\") FROM DataTable;"});
-    if (!shell.Started()) GTEST_SKIP() << "sqlite3 is not installed";
+    if (!shell.Started()) QV_SQLITE3_MISSING();
     const std::string output = shell.OutputRead(60s);
     EXPECT_EQ(shell.Wait(), 0);
     EXPECT_EQ(output, "delete\niReading\nTime\nElapsed (min)\nA (°C)\nAvg(A) (°C)\nB (°C)\nAvg(B) (°C)\nreal\n");
@@ -418,7 +418,7 @@ TEST(LogDurability, TheAdvisedCopyOfABigRunningLogEndsWithItsRows)
             FAIL() << "the writer commits no rows";
 
     const std::optional<int> copied = qvtest::AdvisedCopyRun(LogCopyHint(path, true), folder, 120s);
-    if (copied == 127) GTEST_SKIP() << "sqlite3 is not installed";
+    if (copied == 127) QV_SQLITE3_MISSING();
     ASSERT_EQ(copied, 0) << "the copy ends, and well";
     CConnection copy;
     copy.Open(folder / "Copy.qvd", CConnection::Access::ReadOnly);

@@ -27,6 +27,7 @@
 #include "Monitor/Templates.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Placement.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/ChildProcess.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
@@ -92,10 +93,10 @@ TEST(DemoProgram, UnderAFileSizeLimitTheLogLosesReadingsAndTheProgramGoesOn)
     Orvik::Demo::FilesWrite(folder.Path());
     DemoLogRunningSet(folder / Orvik::Demo::LogManagerName);
     const std::string log = (folder / Orvik::Demo::LogName).string();
-    ::setenv("QV_PROFILE_FOLDER", profile.PathGet().toLocal8Bit().constData(), 1);
-    ::setenv("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario", 1);
+    const qvtest::CEnvironmentSet profileFolder("QV_PROFILE_FOLDER", profile.PathGet().toStdString());
+    const qvtest::CEnvironmentSet scenario("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario");
     // What the log tells the user, the program's developer output says too.
-    ::setenv("QV_DEBUG", "1", 1);
+    const qvtest::CEnvironmentSet debug("QV_DEBUG", "1");
 
     // Started under `ulimit -f 64` (64 blocks of 512 bytes): the log's file
     // and its journals soon cannot grow.

@@ -11,13 +11,13 @@
 
 #include <sys/resource.h>
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include "Alarms/AlarmFile.h"
 #include "Demo/DemoDocument.h"
 #include "Demo/DemoFiles.h"
 #include "Profile/Profile.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/ChildProcess.h"
 #include "qvtest/TcpClient.h"
 #include "qvtest/WaitUntil.h"
@@ -62,7 +62,7 @@ TEST(ProgramLimitsJourney, AnAlarmsProgramGetsTheDescriptorLimitTheMonitorWasSta
         ASSERT_EQ(qvdemo.Wait(), 0);
     }
     // The data server on, as a user sets it in the profile qvdemo wrote.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(demo));
+    const qvtest::CEnvironmentSet profileFolder("QV_PROFILE_FOLDER", demo);
     ASSERT_TRUE(
         Orvik::Profile::CProfile().IntegerSet(Orvik::Profile::Settings, Orvik::Profile::TcpPort, qvtest::FreePort()));
 
@@ -89,9 +89,8 @@ TEST(ProgramLimitsJourney, AnAlarmsProgramGetsTheDescriptorLimitTheMonitorWasSta
     std::ofstream(workspacePath, std::ios::binary) << workspace;
 
     const std::string dump = demo + "/dump.txt";
-    ::setenv("QV_ARGV_DUMP", dump.c_str(), 1);
-    ::setenv("QV_PROFILE_FOLDER", demo.c_str(), 1);
-    ::setenv("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario", 1);
+    const qvtest::CEnvironmentSet argvDump("QV_ARGV_DUMP", dump);
+    const qvtest::CEnvironmentSet scenario("LB00201_SCENARIO", QV_SOURCE_DIR "/monitor/demo/demo.scenario");
     // Started as from a shell whose soft limit is low.
     const rlimit low{Started, limit.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);

@@ -1,8 +1,8 @@
 // The demo as it starts: the status bar's scan interval is the pace at which
 // the instrument's values come. The model 201 on its stand-in converter is
 // its slowest device: the interval shown and the time between the type K's
-// readings (their own scan times) agree within 10 %, and the simulator beside
-// it keeps no slower a pace.
+// readings (their own scan times) over a minute agree within 10 %, and the
+// simulator beside it keeps no slower a pace.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,14 +39,18 @@ public:
         _changed.notify_all();
     }
 
-    /// Seconds between the first `count` readings, on average; 0 when they
-    /// did not come within two minutes.
-    double PaceGet(std::size_t count)
+    /// Seconds between readings, on average, over the first `span` of them;
+    /// 0 when that span had not passed within three minutes.
+    double PaceGet(std::chrono::seconds span)
     {
+        const std::uint64_t spanTicks = static_cast<std::uint64_t>(span.count()) * 10'000'000;
+        const auto covered = [&] {
+            return _times.size() >= 2 && _times.back().TickCount() - _times.front().TickCount() >= spanTicks;
+        };
         std::unique_lock lock(_mutex);
-        if (!_changed.wait_for(lock, std::chrono::minutes(2), [&] { return _times.size() >= count; })) return 0.0;
-        const std::uint64_t ticks = _times[count - 1].TickCount() - _times.front().TickCount();
-        return static_cast<double>(ticks) / 1e7 / static_cast<double>(count - 1);
+        if (!_changed.wait_for(lock, std::chrono::minutes(3), covered)) return 0.0;
+        const std::uint64_t ticks = _times.back().TickCount() - _times.front().TickCount();
+        return static_cast<double>(ticks) / 1e7 / static_cast<double>(_times.size() - 1);
     }
 
 private:
@@ -71,9 +75,10 @@ TEST(ScanPaceJourney, TheScanIntervalShownIsThePaceTheInstrumentKeeps)
     CReadingTimes simulator;
     typeK->attach(Orvik::IO::Aspect::Value, &converter);
     simulated->attach(Orvik::IO::Aspect::Value, &simulator);
-    // Some ten seconds of scans.
-    const double converterPace = converter.PaceGet(16);
-    const double simulatorPace = simulator.PaceGet(4);
+    // A minute of scans: the simulator's minute has passed once the
+    // converter's has.
+    const double converterPace = converter.PaceGet(std::chrono::minutes(1));
+    const double simulatorPace = simulator.PaceGet(std::chrono::minutes(1));
     typeK->detach(Orvik::IO::Aspect::Value, &converter);
     simulated->detach(Orvik::IO::Aspect::Value, &simulator);
     ASSERT_GT(converterPace, 0.0);

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,16 +106,16 @@ public:
             if (!field) return std::nullopt;
             header.push_back(*field);
         }
-        if (header.size() != 2) return std::nullopt;
+        // Bytes that do not fit the guide end the reading at once: more of
+        // them would not fit it either.
+        if (header.size() != 2) throw std::logic_error("the guide's header is not an id and a count");
         message.id = static_cast<std::int32_t>(header[0]);
         for (std::uint64_t count = static_cast<std::int32_t>(header[1]); count > 0; --count) {
             const auto code = read(1);
             if (!code) return std::nullopt;
             const auto type = _types.find(static_cast<std::uint8_t>(*code));
-            if (type == _types.end()) {
-                ADD_FAILURE() << "type byte " << *code << " is not in the guide";
-                return std::nullopt;
-            }
+            if (type == _types.end())
+                throw std::logic_error("type byte " + std::to_string(*code) + " is not in the guide");
             Element element;
             element.type = type->second.name;
             if (type->second.name == "text") {

@@ -212,9 +212,10 @@ TEST(TCPDataServer, AnswersRequestsAndBroadcastsEachNewPublish)
 }
 
 // The inputs of a scan publish one after the other, faster than the worker
-// wakes: each input's latest value reaches every client, in the order of
-// the publishes, and repeated values of one input merge, never values of
-// different inputs. Request 0 answers the last value published.
+// wakes: each input's latest value reaches every client, the latest values
+// in the order they were published, and repeated values of one input merge,
+// never values of different inputs. Request 0 answers the last value
+// published.
 TEST(TCPDataServer, EveryInputsLatestValueReachesEveryClientAfterEachScan)
 {
     TCPDataServer server(0, 0.0);
@@ -225,7 +226,6 @@ TEST(TCPDataServer, EveryInputsLatestValueReachesEveryClientAfterEachScan)
     const std::vector<std::pair<int, std::string>> inputs = {{3, "Type K"}, {4, "CJ"}, {9, "Volts"}, {12, "Diff"}};
     constexpr int repeats = 3; // values of each input per scan
     constexpr int scans = 40;
-    std::size_t received = 0;
     for (int scan = 0; scan < scans; ++scan) {
         SCOPED_TRACE("scan " + std::to_string(scan));
         // Value `repeat` of input k: unique, and growing for each input.
@@ -238,13 +238,16 @@ TEST(TCPDataServer, EveryInputsLatestValueReachesEveryClientAfterEachScan)
             // The last value published comes last: everything of this scan
             // has come with it.
             std::map<std::uint32_t, std::vector<double>> values;
+            std::vector<std::uint32_t> latestOrder; // the inputs whose latest value came, as it came
             for (;;) {
                 const CMessage message = client->Next();
                 ASSERT_EQ(message.IdGet(), CMessage::DataId);
-                ++received;
                 values[message.UnsignedGet(0)].push_back(message.DoubleGet(2));
+                for (std::size_t k = 0; k < inputs.size(); ++k)
+                    if (message.DoubleGet(2) == value(k, repeats - 1)) latestOrder.push_back(message.UnsignedGet(0));
                 if (message.DoubleGet(2) == lastValue) break;
             }
+            EXPECT_EQ(latestOrder, (std::vector<std::uint32_t>{3, 4, 9, 12}));
             for (std::size_t k = 0; k < inputs.size(); ++k) {
                 const std::vector<double>& came = values[static_cast<std::uint32_t>(inputs[k].first)];
                 ASSERT_FALSE(came.empty()) << inputs[k].second << " lost";
@@ -257,10 +260,6 @@ TEST(TCPDataServer, EveryInputsLatestValueReachesEveryClientAfterEachScan)
     }
     EXPECT_FALSE(one.Answers(200)) << "nothing beyond the values published";
     EXPECT_FALSE(two.Answers(0));
-    // Each client got each input's latest value of every scan, and no more
-    // than was published.
-    EXPECT_GE(received, 2u * scans * inputs.size());
-    EXPECT_LE(received, 2u * scans * inputs.size() * repeats);
     CMessage last(CMessage::DataId);
     last.Add(static_cast<std::uint32_t>(inputs.back().first));
     last.Add(inputs.back().second);

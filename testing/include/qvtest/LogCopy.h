@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,3 +64,12 @@ inline std::optional<int> AdvisedCopyRun(const std::string& hint, const std::fil
 }
 
 } // namespace qvtest
+
+/// Returns from a test that needs the sqlite3 program where it is missing:
+/// failed under CI, which installs it, skipped elsewhere.
+#define QV_SQLITE3_MISSING()                                                                                           \
+    do {                                                                                                               \
+        const char* ci = std::getenv("CI");                                                                            \
+        if (ci != nullptr && std::strcmp(ci, "true") == 0) FAIL() << "sqlite3 is not installed";                       \
+        GTEST_SKIP() << "sqlite3 is not installed";                                                                    \
+    } while (false)

@@ -2,6 +2,8 @@
 // the port and address rules, the report, and the program's arguments.
 #include "Settings/SettingsDialog.h"
 
+#include <optional>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +19,7 @@
 
 #include "Profile/Profile.h"
 #include "Ui/ScriptedUi.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/CommaLocale.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/HelpCheck.h"
@@ -124,10 +127,7 @@ TEST_F(SettingsTest, TheProfileFolderVariableChoosesTheProfilesEdited)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Version]\nVersion=4.4\n[Settings]\nConfiguration Path=/demo/Demo.qvc\nDefUnits=1\n");
     ini.close();
-    struct Variable {
-        explicit Variable(const QString& value) { qputenv("QV_PROFILE_FOLDER", value.toLocal8Bit()); }
-        ~Variable() { qunsetenv("QV_PROFILE_FOLDER"); }
-    } set(demo.path());
+    std::optional<qvtest::CEnvironmentSet> set(std::in_place, "QV_PROFILE_FOLDER", demo.path().toStdString());
 
     CSettingsDialog dialog;
     EXPECT_EQ(dialog.monitorVersion->text(), "4.4");
@@ -137,7 +137,7 @@ TEST_F(SettingsTest, TheProfileFolderVariableChoosesTheProfilesEdited)
     EXPECT_EQ(CProfile("Quorvane Monitor").IntegerGet("Settings", "DefUnits", -1), 3);
     EXPECT_EQ(QSettings(demo.path() + "/Orvik/Quorvane Monitor.ini", QSettings::IniFormat).value("Settings/DefUnits"),
               "3");
-    qunsetenv("QV_PROFILE_FOLDER");
+    set.reset();
     EXPECT_EQ(monitor.TextGet("Version", "Version"), "own");
     EXPECT_EQ(monitor.IntegerGet("Settings", "DefUnits", -1), -1) << "the user's own profile untouched";
 }

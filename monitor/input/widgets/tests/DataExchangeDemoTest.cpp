@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -140,27 +141,48 @@ TEST(DataExchangeDemo, ValuesReachTheSessionBusAndTcpClients)
                 count = std::max(count, values[id]);
             return count;
         };
-        constexpr int scans = 8;
-        EXPECT_TRUE(EventsUntil([&] {
+        const auto least = [&] {
+            int count = std::numeric_limits<int>::max();
+            for (const std::uint16_t id : scanned)
+                count = std::min(count, values[id]);
+            return count;
+        };
+        bool closed = false;
+        const auto readWhatCame = [&] {
             for (;;) {
                 try {
-                    if ((client->Poll(Plintho::Network::State::Read, 0) & Plintho::Network::State::Read) == 0) break;
+                    if ((client->Poll(Plintho::Network::State::Read, 0) & Plintho::Network::State::Read) == 0) return;
                 } catch (const xstl::timeout&) {
-                    break;
+                    return;
                 }
                 char buffer[4096];
                 const std::uint16_t received = client->Read(buffer, sizeof buffer);
-                if (received == 0) return true; // closed: the checks below fail
+                if (received == 0) {
+                    closed = true;
+                    return;
+                }
                 decoder.Feed(buffer, received);
                 CMessage message;
                 while (decoder.Next(message) == QuorvaneTCPDataServer::CMessageDecoder::Result::Message)
                     if (message.IdGet() == CMessage::DataId) ++values[message.UnsignedGet(0)];
             }
-            return most() >= scans;
+        };
+        constexpr int scans = 8;
+        EXPECT_TRUE(EventsUntil([&] {
+            readWhatCame();
+            return closed || most() >= scans;
         })) << "values of "
             << scans << " scans within a minute";
+        // The client may have come in the middle of a scan, and a scan's
+        // values may be on their way: each input is at most that one scan
+        // behind the one counted most, once the scan's values have come.
+        EXPECT_TRUE(EventsUntil([&] {
+            readWhatCame();
+            return closed || least() >= most() - 1;
+        }));
+        EXPECT_FALSE(closed);
         for (const std::uint16_t id : scanned)
-            EXPECT_GE(values[id], most() - 2) << aliases[id] << " of " << most() << " scans";
+            EXPECT_GE(values[id], most() - 1) << aliases[id] << " of " << most() << " scans";
     }
 
     // On the bus: a number and a tab for each user-visible input, the

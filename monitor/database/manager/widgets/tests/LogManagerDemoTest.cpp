@@ -295,7 +295,7 @@ TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeInOneReadAsItsRowSays)
     const std::int32_t committed = log->DatabaseGet().LastCommittedReadingGet();
     const std::optional<int> status =
         qvtest::AdvisedCopyRun(running.toStdString(), demo.FolderGet().toStdString(), 60s);
-    if (status == 127) GTEST_SKIP() << "sqlite3 is not installed";
+    if (status == 127) QV_SQLITE3_MISSING();
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(log->IsActive());
     CConnection backup;
