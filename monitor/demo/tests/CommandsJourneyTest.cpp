@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QDeadlineTimer>
 
 #include "Monitor/Templates.h"
 #include "Shell/MainFrame.h"
@@ -38,8 +38,13 @@ QStringList Stale(CMainFrame& frame)
 {
     frame.activateWindow();
     EXPECT_TRUE(qvtest::EventsUntil([&] { return frame.isActiveWindow(); }));
-    const QDeadlineTimer settled(50);
-    qvtest::EventsUntil([&] { return settled.hasExpired(); });
+    // What the change posted is handled first: a call queued behind it has
+    // come back (twice, for what the first round posts in turn).
+    for (int round = 0; round < 2; ++round) {
+        bool back = false;
+        QMetaObject::invokeMethod(qApp, [&back] { back = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(qvtest::EventsUntil([&] { return back; }));
+    }
     const QStringList seen = States(frame);
     frame.CommandsUpdate();
     const QStringList walked = States(frame);
