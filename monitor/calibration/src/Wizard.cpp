@@ -22,6 +22,12 @@ namespace {
 
 constexpr char LineEnd[] = "\r\n";
 
+// The user reads the points numbered from 1, on every page.
+std::string PointNumber(int k)
+{
+    return std::to_string(k + 1);
+}
+
 // What unit 256 gives: kelvin for temperatures, percent for humidity.
 const std::set<Unit::Type> CalibratedUnits = {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine,
                                               Unit::Percent};
@@ -236,7 +242,7 @@ void CWizard::GatherBegin()
 std::string CWizard::InstructionGet(int k)
 {
     if (k < 0 || k >= 2) throw std::invalid_argument("Page Number");
-    return "Calibration Point number " + std::to_string(k + 1) + LineEnd + LineEnd +
+    return "Calibration Point number " + PointNumber(k) + LineEnd + LineEnd +
            "Place the probes to be calibrated, together with the reference " +
            (k == 0 ? "device, into a steady environment."
                    : "device, into a steady environment different from the first.") +
@@ -276,7 +282,7 @@ std::string CWizard::Acquire(int k, double typed)
 std::string CWizard::AcquiredGet(int k) const
 {
     if (k < 0 || k >= points || k >= static_cast<int>(referenceValues.size())) return {};
-    std::string text = "Acquired at point " + std::to_string(k + 1) + " [" + UnitName(units, true) + "]:" + LineEnd +
+    std::string text = "Acquired at point " + PointNumber(k) + " [" + UnitName(units, true) + "]:" + LineEnd +
                        "   Reference " + (reference ? InputText(*reference) : std::string("(manual)")) + " = " +
                        NumberText(HeldTo(referenceValues[k]));
     for (std::size_t i = 0; i < inputs.size() && i < measured.size(); ++i)
@@ -315,7 +321,7 @@ std::string CWizard::SummaryGet() const
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             text += std::string(LineEnd) + LineEnd + "---|  " + InputText(*inputs[i]) + LineEnd + "   |";
             for (int k = 0; k < points && k < static_cast<int>(measured.at(i).size()); ++k)
-                text += std::string(LineEnd) + "   |-- Point " + std::to_string(k) + " was " +
+                text += std::string(LineEnd) + "   |-- Point " + PointNumber(k) + " was " +
                         NumberText(HeldTo(measured[i][k]));
             text += LineEnd;
         }
@@ -323,7 +329,7 @@ std::string CWizard::SummaryGet() const
         text += reference ? InputText(*reference) : "Manual value(s) [" + UnitName(units, true) + "]";
         text += " = ";
         for (int k = 0; k < points && k < static_cast<int>(referenceValues.size()); ++k)
-            text += std::string(LineEnd) + std::to_string(k) + ": " + NumberText(HeldTo(referenceValues[k]));
+            text += std::string(LineEnd) + PointNumber(k) + ": " + NumberText(HeldTo(referenceValues[k]));
         text += std::string(LineEnd) + LineEnd + "The selected inputs will now be calibrated" + LineEnd +
                 "to read the reference values at those temperatures.";
     }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "Calibration/WizardDialog.h"
@@ -99,7 +100,7 @@ TEST_F(WizardDialog, AOnePointRunWalksThePagesAndWritesTheFile)
     ASSERT_EQ(dialog->PageGet(), CWizardDialog::Calibrate);
     EXPECT_EQ(dialog->windowTitle(), "Final Step: Calibration...");
     EXPECT_EQ(dialog->ButtonsGet(), CWizard::Back | CWizard::Finish);
-    EXPECT_TRUE(dialog->CalibratePage()->SummaryEdit()->toPlainText().contains("   |-- Point 0 was -0.1\n"));
+    EXPECT_TRUE(dialog->CalibratePage()->SummaryEdit()->toPlainText().contains("   |-- Point 1 was -0.1\n"));
 
     ui->Dialog(Save(QStringLiteral("oven")));
     QTest::mouseClick(dialog->FinishButton(), Qt::LeftButton);
@@ -146,6 +147,46 @@ TEST_F(WizardDialog, TwoPointsAreWalkedInsideTheSecondPage)
     EXPECT_EQ(ui->BoxTexts(), QStringList({"Input \"Oven\" reads the same at both points."}));
     EXPECT_EQ(dialog->PageGet(), CWizardDialog::Gather);
     EXPECT_EQ(gather->PointGet(), 1);
+}
+
+// The last page numbers the points as the page that took them: what was
+// acquired at point N is the reading and the reference of point N there.
+TEST_F(WizardDialog, TheSummaryNumbersThePointsAsTheyWereAcquired)
+{
+    Open();
+    dialog->SelectPage()->TwoPointRadio()->click();
+    Check("Oven");
+    dialog->NextButton()->click();
+    auto* gather = dialog->GatherPage();
+    struct Point {
+        double kelvin;     // the input's reading
+        const char* typed; // the reference typed, in Celsius
+    };
+    const Point points[] = {{273.05, "0"}, {373.0, "100"}};
+    QStringList acquired;
+    for (const Point& point : points) {
+        InputTest::Feed(*all[0], Unit::Kelvin, point.kelvin);
+        gather->ManualEdit()->setText(QString::fromLatin1(point.typed));
+        gather->AcquireButton()->click();
+        acquired << gather->AcquiredLabel()->text();
+        dialog->NextButton()->click();
+    }
+    ASSERT_EQ(dialog->PageGet(), CWizardDialog::Calibrate);
+    const QString summary = dialog->CalibratePage()->SummaryEdit()->toPlainText();
+    // "Acquired at point N [Celsius]:\n   Reference (manual) = R\n   [\"Oven\",1] = V"
+    const QRegularExpression taken(QStringLiteral(
+        "^Acquired at point (\\d+) \\[Celsius\\]:\n   Reference \\(manual\\) = (\\S+)\n   \\[\"Oven\",1\\] = (\\S+)$"));
+    for (const QString& label : acquired) {
+        const QRegularExpressionMatch match = taken.match(label);
+        ASSERT_TRUE(match.hasMatch()) << label.toStdString();
+        const QString point = match.captured(1);
+        EXPECT_TRUE(summary.contains(QStringLiteral("   |-- Point %1 was %2\n").arg(point, match.captured(3))))
+            << label.toStdString() << "\n---\n"
+            << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("\n%1: %2\n").arg(point, match.captured(2))))
+            << label.toStdString() << "\n---\n"
+            << summary.toStdString();
+    }
 }
 
 TEST_F(WizardDialog, TheListRefusesAndTheReferenceLeavesIt)

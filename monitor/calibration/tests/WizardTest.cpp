@@ -130,7 +130,7 @@ TEST(Wizard, DifferentialValuesAreDifferences)
         ASSERT_TRUE(wizard.CalibrationsApply());
         EXPECT_EQ(Slope(*differential), 1.0);
         EXPECT_NEAR(Offset(*differential), 5.0 - reading, 1e-12);
-        EXPECT_NE(wizard.SummaryGet().find(units == Unit::Celsius ? "\r\n0: 5\r\n" : "\r\n0: 9\r\n"),
+        EXPECT_NE(wizard.SummaryGet().find(units == Unit::Celsius ? "\r\n1: 5\r\n" : "\r\n1: 9\r\n"),
                   std::string::npos);
     }
 }
@@ -236,8 +236,8 @@ TEST(Wizard, SummaryOfAOnePointManualRun)
     ASSERT_EQ(wizard.Acquire(0, 0.0), "");
     EXPECT_EQ(wizard.SummaryGet(), "Calibration Type: Single Point Calibration.\r\n\r\n"
                                    "The following Inputs are to be calibrated: [alias, id]\r\n\r\n"
-                                   "---|  [\"Oven\",1]\r\n   |\r\n   |-- Point 0 was -0.1\r\n\r\n\r\n"
-                                   "Reference to be used: Manual value(s) [Celsius] = \r\n0: 0\r\n\r\n"
+                                   "---|  [\"Oven\",1]\r\n   |\r\n   |-- Point 1 was -0.1\r\n\r\n\r\n"
+                                   "Reference to be used: Manual value(s) [Celsius] = \r\n1: 0\r\n\r\n"
                                    "The selected inputs will now be calibrated\r\n"
                                    "to read the reference values at those temperatures.\r\n"
                                    "Press Finish to complete...");

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 
 #include "Dde/DdeNames.h"
 #include "qvtest/CommaLocale.h"
+#include "qvtest/DdeGuide.h"
 #include "qvtest/GuideTables.h"
 #include "qvtest/TempPath.h"
 
@@ -449,6 +452,84 @@ TEST_F(DDEServerTest, TheGuideNamesTheServiceAndTopicsAsTheServerServesThem)
         paths.push_back(entry.path);
     EXPECT_EQ(paths, std::vector<std::string>{*topicPath});
     QDBusConnection::disconnectFromBus("guide");
+}
+
+// A client written from the user guide: the guide's item tables give every
+// item each topic's TopicItemList names, and every item they give is served
+// in the form they give it; only the configuration's data items link.
+TEST_F(DDEServerTest, TheGuideGivesEveryItemOfBothTopicsInTheFormServed)
+{
+    const std::string page = qvtest::GuidePage("monitor.html");
+    DDEServer server(QDBusConnection::sessionBus(), UnitNameOf, [](const std::string&) {});
+    ASSERT_TRUE(server.Initialize("Demo.qvc", missing));
+    server.ScanIntervalSet(0.625);
+    server.TemperatureUnitsSet(Orvik::Unit::Celsius);
+    server.ScanStartTimeSet(TimeOf(7, 15, 58));
+    server.ProbeNameSet(1, "Type K");
+    server.ProbeNameSet(3, "Voltmeter");
+    server.ProbeNameSet(5, "Simulated reference"); // named, without a value yet
+    server.ProbeValueSet(1, TimeOf(7, 15, 59), 101.234);
+    server.ProbeValueSet(3, TimeOf(7, 15, 59), 0.0000151);
+    const std::size_t inputs = 3;
+
+    QDBusConnection client = Client("items");
+    const auto call = [&](const std::string& path, const char* member, const std::string& item) {
+        return Call(client, server.BusNameGet(), path, "org.orvik.Quorvane.DDE.Topic", member,
+                    {QString::fromStdString(item), QStringLiteral("TEXT")});
+    };
+    // The value of a reply, without its zero byte.
+    const auto valueOf = [](const QDBusMessage& reply) {
+        const QByteArray data = reply.arguments().value(0).toByteArray();
+        EXPECT_TRUE(data.endsWith('\0')) << data.toStdString();
+        return data.left(data.size() - 1).toStdString();
+    };
+    std::map<std::string, std::string> values; // of the configuration's topic
+    for (const bool system : {true, false}) {
+        const std::string path = Dde::TopicPathOf(system ? "System" : "Demo.qvc");
+        const auto items = qvtest::DdeGuideItems(page, system ? "dde-system-items" : "dde-topic-items");
+        ASSERT_FALSE(items.empty()) << "the guide gives the items of the " << (system ? "System" : "configuration's")
+                                    << " topic";
+        std::set<std::string> named;
+        for (const auto& item : items)
+            named.insert(item.item);
+
+        const QDBusMessage list = call(path, "Request", "TopicItemList");
+        ASSERT_EQ(list.type(), QDBusMessage::ReplyMessage) << list.errorMessage().toStdString();
+        std::set<std::string> listed;
+        for (const QByteArray& entry : QByteArray::fromStdString(valueOf(list)).split('\t'))
+            if (!entry.isEmpty() && entry != "\x05") listed.insert(entry.toStdString());
+        ASSERT_FALSE(listed.empty());
+        for (const std::string& item : listed)
+            EXPECT_TRUE(named.contains(item)) << "the guide leaves out " << item;
+
+        for (const auto& item : items) {
+            const QDBusMessage reply = call(path, "Request", item.item);
+            if (item.form == "no data") {
+                EXPECT_EQ(reply.errorName().toStdString(), item.printed) << item.item;
+            } else {
+                ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                    << "the guide names " << item.item << ", which is not served: " << reply.errorName().toStdString();
+                const std::string value = valueOf(reply);
+                EXPECT_EQ(qvtest::DdeFormMismatch(item, value, inputs), "");
+                if (!system) values[item.item] = value;
+            }
+            const bool links = !system && item.item != "TopicItemList";
+            const QDBusMessage advise = call(path, "AdviseStart", item.item);
+            EXPECT_EQ(advise.type(), links ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage) << item.item;
+            if (!links) {
+                EXPECT_EQ(advise.errorName().toStdString(), "org.orvik.Quorvane.DDE.Error.NoData") << item.item;
+            }
+            call(path, "AdviseStop", item.item);
+        }
+    }
+    EXPECT_EQ(server.LinkedClientCount(), 0u);
+
+    // The third input has a name but no value yet.
+    const auto none = qvtest::GuideText(page, "dde-time-none");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(values["Temperatures"], "101.234\t1.51e-05\t0\t");
+    EXPECT_EQ(values["Timestamps"], "03/04/2026 07:15:59\t03/04/2026 07:15:59\t" + *none + "\t");
+    QDBusConnection::disconnectFromBus("items");
 }
 
 TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)

@@ -3,11 +3,15 @@
 // naming them even when a profile was there before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -19,6 +23,7 @@
 #include "Shell/Placement.h"
 #include "Workspace/WorkspaceFile.h"
 #include "config/Manager.h"
+#include "qvtest/GuideTables.h"
 #include "qvtest/TempProfile.h"
 #include "subset/SubsetConfig.h"
 
@@ -129,6 +134,80 @@ TEST_F(DemoFiles, TheOneInstrumentConfigurationReduces)
     ASSERT_EQ(reduced.inputs.size(), 2u) << "its cold junction comes along";
     EXPECT_EQ(reduced.inputs[0].id, TypeK);
     EXPECT_EQ(reduced.inputs[1].id, ColdJunction);
+}
+
+// The names in double quotes in `text`, in order.
+std::vector<std::string> Quoted(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::regex quoted("\"([^\"]+)\"");
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), quoted); found != std::sregex_iterator(); ++found)
+        names.push_back((*found)[1]);
+    return names;
+}
+
+// What a passage on Demo-one.qvc says (white space folded): the inputs it
+// holds, named before the sentence on what is left out, and that sentence's
+// names: the input left out, then its reference.
+struct OneInstrumentWords {
+    std::vector<std::string> held;
+    std::vector<std::string> leftOut;
+};
+
+std::optional<OneInstrumentWords> WordsOf(std::string passage)
+{
+    passage = std::regex_replace(passage, std::regex("\\s+"), " ");
+    const std::size_t left = passage.find("left out");
+    if (left == std::string::npos) return std::nullopt;
+    const std::size_t begin = passage.rfind(". ", left);
+    const std::size_t end = passage.find(". ", left);
+    if (begin == std::string::npos) return std::nullopt;
+    return OneInstrumentWords{Quoted(passage.substr(0, begin)), Quoted(passage.substr(begin, end - begin))};
+}
+
+// The README and the guide name the inputs of Demo-one.qvc, and which input
+// of the model 201 stays out of it and why: the words agree with the files.
+TEST_F(DemoFiles, TheWordsOnTheOneInstrumentConfigurationAgreeWithIt)
+{
+    FilesWrite(base);
+    Orvik::Config::CManager one, demo;
+    one.Read((base / OneInstrumentName).string());
+    demo.Read((base / ConfigurationName).string());
+    std::vector<std::string> held;
+    for (const auto& input : one.inputs)
+        held.push_back(input.name);
+    std::vector<std::string> leftOut; // the converter's input left out, then its reference
+    for (const auto& input : demo.inputs) {
+        const bool inOne =
+            std::any_of(one.inputs.begin(), one.inputs.end(), [&](const auto& kept) { return kept.id == input.id; });
+        if (input.connection != Converter || inOne) continue;
+        leftOut.push_back(input.name);
+        for (const auto& reference : demo.inputs)
+            if (reference.id == input.reference) {
+                EXPECT_NE(reference.connection, Converter) << "its reference is on another instrument";
+                leftOut.push_back(reference.name);
+            }
+    }
+    ASSERT_EQ(leftOut.size(), 2u);
+
+    std::string readme;
+    {
+        std::ifstream file(QV_SOURCE_DIR "/README.md", std::ios::binary);
+        readme.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    const std::size_t start = readme.find("`Demo-one.qvc` holds");
+    ASSERT_NE(start, std::string::npos);
+    std::string cell;
+    for (const qvtest::GuideRow& row : qvtest::GuideTable(qvtest::GuidePage("index.html"), "demo-files"))
+        if (row.size() == 2 && row[0].codes == std::vector<std::string>{OneInstrumentName}) cell = row[1].text;
+    const std::pair<const char*, std::string> passages[] = {
+        {"README.md", readme.substr(start, readme.find("\n\n", start) - start)}, {"the guide", cell}};
+    for (const auto& [where, passage] : passages) {
+        const auto words = WordsOf(passage);
+        ASSERT_TRUE(words.has_value()) << where << " says what is left out of " << OneInstrumentName << ": " << passage;
+        EXPECT_EQ(words->held, held) << where;
+        EXPECT_EQ(words->leftOut, leftOut) << where;
+    }
 }
 
 } // namespace

@@ -266,4 +266,44 @@ TEST(TCPDataServerGuide, AClientWrittenFromTheGuidesLayoutDecodesTheWelcomeAndAV
     welcomeCheck(NextMessage(layout, client, bytes, at));
 }
 
+// A request for the latest data message before any input has had a value
+// gets a data message of no elements; the guide gives its bytes, and once a
+// value has come the same request gets that value.
+TEST(TCPDataServerGuide, ARequestBeforeAnyValueGetsTheEmptyDataMessageTheGuideGives)
+{
+    const std::string page = qvtest::GuidePage("monitor.html");
+    const CGuideLayout layout(page);
+    const auto dataRequest = qvtest::GuideText(page, "tcp-data-request");
+    ASSERT_TRUE(dataRequest.has_value());
+    const auto dataTable = GuideTable(page, "tcp-data");
+
+    TCPDataServer server(0, 0.25);
+    Plintho::Network::TCP::CConnection client("127.0.0.1", server.PortGet());
+    client.TimeoutSet(30000);
+    std::string bytes;
+    std::size_t at = 0;
+    EXPECT_EQ(NextMessage(layout, client, bytes, at).id, 1) << "the welcome comes first";
+
+    const std::string request = qvtcptest::Bytes(*dataRequest);
+    client.Write(request.data(), static_cast<std::uint16_t>(request.size()));
+    const std::size_t begin = at;
+    const Message none = NextMessage(layout, client, bytes, at);
+    EXPECT_EQ(none.id, 0);
+    EXPECT_TRUE(none.elements.empty());
+    const auto empty = qvtest::GuideText(page, "tcp-data-empty");
+    ASSERT_TRUE(empty.has_value()) << "the guide says what a data request before any value gets";
+    EXPECT_EQ(qvtcptest::Hex(bytes.substr(begin, at - begin)), qvtcptest::Hex(qvtcptest::Bytes(*empty)));
+
+    server.Publish(3, "Oven", 21.5, "\u00b0C");
+    const Message broadcast = NextMessage(layout, client, bytes, at);
+    client.Write(request.data(), static_cast<std::uint16_t>(request.size()));
+    const Message latest = NextMessage(layout, client, bytes, at);
+    for (const Message& data : {broadcast, latest}) {
+        EXPECT_EQ(data.id, 0);
+        ASSERT_EQ(data.elements.size(), dataTable.size());
+        EXPECT_EQ(data.elements[0].number, 3u);
+        EXPECT_EQ(data.elements[2].real, 21.5);
+    }
+}
+
 } // namespace

@@ -20,7 +20,9 @@ using GuideRow = std::vector<GuideCell>;
 
 namespace guide_detail {
 
-inline std::string Plain(const std::string& html)
+// The text of `html` with its tags dropped and its entities read; runs of
+// white space folded into one blank (and none at the ends) unless `asShown`.
+inline std::string Text(const std::string& html, bool asShown)
 {
     std::string text;
     bool tag = false;
@@ -48,15 +50,20 @@ inline std::string Plain(const std::string& html)
             if (known) continue;
         }
         const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-        if (blank) {
+        if (blank && !asShown) {
             if (!text.empty() && text.back() != ' ') text += ' ';
         } else {
             text += c;
         }
     }
-    while (!text.empty() && text.back() == ' ')
+    while (!asShown && !text.empty() && text.back() == ' ')
         text.pop_back();
     return text;
+}
+
+inline std::string Plain(const std::string& html)
+{
+    return Text(html, false);
 }
 
 // The HTML from the start tag holding `id="ID"` up to the end tag `close`.
@@ -117,6 +124,16 @@ inline std::optional<std::string> GuideText(const std::string& page, const std::
     const auto html = guide_detail::ElementHtml(page, id, close);
     if (!html) return std::nullopt;
     return guide_detail::Plain(*html);
+}
+
+/// The text of the <pre> element with `id` as a browser shows it (tags
+/// dropped, entities read, line breaks and blanks kept); nullopt when the
+/// page has none.
+inline std::optional<std::string> GuidePre(const std::string& page, const std::string& id)
+{
+    const auto html = guide_detail::ElementHtml(page, id, "</pre>");
+    if (!html) return std::nullopt;
+    return guide_detail::Text(*html, true);
 }
 
 } // namespace qvtest

@@ -67,7 +67,8 @@ std::string LogCopyHint(const std::string& path, bool running)
                "not be finished.";
     return "While the log runs, a plain copy of " + LogFileName(path) +
            " may be unreadable. Copy it in one read with SQLite (sqlite3 " + ShellQuoted(path) +
-           " \"VACUUM INTO 'Copy.qvd'\"), or export it (Tools > Export Log).";
+           " \"VACUUM INTO 'Copy.qvd'\"), or export it (Tools > Export Log). Copy.qvd must not exist yet: the"
+           " command makes it in the folder it runs in and replaces no file.";
 }
 
 std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRelativeTime& interval)

@@ -4,8 +4,9 @@
 // differential thermocouple's simulated reference, an ice point (0 °C), so
 // that it draws a line of its own apart from the cold junction's; and the
 // model 201 alone with its first three inputs, a configuration of one
-// instrument. qvdemo writes both; tests run the monitor on them. What the converter reads comes from the stand-in's
-// scenario (demo.scenario).
+// instrument (without the differential thermocouple, whose reference is the
+// simulator's). qvdemo writes both; tests run the monitor on them. What the
+// converter reads comes from the stand-in's scenario (demo.scenario).
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,8 @@ inline std::vector<char> ConverterSettings()
 }
 
 /// The model 201 on the stand-in converter alone with its three inputs: a
-/// configuration of one instrument, as the subset tool reduces it.
+/// configuration of one instrument, as the subset tool reduces it. The
+/// differential thermocouple stays out: its reference is on the simulator.
 inline Config::CManager DemoOne()
 {
     Config::CManager document;

@@ -2,6 +2,8 @@
 // programs' own writers:
 //   Demo.qvc      the demonstration configuration (DemoDocument.h)
 //   Demo-one.qvc  the model 201 alone, a configuration the subset tool reduces
+//                 (its differential thermocouple left out: the reference is
+//                 the simulator's)
 //   Demo.qvw      a workspace of the two documents below, the monitor active,
 //                 with each input's record as the program saves it
 //   Demo.qvi      an input monitor charting the demo's temperatures in

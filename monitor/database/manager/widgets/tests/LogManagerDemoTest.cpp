@@ -289,6 +289,7 @@ TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeInOneReadAsItsRowSays)
     EXPECT_TRUE(running.contains(QString::fromStdString("sqlite3 '" + path + "' \"VACUUM INTO 'Copy.qvd'\"")))
         << running.toStdString();
     EXPECT_TRUE(running.contains("export it (Tools > Export Log)")) << running.toStdString();
+    EXPECT_TRUE(running.contains("Copy.qvd must not exist yet")) << running.toStdString();
 
     // As the row says, in a shell in the log's folder, while the log goes on
     // writing.
@@ -306,6 +307,10 @@ TEST_F(LogManagerDemo, ARunningLogIsCopiedWholeInOneReadAsItsRowSays)
     CStatement count = backup.Prepare("SELECT count(*) FROM DataTable;");
     ASSERT_TRUE(count.Step());
     EXPECT_GE(count.Integer(0), committed + 1);
+    // Run again, the command finds its copy there and stops, as the row warns.
+    const std::optional<int> again = qvtest::AdvisedCopyRun(running.toStdString(), demo.FolderGet().toStdString(), 60s);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_NE(*again, 0);
 
     Click(*list, 0);
     ASSERT_FALSE(log->IsActive());
