@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "Plintho/File/AtomicFile.h"
+#include "Plintho/Text/HexEscape.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -145,25 +146,16 @@ bool WriteAheadAlone(const std::filesystem::path& path)
 }
 
 // The file as an engine URI that reads it as it lies: no locks, no journal
-// and nothing made beside it. Every byte but the plainest is %-escaped, so no
-// name can add a parameter.
+// and nothing made beside it. Every byte but the plainest is %-escaped (the
+// engine reads the hex digits in either case), so no name can add a
+// parameter.
 std::string ImmutableUri(const std::filesystem::path& path)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : std::filesystem::absolute(path).string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '.' || c == '-' || c == '_' || c == '~';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += Hex[byte >> 4];
-            uri += Hex[byte & 0x0F];
-        }
-    }
-    return uri + "?immutable=1";
+    const auto plain = [](unsigned char c, std::size_t) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+               c == '-' || c == '_' || c == '~';
+    };
+    return "file://" + Plintho::Text::HexEscape(std::filesystem::absolute(path).string(), '%', plain) + "?immutable=1";
 }
 
 bool IsUtf8(std::string_view bytes)

@@ -47,21 +47,25 @@ TEST_F(RefreshPacerTest, ABurstFromManyThreadsIsOneRunOnTheUserInterfaceThread)
     EXPECT_TRUE(onOwnThread);
 }
 
-// However often requests come, runs are a second apart at the least (a timer
-// may fire up to 5 % early), and requests that keep coming keep running.
+// However often requests come, runs are a second apart: not sooner (a timer
+// may fire up to 5 % early), and not much later either, though a loaded
+// machine may be late by far more than a timer is; requests that keep coming
+// keep running.
 TEST_F(RefreshPacerTest, AStreamOfRequestsRunsOnceASecondAndKeepsRunning)
 {
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> times;
     CRefreshPacer stream([&] { times.push_back(clock.elapsed()); });
-    while (times.size() < 3) {
+    while (times.size() < 4) {
         ASSERT_LT(clock.elapsed(), 60000) << "requests that keep coming keep running";
         stream.Request();
         QTest::qWait(5);
     }
-    for (std::size_t i = 1; i < times.size(); ++i)
+    for (std::size_t i = 1; i < times.size(); ++i) {
         EXPECT_GE(times[i] - times[i - 1], 950) << "runs " << i << " and " << i + 1;
+        EXPECT_LT(times[i] - times[i - 1], 2500) << "runs " << i << " and " << i + 1;
+    }
 }
 
 // Two windows' pacers due at the same time run at one tick, without a pass of

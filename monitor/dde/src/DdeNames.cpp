@@ -3,26 +3,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "Plintho/Text/HexEscape.h"
+
 namespace Orvik::Quorvane::Dde {
 
 std::string NameEscape(const std::string& text)
 {
     if (text.empty()) return "_";
-    static const char digits[] = "0123456789abcdef";
-    std::string escaped;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
+    return Plintho::Text::HexEscape(text, '_', [](unsigned char byte, std::size_t at) {
         const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
         const bool digit = byte >= '0' && byte <= '9';
-        if (letter || (digit && i > 0)) {
-            escaped += static_cast<char>(byte);
-        } else {
-            escaped += '_';
-            escaped += digits[byte >> 4];
-            escaped += digits[byte & 15];
-        }
-    }
-    return escaped;
+        return letter || (digit && at > 0);
+    });
 }
 
 std::string ServiceNameRead(const std::filesystem::path& file)

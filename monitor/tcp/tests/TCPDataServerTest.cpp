@@ -7,11 +7,14 @@
 #include <memory>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <netinet/in.h>
@@ -211,11 +214,94 @@ TEST(TCPDataServer, AnswersRequestsAndBroadcastsEachNewPublish)
     EXPECT_EQ(client.Message(), CJData);
 }
 
+// Holds the server's worker inside its debug line `line`, the first time it
+// writes it after the hold is made, until released: what is published
+// meanwhile waits for the worker.
+class WorkerHold {
+public:
+    explicit WorkerHold(std::string line) : _line(std::move(line))
+    {
+        _previous = Plintho::Debug::SinkSet([this](std::string_view text) {
+            if (text != _line) return;
+            std::unique_lock lock(_mutex);
+            _held = true;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _released; });
+        });
+    }
+    ~WorkerHold()
+    {
+        Release();
+        Plintho::Debug::SinkSet(std::move(_previous));
+    }
+    WorkerHold(const WorkerHold&) = delete;
+    WorkerHold& operator=(const WorkerHold&) = delete;
+
+    /// Whether the worker is held; waits (generously) for it.
+    bool HeldWait()
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, Generous, [this] { return _held; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+private:
+    const std::string _line;
+    Plintho::Debug::Sink _previous;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    bool _released = false;
+};
+
+// A data message's input, text and value.
+using Data = std::tuple<std::uint32_t, std::string, double>;
+
+// Values published while the worker is busy elsewhere (here: accepting a
+// client) wait for it, and an input's repeated values merge into its latest
+// one: each client gets one message per input, in the order of those latest
+// values, never the values they replaced, and never one input's value in
+// place of another's.
+TEST(TCPDataServer, RepeatedValuesOfAnInputBeforeTheWorkerRunsReachAClientOnceTheLatest)
+{
+    TCPDataServer server(0, 0.0);
+    Client listener(server.PortGet());
+    ASSERT_EQ(listener.Message(), EmptyWelcome);
+    std::optional<Client> newcomer;
+    {
+        WorkerHold hold("Accepting connection.\n");
+        newcomer.emplace(server.PortGet());
+        ASSERT_TRUE(hold.HeldWait()) << "the worker did not come to the newcomer";
+        server.Publish(3, "Type K", 20.0, "u");
+        server.Publish(3, "Type K", 21.0, "u");
+        server.Publish(4, "CJ", 30.0, "u");
+        server.Publish(3, "Type K", 22.0, "u");
+    }
+    ASSERT_EQ(newcomer->Message(), EmptyWelcome);
+    // A value published once those came shows that nothing came between.
+    server.Publish(9, "Volts", 1.5, "u");
+    const std::vector<Data> expected = {{4, "CJ", 30.0}, {3, "Type K", 22.0}, {9, "Volts", 1.5}};
+    for (Client* client : {&listener, &*newcomer}) {
+        std::vector<Data> came;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const CMessage message = client->Next();
+            ASSERT_EQ(message.IdGet(), CMessage::DataId);
+            EXPECT_EQ(message.TextGet(3), "u");
+            came.emplace_back(message.UnsignedGet(0), message.TextGet(1), message.DoubleGet(2));
+        }
+        EXPECT_EQ(came, expected) << (client == &listener ? "listener" : "newcomer");
+    }
+}
+
 // The inputs of a scan publish one after the other, faster than the worker
 // wakes: each input's latest value reaches every client, the latest values
-// in the order they were published, and repeated values of one input merge,
-// never values of different inputs. Request 0 answers the last value
-// published.
+// in the order they were published, and an input's values come in order, at
+// most one for each published. Request 0 answers the last value published.
 TEST(TCPDataServer, EveryInputsLatestValueReachesEveryClientAfterEachScan)
 {
     TCPDataServer server(0, 0.0);

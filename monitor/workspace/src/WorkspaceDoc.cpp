@@ -321,8 +321,10 @@ CBaseDoc* CWorkspaceDoc::DocumentOpen(const std::string& path)
 {
     if (!std::filesystem::exists(path)) throw xstl::unavailable(path);
     CApplication* application = CApplication::Instance();
-    CBaseDoc* document = application != nullptr ? application->OpenDocumentFile(QString::fromStdString(path)) : nullptr;
-    if (document == nullptr) throw xstl::unavailable("Document");
+    if (application == nullptr) throw xstl::unavailable("Document");
+    CBaseDoc* document = application->OpenDocumentFile(QString::fromStdString(path));
+    // The application's open yields no document only once it said why.
+    if (document == nullptr) throw open_refused("Document");
     DocumentInsert(document, true);
     return document;
 }
@@ -527,22 +529,16 @@ void CWorkspaceDoc::_MembersOpen(const WorkspaceRecord& record)
                                           "removed from the workspace."));
             return;
         }
-        const auto unloaded = [&] {
+        // One box for a member left out: the refusal's own, or else this one
+        // (a file that is gone is told so before anything opens it).
+        try {
+            DocumentOpen(path);
+        } catch (const open_refused&) {
+            // Its box has named the file and why.
+        } catch (...) {
             Ui::MessageBox(QStringLiteral("The document: ") + QString::fromStdString(path) +
                            QStringLiteral(" could not be loaded. It has been automatically removed from the "
                                           "workspace."));
-        };
-        std::error_code error;
-        if (!std::filesystem::exists(path, error)) {
-            unloaded();
-            return;
-        }
-        try {
-            DocumentOpen(path);
-        } catch (const xstl::unavailable&) {
-            // Refused: its document's own box has named it and why.
-        } catch (...) {
-            unloaded();
         }
     };
     for (const std::string& path : record.members)

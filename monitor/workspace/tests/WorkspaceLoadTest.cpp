@@ -154,6 +154,62 @@ TEST_F(WorkspaceLoadTest, FilesAreReadAsTheirRecordsFit)
     }
 }
 
+// A member left out of a loading workspace is told once. The program's open
+// that refused a file has said why in its own box, naming it: the workspace
+// adds nothing. A file that is not there has had no box: the workspace says
+// it could not be loaded. The open says which it was.
+TEST_F(WorkspaceLoadTest, AMemberLeftOutIsToldOnce)
+{
+    Start();
+    const std::string kept = MemberWrite("kept.qvi");
+    const std::string damaged = FolderGet() + "/damaged.qvi";
+    std::ofstream(damaged, std::ios::binary) << "short";
+    const std::string unknown = MemberWrite("notes.txt");
+    const std::string missing = FolderGet() + "/gone.qvl";
+    const struct {
+        std::string path;
+        bool refused; // by the program's open, which said why
+        QString box;
+    } cases[] = {
+        {damaged, true, "Serialize Exception: " + QString::fromStdString(damaged) + ": the data ends early"},
+        {unknown, true, "The file " + QString::fromStdString(unknown) + " is of no known kind."},
+        {missing, false,
+         "The document: " + QString::fromStdString(missing) +
+             " could not be loaded. It has been automatically removed from the workspace."},
+    };
+    QStringList boxes;
+    for (const auto& c : cases) {
+        boxes.append(c.box);
+        ui->Answer(Orvik::Ui::Button::Ok);
+    }
+    CWorkspaceDoc* workspace = Open(WorkspaceWrite("w.qvw", Text(0, "", {kept, damaged, unknown, missing}, kept)));
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(ui->BoxTexts(), boxes);
+    ASSERT_EQ(workspace->DocumentsGet().size(), 1u);
+    EXPECT_EQ(workspace->DocumentsGet()[0]->PathNameGet().toStdString(), kept);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui->Clear();
+        if (c.refused) ui->Answer(Orvik::Ui::Button::Ok);
+        bool refused = false;
+        EXPECT_THROW(
+            {
+                try {
+                    workspace->DocumentOpen(c.path);
+                } catch (const open_refused&) {
+                    refused = true;
+                    throw;
+                }
+            },
+            xstl::unavailable);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(ui->BoxTexts(), c.refused ? QStringList{c.box} : QStringList());
+    }
+    EXPECT_EQ(workspace->DocumentsGet().size(), 1u);
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("|").toStdString();
+}
+
 TEST_F(WorkspaceLoadTest, ATruncatedFileIsRefusedWithTheInputsUnchanged)
 {
     Start();

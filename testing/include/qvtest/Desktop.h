@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "qvtest/Ci.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/QtApplication.h"
 
@@ -63,7 +64,7 @@ inline std::string DesktopMissingGet()
 /// started one.
 inline bool DesktopRequired()
 {
-    return qEnvironmentVariable("CI") == QStringLiteral("true") || !qEnvironmentVariableIsEmpty("QV_DESKTOP");
+    return UnderCi() || !qEnvironmentVariableIsEmpty("QV_DESKTOP");
 }
 
 /// The caption the window manager shows: the window's _NET_WM_NAME.

@@ -6,14 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "LogDb/Connection.h"
 #include "qvtest/ChildProcess.h"
+#include "qvtest/Ci.h"
 
 namespace qvtest {
 
@@ -69,7 +68,6 @@ inline std::optional<int> AdvisedCopyRun(const std::string& hint, const std::fil
 /// failed under CI, which installs it, skipped elsewhere.
 #define QV_SQLITE3_MISSING()                                                                                           \
     do {                                                                                                               \
-        const char* ci = std::getenv("CI");                                                                            \
-        if (ci != nullptr && std::strcmp(ci, "true") == 0) FAIL() << "sqlite3 is not installed";                       \
+        if (qvtest::UnderCi()) FAIL() << "sqlite3 is not installed";                                                   \
         GTEST_SKIP() << "sqlite3 is not installed";                                                                    \
     } while (false)

@@ -322,6 +322,54 @@ TEST_F(LogReaderTest, AWriterAddingRowsNeverFailsALoad)
     adding.join();
 }
 
+// A running log whose writer went into write-ahead mode before it made the
+// tables: their creation, like the rows, is still only in the -wal beside
+// the file, and the file alone holds no log. The check reads the file with
+// its -wal, as the scan and the load do, and the rows are there: while the
+// writer runs, and in a copy of the file and its -wal alone (no -shm).
+TEST_F(LogReaderTest, ARunningLogWhoseTablesAreStillInItsWalIsReadWhole)
+{
+    const auto path = File("running.qvd");
+    CConnection::FileCreate(path);
+    CConnection writer;
+    writer.Open(path, CConnection::Access::ReadWrite);
+    ASSERT_TRUE(writer.WriteAheadBegin());
+    SchemaCreate(writer, Layout(1, 1), {"a"});
+    CRowWriter rows(writer);
+    writer.Begin();
+    for (int i = 0; i < 3; ++i) {
+        rows.RowBegin();
+        rows.IntegerSet(0, i);
+        rows.TextSet(1, TimeTextFormat(LogTimeFrom(At(i * 60))));
+        rows.DoubleSet(2, i);
+        rows.DoubleSet(3, i * 10.0);
+        rows.RowInsert();
+    }
+    writer.Commit();
+    ASSERT_EQ(Bytes(path)[18], 2) << "in write-ahead mode";
+    const auto alone = File("alone.qvd");
+    std::filesystem::copy_file(path, alone);
+    ASSERT_EQ(V::DatabaseCheck(alone),
+              std::string(V::InvalidDatabase) + "\n" + alone.string() + ": The file has no DataTable.")
+        << "the tables are only in the -wal";
+    const auto copied = File("copied.qvd");
+    std::filesystem::copy_file(path, copied);
+    std::filesystem::copy_file(path.string() + "-wal", copied.string() + "-wal");
+
+    for (const auto& log : {path, copied}) {
+        SCOPED_TRACE(log.filename().string());
+        EXPECT_EQ(V::DatabaseCheck(log), std::nullopt);
+        const V::ScanResult scan = V::Scan(log);
+        EXPECT_EQ(scan.total, 3);
+        ASSERT_EQ(scan.inputs.size(), 1u);
+        EXPECT_EQ(scan.inputs[0].alias, "a");
+        V::LoadProgress progress;
+        const V::LoadResult result = V::Load(Request(log, {{scan.inputs[0].Place(), V::Celsius}}, 1, 1), progress);
+        ASSERT_EQ(result.status, V::LoadResult::Status::Done) << result.error;
+        EXPECT_EQ(result.values, (std::vector<float>{0, 10, 20}));
+    }
+}
+
 TEST(UnitsTest, ConversionsAndNames)
 {
     EXPECT_DOUBLE_EQ(V::UnitConvert(300.0, V::Kelvin, V::Celsius), 300.0 - 273.15);

@@ -82,10 +82,11 @@ class CConnection {
 public:
     /// Look: read-only, and nothing is made in or beside the file, for
     /// deciding what a file is before a connection that may make something
-    /// there. A file in write-ahead mode that lacks a journal file beside it
-    /// (which a reader makes, and a read-only one leaves behind) is read as
-    /// it lies, without locks and without its journal: nobody writes such a
-    /// file in that mode.
+    /// there. A file in write-ahead mode without its -wal beside it (which a
+    /// reader would make) is read as it lies, without locks and without
+    /// journal files: nobody writes such a file in that mode. One with its
+    /// -wal is read through it, as any reader does: what was written last,
+    /// its tables too, may lie there alone.
     enum class Access { ReadOnly, ReadWrite, Look };
     /// How long a statement waits for a lock another program holds.
     static constexpr std::chrono::milliseconds BusyTime{5000};

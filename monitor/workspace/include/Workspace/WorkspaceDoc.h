@@ -16,6 +16,7 @@
 #include "Shell/Workspace.h"
 #include "Workspace/Seams.h"
 #include "tessel/Behavior/unary_subject.h"
+#include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane {
 class CApplication;
@@ -34,6 +35,13 @@ using NumberSubject = tessel::Behavior::unary_subject<const int, std::string>;
 inline constexpr char AspectDocumentInsert[] = "document.insert";
 inline constexpr char AspectDocumentRemove[] = "document.remove";
 inline constexpr char AspectVisibility[] = "visibility";
+
+/// A document file the program's open refused: its box has told the user
+/// why and named the file.
+class open_refused : public xstl::unavailable {
+public:
+    using xstl::unavailable::unavailable;
+};
 
 /// The workspace's document kind.
 inline constexpr int TemplateId = 129;
@@ -71,9 +79,11 @@ public:
     void HardwareSettingsNameSet(const QString& name) override;
     void CalibrationNameSet(const QString& name) override;
 
-    /// Opens the file and makes it a member; throws xstl::unavailable with
-    /// the path when there is no such file, with "Document" when it does not
-    /// open.
+    /// Opens the file and makes it a member. Throws open_refused
+    /// ("Document") when the program's open refused the file, which has
+    /// told the user why; xstl::unavailable with the path when there is no
+    /// such file, and with "Document" when no program opens documents:
+    /// nothing was said then.
     CBaseDoc* DocumentOpen(const std::string& path);
     void DocumentRemove(CBaseDoc* document);
     const std::vector<CBaseDoc*>& DocumentsGet() const { return _documents; }
