@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 
 #include <dlfcn.h>
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -102,6 +106,52 @@ void ReadingNeverPaused(const QDBusConnection& connection)
     set(connection.internalPointer(), LONG_MAX);
 }
 
+// The service file as the user finds it: from the root, not from a folder
+// the program happens to be in.
+std::string ServiceFileName(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(file, error);
+    return (error ? file : whole.lexically_normal()).string();
+}
+
+// Why a connection is not up, in the bus library's words: no address to go
+// to at all, or one that cannot be reached.
+std::string NoBusReason(const QDBusConnection& connection)
+{
+    QDBusError error = connection.lastError();
+    // A session bus the toolkit has given up on (it asks the bus about the
+    // desktop's global menu as the menu bar is made) only says "not
+    // connected": another attempt brings back the bus library's own words.
+    if (error.type() == QDBusError::Disconnected) {
+        const QString attempt = QStringLiteral("qv_dde_bus_reason");
+        const QDBusError again = QDBusConnection::connectToBus(QDBusConnection::SessionBus, attempt).lastError();
+        QDBusConnection::disconnectFromBus(attempt);
+        if (again.isValid()) error = again;
+    }
+    const std::string said = error.message().toStdString();
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return "There is no session bus: DBUS_SESSION_BUS_ADDRESS is not set" +
+               (said.empty() ? std::string() : " (" + said + ")") + ".";
+    return "The session bus cannot be reached" + (said.empty() ? std::string() : ": " + said) + ".";
+}
+
+// "another program: NAME (process PID)" for the owner of a bus name, as
+// much of it as the bus and the system tell.
+std::string OwnerName(const QDBusConnection& connection, const std::string& busName)
+{
+    const QDBusReply<uint> pid = connection.interface()->servicePid(Q(busName));
+    if (!pid.isValid()) return "another program";
+    const std::string process = std::to_string(pid.value());
+    std::error_code error;
+    std::string program = std::filesystem::read_symlink("/proc/" + process + "/exe", error).filename().string();
+    // A program replaced on disk while it runs.
+    if (const std::string deleted = " (deleted)"; program.ends_with(deleted))
+        program.erase(program.size() - deleted.size());
+    if (program.empty()) std::getline(std::ifstream("/proc/" + process + "/comm"), program);
+    return "another program: " + (program.empty() ? std::string() : program + " ") + "(process " + process + ")";
+}
+
 QDBusMessage Error(const QDBusMessage& message, const char* name, const QString& text)
 {
     return message.createErrorReply(QString::fromLatin1(Dde::ErrorPrefix) + QLatin1String(name), text);
@@ -136,8 +186,16 @@ bool DDEServer::Initialize(const std::string& topic, const std::filesystem::path
     _service = Dde::ServiceNameRead(serviceFile);
     const std::string busName = Dde::BusNameOf(_service);
 
-    bool ok = _connection.isConnected() && busName.size() <= Dde::BusNameLimit;
-    if (ok) {
+    // Why the server cannot start, for the user; empty while it can.
+    std::string reason;
+    if (!_connection.isConnected()) {
+        reason = NoBusReason(_connection);
+    } else if (busName.size() > Dde::BusNameLimit) {
+        reason = "The service name in " + ServiceFileName(serviceFile) + " makes the bus name " +
+                 std::to_string(busName.size()) + " characters long; the bus takes at most " +
+                 std::to_string(Dde::BusNameLimit) + ".";
+    }
+    if (reason.empty()) {
         ReadingNeverPaused(_connection);
         const std::pair<std::string, Dde::CTopicObject::Kind> objects[] = {
             {Dde::ServerPath, Dde::CTopicObject::Kind::Server},
@@ -147,25 +205,33 @@ bool DDEServer::Initialize(const std::string& topic, const std::filesystem::path
         for (const auto& [path, kind] : objects) {
             auto object = std::make_unique<Dde::CTopicObject>(*this, kind);
             if (!_connection.registerVirtualObject(Q(path), object.get())) {
-                ok = false;
+                reason = "The object " + path + " is served already on this program's bus connection.";
                 break;
             }
             _paths.push_back(path);
             _objects.push_back(std::move(object));
         }
     }
-    if (ok) {
+    if (reason.empty()) {
         // The name is ours alone: no queueing behind another owner, no replacement.
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
             _connection.interface()->registerService(Q(busName), QDBusConnectionInterface::DontQueueService,
                                                      QDBusConnectionInterface::DontAllowReplacement);
         _nameOwned = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
-        ok = _nameOwned;
-        if (_nameOwned) _busName = busName;
+        if (_nameOwned)
+            _busName = busName;
+        else if (!reply.isValid())
+            reason = "The bus refused the name " + busName + ": " + reply.error().message().toStdString() + ".";
+        else
+            reason = "The bus name " + busName + " is taken by " + OwnerName(_connection, busName) +
+                     ". A service name of this monitor's own goes into the first line of " +
+                     ServiceFileName(serviceFile) + ".";
     }
-    if (!ok) {
+    if (!reason.empty()) {
         Uninitialize();
-        if (_tell) _tell("Error initializing DDE.");
+        if (_tell)
+            _tell("Error initializing DDE.\n" + reason +
+                  "\nThe monitor goes on without serving its live values on the bus.");
         return false;
     }
     _watcher =

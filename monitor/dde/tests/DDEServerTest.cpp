@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
@@ -25,6 +28,7 @@
 #include "Dde/DdeNames.h"
 #include "qvtest/CommaLocale.h"
 #include "qvtest/DdeGuide.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/GuideTables.h"
 #include "qvtest/TempPath.h"
 
@@ -532,7 +536,8 @@ TEST_F(DDEServerTest, TheGuideGivesEveryItemOfBothTopicsInTheFormServed)
     QDBusConnection::disconnectFromBus("items");
 }
 
-TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)
+// Each failure tells the user why, under the monitor's own first line.
+TEST_F(DDEServerTest, FailuresTellTheUserWhyAndReleaseEverything)
 {
     const std::string longFile = qvtest::TempPath("long.qvn");
     std::ofstream(longFile, std::ios::binary) << std::string(240, 'x') << "\n";
@@ -541,22 +546,38 @@ TEST_F(DDEServerTest, FailuresTellTheUserAndReleaseEverything)
     ASSERT_TRUE(other.registerService(QStringLiteral("org.orvik.Quorvane.DDE.QVMonitor")));
     QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "nobus");
     ASSERT_FALSE(noBus.isConnected());
+    // The bus library's own words, as the user is to read them.
+    const std::string unreachable = noBus.lastError().message().toStdString();
+    ASSERT_NE(unreachable.find("/nonexistent/bus"), std::string::npos) << unreachable;
 
+    const std::string goesOn = "\nThe monitor goes on without serving its live values on the bus.";
     const struct {
         const char* what;
         QDBusConnection connection;
         std::string serviceFile;
+        const char* busAddress; // DBUS_SESSION_BUS_ADDRESS; empty: unset
+        std::string told;
     } cases[] = {
-        {"bus name over 255 characters", QDBusConnection::sessionBus(), longFile},
-        {"name owned by another program", QDBusConnection::sessionBus(), missing},
-        {"no bus", noBus, missing},
+        {"bus name over 255 characters", QDBusConnection::sessionBus(), longFile, "unix:path=/run/bus",
+         "The service name in " + longFile + " makes the bus name 263 characters long; the bus takes at most 255."},
+        {"name owned by another program", QDBusConnection::sessionBus(), missing, "unix:path=/run/bus",
+         "The bus name org.orvik.Quorvane.DDE.QVMonitor is taken by another program: qvdde_tests (process " +
+             std::to_string(::getpid()) + "). A service name of this monitor's own goes into the first line of " +
+             missing + "."},
+        {"bus unreachable", noBus, missing, "unix:path=/nonexistent/bus",
+         "The session bus cannot be reached: " + unreachable + "."},
+        {"no bus named", noBus, missing, "",
+         "There is no session bus: DBUS_SESSION_BUS_ADDRESS is not set (" + unreachable + ")."},
     };
     for (const auto& c : cases) {
         std::vector<std::string> told;
         DDEServer server(c.connection, UnitNameOf, [&](const std::string& text) { told.push_back(text); });
-        EXPECT_FALSE(server.Initialize("Quorvane.qvc", c.serviceFile)) << c.what;
+        {
+            const qvtest::CEnvironmentSet address("DBUS_SESSION_BUS_ADDRESS", c.busAddress);
+            EXPECT_FALSE(server.Initialize("Quorvane.qvc", c.serviceFile)) << c.what;
+        }
         EXPECT_FALSE(server.InitializedGet()) << c.what;
-        EXPECT_EQ(told, std::vector<std::string>{"Error initializing DDE."}) << c.what;
+        EXPECT_EQ(told, std::vector<std::string>{"Error initializing DDE.\n" + c.told + goesOn}) << c.what;
         // Its objects are gone again: a working server may take the same paths.
         server.ProbeValueSet(1, CTime(), 1);
     }

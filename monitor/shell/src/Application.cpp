@@ -187,6 +187,8 @@ bool CApplication::InitInstance()
         if (OpenDocumentFile(path) == nullptr) return false;
 
     WindowPlacementRestore();
+    // Every start records the version: without one the program never ran.
+    const bool firstStart = !profile.Contains(Profile::Version, Profile::VersionValue);
     profile.TextSet(Profile::Version, Profile::VersionValue, QString::fromLatin1(MonitorSettingsVersion));
 
     // A workspace named on the command line stays.
@@ -196,7 +198,10 @@ bool CApplication::InitInstance()
             if (!path.isEmpty()) {
                 OpenDocumentFile(path);
             } else {
-                CCantLoadQVWDialog dialog(QStringLiteral("qvw"), _mainFrame);
+                CCantLoadQVWDialog dialog(QStringLiteral("qvw"),
+                                          firstStart ? CCantLoadQVWDialog::Cause::FirstStart
+                                                     : CCantLoadQVWDialog::Cause::NoneAtClose,
+                                          _mainFrame);
                 if (Ui::DialogRun(dialog) == QDialog::Accepted && dialog.CreateNewChosen())
                     _mainFrame->CommandGet(Command::NewWorkspace)->trigger();
                 else

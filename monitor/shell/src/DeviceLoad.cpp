@@ -1,12 +1,19 @@
 #include "Shell/DeviceLoad.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <optional>
 #include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QString>
 
+#include "LogDb/Connection.h"
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/DeviceAccess.h"
@@ -25,6 +32,42 @@ template <class T> std::string NumberText(T value)
     text.imbue(std::locale::classic());
     text << value;
     return text.str();
+}
+
+// Why the configuration document at `path` cannot be opened, as the system
+// tells it; the engine only says that it cannot.
+std::string UnopenedReason(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "there is no such file";
+    if (error) return "it cannot be reached: " + error.message();
+    if (const std::optional<std::string> notFile = Database::NotAFileReason(path)) return *notFile;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return "it cannot be read: " + std::generic_category().message(errno);
+    ::close(file);
+    return "it could not be read";
+}
+
+// What the question about a configuration that cannot be opened says first:
+// the document tried, from the root (or that none is chosen), why it failed,
+// and where configuration documents come from.
+std::string UnopenedSay(const std::string& path, bool administrator)
+{
+    std::string said;
+    if (path.empty()) {
+        said = "No configuration document is chosen yet.";
+    } else {
+        std::error_code error;
+        std::filesystem::path whole = std::filesystem::absolute(path, error);
+        if (error) whole = path;
+        said = "The configuration document " + whole.lexically_normal().string() +
+               " cannot be opened: " + UnopenedReason(whole) + ".";
+    }
+    return said + "\nConfiguration documents (.qvc) are made " +
+           (administrator ? "in this administrator version with File > New"
+                          : "with QVMonitorAdmin, the administrator version of the monitor") +
+           "; quorvane-demo shows the suite on a demonstration, without hardware.";
 }
 
 } // namespace
@@ -73,7 +116,8 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
             }
         }
         if (missing) {
-            if (Ui::MessageBox(QStringLiteral("Could not load the configuration. Edit and try again?"),
+            if (Ui::MessageBox(QString::fromStdString(UnopenedSay(path, application->AdministratorGet())) +
+                                   QStringLiteral("\n\nCould not load the configuration. Edit and try again?"),
                                Ui::Buttons::YesNo) == Ui::Button::Yes) {
                 COptionsDialog options;
                 Ui::DialogRun(options);

@@ -42,14 +42,15 @@ bool CChooseDirDlg::BrowseForFolder(QString& folder, QWidget* owner, bool, const
 
 // ---- Start-up dialog --------------------------------------------------------
 
-CCantLoadQVWDialog::CCantLoadQVWDialog(const QString& extension, QWidget* parent) : QDialog(parent)
+CCantLoadQVWDialog::CCantLoadQVWDialog(const QString& extension, Cause cause, QWidget* parent) : QDialog(parent)
 {
     const QString kind = KindWord(extension);
     setWindowTitle(QStringLiteral("Could not open .") + extension);
-    _text = new QLabel(QStringLiteral("Quorvane could not load the last %1.  Would you like to create a new %1, or "
-                                      "browse for an existing %1?")
-                           .arg(kind),
-                       this);
+    const QString why = cause == Cause::FirstStart
+                            ? QStringLiteral("This is the first start of Quorvane Monitor: no %1 has been opened yet.")
+                            : QStringLiteral("No %1 was open when Quorvane Monitor was last closed.");
+    _text = new QLabel(
+        (why + QStringLiteral("  Would you like to create a new %1, or browse for an existing %1?")).arg(kind), this);
     _text->setWordWrap(true);
     _create = new QRadioButton(QStringLiteral("Create new %1 (*.%2)").arg(kind, extension), this);
     _open = new QRadioButton(QStringLiteral("Open existing %1").arg(kind), this);

@@ -44,6 +44,9 @@ protected:
     std::function<void(const std::string&)> initialize;
 };
 
+// The question before a configuration that cannot be opened says which file
+// was tried (or that none is chosen) and why, and where configurations come
+// from; the other failures are told at once.
 TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
 {
     EngineFactorySet({}); // the acquisition engine itself
@@ -58,29 +61,49 @@ TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
     unknownOutput.outputs.push_back(output);
     const std::string outputs = DocumentWrite("outputs.qvc", unknownOutput);
     const std::string missing = FolderGet() + "/none.qvc";
+    const std::string folderNamed = FolderGet() + "/plant.qvc";
+    std::filesystem::create_directory(folderNamed);
+    // A name without a folder is looked for in the folder the program is in.
+    std::filesystem::current_path(FolderGet());
+    const std::string madeWhere = "Configuration documents (.qvc) are made with QVMonitorAdmin, the administrator "
+                                  "version of the monitor; quorvane-demo shows the suite on a demonstration, "
+                                  "without hardware.";
+    const std::string madeHere = "Configuration documents (.qvc) are made in this administrator version with File > "
+                                 "New; quorvane-demo shows the suite on a demonstration, without hardware.";
     struct Case {
         std::string path;
-        bool asks;
+        std::string asked; // what the question says first; empty: not asked
         std::string reason;
+        bool administrator = false;
     };
     const Case cases[] = {
-        {"", true, "missing file: "},
-        {missing, true, "missing file: " + missing},
-        {version19, false, "file " + version19 + " has wrong version, expected: 20, found: 19."},
-        {checksum, false, "bad checksum: Stream"},
-        {cut, false, "error in file: " + cut},
-        {outputs, false, "error in file: " + outputs},
+        {"", "No configuration document is chosen yet.\n" + madeWhere, "missing file: "},
+        {"", "No configuration document is chosen yet.\n" + madeHere, "missing file: ", true},
+        {missing, "The configuration document " + missing + " cannot be opened: there is no such file.\n" + madeWhere,
+         "missing file: " + missing},
+        {"none.qvc",
+         "The configuration document " + missing + " cannot be opened: there is no such file.\n" + madeWhere,
+         "missing file: none.qvc"},
+        {folderNamed,
+         "The configuration document " + folderNamed + " cannot be opened: it is a folder, not a file.\n" + madeWhere,
+         "missing file: " + folderNamed},
+        {version19, "", "file " + version19 + " has wrong version, expected: 20, found: 19."},
+        {checksum, "", "bad checksum: Stream"},
+        {cut, "", "error in file: " + cut},
+        {outputs, "", "error in file: " + outputs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ui->Clear();
+        application.AdministratorSet(c.administrator);
         ConfigurationPathSet(c.path);
-        if (c.asks) ui->Answer(Orvik::Ui::Button::No);
+        if (!c.asked.empty()) ui->Answer(Orvik::Ui::Button::No);
         ui->Answer(Orvik::Ui::Button::Ok);
 
         EXPECT_EQ(Fails(), c.reason);
         QStringList expected;
-        if (c.asks) expected << "Could not load the configuration. Edit and try again?";
+        if (!c.asked.empty())
+            expected << QString::fromStdString(c.asked + "\n\nCould not load the configuration. Edit and try again?");
         expected << QString::fromStdString("Error initializing Device: " + c.reason);
         EXPECT_EQ(ui->BoxTexts(), expected);
         EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -10,6 +13,9 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
@@ -25,11 +31,14 @@
 #include "Tcp/TCPDataServer.h"
 #include "Ui/Program.h"
 #include "Ui/CaptionFit.h"
+#include "qvtest/ChildProcess.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/HelpCheck.h"
 #include "qvtest/ProgramConsole.h"
 #include "qvtest/ProgramVersion.h"
 #include "qvtest/TcpClient.h"
+#include "qvtest/WaitUntil.h"
 #include "xstl/exceptions.h"
 
 namespace {
@@ -88,36 +97,50 @@ protected:
     }
 };
 
-TEST_F(StartupTest, WithoutALastWorkspaceTheDialogOffersToCreateOrOpenOne)
+// Without a last workspace the dialog offers to create or open one, and says
+// what is so: at the first start no workspace was ever opened; later, none
+// was open when the program was closed. Nothing failed to load.
+TEST_F(StartupTest, WithoutALastWorkspaceTheDialogSaysWhyAndOffersToCreateOrOpenOne)
 {
-    for (bool create : {true, false}) {
-        SCOPED_TRACE(create);
+    const QString question = "  Would you like to create a new workspace, or browse for an existing workspace?";
+    struct Case {
+        bool create;
+        QString text;
+    };
+    // The profile as a fresh account has it: nothing at all.
+    ASSERT_TRUE(QDir(profile.PathGet()).isEmpty());
+    for (const Case& c :
+         {Case{true, "This is the first start of Quorvane Monitor: no workspace has been opened yet." + question},
+          Case{false, "No workspace was open when Quorvane Monitor was last closed." + question}}) {
+        SCOPED_TRACE(c.create);
         ui->Clear();
         newWorkspaceCommands = 0;
-        ui->Dialog([create](QDialog& dialog) {
+        ui->Dialog([c](QDialog& dialog) {
             auto& choice = dynamic_cast<CCantLoadQVWDialog&>(dialog);
             EXPECT_EQ(choice.windowTitle(), "Could not open .qvw");
             EXPECT_GE(choice.width(), Orvik::Ui::CaptionWidthGet(choice.windowTitle())) << "the caption shows whole";
             const QLabel* text = choice.TextLabel();
             EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the question shows whole";
-            EXPECT_EQ(choice.TextLabel()->text(), "Quorvane could not load the last workspace.  Would you like to "
-                                                  "create a new workspace, or browse for an existing workspace?");
+            EXPECT_EQ(choice.TextLabel()->text(), c.text);
             EXPECT_EQ(choice.CreateRadio()->text(), "Create new workspace (*.qvw)");
             EXPECT_EQ(choice.OpenRadio()->text(), "Open existing workspace");
             EXPECT_TRUE(choice.CreateRadio()->isChecked());
-            if (create)
+            if (c.create)
                 choice.accept();
             else
                 choice.reject(); // closed: the file dialog follows
         });
-        if (!create) ui->File(QString());
+        if (!c.create) ui->File(QString());
         CApplication application(QStringList(), Templates);
         ASSERT_TRUE(application.InitInstance());
-        EXPECT_EQ(newWorkspaceCommands, create ? 1 : 0);
+        EXPECT_EQ(newWorkspaceCommands, c.create ? 1 : 0);
         EXPECT_EQ(ui->PendingGet(), 0u);
         EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
         EXPECT_EQ(settings.TextGet("Version", "Version"), "4.4");
         EXPECT_EQ(settings.IntegerGet("Settings", "Active Handle", 0), ::getpid());
+        // The user closes the program with no workspace open.
+        EXPECT_TRUE(application.MainFrameGet()->close());
+        application.ExitInstance();
     }
 }
 
@@ -327,6 +350,87 @@ TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
     }
     EXPECT_FALSE(bus->isServiceRegistered(busName).value());
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+}
+
+// A second monitor on the same session: its data exchange cannot have the
+// bus name and says which program holds it, and where a name of its own goes.
+TEST_F(StartupTest, ASecondMonitorNamesTheProgramThatHoldsTheBusName)
+{
+    const QString busName = "org.orvik.Quorvane.DDE.QVMonitor";
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr);
+    // The first monitor, on a fresh profile of its own, waits at its start.
+    QTemporaryDir firstProfile;
+    std::optional<qvtest::CChildProcess> first;
+    {
+        const qvtest::CEnvironmentSet profileFolder("QV_PROFILE_FOLDER", firstProfile.path().toStdString());
+        first.emplace(std::vector<std::string>{QV_BINARY_DIR "/bin/QVMonitor"});
+    }
+    ASSERT_TRUE(first->Started());
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return bus->isServiceRegistered(busName).value(); }, std::chrono::minutes(3)));
+
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    ui->Answer(Orvik::Ui::Button::Ok);
+    CApplication application(QStringList(), Templates);
+    ASSERT_TRUE(application.InitInstance());
+    const std::string serviceFile = (std::filesystem::current_path() / "DDEConfigFile.qvn").string();
+    EXPECT_EQ(
+        ui->BoxTexts(),
+        QStringList{QString::fromStdString(
+            "Error initializing DDE.\nThe bus name org.orvik.Quorvane.DDE.QVMonitor is taken by another "
+            "program: QVMonitor (process " +
+            std::to_string(first->PidGet()) + "). A service name of this monitor's own goes into the first line of " +
+            serviceFile + ".\nThe monitor goes on without serving its live values on the bus.")});
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+}
+
+// Started where there is no session bus (none named, none to be found in the
+// runtime folder, no display to start one on): the data exchange says so in
+// the bus library's words, and the start goes on; also where the toolkit
+// asked the bus first, as it does on a desktop when the menu bar is made,
+// and holds only "not connected". The bus library looks for the bus once per
+// process: each start runs in a process of its own.
+TEST_F(StartupTest, WithoutASessionBusTheDataExchangeSaysWhy)
+{
+    const qvtest::CEnvironmentSet address("DBUS_SESSION_BUS_ADDRESS", "");
+    const qvtest::CEnvironmentSet display("DISPLAY", "");
+    const qvtest::CEnvironmentSet runtime("XDG_RUNTIME_DIR", FolderGet() + "/runtime");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool toolkitFirst : {false, true}) {
+        SCOPED_TRACE(toolkitFirst);
+        EXPECT_EXIT(
+            {
+                if (toolkitFirst)
+                    QDBusConnection::sessionBus().interface()->isServiceRegistered("com.canonical.AppMenu.Registrar");
+                // The bus library's words, as a first attempt gets them.
+                const QString said =
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, "reason").lastError().message();
+                settings.IntegerSet("Settings", "Load Last Workspace", 0);
+                ui->Answer(Orvik::Ui::Button::Ok);
+                bool started = false;
+                {
+                    CApplication application(QStringList(), Templates);
+                    started = application.InitInstance();
+                }
+                const QStringList expected{
+                    "Error initializing DDE.\nThere is no session bus: DBUS_SESSION_BUS_ADDRESS is "
+                    "not set (" +
+                    said + ").\nThe monitor goes on without serving its live values on the bus."};
+                // What went wrong, for the parent to show; empty when nothing did.
+                QString wrong;
+                if (!started) wrong += "the start failed\n";
+                if (said.isEmpty()) wrong += "the bus library said nothing\n";
+                if (ui->BoxTexts() != expected)
+                    wrong += "shown: " + ui->BoxTexts().join("\n--\n") + "\nexpected: " + expected.join("") + "\n";
+                wrong += ui->Failures().join("\n");
+                std::fprintf(stderr, "%s\n", wrong.toLocal8Bit().constData());
+                // The child ends without the destructors: its folders go here.
+                QDir(folder.path()).removeRecursively();
+                QDir(profile.PathGet()).removeRecursively();
+                std::_Exit(wrong.isEmpty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // More clients than the descriptors leave room for: the server serves what

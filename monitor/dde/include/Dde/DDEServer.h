@@ -52,7 +52,8 @@ public:
 
     /// Empties the probe table and serves `topic` under the service the first
     /// line of `serviceFile` names ("QVMonitor" without one). A failure tells
-    /// "Error initializing DDE.", releases everything and returns false.
+    /// "Error initializing DDE." and why (no session bus, the bus name taken
+    /// and by which program, ...), releases everything and returns false.
     bool Initialize(const std::string& topic, const std::filesystem::path& serviceFile);
     /// Unregisters the objects, releases the bus name and drops every link.
     void Uninitialize();

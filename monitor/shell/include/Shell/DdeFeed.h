@@ -20,7 +20,8 @@ void DdeFactorySet(DdeFactory factory);
 /// Whether a factory is registered.
 bool DdeFactoryIsSet();
 /// The program's factory: the server on the session bus; a failure to serve
-/// has been shown to the user ("Error initializing DDE.") and gives none.
+/// has been shown to the user ("Error initializing DDE." and why) and gives
+/// none.
 DdeFactory SessionBusDdeFactory();
 /// The process's single server: made by the first call that passes both
 /// texts, returned while it exists; null without one.

@@ -22,12 +22,18 @@ public:
     static bool BrowseForFolder(QString& folder, QWidget* owner, bool oldStyle, const QString& title);
 };
 
-/// "Could not open .qvw": create a new document or open an existing one.
+/// "Could not open .qvw": create a new document or open an existing one,
+/// after what is so: why there is no last document to open.
 class CCantLoadQVWDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CCantLoadQVWDialog(const QString& extension, QWidget* parent = nullptr);
+    enum class Cause {
+        FirstStart,  ///< the program has not run before: no document was ever opened
+        NoneAtClose, ///< none was open when the program was last closed
+    };
+
+    CCantLoadQVWDialog(const QString& extension, Cause cause, QWidget* parent = nullptr);
     bool CreateNewChosen() const;
     QLabel* TextLabel() const { return _text; }
     QRadioButton* CreateRadio() const { return _create; }
