@@ -76,8 +76,9 @@ TEST(Help, APageIsOpenedOrItsPathNamed)
 
 // Without a test's opener the page goes to the desktop's opener, xdg-open on
 // the PATH, started as the suite starts every program: with the descriptor
-// limit the program had before a part of it raised its own. Without one, a
-// box says so.
+// limit the program had before a part of it raised its own, and reaped when
+// it ends. Without one, a box says so; without the suite's program starter,
+// the box names the starter.
 TEST(Help, TheDesktopsOpenerGetsThePageAndTheLimitTheProgramStartedWith)
 {
     rlimit limit{};

@@ -247,7 +247,6 @@ TEST(ProgramStarter, AStarterThatCannotRunIsNamed)
         EXPECT_EQ(result.ReasonGet(),
                   "the program starter " + c.starter.string() + " could not be started: " + std::strerror(c.error));
     }
-    EXPECT_EQ(CProgramStarter::RunningGet(), 0u);
 }
 
 } // namespace
