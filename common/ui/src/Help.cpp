@@ -21,13 +21,14 @@ constexpr char DesktopOpener[] = "xdg-open";
 QString folderSet;
 HelpOpener openerSet;
 
-// Starts the desktop's opener and reaps those that have ended (user-interface
-// thread).
-Plintho::Process::CProgramStarter openers;
-
-bool DesktopOpen(const QUrl& url)
+/// Starts the desktop's opener on the page. When the suite's program starter
+/// itself could not run, the reason names it, else it is empty.
+bool DesktopOpen(const QUrl& url, QString& starterFailure)
 {
-    return openers.Start(DesktopOpener, {DesktopOpener, url.toString(QUrl::FullyEncoded).toStdString()}) == 0;
+    const Plintho::Process::StartResult started = Plintho::Process::CProgramStarter().Start(
+        DesktopOpener, {DesktopOpener, url.toString(QUrl::FullyEncoded).toStdString()});
+    if (!started.starter.empty()) starterFailure = QString::fromStdString(started.ReasonGet());
+    return started.Started();
 }
 
 QString Folder()
@@ -52,7 +53,12 @@ void HelpShow(const QString& page)
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (!(openerSet ? openerSet(url) : DesktopOpen(url)))
+    QString starterFailure;
+    if (openerSet ? openerSet(url) : DesktopOpen(url, starterFailure)) return;
+    if (!starterFailure.isEmpty())
+        MessageBox(QStringLiteral("The user guide ") + path + QStringLiteral(" could not be shown: ") + starterFailure +
+                   QLatin1Char('.'));
+    else
         MessageBox(QStringLiteral("The desktop found no program to show the user guide ") + path + QLatin1Char('.'));
 }
 

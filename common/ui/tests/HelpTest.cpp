@@ -17,7 +17,9 @@
 #include <QXmlStreamReader>
 
 #include "Plintho/Process/DescriptorLimit.h"
+#include "Plintho/Process/ProgramStarter.h"
 #include "Ui/ScriptedUi.h"
+#include "qvtest/ChildProcess.h"
 #include "qvtest/HelpCheck.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/WaitUntil.h"
@@ -74,8 +76,9 @@ TEST(Help, APageIsOpenedOrItsPathNamed)
 
 // Without a test's opener the page goes to the desktop's opener, xdg-open on
 // the PATH, started as the suite starts every program: with the descriptor
-// limit the program had before a part of it raised its own. Without one, a
-// box says so.
+// limit the program had before a part of it raised its own, and reaped when
+// it ends. Without one, a box says so; without the suite's program starter,
+// the box names the starter.
 TEST(Help, TheDesktopsOpenerGetsThePageAndTheLimitTheProgramStartedWith)
 {
     rlimit limit{};
@@ -95,7 +98,7 @@ TEST(Help, TheDesktopsOpenerGetsThePageAndTheLimitTheProgramStartedWith)
     std::filesystem::create_directories(base / "bare");
     const std::filesystem::path opener = base / "desktop" / "xdg-open";
     const std::filesystem::path opened = base / "opened";
-    std::ofstream(opener) << "#!/bin/sh\n{ printf '%s\\n' \"$@\"; ulimit -Sn; } >'" << opened.string()
+    std::ofstream(opener) << "#!/bin/sh\n{ printf '%s\\n' \"$@\"; ulimit -Sn; echo $$; } >'" << opened.string()
                           << ".part' && mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
@@ -114,12 +117,32 @@ TEST(Help, TheDesktopsOpenerGetsThePageAndTheLimitTheProgramStartedWith)
     std::getline(written, soft);
     EXPECT_EQ(url, QUrl::fromLocalFile(there).toString(QUrl::FullyEncoded).toStdString());
     EXPECT_EQ(soft, "500");
+    // The opener ends at once; it is reaped then, not left a zombie.
+    std::string pid;
+    std::getline(written, pid);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::ChildReaped(std::stoi(pid)); })) << "left unreaped: " << pid;
 
     ::setenv("PATH", (base / "bare").string().c_str(), 1);
     ui->Answer(Button::Ok);
     HelpShow("page.html");
     ::setenv("PATH", kept.c_str(), 1);
     EXPECT_EQ(ui->BoxTexts(), QStringList{"The desktop found no program to show the user guide " + there + "."});
+
+    // Without the suite's program starter (a broken install) the box names
+    // the starter, not the desktop's opener, which is there.
+    ::setenv("PATH", ((base / "desktop").string() + ":" + kept).c_str(), 1);
+    const std::filesystem::path starter = base / "lib" / "qvstart";
+    {
+        const Plintho::Process::CStarterScope broken(starter.string());
+        ui->Clear();
+        ui->Answer(Button::Ok);
+        HelpShow("page.html");
+    }
+    ::setenv("PATH", kept.c_str(), 1);
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"The user guide " + there + " could not be shown: the program starter " +
+                                          QString::fromStdString(starter.string()) +
+                                          " could not be started: No such file or directory."});
     EXPECT_TRUE(ui->Failures().isEmpty());
 }
 

@@ -6,17 +6,42 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Plintho/Process/DescriptorLimit.h"
+#include "qvtest/ChildProcess.h"
 #include "qvtest/TempFolder.h"
 #include "qvtest/WaitUntil.h"
+
+namespace {
+
+// Armed, the next read of the descriptor limit first raises it, as a server
+// on another thread may raise it at that very moment.
+bool raiseOnNextRead = false;
+
+} // namespace
+
+// Every read of a resource limit in this process comes here first, the
+// sanitizers' own too, some before they are ready: nothing here is
+// instrumented, and the limit is read from the system directly.
+extern "C" __attribute__((no_sanitize("address", "undefined", "thread"))) int
+getrlimit(__rlimit_resource_t resource, rlimit* limit) noexcept
+{
+    if (resource == RLIMIT_NOFILE && __atomic_exchange_n(&raiseOnNextRead, false, __ATOMIC_SEQ_CST))
+        Plintho::Process::DescriptorLimitRaise();
+    return static_cast<int>(::syscall(SYS_prlimit64, 0, resource, nullptr, limit));
+}
 
 namespace {
 
@@ -52,17 +77,15 @@ void LimitHandedOnCheck(rlim_t hard)
     CProgramStarter starter;
     ASSERT_EQ(
         starter.Start("sh", {"sh", "-c", "ulimit -Sn >\"$0.part\" && ulimit -Hn >>\"$0.part\" && mv \"$0.part\" \"$0\"",
-                             written.string()}),
+                             written.string()})
+            .error,
         0);
     ASSERT_TRUE(qvtest::WaitUntil([&] { return fs::exists(written); }));
     EXPECT_EQ(Read(written), "500\n" + std::to_string(hard) + "\n");
     rlimit now{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
     EXPECT_EQ(now.rlim_cur, hard) << "the process keeps its own raised limit";
-    ASSERT_TRUE(qvtest::WaitUntil([&] {
-        starter.Reap();
-        return starter.RunningGet() == 0;
-    }));
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return CProgramStarter::RunningGet() == 0; }));
 }
 
 // A server raises the process's soft limit to the hard one for its clients;
@@ -81,6 +104,41 @@ TEST(ProgramStarter, AProgramGetsTheDescriptorLimitTheProcessHadBeforeItRaisedIt
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Started at a soft limit of 500, the process raises its limit just as it
+// starts a program.
+void RaiseWhileStartingCheck(rlim_t hard)
+{
+    const rlimit started{500, hard};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &started), 0);
+    qvtest::CTempFolder folder("qv-start");
+    const fs::path written = folder / "limit";
+    __atomic_store_n(&raiseOnNextRead, true, __ATOMIC_SEQ_CST);
+    CProgramStarter starter;
+    EXPECT_EQ(
+        starter.Start("sh", {"sh", "-c", "ulimit -Sn >\"$0.part\" && mv \"$0.part\" \"$0\"", written.string()}).error,
+        0);
+    EXPECT_FALSE(__atomic_load_n(&raiseOnNextRead, __ATOMIC_SEQ_CST)) << "the limit was read";
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return fs::exists(written); }));
+    std::fprintf(stderr, "the program's limit: %s", Read(written).c_str());
+}
+
+// A raise that comes while a program is started, between the record of the
+// limit before any raise and the limit now, does not reach the program: it
+// gets the limit the process started with. Alone in a process, as above.
+TEST(ProgramStarter, ARaiseWhileAProgramStartsDoesNotReachIt)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= 512) GTEST_SKIP() << "the hard limit leaves no room";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RaiseWhileStartingCheck(limit.rlim_max);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "the program's limit: 500\n");
 }
 
 // PATH is searched as posix_spawnp searches it, and a file the system cannot
@@ -118,17 +176,77 @@ TEST(ProgramStarter, APathIsSearchedWithoutAShellAndAFailureSaysWhy)
     CProgramStarter starter;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        EXPECT_EQ(starter.Start(c.program, {c.program}), c.error);
+        const Plintho::Process::StartResult result = starter.Start(c.program, {c.program});
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.starter, "") << "the starter ran; the program could not";
+        EXPECT_EQ(result.ReasonGet(), std::strerror(c.error));
     }
-    EXPECT_EQ(starter.RunningGet(), 0u) << "nothing started, nothing left to reap";
+    EXPECT_EQ(CProgramStarter::RunningGet(), 0u) << "nothing started, nothing left to reap";
     EXPECT_FALSE(fs::exists(touched));
 
     // A folder where it may not run is passed over for one where it may.
     ::setenv("PATH", (denied.string() + ":" + tools.string()).c_str(), 1);
     const fs::path ran = folder / "ran";
-    EXPECT_EQ(starter.Start("tool", {"tool", ran.string()}), 0);
+    EXPECT_EQ(starter.Start("tool", {"tool", ran.string()}).error, 0);
     ::setenv("PATH", kept.c_str(), 1);
     EXPECT_TRUE(qvtest::WaitUntil([&] { return fs::exists(ran); }));
+}
+
+// Each program started is reaped as soon as it ends, while others it
+// started still run and nothing else is started meanwhile; a child the
+// process started otherwise keeps its exit status for its own wait.
+TEST(ProgramStarter, AProgramIsReapedWhenItEndsAndOtherChildrenKeepTheirStatus)
+{
+    qvtest::CTempFolder folder("qv-start");
+    const auto pidOf = [&](const fs::path& file) -> pid_t {
+        if (!qvtest::WaitUntil([&] { return fs::exists(file); })) return -1;
+        return std::stoi(Read(file));
+    };
+    const std::string writePid = "echo $$ >\"$0.part\" && mv \"$0.part\" \"$0\"";
+    // Ends at once with 7, before the programs below are started.
+    qvtest::CChildProcess own({"sh", "-c", "exit 7"});
+    ASSERT_TRUE(own.Started());
+    CProgramStarter starter;
+    const fs::path longFile = folder / "long";
+    const fs::path shortFile = folder / "short";
+    ASSERT_TRUE(starter.Start("sh", {"sh", "-c", writePid + " && exec sleep 600", longFile.string()}).Started());
+    ASSERT_TRUE(starter.Start("sh", {"sh", "-c", writePid, shortFile.string()}).Started());
+    const pid_t running = pidOf(longFile);
+    const pid_t ending = pidOf(shortFile);
+    ASSERT_GT(running, 0);
+    ASSERT_GT(ending, 0);
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::ChildReaped(ending); })) << "left unreaped: " << ending;
+    EXPECT_FALSE(qvtest::ChildReaped(running)) << "still runs";
+    ::kill(running, SIGKILL);
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return qvtest::ChildReaped(running); })) << "left unreaped: " << running;
+    EXPECT_EQ(CProgramStarter::RunningGet(), 0u);
+    EXPECT_EQ(own.Wait(), 7) << "the exit status of a child started otherwise stays its starter's";
+}
+
+// When the program starter itself cannot run (a broken install), the failure
+// is the starter's and names it, whatever the program.
+TEST(ProgramStarter, AStarterThatCannotRunIsNamed)
+{
+    qvtest::CTempFolder folder("qv-start");
+    const fs::path denied = folder / "denied-qvstart";
+    Write(denied, "#!/bin/sh\n", fs::perms::owner_read);
+    struct Case {
+        fs::path starter;
+        int error;
+    };
+    const Case cases[] = {
+        {folder / "lib" / "qvstart", ENOENT},
+        {denied, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starter);
+        const Plintho::Process::CStarterScope broken(c.starter.string());
+        const Plintho::Process::StartResult result = CProgramStarter().Start("sh", {"sh", "-c", ":"});
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.starter, c.starter.string());
+        EXPECT_EQ(result.ReasonGet(),
+                  "the program starter " + c.starter.string() + " could not be started: " + std::strerror(c.error));
+    }
 }
 
 } // namespace

@@ -6,12 +6,17 @@
 
 #include "Alarms/CommandLine.h"
 #include "Plintho/Debug.h"
-#include "Plintho/Exceptions.h"
 #include "Shell/Units.h"
 
 namespace Orvik::Quorvane {
 
 namespace {
+
+/// "Hi alarm of probe 3 (Oven 1)".
+std::string AlarmName(std::int32_t type, const AlarmKey& key, const AlarmReading& reading)
+{
+    return AlarmTypeName(type) + " alarm of probe " + std::to_string(key.id) + " (" + reading.alias + ")";
+}
 
 std::string TwoDigits(int value)
 {
@@ -117,29 +122,38 @@ void Alarm::Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions
         std::vector<std::string> words{actionPath};
         for (std::string& word : SubstituteArguments(*value, reading))
             words.push_back(std::move(word));
-        const int error = actions.Start(actionPath, words);
-        if (error == 0) {
+        const Plintho::Process::StartResult started = actions.Start(actionPath, words);
+        if (started.Started()) {
             fired = true;
             return;
         }
         std::string line = "Alarm: \n\t" + actionPath + "\n\t" + std::to_string(words.size()) + "\n\t";
         for (const std::string& word : words)
             line += "'" + word + "' ";
-        line += "\n\t" + Plintho::SystemMessage(error) + "\n";
+        line += "\n\t" + started.ReasonGet() + "\n";
         Plintho::Debug::Output(line);
+        // A starter that cannot run is named, not the program, which may
+        // well be there.
+        const std::string what = started.starter.empty()
+                                     ? "could not start its program " + actionPath + ": " + started.ReasonGet()
+                                     : "could not start its program: " + started.ReasonGet();
+        TellOnce(key, reading, actions, "The " + AlarmName(type, key, reading) + " " + what + ".", what);
         return;
     }
     default:
-        // Told once whatever the fire mode: a box on every value would come
-        // back as soon as it is answered and keep the user from the menus,
-        // even from the editor. Loading the file clears the flag.
-        if (fired) return;
-        fired = true;
-        actions.Notice("Alarm action not understood.");
-        actions.Log("Alarms: the " + AlarmTypeName(type) + " alarm of probe " + std::to_string(key.id) + " (" +
-                    reading.alias + ") has action " + std::to_string(action) +
-                    ", which is not understood; this is told once, until the alarm file is loaded again.");
+        TellOnce(key, reading, actions, "Alarm action not understood.",
+                 "has action " + std::to_string(action) + ", which is not understood");
     }
+}
+
+void Alarm::TellOnce(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions, const std::string& box,
+                     const std::string& what)
+{
+    if (told) return;
+    told = true;
+    actions.Notice(box);
+    actions.Log("Alarms: the " + AlarmName(type, key, reading) + " " + what +
+                "; this is told once, until the alarm file is loaded again.");
 }
 
 std::vector<std::string> Alarm::SubstituteArguments(double value, const AlarmReading& reading) const

@@ -50,7 +50,7 @@ class AlarmHandler::CActions : public IAlarmActions {
 public:
     explicit CActions(AlarmHandler& handler) : _handler(handler) {}
     void Sound(const AlarmKey& key, const std::string& path) override { _handler._sounds.Request(key, path); }
-    int Start(const std::string& path, const std::vector<std::string>& words) override
+    Plintho::Process::StartResult Start(const std::string& path, const std::vector<std::string>& words) override
     {
         return _handler._programs.Start(path, words);
     }
@@ -204,7 +204,6 @@ void AlarmHandler::OnValue(IO::AIO& input)
             ++_dropped;
             return;
         }
-        _programs.Reap();
         if (!_attached) return;
         const std::uint16_t id = AlarmInputId(input);
         const auto high = _alarms.find({AlarmType::High, id});

@@ -20,6 +20,7 @@
 #include "Alarms/AlarmFile.h"
 #include "Plintho/Debug.h"
 #include "Plintho/Exceptions.h"
+#include "qvtest/ChildProcess.h"
 #include "qvtest/TempFolder.h"
 
 namespace {
@@ -334,16 +335,12 @@ std::pair<int, int> Children()
     int zombies = 0;
     DIR* proc = ::opendir("/proc");
     while (dirent* entry = ::readdir(proc)) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        int parent = 0;
-        fields >> state >> parent;
-        if (parent != ::getpid()) continue;
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        const std::optional<qvtest::ProcessStat> process = qvtest::ProcessStatGet(pid);
+        if (!process || process->parent != ::getpid()) continue;
         ++children;
-        if (state == 'Z') ++zombies;
+        if (process->state == 'Z') ++zombies;
     }
     ::closedir(proc);
     return {children, zombies};
@@ -435,11 +432,8 @@ TEST_F(Programs, QuickExitsLeaveNoZombie)
     for (int i = 0; i < 20; ++i)
         Feed(oven, Unit::Kelvin, 400.0);
     ASSERT_TRUE(Eventually([&] { return Dumps(dump).size() == 20; }));
-    // Every value reaps what has ended.
-    EXPECT_TRUE(Eventually([&] {
-        Feed(meter, Unit::Volts, 1.0);
-        return Children() == std::pair<int, int>{0, 0};
-    }));
+    // Each is reaped as it ends, with no further value coming.
+    EXPECT_TRUE(Eventually([&] { return Children() == std::pair<int, int>{0, 0}; }));
 }
 
 } // namespace

@@ -124,26 +124,28 @@ public:
     std::shared_ptr<CRecordingNotice> notice = std::make_shared<CRecordingNotice>();
 };
 
-/// Records what fired alarms asked for; Start answers `startError`.
+/// Records what fired alarms asked for; Start answers `startError`, as the
+/// starter's when `starter` is set.
 class CRecordingActions : public IAlarmActions {
 public:
     void Sound(const AlarmKey& key, const std::string& path) override
     {
         log.push_back((path.empty() ? "beep " : "sound " + path + " ") + std::to_string(key.id));
     }
-    int Start(const std::string& path, const std::vector<std::string>& words) override
+    Plintho::Process::StartResult Start(const std::string& path, const std::vector<std::string>& words) override
     {
         std::string line = "start " + path;
         for (const std::string& word : words)
             line += " [" + word + "]";
         log.push_back(line);
-        return startError;
+        return {startError, starter};
     }
     void Notice(const std::string& text) override { log.push_back("notice " + text); }
     void Log(const std::string& text) override { log.push_back("log " + text); }
 
     std::vector<std::string> log;
     int startError = 0;
+    std::string starter;
 };
 
 /// A temperature probe (Celsius by default) whose raw readings are kelvin.

@@ -128,7 +128,8 @@ TEST(Alarm, AnActionNotUnderstoodIsToldOnce)
         unknown.action = 7;
         for (int value = 0; value < 3; ++value)
             unknown.Fire({AlarmType::Low, 4}, Reading(5.0, Unit::Celsius, "Oven"), actions);
-        EXPECT_TRUE(unknown.fired);
+        EXPECT_TRUE(unknown.told);
+        EXPECT_FALSE(unknown.fired) << "nothing ran";
         EXPECT_EQ(actions.log,
                   (std::vector<std::string>{"notice Alarm action not understood.",
                                             "log Alarms: the Low alarm of probe 4 (Oven) has action 7, which is not "
@@ -136,22 +137,49 @@ TEST(Alarm, AnActionNotUnderstoodIsToldOnce)
     }
 }
 
-TEST(Alarm, AFailedStartIsADebugLineAndTriedAgain)
+// A program that cannot be started is a debug line on every value, told
+// once, in a box and on the device-status log, with the reason (the starter,
+// not the program, when the starter could not run), and tried again on every
+// value, so one put in place meanwhile starts.
+TEST(Alarm, AFailedStartIsToldOnceAndTriedAgain)
 {
-    CRecordingActions actions;
-    actions.startError = ENOENT;
-    Alarm alarm = Make(AlarmType::High, 10.0, Unit::Celsius);
-    alarm.actionPath = "/no/such/program";
-    alarm.arguments = "x";
-    Plintho::Debug::Capture capture;
-    alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius), actions);
-    EXPECT_FALSE(alarm.fired);
-    EXPECT_EQ(capture.Text(), "Alarm: \n\t/no/such/program\n\t2\n\t'/no/such/program' 'x' \n\t" +
-                                  Plintho::SystemMessage(ENOENT) + "\n");
-    actions.startError = 0;
-    alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius), actions);
-    EXPECT_TRUE(alarm.fired);
-    EXPECT_EQ(actions.log.back(), "start /no/such/program [/no/such/program] [x]");
+    const std::string missing = Plintho::SystemMessage(ENOENT);
+    struct Case {
+        std::string starter;
+        std::string reason;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"", missing, "could not start its program /no/such/program: " + missing},
+        {"/lib/qvstart", "the program starter /lib/qvstart could not be started: " + missing,
+         "could not start its program: the program starter /lib/qvstart could not be started: " + missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecordingActions actions;
+        actions.startError = ENOENT;
+        actions.starter = c.starter;
+        Alarm alarm = Make(AlarmType::High, 10.0, Unit::Celsius);
+        alarm.actionPath = "/no/such/program";
+        alarm.arguments = "x";
+        Plintho::Debug::Capture capture;
+        for (int value = 0; value < 3; ++value)
+            alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius, "Oven"), actions);
+        EXPECT_FALSE(alarm.fired);
+        const std::string start = "start /no/such/program [/no/such/program] [x]";
+        EXPECT_EQ(actions.log, (std::vector<std::string>{
+                                   start, "notice The Hi alarm of probe 1 (Oven) " + c.what + ".",
+                                   "log Alarms: the Hi alarm of probe 1 (Oven) " + c.what +
+                                       "; this is told once, until the alarm file is loaded again.",
+                                   start, start}));
+        const std::string line = "Alarm: \n\t/no/such/program\n\t2\n\t'/no/such/program' 'x' \n\t" + c.reason + "\n";
+        EXPECT_EQ(capture.Text(), line + line + line);
+        actions.startError = 0;
+        actions.starter.clear();
+        alarm.Fire({AlarmType::High, 1}, Reading(20.0, Unit::Celsius, "Oven"), actions);
+        EXPECT_TRUE(alarm.fired);
+        EXPECT_EQ(actions.log.back(), start);
+    }
 }
 
 TEST(Alarm, ACommandGetsTheValueThatFiredIt)

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,5 +156,37 @@ private:
     int _input = -1;
     std::string _pending;
 };
+
+/// A process as /proc lists it: its state letter ('Z' for a zombie, one
+/// that has ended and waits to be reaped) and its parent.
+struct ProcessStat {
+    char state = 0;
+    pid_t parent = 0;
+};
+
+/// Process `pid` as /proc lists it now; none when it is not listed. Only
+/// reads, so an exit status nobody collected yet stays for its parent.
+inline std::optional<ProcessStat> ProcessStatGet(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return std::nullopt;
+    // "pid (name) state ppid ...": the name may hold anything, even ')'.
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(name + 1));
+    ProcessStat process;
+    fields >> process.state >> process.parent;
+    return process;
+}
+
+/// Whether the process `pid`, started by this one, has ended and been
+/// reaped: no longer listed, or listed under another parent (the number was
+/// given again). A child that runs, or a zombie, is not.
+inline bool ChildReaped(pid_t pid)
+{
+    const std::optional<ProcessStat> process = ProcessStatGet(pid);
+    return !process || process->parent != ::getpid();
+}
 
 } // namespace qvtest

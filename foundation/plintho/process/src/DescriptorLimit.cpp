@@ -5,6 +5,8 @@
 
 #include <sys/resource.h>
 
+#include "Plintho/Network/Descriptors.h"
+
 namespace Plintho::Process {
 
 namespace {
@@ -16,13 +18,6 @@ constexpr std::uint64_t NoneKept = std::numeric_limits<std::uint64_t>::max();
 // set once by the first raise, read from any thread. This library is static
 // and linked into programs only, so a process holds one.
 std::atomic<std::uint64_t> limitAtStart{NoneKept};
-
-std::uint64_t SoftLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    return limit.rlim_cur;
-}
 
 } // namespace
 
@@ -37,13 +32,17 @@ std::uint64_t DescriptorLimitRaise()
         raised.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &raised);
     }
-    return SoftLimit();
+    return Network::Descriptors::LimitGet();
 }
 
 std::uint64_t DescriptorLimitAtStartGet()
 {
+    // The limit first, the record after: the first raise records the limit
+    // before it raises it, so a raise that comes between the two reads is
+    // either not in the limit read or already in the record.
+    const std::uint64_t now = Network::Descriptors::LimitGet();
     const std::uint64_t kept = limitAtStart.load();
-    return kept != NoneKept ? kept : SoftLimit();
+    return kept != NoneKept ? kept : now;
 }
 
 } // namespace Plintho::Process

@@ -5,9 +5,10 @@
    searched on PATH as posix_spawnp searches it, and nothing is ever run
    through a shell. The signal mask, the signal dispositions and the
    environment pass on unchanged. Descriptor 3 is the starter's report: the
-   exec closes it, which tells the starter that the program runs; when the
-   program cannot be run, the error number (a native int) is written there
-   and qvstart ends with 127. */
+   exec closes it, which tells the starter that the program runs; when
+   nothing runs, two native ints are written there, what failed (1 qvstart's
+   own preparation, 2 the program) and the error number, and qvstart ends
+   with 127. */
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,15 +17,18 @@
 #include <unistd.h>
 
 enum { Report = 3, Failed = 127 };
+/* What failed, as the report names it. */
+enum { StarterFailed = 1, ProgramFailed = 2 };
 
 /* The search path posix_spawnp takes when PATH is not set. */
 static const char DefaultPath[] = "/bin:/usr/bin";
 
-static void Fail(int error)
+static void Fail(int what, int error)
 {
+    const int report[2] = {what, error};
     ssize_t written;
     do
-        written = write(Report, &error, sizeof error);
+        written = write(Report, report, sizeof report);
     while (written < 0 && errno == EINTR);
     _exit(Failed);
 }
@@ -78,15 +82,15 @@ static int Run(const char* file, char* const argv[])
 int main(int argc, char* argv[])
 {
     if (fcntl(Report, F_SETFD, FD_CLOEXEC) != 0) return Failed;
-    if (argc < 4 || argv[1][0] < '0' || argv[1][0] > '9') Fail(EINVAL);
+    if (argc < 4 || argv[1][0] < '0' || argv[1][0] > '9') Fail(StarterFailed, EINVAL);
     char* end = NULL;
     errno = 0;
     const unsigned long long soft = strtoull(argv[1], &end, 10);
-    if (errno != 0 || *end != '\0') Fail(EINVAL);
+    if (errno != 0 || *end != '\0') Fail(StarterFailed, EINVAL);
     struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) Fail(errno);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) Fail(StarterFailed, errno);
     limit.rlim_cur = soft < limit.rlim_max ? (rlim_t)soft : limit.rlim_max;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) Fail(errno);
-    Fail(Run(argv[2], argv + 3));
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) Fail(StarterFailed, errno);
+    Fail(ProgramFailed, Run(argv[2], argv + 3));
     return Failed;
 }

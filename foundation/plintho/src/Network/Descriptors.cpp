@@ -14,14 +14,14 @@ namespace {
 /// Descriptors looked at one by one when the process's list cannot be read.
 constexpr std::uint64_t ScanLimit = 1 << 16;
 
-std::uint64_t SoftLimit()
+} // namespace
+
+std::uint64_t LimitGet()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     return limit.rlim_cur;
 }
-
-} // namespace
 
 std::uint64_t OpenCount()
 {
@@ -33,7 +33,7 @@ std::uint64_t OpenCount()
         ++count;
     if (!error && count > 0) return count - 1;
     count = 0;
-    for (std::uint64_t fd = 0; fd < std::min(SoftLimit(), ScanLimit); ++fd)
+    for (std::uint64_t fd = 0; fd < std::min(LimitGet(), ScanLimit); ++fd)
         count += ::fcntl(static_cast<int>(fd), F_GETFD) != -1;
     return count;
 }

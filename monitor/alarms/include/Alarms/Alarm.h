@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Plintho/Process/ProgramStarter.h"
 #include "Plintho/System/Time/CTime.h"
 #include "io/Unit.h"
 
@@ -52,9 +53,8 @@ public:
     virtual ~IAlarmActions() = default;
     /// Queues the simple beep (empty path) or a sound file; never waits.
     virtual void Sound(const AlarmKey& key, const std::string& path) = 0;
-    /// Starts the program with the argument vector without waiting for it;
-    /// 0 or the error number.
-    virtual int Start(const std::string& path, const std::vector<std::string>& words) = 0;
+    /// Starts the program with the argument vector without waiting for it.
+    virtual Plintho::Process::StartResult Start(const std::string& path, const std::vector<std::string>& words) = 0;
     /// A message box shown later, never awaited.
     virtual void Notice(const std::string& text) = 0;
     /// A line for the device-status log, written later, never awaited.
@@ -71,6 +71,9 @@ struct Alarm {
     bool on = false;
     bool fired = false;
     std::int32_t action = AlarmAction::Command;
+    /// The user was told what keeps the action from running (TellOnce); not
+    /// stored, so only reading the alarm from the file again clears it.
+    bool told = false;
 
     /// The value in the threshold unit: temperatures convert through kelvin,
     /// differences by the size of the degree; other differing units are
@@ -83,9 +86,17 @@ struct Alarm {
     /// Whether the reading makes the alarm fire.
     bool Check(const AlarmReading& reading) const;
     /// Checks the reading and runs the action. An action not understood (a
-    /// hand-edited file) is told once, in a box and on the device-status
-    /// log, until the alarm is read from the file again.
+    /// hand-edited file) and a program that cannot be started are told once
+    /// (TellOnce); a program is tried again on every value that fires the
+    /// alarm, so one put in place meanwhile starts then.
     void Fire(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions);
+    /// Tells the user what keeps the action from running: `box` in a box and
+    /// `what` on the device-status log, after the alarm's name. Once, however
+    /// the alarm fires, until it is read from the file again: a box on every
+    /// value would come back as soon as it is answered and keep the user from
+    /// the menus, even from the editor.
+    void TellOnce(const AlarmKey& key, const AlarmReading& reading, IAlarmActions& actions, const std::string& box,
+                  const std::string& what);
     /// The words of the arguments (SplitCommandLine) with their %-codes
     /// replaced: %% a percent sign, %a the alias, %r the threshold and its
     /// unit's name, %t the time, %v the value (in the threshold unit) and the

@@ -84,8 +84,8 @@ private:
     class CActions;
 
     AlarmServices _services;
-    // Guards _alarms, _attached and _programs: held by OnValue to evaluate,
-    // by the user-interface side only to copy or swap.
+    // Guards _alarms and _attached: held by OnValue to evaluate, by the
+    // user-interface side only to copy or swap.
     Plintho::Sync::CMutex _mutex;
     AlarmSet _alarms;
     bool _attached = false;

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "Alarms/AlarmInput.h"
 #include "Alarms/AlarmSheet.h"
 #include "Alarms/WorkspaceAlarms.h"
+#include "Plintho/Process/ProgramStarter.h"
 #include "Shell/StatusLogView.h"
 #include "WorkspaceFixture.h"
 #include "qvtest/InputTestSupport.h"
@@ -158,78 +161,161 @@ TEST_F(AlarmWorkspace, ClosingTheWorkspaceCancelsARunningEditor)
 
 namespace {
 
-// A hand-edited alarm file names an action the program does not know: the
-// alarm tells so once, in a box and on the device-status log, for all the
-// values that come while its box is open and after it was answered, until
-// the alarm file is loaded again; the input's other alarm starts its program
-// on every value meanwhile. The values come from a thread of their own, as
-// the input thread brings them.
-TEST_F(AlarmWorkspace, AnActionNotUnderstoodIsToldOnceUntilTheAlarmFileIsLoadedAgain)
-{
-    StartWithAlarms();
-    ASSERT_NE(NewWorkspace(), nullptr);
-    Trigger(Command::CloseWorkspace);
-    const std::string alarmFile = FolderGet() + "/Lab.qva";
-    AlarmSet alarms;
+// Alarms of input 3 that tell the user once of what keeps their action from
+// running: each time the workspace is opened, 20 values come from a thread of
+// their own, as the input thread brings them, 10 of them while the box is
+// open and 10 after it was answered.
+class AlarmToldOnce : public AlarmWorkspace {
+protected:
+    /// The alarm file of a new workspace with input 3's high alarm firing
+    /// on every value, its action set by `action`, and, when `lowRuns`, its
+    /// low alarm starting argv_dump on every value.
+    void AlarmsWrite(const std::function<void(Alarm&)>& action, bool lowRuns)
     {
-        std::ifstream file(alarmFile, std::ios::binary);
-        for (const auto& [key, alarm] : AlarmFileParse(file, "Lab.qva").alarms)
-            alarms[key] = alarm;
+        if (_written.empty()) {
+            StartWithAlarms();
+            ASSERT_NE(NewWorkspace(), nullptr);
+            Trigger(Command::CloseWorkspace);
+            std::ifstream file(alarmFile, std::ios::binary);
+            for (const auto& [key, alarm] : AlarmFileParse(file, "Lab.qva").alarms)
+                _written[key] = alarm;
+            ASSERT_FALSE(_written.empty());
+        }
+        AlarmSet alarms = _written;
+        Alarm& high = alarms.at({AlarmType::High, 3});
+        high.on = true;
+        high.threshold = -1000.0;
+        action(high);
+        Alarm& low = alarms.at({AlarmType::Low, 3});
+        low.on = lowRuns;
+        low.threshold = 1000.0;
+        low.action = AlarmAction::Command;
+        low.actionPath = QV_ARGV_DUMP_PROGRAM;
+        std::ofstream(alarmFile, std::ios::binary) << AlarmFileText(alarms);
     }
-    Alarm& unknown = alarms.at({AlarmType::High, 3});
-    unknown.on = true;
-    unknown.threshold = -1000.0;
-    unknown.action = 7;
-    Alarm& program = alarms.at({AlarmType::Low, 3});
-    program.on = true;
-    program.threshold = 1000.0;
-    program.action = AlarmAction::Command;
-    program.actionPath = QV_ARGV_DUMP_PROGRAM;
-    std::ofstream(alarmFile, std::ios::binary) << AlarmFileText(alarms);
 
-    const auto runs = [&] {
+    int Runs() const
+    {
         std::ifstream file(dump);
         int count = 0;
         for (std::string line; std::getline(file, line);)
             count += line == "end";
         return count;
-    };
-    const QString notUnderstood = QStringLiteral("Alarm action not understood.");
-    const QString line = QStringLiteral("Alarms: the Hi alarm of probe 3 (%1) has action 7, which is not understood; "
-                                        "this is told once, until the alarm file is loaded again.");
-    for (int load = 1; load <= 2; ++load) {
-        SCOPED_TRACE(load);
-        ui->Answer(Orvik::Ui::Button::Ok); // the empty-workspace message
-        ASSERT_NE(Open(FolderGet() + "/Lab.qvw"), nullptr);
-        auto& input = dynamic_cast<Orvik::IO::AInput&>(*InputGet(3));
-        const std::size_t boxes = ui->Requests().size();
-        const int runsBefore = runs();
-        std::atomic<bool> fed = false;
-        ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] { return fed.load(); });
-        std::thread inputThread([&] {
-            InputTest::Feed(input, Orvik::Unit::Volts, 1.0, 1);
-            qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // these come while it is open
-            for (int second = 2; second <= 10; ++second)
-                InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
-            fed = true;
-            qvtest::WaitUntil([&] { return !ui->HoldingGet(); }); // and these after it was answered
-            for (int second = 11; second <= 20; ++second)
-                InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
-        });
-        const bool started = QTest::qWaitFor([&] { return runs() == runsBefore + 20; }, 30000);
-        inputThread.join();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(started) << runs() - runsBefore << " of 20 values started the program";
-        ASSERT_EQ(ui->Requests().size(), boxes + 1) << ui->BoxTexts().join("\n").toStdString();
-        EXPECT_EQ(ui->Requests().back().box.text, notUnderstood);
-        CStatusLogView& statusLog = *Frame().StatusEditGet();
-        statusLog.Update();
-        EXPECT_EQ(statusLog.toPlainText().count(line.arg(QString::fromStdString(AlarmInputAlias(input)))), load)
-            << statusLog.toPlainText().toStdString();
-        EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
-        Trigger(Command::CloseWorkspace);
     }
+
+    /// The workspace opened twice: each time one box `box` and one more
+    /// line `line` on the device-status log (%1 in either: the input's
+    /// alias), and argv_dump started `runs` times.
+    void ToldOnceCheck(const QString& box, const QString& line, int runs)
+    {
+        for (int load = 1; load <= 2; ++load) {
+            SCOPED_TRACE(load);
+            ui->Answer(Orvik::Ui::Button::Ok); // the empty-workspace message
+            ASSERT_NE(Open(FolderGet() + "/Lab.qvw"), nullptr);
+            auto& input = dynamic_cast<Orvik::IO::AInput&>(*InputGet(3));
+            const QString alias = QString::fromStdString(AlarmInputAlias(input));
+            const std::size_t boxes = ui->Requests().size();
+            const int runsBefore = Runs();
+            std::atomic<bool> fed = false;
+            std::atomic<bool> done = false;
+            ui->AnswerAfter(Orvik::Ui::Button::Ok, [&] { return fed.load(); });
+            std::thread inputThread([&] {
+                InputTest::Feed(input, Orvik::Unit::Volts, 1.0, 1);
+                qvtest::WaitUntil([&] { return ui->HoldingGet(); }); // these come while it is open
+                for (int second = 2; second <= 10; ++second)
+                    InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
+                fed = true;
+                qvtest::WaitUntil([&] { return !ui->HoldingGet(); }); // and these after it was answered
+                for (int second = 11; second <= 20; ++second)
+                    InputTest::Feed(input, Orvik::Unit::Volts, 1.0, second);
+                done = true;
+            });
+            const bool ran = QTest::qWaitFor([&] { return done && Runs() == runsBefore + runs; }, 30000);
+            inputThread.join();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ran) << Runs() - runsBefore << " of " << runs << " values started the program";
+            ASSERT_EQ(ui->Requests().size(), boxes + 1) << ui->BoxTexts().join("\n").toStdString();
+            EXPECT_EQ(ui->Requests().back().box.text, box.contains(QLatin1String("%1")) ? box.arg(alias) : box);
+            CStatusLogView& statusLog = *Frame().StatusEditGet();
+            statusLog.Update();
+            EXPECT_EQ(statusLog.toPlainText().count(line.arg(alias)), load) << statusLog.toPlainText().toStdString();
+            EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+            Trigger(Command::CloseWorkspace);
+        }
+    }
+
+    const std::string alarmFile = FolderGet() + "/Lab.qva";
+
+private:
+    AlarmSet _written; // as the new workspace wrote it
+};
+
+// A hand-edited alarm file names an action the program does not know: the
+// alarm tells so once, in a box and on the device-status log, for all the
+// values that come while its box is open and after it was answered, until
+// the alarm file is loaded again; the input's other alarm starts its program
+// on every value meanwhile.
+TEST_F(AlarmToldOnce, AnActionNotUnderstoodIsToldOnceUntilTheAlarmFileIsLoadedAgain)
+{
+    AlarmsWrite([](Alarm& alarm) { alarm.action = 7; }, true);
+    ToldOnceCheck(QStringLiteral("Alarm action not understood."),
+                  QStringLiteral("Alarms: the Hi alarm of probe 3 (%1) has action 7, which is not understood; "
+                                 "this is told once, until the alarm file is loaded again."),
+                  20);
+}
+
+// A program that is not there, or that may not be run, is told the same
+// way, with the program and the reason; the other alarm still starts its
+// program on every value.
+TEST_F(AlarmToldOnce, AProgramThatCannotStartIsToldOnceUntilTheAlarmFileIsLoadedAgain)
+{
+    const std::string denied = FolderGet() + "/denied";
+    std::ofstream(denied) << "#!/bin/sh\n";
+    std::filesystem::permissions(denied, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct Case {
+        std::string program;
+        QString reason;
+    };
+    const Case cases[] = {
+        {FolderGet() + "/no-such-program", QStringLiteral("No such file or directory")},
+        {denied, QStringLiteral("Permission denied")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        AlarmsWrite(
+            [&](Alarm& alarm) {
+                alarm.action = AlarmAction::Command;
+                alarm.actionPath = c.program;
+                alarm.arguments = "%v";
+            },
+            true);
+        const QString failure = "could not start its program " + QString::fromStdString(c.program) + ": " + c.reason;
+        ToldOnceCheck("The Hi alarm of probe 3 (%1) " + failure + ".",
+                      "Alarms: the Hi alarm of probe 3 (%1) " + failure +
+                          "; this is told once, until the alarm file is loaded again.",
+                      20);
+    }
+}
+
+// Without the suite's program starter (a broken install) the alarm names the
+// starter, not its own program, which is there.
+TEST_F(AlarmToldOnce, WithoutTheProgramStarterAnAlarmNamesIt)
+{
+    const std::string starter = FolderGet() + "/lib/qvstart";
+    const Plintho::Process::CStarterScope broken(starter);
+    AlarmsWrite(
+        [](Alarm& alarm) {
+            alarm.action = AlarmAction::Command;
+            alarm.actionPath = QV_ARGV_DUMP_PROGRAM;
+        },
+        false);
+    const QString failure = "could not start its program: the program starter " + QString::fromStdString(starter) +
+                            " could not be started: No such file or directory";
+    ToldOnceCheck("The Hi alarm of probe 3 (%1) " + failure + ".",
+                  "Alarms: the Hi alarm of probe 3 (%1) " + failure +
+                      "; this is told once, until the alarm file is loaded again.",
+                  0);
 }
 
 } // namespace

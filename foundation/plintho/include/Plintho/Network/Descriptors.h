@@ -7,6 +7,10 @@
 
 namespace Plintho::Network::Descriptors {
 
+/// The process's soft limit of open descriptors now; 0 when it cannot be
+/// read.
+std::uint64_t LimitGet();
+
 /// Descriptors open in the process now.
 std::uint64_t OpenCount();
 
