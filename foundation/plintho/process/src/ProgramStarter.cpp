@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Plintho/Exceptions.h"
 #include "Plintho/Process/DescriptorLimit.h"
 
 extern char** environ;
@@ -211,7 +210,7 @@ private:
 std::string StartResult::ReasonGet() const
 {
     if (error == 0) return {};
-    const std::string text = SystemMessage(error);
+    const std::string text = std::generic_category().message(error);
     return starter.empty() ? text : "the program starter " + starter + " could not be started: " + text;
 }
 

@@ -16,13 +16,6 @@ constexpr std::uint64_t ScanLimit = 1 << 16;
 
 } // namespace
 
-std::uint64_t LimitGet()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    return limit.rlim_cur;
-}
-
 std::uint64_t OpenCount()
 {
     // The list holds the descriptor that reads it too.

@@ -5,11 +5,19 @@
 
 #include <cstdint>
 
+#include <sys/resource.h>
+
 namespace Plintho::Network::Descriptors {
 
 /// The process's soft limit of open descriptors now; 0 when it cannot be
-/// read.
-std::uint64_t LimitGet();
+/// read. Inline, so the programs' starter (a static library the tools link
+/// without any shared library of the suite) reads it the same way.
+inline std::uint64_t LimitGet()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return limit.rlim_cur;
+}
 
 /// Descriptors open in the process now.
 std::uint64_t OpenCount();
