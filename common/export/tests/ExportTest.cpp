@@ -149,6 +149,42 @@ TEST(ExportTexts, NamesFormatsAndTargets)
         EXPECT_EQ(TableNameMake(n.in), n.out) << n.in;
 }
 
+TEST(ExportTexts, TheLocationTakesTheExtensionOfItsFormat)
+{
+    EXPECT_EQ(FormatExtensions(ExportOptions::Excel95), std::vector<std::string>{"xls"});
+    EXPECT_EQ(FormatExtensions(ExportOptions::Excel97), std::vector<std::string>{"xls"});
+    EXPECT_EQ(FormatExtensions(ExportOptions::Html), (std::vector<std::string>{"html", "htm"}));
+    EXPECT_EQ(FormatExtensions(ExportOptions::Text), (std::vector<std::string>{"txt", "csv", "tab", "asc"}));
+    EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([] { FormatExtensions(4); }), "Format");
+
+    struct Case {
+        std::int32_t format;
+        std::string typed, shown;
+    };
+    const Case cases[] = {
+        {ExportOptions::Html, "/d/demo95.xls", "/d/demo95.html"},
+        {ExportOptions::Html, "/d/page.htm", "/d/page.htm"},
+        {ExportOptions::Html, "/d/page.HTML", "/d/page.HTML"},
+        {ExportOptions::Html, "/d/run.csv", "/d/run.html"},
+        {ExportOptions::Html, "/d/run.2024", "/d/run.2024.html"},
+        {ExportOptions::Html, "page", "page.html"},
+        {ExportOptions::Excel97, "/d/page.html", "/d/page.xls"},
+        {ExportOptions::Excel97, "/d/Book.XLS", "/d/Book.XLS"},
+        {ExportOptions::Excel95, "/d/notes.txt", "/d/notes.xls"},
+        {ExportOptions::Excel95, "/d/book", "/d/book.xls"},
+        {ExportOptions::Excel95, "/d.x/book", "/d.x/book.xls"}, // a point in the folder is no extension
+        {ExportOptions::Excel95, "/d/.xls", "/d/.xls.xls"},     // a hidden file's name
+        {ExportOptions::Excel95, "/d/book.", "/d/book.xls"},
+        // A folder has no file name to change; a .csv export names its own file.
+        {ExportOptions::Excel97, "/d/", "/d/"},
+        {ExportOptions::Html, "", ""},
+        {ExportOptions::Text, "/d/demo95.xls", "/d/demo95.xls"},
+        {ExportOptions::Text, "/d/", "/d/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocationForFormat(c.typed, c.format), c.shown) << c.format << " " << c.typed;
+}
+
 TEST(ExportTexts, StatementAsShown)
 {
     const std::vector<AliasRow> aliases = {{1, "A", 1, 3}, {2, "B", 1, 5}, {BathId, "Bath", 1, 3}, {4, "Gone", 1, 7}};
