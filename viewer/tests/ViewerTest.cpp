@@ -514,4 +514,62 @@ TEST_F(ViewerTest, ExportOfAnotherLog)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
+// The file written is of the type chosen, named as the dialog shows it: a
+// typed name's export extension follows the type, or the type's is added;
+// a .csv file is named after the Description in the location's folder.
+TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
+{
+    V::CQVViewerDoc document;
+    V::CMainFrame frame(document);
+    const std::string source = Log("source.qvd", 3).toStdString();
+    const std::string html = "<!DOCTYPE html>";
+    const std::string workbook = "\xD0\xCF\x11\xE0";
+    const std::string csv = "\xEF\xBB\xBF";
+    struct Case {
+        std::int32_t format;
+        const char* typed;
+        bool typedFirst; // typed, then the type chosen; else the other way round
+        const char* written;
+        const std::string& kind;
+    };
+    using Options = Orvik::Quorvane::Database::ExportOptions;
+    const Case cases[] = {
+        {Options::Html, "demo95.xls", true, "demo95.html", html},
+        {Options::Html, "demo95.xls", false, "demo95.html", html},
+        {Options::Html, "page.htm", false, "page.htm", html},
+        {Options::Html, "run.2024", true, "run.2024.html", html},
+        {Options::Excel97, "page.html", true, "page.xls", workbook},
+        {Options::Excel95, "book", false, "book.xls", workbook},
+        {Options::Excel97, "Book.XLS", false, "Book.XLS", workbook},
+        {Options::Excel95, "table.csv", true, "table.xls", workbook},
+        {Options::Text, "demo95.xls", true, "qv_export.csv", csv},
+    };
+    for (const Case& c : cases) {
+        const auto typed = folder / c.typed;
+        const auto written = folder / c.written;
+        QString shown;
+        ui->File(QString::fromStdString(source));
+        ui->Dialog([&](QDialog& dialog) {
+            auto& exporter = dynamic_cast<Orvik::Quorvane::Database::CExportDialog&>(dialog);
+            QComboBox* type = exporter.FormatBox();
+            QLineEdit* location = exporter.LocationEdit();
+            location->setFocus();
+            if (c.typedFirst) QTest::keyClicks(location, QString::fromStdString(typed.string()));
+            type->setCurrentIndex(type->findData(c.format));
+            if (!c.typedFirst) QTest::keyClicks(location, QString::fromStdString(typed.string()));
+            exporter.OkButton()->click();
+            shown = location->text();
+        });
+        frame.OnExport();
+        EXPECT_EQ(shown.toStdString(), c.format == Options::Text ? typed.string() : written.string()) << c.typed;
+        EXPECT_EQ(Bytes(written).substr(0, c.kind.size()), c.kind) << c.written;
+        if (written != typed) {
+            EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;
+        }
+        std::filesystem::remove(written);
+    }
+    EXPECT_TRUE(ui->BoxTexts().isEmpty()) << ui->BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
 } // namespace

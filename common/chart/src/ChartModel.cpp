@@ -1,7 +1,6 @@
 #include "Chart/ChartModel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -23,19 +22,6 @@ double RoundStep(double raw)
 }
 
 } // namespace
-
-std::string NumberText(double value, int decimals)
-{
-    decimals = std::clamp(decimals, 0, 30);
-    if (!std::isfinite(value)) return "";
-    if (value == 0.0) value = 0.0; // no "-0"
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    std::string out(text, result.ptr);
-    // A negative value that rounds to zero is shown as zero.
-    if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
-    return out;
-}
 
 std::vector<double> ValueTicks(double low, double high, int most, int decimals)
 {

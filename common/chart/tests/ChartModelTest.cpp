@@ -210,6 +210,8 @@ TEST(ChartModel, TicksAndNumbers)
     using Orvik::Chart::ValueTicks;
     EXPECT_EQ(NumberText(12.345, 1), "12.3");
     EXPECT_EQ(NumberText(-0.001, 2), "0.00");
+    EXPECT_EQ(NumberText(-0.0, 0), "0");
+    EXPECT_EQ(NumberText(-0.0, 1), "0.0");
     EXPECT_EQ(NumberText(1234567.0, 0), "1234567");
     EXPECT_EQ(NumberText(2.5, -3), "2"); // below 0 decimals: none
     EXPECT_EQ(ValueTicks(0, 20, 5, 0), (std::vector<double>{0, 5, 10, 15, 20}));

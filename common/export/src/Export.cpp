@@ -9,6 +9,7 @@
 #include "LogDb/DebugHook.h"
 #include "LogDb/Error.h"
 #include "LogDb/TimeText.h"
+#include "text/NumberText.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -75,24 +76,27 @@ void ConditionBind(CStatement& statement, const ExportOptions& options)
     if (options.everyNth) statement.BindInteger(2, options.n);
 }
 
-// The shortest decimal that reads back as the stored value: a single
-// precision value as the float it is (20.1, not 20.100000381469727).
+// A number as the text formats write it: a double at the 15 digits it holds,
+// without what arithmetic left beyond them (0.0849, not 0.08489999999999999);
+// a single precision value as the float it is (20.1, not 20.1000003814697).
+// Zero has no sign, in a workbook's cell too.
 ExportCell NumberCell(double value, bool single)
 {
     ExportCell cell;
-    char digits[64];
     if (!std::isfinite(value)) {
         cell.kind = ExportCell::Kind::Text;
-        cell.text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        cell.text = Orvik::Text::DoubleText(value);
         return cell;
     }
+    if (value == 0.0) value = 0.0;
     cell.kind = ExportCell::Kind::Number;
     const auto narrow = static_cast<float>(value);
     if (single && std::isfinite(narrow) && static_cast<double>(narrow) == value) {
+        char digits[32];
         cell.text.assign(digits, std::to_chars(digits, digits + sizeof digits, narrow).ptr);
         std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), cell.number);
     } else {
-        cell.text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        cell.text = Orvik::Text::DoubleText(value);
         cell.number = value;
     }
     return cell;

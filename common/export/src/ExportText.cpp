@@ -1,6 +1,7 @@
 #include "Export/ExportOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
@@ -60,6 +61,44 @@ std::string FormatDescription(std::int32_t format)
 std::string FormatPattern(std::int32_t format)
 {
     return FormatGet(format).pattern;
+}
+
+std::vector<std::string> FormatExtensions(std::int32_t format)
+{
+    // "... Files (*.html;*.htm)": the patterns between the last parentheses.
+    const std::string description = FormatGet(format).description;
+    const std::size_t open = description.rfind('(');
+    const std::string patterns = description.substr(open + 1, description.rfind(')') - open - 1);
+    std::vector<std::string> extensions;
+    for (std::size_t begin = 0; begin < patterns.size();) {
+        const std::size_t end = std::min(patterns.find(';', begin), patterns.size());
+        extensions.push_back(patterns.substr(begin + 2, end - begin - 2)); // after "*."
+        begin = end + 1;
+    }
+    return extensions;
+}
+
+std::string LocationForFormat(const std::string& location, std::int32_t format)
+{
+    if (format == ExportOptions::Text) return location;
+    const std::size_t nameAt = location.find_last_of('/') + 1; // 0 without a '/'
+    if (nameAt == location.size()) return location;
+    // A name's extension follows its last point; a name that begins with its
+    // only point (".xls") has none.
+    const std::size_t point = location.find_last_of('.');
+    const bool extended = point != std::string::npos && point > nameAt;
+    std::string extension = extended ? location.substr(point + 1) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::vector<std::string> own = FormatExtensions(format);
+    if (extended && std::find(own.begin(), own.end(), extension) != own.end()) return location;
+    bool exported = false;
+    for (std::int32_t other : ExportFormats) {
+        const std::vector<std::string> theirs = FormatExtensions(other);
+        exported = exported || (extended && std::find(theirs.begin(), theirs.end(), extension) != theirs.end());
+    }
+    const std::string kept = exported ? location.substr(0, point) : location;
+    return kept + (kept.back() == '.' ? "" : ".") + own.front();
 }
 
 std::string ElapsedName(std::int32_t elapsedUnit)

@@ -7,6 +7,7 @@
 #include "ExportFixture.h"
 #include "LogDb/Error.h"
 #include "qvtest/ThrownText.h"
+#include "text/NumberText.h"
 
 using namespace exporttest;
 
@@ -44,10 +45,12 @@ const std::vector<std::string> MainHeader = {"Time",
                                              "x]y (°C)",
                                              "Avg(x]y) (°C)"};
 
-// The cells the main log's row i exports as, elapsed in minutes.
-std::vector<std::string> MainCells(int i)
+// The cells the main log's row i exports as, elapsed in minutes: a workbook
+// holds the double, a text file the 15 digits it holds.
+std::vector<std::string> MainCells(int i, bool workbook = false)
 {
-    std::vector<std::string> cells = {TimeTextFormat(LogTimeFrom(At(i))), Shortest(i / 60.0)};
+    std::vector<std::string> cells = {TimeTextFormat(LogTimeFrom(At(i))),
+                                      workbook ? Shortest(i / 60.0) : Orvik::Text::DoubleText(i / 60.0)};
     for (const auto& value : MainRow(i))
         cells.push_back(value ? Shortest(static_cast<float>(*value)) : std::string());
     return cells;
@@ -67,10 +70,11 @@ protected:
 
     // Exports into a file of the folder and reads it back: Python's readers
     // for .csv and HTML (without the caption row), libfreexl for workbooks.
-    Table ExportRead(const ExportOptions& options)
+    Table ExportRead(const ExportOptions& options) { return ExportRead(options, log); }
+    Table ExportRead(const ExportOptions& options, const std::filesystem::path& source)
     {
         CTestFile file;
-        Export(options, log, file);
+        Export(options, source, file);
         EXPECT_TRUE(file.committed);
         if (options.format == ExportOptions::Excel95 || options.format == ExportOptions::Excel97)
             return WorkbookRead(file.target).cells;
@@ -145,6 +149,42 @@ TEST(ExportTexts, NamesFormatsAndTargets)
         EXPECT_EQ(TableNameMake(n.in), n.out) << n.in;
 }
 
+TEST(ExportTexts, TheLocationTakesTheExtensionOfItsFormat)
+{
+    EXPECT_EQ(FormatExtensions(ExportOptions::Excel95), std::vector<std::string>{"xls"});
+    EXPECT_EQ(FormatExtensions(ExportOptions::Excel97), std::vector<std::string>{"xls"});
+    EXPECT_EQ(FormatExtensions(ExportOptions::Html), (std::vector<std::string>{"html", "htm"}));
+    EXPECT_EQ(FormatExtensions(ExportOptions::Text), (std::vector<std::string>{"txt", "csv", "tab", "asc"}));
+    EXPECT_EQ(qvtest::ThrownText<std::invalid_argument>([] { FormatExtensions(4); }), "Format");
+
+    struct Case {
+        std::int32_t format;
+        std::string typed, shown;
+    };
+    const Case cases[] = {
+        {ExportOptions::Html, "/d/demo95.xls", "/d/demo95.html"},
+        {ExportOptions::Html, "/d/page.htm", "/d/page.htm"},
+        {ExportOptions::Html, "/d/page.HTML", "/d/page.HTML"},
+        {ExportOptions::Html, "/d/run.csv", "/d/run.html"},
+        {ExportOptions::Html, "/d/run.2024", "/d/run.2024.html"},
+        {ExportOptions::Html, "page", "page.html"},
+        {ExportOptions::Excel97, "/d/page.html", "/d/page.xls"},
+        {ExportOptions::Excel97, "/d/Book.XLS", "/d/Book.XLS"},
+        {ExportOptions::Excel95, "/d/notes.txt", "/d/notes.xls"},
+        {ExportOptions::Excel95, "/d/book", "/d/book.xls"},
+        {ExportOptions::Excel95, "/d.x/book", "/d.x/book.xls"}, // a point in the folder is no extension
+        {ExportOptions::Excel95, "/d/.xls", "/d/.xls.xls"},     // a hidden file's name
+        {ExportOptions::Excel95, "/d/book.", "/d/book.xls"},
+        // A folder has no file name to change; a .csv export names its own file.
+        {ExportOptions::Excel97, "/d/", "/d/"},
+        {ExportOptions::Html, "", ""},
+        {ExportOptions::Text, "/d/demo95.xls", "/d/demo95.xls"},
+        {ExportOptions::Text, "/d/", "/d/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocationForFormat(c.typed, c.format), c.shown) << c.format << " " << c.typed;
+}
+
 TEST(ExportTexts, StatementAsShown)
 {
     const std::vector<AliasRow> aliases = {{1, "A", 1, 3}, {2, "B", 1, 5}, {BathId, "Bath", 1, 3}, {4, "Gone", 1, 7}};
@@ -208,7 +248,7 @@ TEST_P(ExportFormats, ReadsBackAsTheLogsCells)
 
     Table expected = {MainHeader};
     for (int i = 0; i <= 22; ++i)
-        expected.push_back(MainCells(i));
+        expected.push_back(MainCells(i, excel));
     if (excel) {
         const Workbook book = WorkbookRead(target.target);
         EXPECT_EQ(book.biff, GetParam() == ExportOptions::Excel95 ? FREEXL_BIFF_VER_5 : FREEXL_BIFF_VER_8);
@@ -291,7 +331,7 @@ TEST_F(ExportTest, SelectsRowsAndScalesElapsedOnTheWayOut)
         ASSERT_EQ(table.size(), 24u);
         EXPECT_EQ(table[0][1], u.header);
         for (int i = 0; i <= 22; ++i)
-            EXPECT_EQ(table[i + 1][1], Shortest(u.scale(i / 60.0))) << u.header << " " << i;
+            EXPECT_EQ(table[i + 1][1], Orvik::Text::DoubleText(u.scale(i / 60.0))) << u.header << " " << i;
     }
 
     // Without elapsed, and only the statistics asked for.
@@ -357,6 +397,94 @@ TEST_F(ExportTest, BathGivesItsOneColumn)
     EXPECT_EQ(TextRead(file.target, false)[0], (std::vector<std::string>{"Time", "Elapsed (min)", "Avg(A) (°C)"}));
 }
 
+// The significant digits of a number's text: from the first digit that is
+// not 0 to the last one, exponent aside.
+int SignificantDigits(const std::string& text)
+{
+    std::string digits;
+    for (char c : text.substr(0, text.find_first_of("eE")))
+        if (c >= '0' && c <= '9') digits += c;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 0;
+    return static_cast<int>(digits.find_last_not_of('0') - first + 1);
+}
+
+// A double rounded to the 15 significant digits it holds.
+double Rounded15(double value)
+{
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14).ptr;
+    double rounded = 0;
+    std::from_chars(digits, end, rounded);
+    return rounded;
+}
+
+// Values as arithmetic leaves them in a log, beside values a double holds
+// exactly; a bath log keeps them as doubles.
+const double NoisyValues[] = {0.08489999999999999,
+                              0.023483333333333335,
+                              0.1 + 0.2,
+                              1.0 / 3.0,
+                              1.1 * 1.1,
+                              -0.0,
+                              -1e-20,
+                              1e-7,
+                              123456789012345678.0,
+                              1e300,
+                              -2.5e-300,
+                              100000.0,
+                              12.0,
+                              -7.0};
+
+TEST_P(ExportFormats, NumbersCarryNoMoreDigitsThanADoubleHolds)
+{
+    const std::filesystem::path noisy = folder / "noisy.qvd";
+    LogLayout layout;
+    layout.mode = LogLayout::RemoteControlMode;
+    layout.bathCount = 1;
+    layout.channels = {{1, 1}};
+    const int rows = static_cast<int>(std::size(NoisyValues));
+    // Bath, A: each value and its negative; Elapsed (min) is reading / 60.
+    const auto stored = [](int i) { return std::vector<double>{i / 60.0, NoisyValues[i], -NoisyValues[i]}; };
+    LogMake(noisy, layout, {"Bath", "A"}, rows, [&](int i) {
+        return std::vector<std::optional<double>>{stored(i)[1], stored(i)[2]};
+    });
+    ExportOptions options = Options(GetParam(), GetParam() == ExportOptions::Html ? "n.html" : "n.xls");
+    options.channels = {"Bath", "A"};
+    options.statisticsMask = Instantaneous;
+    const Table table = ExportRead(options, noisy);
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(rows) + 1);
+    const bool excel = GetParam() <= ExportOptions::Excel97;
+    for (int i = 0; i < rows; ++i) {
+        const std::vector<std::string>& cells = table[static_cast<std::size_t>(i) + 1];
+        ASSERT_EQ(cells.size(), 4u);
+        for (std::size_t c = 1; c < cells.size(); ++c) {
+            const double value = stored(i)[c - 1];
+            const std::string& text = cells[c];
+            if (value == 0.0) {
+                EXPECT_EQ(text, "0") << "no minus zero, row " << i;
+            } else if (excel) {
+                EXPECT_EQ(text, Shortest(value)) << "a workbook keeps the double, row " << i;
+            } else {
+                EXPECT_LE(SignificantDigits(text), 15) << text;
+                double read = 0;
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+                EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+                EXPECT_EQ(read, Rounded15(value)) << text << ", row " << i;
+            }
+        }
+    }
+    if (excel) return;
+    // As a spreadsheet and a reader show them.
+    EXPECT_EQ(table[1][2], "0.0849");
+    EXPECT_EQ(table[2][2], "0.0234833333333333");
+    EXPECT_EQ(table[3][2], "0.3");
+    EXPECT_EQ(table[5][2], "1.21");
+    EXPECT_EQ(table[8][1], "0.116666666666667") << "7 / 60 minutes";
+    EXPECT_EQ(table[12][2], "100000");
+    EXPECT_EQ(table[13][3], "-12");
+}
+
 // A log made on two stand-ins, the second in a folder whose name is longer
 // than a cell of Excel 95: its note, and the rows above a sheet's header
 // that show it.
@@ -382,7 +510,7 @@ TEST_P(ExportFormats, AStandInLogSaysSoWhereTheFormatShowsIt)
     // The data keep their columns and cells, below what the format says.
     Table expected = {MainHeader};
     for (int i = 0; i <= 22; ++i)
-        expected.push_back(MainCells(i));
+        expected.push_back(MainCells(i, excel));
     if (excel) {
         const std::vector<std::string> lines = {first, "Made on the stand-in library", "/" + deep.substr(0, 254),
                                                 deep.substr(0, 6) +
@@ -461,7 +589,7 @@ TEST_F(ExportTest, RefusesWhatCannotBeWritten)
         Export(options, log, file);
         const Workbook book = WorkbookRead(file.target);
         EXPECT_EQ(book.sheet, std::string(31, 'n'));
-        std::vector<std::string> first = MainCells(0);
+        std::vector<std::string> first = MainCells(0, true);
         first.resize(4);
         EXPECT_EQ(book.cells, (Table{{"Time", "Elapsed (min)", "A (°C)", "Avg(A) (°C)"}, first}));
         EXPECT_GE(file.bytes.size(), 512u + 4096u);

@@ -1,8 +1,6 @@
 #include "Input/InputReportCore.h"
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include <algorithm>
 
 #include "Input/Points.h"
 #include "Plintho/Debug.h"
@@ -15,6 +13,7 @@
 #include "input/Thermocouple.h"
 #include "input/ThermocoupleI.h"
 #include "io/Aspects.h"
+#include "text/NumberText.h"
 #include "xstl/exceptions.h"
 
 namespace Orvik::Quorvane::Input {
@@ -22,6 +21,9 @@ namespace Orvik::Quorvane::Input {
 namespace Impl = Orvik::Input::Implementation;
 
 namespace {
+
+/// A value without a mark is right-aligned in as many characters.
+constexpr std::size_t ValueWidth = 8;
 
 /// Characters of a UTF-8 text (continuation bytes not counted).
 std::size_t Characters(const std::string& text)
@@ -63,19 +65,12 @@ ValueStyle ValueStyleOf(const IO::AIO& input, Unit::Type units, const ReportPrec
 
 std::string ValueText(double value, Unit::Type units, int precision, bool marked, const ReportRules& rules)
 {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    if (!rules.valueInRange(units, value)) {
-        text << std::setw(8) << "OPEN";
-        return text.str();
-    }
-    text << std::fixed << std::setprecision(precision);
-    if (marked)
-        text << "* " << value;
-    else
-        text << std::setw(8) << value;
-    text << ' ' << rules.unitName(units, false);
-    return text.str();
+    const auto aligned = [](const std::string& text) {
+        return std::string(ValueWidth - std::min(ValueWidth, text.size()), ' ') + text;
+    };
+    if (!rules.valueInRange(units, value)) return aligned("OPEN");
+    const std::string number = Orvik::Text::FixedText(value, precision);
+    return (marked ? "* " + number : aligned(number)) + ' ' + rules.unitName(units, false);
 }
 
 std::string ClipboardText(const std::vector<std::array<std::string, 4>>& rows)

@@ -1,10 +1,7 @@
 #include "Input/TimerBarCore.h"
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
-
 #include "Plintho/System/Time/CRelativeTime.h"
+#include "text/NumberText.h"
 
 namespace Orvik::Quorvane::Input {
 
@@ -21,27 +18,24 @@ std::string CTimerBarCore::TextGet() const
     Plintho::System::Time::CRelativeTime elapsed(0, 0, 0, static_cast<std::uint32_t>(span / 1000),
                                                  static_cast<std::uint32_t>(span % 1000));
     elapsed.Scale();
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::fixed;
+    std::string text;
     switch (_timeUnit) {
     case 0:
-        text << std::setprecision(0) << elapsed.DecimalSeconds() << " seconds";
+        text = Orvik::Text::FixedText(elapsed.DecimalSeconds(), 0) + " seconds";
         break;
     case 1:
-        text << std::setprecision(2) << elapsed.DecimalMinutes() << " minutes";
+        text = Orvik::Text::FixedText(elapsed.DecimalMinutes(), 2) + " minutes";
         break;
     case 2:
-        text << std::setprecision(4) << elapsed.DecimalHours() << " hours";
+        text = Orvik::Text::FixedText(elapsed.DecimalHours(), 4) + " hours";
         break;
     case 3:
-        text << std::setprecision(4) << elapsed.DecimalDays() << " days";
+        text = Orvik::Text::FixedText(elapsed.DecimalDays(), 4) + " days";
         break;
     default:
         break;
     }
-    text << " or " << elapsed.str() << " @ " << _local().str(false);
-    return text.str();
+    return text + " or " + elapsed.str() + " @ " + _local().str(false);
 }
 
 void CTimerBarCore::OnReset()

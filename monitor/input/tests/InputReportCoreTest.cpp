@@ -161,6 +161,27 @@ TEST_F(ReportHandOff, ValuesWaitInOneEntryAnInputAndTheNextObserverStillRuns)
     a->detach(Orvik::IO::Aspect::Value, &after);
 }
 
+// A solid-state input shows 3 decimals: a value that rounds to zero reads as
+// zero, whichever side of it the value lies.
+TEST_F(ReportHandOff, AValueThatRoundsToZeroShowsNoMinus)
+{
+    report.Fill({a});
+    const struct {
+        double kelvin;
+        const char* shown;
+    } cases[] = {
+        {273.1499, "   0.000 °C"}, // -0.0001 °C
+        {273.15 - 1e-12, "   0.000 °C"},
+        {273.1501, "   0.000 °C"},
+        {273.1494, "  -0.001 °C"},
+    };
+    for (const auto& c : cases) {
+        Feed(*a, c.kelvin);
+        EXPECT_EQ(report.Drain(ReportPrecisions()).values.at(3).value, c.shown) << c.kelvin;
+    }
+    EXPECT_EQ(ValueText(-0.0001, Unit::Celsius, 3, true, Rules()), "* 0.000 °C");
+}
+
 TEST_F(ReportHandOff, AFailingValueIsCaughtAndTheRowStays)
 {
     ReportRules rules = Rules();

@@ -37,6 +37,7 @@
 #include "Ui/WindowOnScreen.h"
 #include "io/AIO.h"
 #include "io/Calibration.h"
+#include "text/NumberText.h"
 
 namespace Orvik::Quorvane {
 
@@ -555,8 +556,8 @@ void CMainFrame::HostMessage(const HAL::Host::Message& report)
         }
     } else if (const auto* interval = std::get_if<ScanIntervalMessage>(&message)) {
         if (dde != nullptr) dde->ScanIntervalSet(interval->seconds);
-        // QString::number writes in the C locale whatever the user's is.
-        PaneTextSet(Pane::ScanInterval, QString::number(interval->seconds, 'f', 3) + QStringLiteral(" seconds"));
+        PaneTextSet(Pane::ScanInterval,
+                    QString::fromStdString(Orvik::Text::FixedText(interval->seconds, 3)) + QStringLiteral(" seconds"));
     } else if (const auto* connection = std::get_if<ConnectionMessage>(&message)) {
         QString text = QStringLiteral("No connection");
         if (connection->kind == Com)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Chart/SeriesRing.h"
+#include "text/NumberText.h"
 
 namespace Orvik::Chart {
 
@@ -42,8 +43,13 @@ struct Axis {
     double perPoint = 1.0;
 };
 
-/// `value` with `decimals` digits after the point, C locale.
-std::string NumberText(double value, int decimals);
+/// `value` with `decimals` digits after the point, C locale, no minus
+/// before a text that reads as zero: the programs' one rule for numbers with
+/// fixed decimals, which the real-time report shows too.
+inline std::string NumberText(double value, int decimals)
+{
+    return Text::FixedText(value, decimals);
+}
 
 /// Round tick values (1, 2 or 5 times a power of ten apart) inside
 /// [low, high], at most `most` intervals apart and no closer than labels with

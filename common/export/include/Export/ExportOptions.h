@@ -56,6 +56,19 @@ std::string FormatDescription(std::int32_t format);
 /// "*.xls", "*.xls", "*.html", "*.txt"; invalid_argument "Format" otherwise.
 std::string FormatPattern(std::int32_t format);
 
+/// The extensions of a format's files, from its description's patterns:
+/// "xls"; "html", "htm"; "txt", "csv", "tab", "asc". The first is the one
+/// FormatPattern gives. invalid_argument "Format" for any other code.
+std::vector<std::string> FormatExtensions(std::int32_t format);
+
+/// The location a file of `format` is written to, as the export dialog
+/// shows it: a workbook's or an HTML document's file name whose extension is
+/// not one of the format's takes the format's first extension in place of
+/// an export format's (".xls", ".html", ".csv" ...) or after any other; a
+/// location without a file name (a folder) stays. A .csv export takes only
+/// the folder of its location (ExportTarget), which stays as typed.
+std::string LocationForFormat(const std::string& location, std::int32_t format);
+
 /// "Elapsed (days)", "Elapsed (hr)", "Elapsed (min)", "Elapsed (s)"; any other
 /// unit gives "Elapsed (" and a warning line.
 std::string ElapsedName(std::int32_t elapsedUnit);

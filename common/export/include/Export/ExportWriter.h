@@ -15,7 +15,8 @@ struct ExportCell {
     Kind kind = Kind::Empty;
     /// Number: its value; Time: its date number.
     double number = 0.0;
-    /// Number: the shortest decimal of the value; Time: "YYYY-MM-DD HH:MM:SS";
+    /// Number: the value at the digits it holds (Text::DoubleText), a single
+    /// precision value as the float it is; Time: "YYYY-MM-DD HH:MM:SS";
     /// Text: the text (UTF-8).
     std::string text;
 };

@@ -112,6 +112,7 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     _format->setCurrentIndex(_model.FormatIndex());
     connect(_format, &QComboBox::currentIndexChanged, this, [this](int index) {
         _model.FormatSelect(index);
+        _LocationShow();
         _LocationTipShow();
     });
     grid->addWidget(new QLabel(QStringLiteral("Type"), _controls), line, 0);
@@ -126,6 +127,10 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     connect(_location, &QLineEdit::textChanged, this, [this](const QString& text) {
         _model.location = text.toStdString();
         _LocationTipShow();
+    });
+    connect(_location, &QLineEdit::editingFinished, this, [this] {
+        _model.LocationFit();
+        _LocationShow();
     });
 
     _description = new QLineEdit(Text(_model.description), _controls);
@@ -211,6 +216,13 @@ void CExportDialog::_RowsShow()
         _list->item(row, 0)->setCheckState(_model.RowSelected(row) ? Qt::Checked : Qt::Unchecked);
 }
 
+void CExportDialog::_LocationShow()
+{
+    // Set only when it changed: the cursor stays where the user left it.
+    const QString location = Text(_model.location);
+    if (_location->text() != location) _location->setText(location);
+}
+
 void CExportDialog::_LocationTipShow()
 {
     _location->setToolTip(Text(_model.LocationTip()));
@@ -282,12 +294,14 @@ void CExportDialog::_Browse()
         file.confirmOverwrite = false;
         _model.BrowseChosen(Ui::Services().FileSave(file, this).toStdString());
     }
-    _location->setText(Text(_model.location));
+    _LocationShow();
 }
 
 void CExportDialog::accept()
 {
     _ControlsRead();
+    _model.LocationFit();
+    _LocationShow();
     if (const auto message = _model.OkCheck()) {
         Ui::MessageBox(Text(*message));
         return;

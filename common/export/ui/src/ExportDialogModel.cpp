@@ -73,6 +73,7 @@ void CExportDialogModel::FormatSelect(int index)
     if (index < 0 || index >= static_cast<int>(_formats.size())) return;
     _formatIndex = index;
     _options.format = _formats[index].second;
+    LocationFit();
 }
 
 void CExportDialogModel::RowClick(int row)
@@ -142,6 +143,15 @@ void CExportDialogModel::BrowseChosen(const std::string& chosen)
     if (chosen.empty()) return;
     location = chosen;
     if (_options.format == ExportOptions::Text && location.back() != '/') location += '/';
+    LocationFit();
+}
+
+void CExportDialogModel::LocationFit()
+{
+    // A folder typed without its closing '/' stays, for OK to refuse.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(location, ignored)) return;
+    location = LocationForFormat(location, _options.format);
 }
 
 std::uint32_t CExportDialogModel::_Mask() const

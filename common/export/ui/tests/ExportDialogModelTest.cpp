@@ -115,19 +115,20 @@ TEST(ExportDialogModel, BrowsePerFormat)
     struct Case {
         int index; // in the sorted list
         bool folder;
-        std::string filter, suffix;
+        std::string filter, suffix, initial;
     };
-    const Case cases[] = {{0, false, "HTML Documents (*.html *.htm)", "html"},
-                          {1, false, "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)", "xls"},
-                          {2, false, "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)", "xls"},
-                          {3, true, "", ""}};
+    // The location follows the type chosen; a .csv export's stays.
+    const Case cases[] = {{0, false, "HTML Documents (*.html *.htm)", "html", "/data/old.html"},
+                          {1, false, "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)", "xls", "/data/old.xls"},
+                          {2, false, "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)", "xls", "/data/old.xls"},
+                          {3, true, "", "", "/data/old.xls"}};
     for (const Case& c : cases) {
         model.FormatSelect(c.index);
         const auto request = model.Browse();
         EXPECT_EQ(request.folder, c.folder);
         EXPECT_EQ(request.filter, c.filter);
         EXPECT_EQ(request.suffix, c.suffix);
-        EXPECT_EQ(request.initial, "/data/old.xls");
+        EXPECT_EQ(request.initial, c.initial);
         EXPECT_EQ(request.title, c.folder ? "Choose directory for .csv output..." : "");
     }
     model.BrowseChosen("/data/out");
@@ -137,6 +138,8 @@ TEST(ExportDialogModel, BrowsePerFormat)
     model.FormatSelect(2);
     model.BrowseChosen("/data/out.xls");
     EXPECT_EQ(model.location, "/data/out.xls");
+    model.BrowseChosen("/data/out.htm");
+    EXPECT_EQ(model.location, "/data/out.xls") << "a chosen file takes the type's extension too";
 }
 
 TEST(ExportDialogModel, OkChecksInOrder)

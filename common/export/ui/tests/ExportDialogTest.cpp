@@ -255,6 +255,41 @@ TEST_F(ExportDialogTest, ALogMadeOnAStandInAsksBeforeACsvFileAlone)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
 }
 
+// What the user types stays as typed until the typing ends; then, and when
+// the type changes, the name shows the extension of the file written.
+TEST_F(ExportDialogTest, TheNameShownTakesTheTypesExtensionOnceTypingEnds)
+{
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 1, "run.qvd", "");
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit* location = dialog.LocationEdit();
+    const QString typed = QString::fromStdString((folder / "demo95").string());
+    location->setFocus();
+    QTest::keyClicks(location, typed);
+    EXPECT_EQ(location->text(), typed) << "nothing added while typing";
+    dialog.DescriptionEdit()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return location->text() == typed + ".xls"; }, 10000))
+        << location->text().toStdString();
+    dialog.FormatBox()->setCurrentIndex(dialog.FormatBox()->findData(ExportOptions::Html));
+    EXPECT_EQ(location->text(), typed + ".html");
+    dialog.FormatBox()->setCurrentIndex(dialog.FormatBox()->findData(ExportOptions::Text));
+    EXPECT_EQ(location->text(), typed + ".html") << "a .csv export is named after the description";
+    dialog.FormatBox()->setCurrentIndex(dialog.FormatBox()->findData(ExportOptions::Excel95));
+    EXPECT_EQ(location->text(), typed + ".xls");
+
+    // Typed again and OK at once: the request holds the name shown.
+    location->setFocus();
+    location->selectAll();
+    QTest::keyClicks(location, typed + ".htm");
+    Click(dialog.List(), 0, 1);
+    dialog.OkButton()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << ui->BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(location->text(), typed + ".xls");
+    EXPECT_EQ(options.path, (typed + ".xls").toStdString());
+}
+
 TEST_F(ExportDialogTest, BrowseAndCancel)
 {
     ExportOptions options = Request();

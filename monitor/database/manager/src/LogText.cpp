@@ -1,8 +1,9 @@
 #include "LogManager/LogText.h"
 
-#include <charconv>
 #include <locale>
 #include <sstream>
+
+#include "text/NumberText.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -89,9 +90,7 @@ std::string DefaultNotation(double value)
 
 std::string FixedNotation(double value)
 {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
+    return Orvik::Text::FixedText(value, 6);
 }
 
 std::string LogFileName(const std::string& path)

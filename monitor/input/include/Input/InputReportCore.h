@@ -80,6 +80,7 @@ struct ValueStyle {
 ValueStyle ValueStyleOf(const IO::AIO& input, Unit::Type units, const ReportPrecisions& precisions);
 /// "    OPEN" outside the unit's range; "* <value> <unit>" when marked;
 /// otherwise the value right-aligned in 8 characters, a blank and the unit.
+/// The value has `precision` decimals and no minus when it reads as zero.
 std::string ValueText(double value, Unit::Type units, int precision, bool marked, const ReportRules& rules);
 /// The report as text: a header, then each row's four cells padded with
 /// blanks to 20, 15 and 12 characters (never cut), lines ended by CR LF.

@@ -59,6 +59,7 @@ protected:
 private:
     void _RowsShow();
     void _EnablingShow();
+    void _LocationShow();
     void _LocationTipShow();
     void _Browse();
     void _ControlsRead();

@@ -47,7 +47,8 @@ public:
     /// Descriptions sorted as the list shows them, with their codes.
     const std::vector<std::pair<std::string, std::int32_t>>& Formats() const { return _formats; }
     int FormatIndex() const { return _formatIndex; }
-    /// A new selection goes into the options at once.
+    /// A new selection goes into the options at once, and the location
+    /// takes its extension (LocationFit).
     void FormatSelect(int index);
 
     // ---- Channel rows --------------------------------------------------------------
@@ -95,8 +96,15 @@ public:
     /// named after the description, so that a file name typed there is not
     /// taken for the file written; the tip names that file.
     std::string LocationTip() const;
-    /// What the chooser gave: a folder gets a trailing '/'.
+    /// What the chooser gave: a folder gets a trailing '/'; a file the
+    /// format's extension (LocationFit).
     void BrowseChosen(const std::string& chosen);
+    /// The location's file name takes the selected format's extension
+    /// (LocationForFormat), so that the dialog shows the name of the file
+    /// written: when the format changes, when typing in the location ends
+    /// and at OK. Not while the user types, which would move the cursor;
+    /// not for a folder, which OK refuses.
+    void LocationFit();
 
     // ---- OK ---------------------------------------------------------------------------
     /// The message that keeps the dialog open, or none. A target that is

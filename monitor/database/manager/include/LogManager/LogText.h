@@ -35,7 +35,8 @@ std::string LogIntervalText(std::int32_t mode, const Plintho::System::Time::CRel
 
 /// A number in the default stream notation of the C locale ("1.66667").
 std::string DefaultNotation(double value);
-/// A number as "%f" writes it in the C locale ("2.001500").
+/// A number with 6 decimals, as "%f" writes it in the C locale ("2.001500"),
+/// by the programs' one rule for fixed decimals (Text::FixedText).
 std::string FixedNotation(double value);
 
 /// The name of a log file: what follows its last '/'.

@@ -249,6 +249,11 @@ TEST_F(LogManagerDemo, TheDemosLogSaysItWasMadeOnTheStandInInItsExports)
         EXPECT_NE(book.find(line), std::string::npos) << "the workbook holds the note: " << line;
     const std::string page = qvtest::FileContents(demo.PathOf("page.html").toStdString());
     EXPECT_NE(page.find("<title>page.html - " + note + "</title>"), std::string::npos) << page.substr(0, 600);
+    // The type chosen decides the file, whatever name was typed.
+    exportAs(ExportOptions::Html, "demo95.xls", "Demo");
+    const std::string typedAsWorkbook = qvtest::FileContents(demo.PathOf("demo95.html").toStdString());
+    EXPECT_EQ(typedAsWorkbook.rfind("<!DOCTYPE html>", 0), 0u) << typedAsWorkbook.substr(0, 100);
+    EXPECT_FALSE(std::filesystem::exists(demo.PathOf("demo95.xls").toStdString()));
     EXPECT_TRUE(demo.ui->BoxTexts().isEmpty()) << demo.ui->BoxTexts().join("\n").toStdString();
 
     exportAs(ExportOptions::Text, "any.txt", "table", true);
