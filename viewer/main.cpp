@@ -8,6 +8,7 @@
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
 #include "Ui/Console.h"
+#include "Ui/FileSizeLimit.h"
 #include "Viewer/ViewerApp.h"
 
 namespace {
@@ -19,6 +20,7 @@ const Orvik::Ui::Usage Usage{"QVViewer", "[FILE.qvd]",
 
 int main(int argc, char* argv[])
 {
+    Orvik::Ui::FileSizeLimitWritesFail();
     if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
