@@ -1,12 +1,15 @@
 // QVMonitor [FILE...]: the monitoring program. QV_PROFILE_FOLDER, when set,
 // names the folder of its profile in place of the user's settings folder
 // (Profile/Profile.h): quorvane-demo runs it so on the demo's profile.
+// SIGTERM, SIGINT and SIGHUP end it as File > Exit does, without questions,
+// with the exit status 128 + the signal (Ui/SignalEnd.h).
 #include <QApplication>
 
 #include "Monitor/Templates.h"
 #include "Shell/Application.h"
 #include "Ui/Console.h"
 #include "Ui/FileSizeLimit.h"
+#include "Ui/SignalEnd.h"
 
 namespace {
 
@@ -23,11 +26,17 @@ int main(int argc, char* argv[])
     Orvik::Ui::FileSizeLimitWritesFail();
     if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
     QApplication qt(argc, argv);
+    Orvik::Ui::SignalEndSet();
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Orvik::Quorvane::ProgramTemplates());
         application.AdministratorSet(Orvik::Quorvane::AdministratorBuild);
-        if (application.InitInstance()) result = qt.exec();
+        const bool started = application.InitInstance();
+        if (started && Orvik::Ui::SignalEndGet() == 0) result = qt.exec();
+        if (const int signal = Orvik::Ui::SignalEndGet()) {
+            application.EndUnasked();
+            result = Orvik::Ui::SignalEndStatus(signal);
+        }
         application.ExitInstance();
     }
     return result;

@@ -1,5 +1,5 @@
 // QVViewer as a user's system meets it: a file size limit (`ulimit -f`) and
-// the signals that end programs.
+// the signals that end programs (Ui/SignalEnd.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "../core/tests/ViewerFixture.h"
+#include "Profile/Profile.h"
 #include "qvtest/ChildProcess.h"
 #include "qvtest/EnvironmentSet.h"
 #include "qvtest/ProgramSignals.h"
+#include "qvtest/QtApplication.h"
 #include "qvtest/TempFolder.h"
 
 namespace {
@@ -65,6 +67,41 @@ TEST(ViewerProgram, AnExportPastAFileSizeLimitFailsInABoxAndTheFileBeforeStays)
     EXPECT_EQ(said.find("unforeseen"), std::string::npos) << said;
     EXPECT_EQ(Bytes(before), kept);
     EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"log.qvd", "before.csv"}));
+}
+
+// SIGTERM (logout, shutdown, `kill`) comes while the viewer asks how to
+// show the log named on its command line: the dialog closes unanswered and
+// the viewer ends as File > Exit ends it, its panes' sizes in its profile,
+// with 128 + 15.
+TEST(ViewerProgram, SigtermEndsItAsExitDoesAlsoWithADialogOpen)
+{
+    qvtest::Application();
+    const qvtest::CTempFolder folder("qvsigterm");
+    const fs::path log = folder / "log.qvd";
+    LogMake(log, Layout(2, 2 | 8), {"a", "b"}, 10, [](int row) {
+        return std::vector<std::optional<double>>{row, row + 0.5, 2.0 * row, 2.0 * row + 0.5};
+    });
+    // Its developer output says when its window is made, just before the
+    // dialog opens.
+    const qvtest::CEnvironmentSet debug("QV_DEBUG", "1");
+    qvtest::CProgramRun run("QVViewer", {log.string()});
+    qvtest::CChildProcess& viewer = run.ProgramGet();
+    ASSERT_TRUE(viewer.Started());
+    std::string said;
+    while (said.find("Chart (") == std::string::npos)
+        if (const auto line = viewer.LineRead(60s))
+            said += *line + "\n";
+        else
+            break;
+    ASSERT_NE(said.find("Chart ("), std::string::npos) << said << viewer.EndTextGet();
+
+    ASSERT_EQ(::kill(viewer.PidGet(), SIGTERM), 0);
+    said += viewer.OutputRead(60s);
+    ASSERT_TRUE(viewer.EndWait(60s)) << said;
+    EXPECT_EQ(viewer.EndTextGet(), "exit status 143") << said;
+    const Orvik::Profile::CProfile profile(QString::fromLatin1(Orvik::Profile::Viewer));
+    EXPECT_TRUE(profile.Contains(Orvik::Profile::IOViewPosition, Orvik::Profile::Width)) << said;
+    EXPECT_TRUE(profile.Contains(Orvik::Profile::ChartViewPosition, Orvik::Profile::Width)) << said;
 }
 
 } // namespace

@@ -11,23 +11,18 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "DemoLogManagerFile.h"
 #include "Demo/DemoFiles.h"
 #include "LogDb/Connection.h"
 #include "LogManager/LogDoc.h"
-#include "LogManager/LogManagerFile.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
 #include "Shell/DocTemplate.h"
-#include "Shell/Placement.h"
-#include "qvtest/EnvironmentSet.h"
 #include "qvtest/ChildProcess.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/MonitorRun.h"
@@ -39,29 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace Orvik::Quorvane;
-using Orvik::Quorvane::Database::CLogManagerFile;
-
-// The demo's log manager as saved while its log ran: the log starts with the
-// workspace.
-void DemoLogRunningSet(const fs::path& file)
-{
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::istringstream body(bytes.substr(Orvik::Quorvane::Placement::Size));
-    body.exceptions(std::ios::failbit | std::ios::badbit);
-    Orvik::Quorvane::Database::LogManagerContent content;
-    content.configurationPath = CLogManagerFile::PathRead(body);
-    CLogManagerFile::BodyRead(body, content);
-    ASSERT_EQ(content.logs.size(), 1u);
-    content.logs.front().active = true;
-    std::ostringstream out;
-    out << bytes.substr(0, Orvik::Quorvane::Placement::Size);
-    CLogManagerFile::Write(out, content);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << out.str();
-}
+using demotest::DemoLogRunningSet;
 
 // The program's output up to the first line that holds `text`; whether one
 // came within two minutes, before the program ended.
