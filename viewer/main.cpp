@@ -1,5 +1,7 @@
 // QVViewer [file.qvd]: plots and exports log databases. Developer lines go
-// to standard error when QV_DEBUG is set.
+// to standard error when QV_DEBUG is set. SIGTERM, SIGINT and SIGHUP end it
+// as File > Exit does, with the exit status 128 + the signal
+// (Ui/SignalEnd.h).
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +10,9 @@
 #include "LogDb/DebugHook.h"
 #include "Profile/Profile.h"
 #include "Ui/Console.h"
+#include "Ui/FileSizeLimit.h"
+#include "Ui/SignalEnd.h"
+#include "Viewer/MainFrame.h"
 #include "Viewer/ViewerApp.h"
 
 namespace {
@@ -19,14 +24,22 @@ const Orvik::Ui::Usage Usage{"QVViewer", "[FILE.qvd]",
 
 int main(int argc, char* argv[])
 {
+    Orvik::Ui::FileSizeLimitWritesFail();
     if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
     QApplication application(argc, argv);
+    Orvik::Ui::SignalEndSet();
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
     if (std::getenv("QV_DEBUG") != nullptr)
         Orvik::Quorvane::Database::DebugHookSet(
             [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
     Orvik::Quorvane::Viewer::CQVViewerApp viewer;
     const QStringList arguments = QApplication::arguments().mid(1);
-    if (const std::optional<int> status = viewer.InitInstance(arguments)) return *status;
-    return QApplication::exec();
+    const std::optional<int> failed = viewer.InitInstance(arguments);
+    int status = failed.value_or(0);
+    if (!failed && Orvik::Ui::SignalEndGet() == 0) status = QApplication::exec();
+    if (const int signal = Orvik::Ui::SignalEndGet()) {
+        if (Orvik::Quorvane::Viewer::CMainFrame* frame = viewer.MainFrameGet()) frame->close();
+        return Orvik::Ui::SignalEndStatus(signal);
+    }
+    return status;
 }

@@ -16,6 +16,7 @@
 #include "Demo/DemoFiles.h"
 #include "Profile/Profile.h"
 #include "Ui/Console.h"
+#include "Ui/FileSizeLimit.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ const Orvik::Ui::Usage Usage{"qvdemo", "FOLDER", "Writes the Quorvane demonstrat
 
 int main(int argc, char* argv[])
 {
+    Orvik::Ui::FileSizeLimitWritesFail();
     if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
     if (argc != 2) return Orvik::Ui::ArgumentsRefused(Usage, std::string());
     if (argv[1][0] == '-') return Orvik::Ui::ArgumentsRefused(Usage, std::string("unknown option: ") + argv[1]);

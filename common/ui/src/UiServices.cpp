@@ -1,5 +1,7 @@
 #include "Ui/UiServices.h"
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -19,6 +22,34 @@ namespace {
 
 std::mutex servicesMutex; // guards services
 std::shared_ptr<IUiServices> services;
+std::atomic<bool> unattended{false};
+
+// The services of a program that runs unattended.
+class CUnattendedServices : public IUiServices {
+public:
+    Button MessageBox(const Box& box, QWidget*) override
+    {
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), box.text.toLocal8Bit().constData());
+        switch (box.buttons) {
+        case Buttons::Ok:
+            return Button::Ok;
+        case Buttons::YesNo:
+            return Button::No;
+        case Buttons::AbortRetryIgnore:
+            return Button::Ignore;
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel:
+        case Buttons::RetryCancel:
+            return Button::Cancel;
+        }
+        return Button::Cancel;
+    }
+    QString FileOpen(const FileRequest&, QWidget*) override { return QString(); }
+    QString FileSave(const FileRequest&, QWidget*) override { return QString(); }
+    std::optional<QString> FolderChoose(const QString&, const QString&, QWidget*) override { return std::nullopt; }
+    int DialogRun(QDialog&) override { return QDialog::Rejected; }
+};
 
 // A box that only a button ends: Qt would make Abort the Escape button of
 // Abort/Retry/Ignore, and Abort ends the program.
@@ -158,9 +189,21 @@ void ServicesSet(std::shared_ptr<IUiServices> newServices)
 IUiServices& Services()
 {
     static CQtUiServices qt;
+    static CUnattendedServices alone;
+    if (unattended) return alone;
     std::lock_guard lock(servicesMutex);
     if (services) return *services;
     return qt;
+}
+
+void UnattendedSet()
+{
+    unattended = true;
+}
+
+bool UnattendedGet()
+{
+    return unattended;
 }
 
 bool ModalOpen()

@@ -9,26 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "DemoLogManagerFile.h"
 #include "Demo/DemoFiles.h"
 #include "LogDb/Connection.h"
 #include "LogManager/LogDoc.h"
-#include "LogManager/LogManagerFile.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
 #include "Shell/DocTemplate.h"
-#include "Shell/Placement.h"
-#include "qvtest/EnvironmentSet.h"
 #include "qvtest/ChildProcess.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/MonitorRun.h"
@@ -40,29 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace Orvik::Quorvane;
-using Orvik::Quorvane::Database::CLogManagerFile;
-
-// The demo's log manager as saved while its log ran: the log starts with the
-// workspace.
-void DemoLogRunningSet(const fs::path& file)
-{
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::istringstream body(bytes.substr(Orvik::Quorvane::Placement::Size));
-    body.exceptions(std::ios::failbit | std::ios::badbit);
-    Orvik::Quorvane::Database::LogManagerContent content;
-    content.configurationPath = CLogManagerFile::PathRead(body);
-    CLogManagerFile::BodyRead(body, content);
-    ASSERT_EQ(content.logs.size(), 1u);
-    content.logs.front().active = true;
-    std::ostringstream out;
-    out << bytes.substr(0, Orvik::Quorvane::Placement::Size);
-    CLogManagerFile::Write(out, content);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << out.str();
-}
+using demotest::DemoLogRunningSet;
 
 // The program's output up to the first line that holds `text`; whether one
 // came within two minutes, before the program ended.
@@ -76,6 +48,14 @@ bool Said(qvtest::CChildProcess& program, const std::string& text, std::string& 
         if (line->find(text) != std::string::npos) return true;
     }
     return false;
+}
+
+// For a failure: how the program ended (given a moment to end when its
+// output closed), or that it still runs.
+std::string Ending(qvtest::CChildProcess& program)
+{
+    program.EndWait(10s);
+    return "the program: " + program.EndTextGet() + "\n";
 }
 
 std::size_t Count(const std::string& text, const std::string& part)
@@ -98,15 +78,11 @@ TEST(DemoProgram, UnderAFileSizeLimitTheLogLosesReadingsAndTheProgramGoesOn)
     // What the log tells the user, the program's developer output says too.
     const qvtest::CEnvironmentSet debug("QV_DEBUG", "1");
 
-    // Started under `ulimit -f 64` (64 blocks of 512 bytes): the log's file
-    // and its journals soon cannot grow.
+    // Started under `ulimit -f 64` (64 blocks of 512 bytes), the program
+    // alone: the log's file and its journals soon cannot grow.
     rlimit unlimited{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    rlimit limited = unlimited;
-    limited.rlim_cur = 64 * 512;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    qvtest::CChildProcess monitor({QV_BINARY_DIR "/bin/QVMonitor"}, false, true);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    qvtest::CChildProcess monitor({QV_BINARY_DIR "/bin/QVMonitor"}, false, true, 64 * 512);
     ASSERT_TRUE(monitor.Started());
 
     // Once the log writes ahead, another program reads it from a snapshot it
@@ -115,24 +91,23 @@ TEST(DemoProgram, UnderAFileSizeLimitTheLogLosesReadingsAndTheProgramGoesOn)
     const auto begun = std::chrono::steady_clock::now();
     while (!fs::exists(log + "-wal") && std::chrono::steady_clock::now() - begun < 60s)
         if (const auto line = monitor.LineRead(100ms)) heard += *line + "\n";
-    ASSERT_TRUE(fs::exists(log + "-wal")) << heard;
+    ASSERT_TRUE(fs::exists(log + "-wal")) << heard << Ending(monitor);
     Orvik::Quorvane::Database::CConnection reader;
     reader.Open(log, Orvik::Quorvane::Database::CConnection::Access::ReadOnly);
     reader.Begin();
     Orvik::Quorvane::Database::CStatement count = reader.Prepare("SELECT count(*) FROM DataTable;");
     ASSERT_TRUE(count.Step());
     const std::string lost = "Readings of the log " + log + " are being lost: ";
-    ASSERT_TRUE(Said(monitor, lost, heard)) << heard;
-    int status = 0;
-    ASSERT_EQ(::waitpid(monitor.PidGet(), &status, WNOHANG), 0) << "the program runs on";
+    ASSERT_TRUE(Said(monitor, lost, heard)) << heard << Ending(monitor);
+    ASSERT_FALSE(monitor.EndWait(0ms)) << "the program runs on: " << monitor.EndTextGet();
 
     // Room again: the log says when rows reach its file, having said the
     // loss once.
     ASSERT_EQ(::prlimit(monitor.PidGet(), RLIMIT_FSIZE, &unlimited, nullptr), 0);
     const std::string again = "The log " + log + " writes readings again.";
-    EXPECT_TRUE(Said(monitor, again, heard)) << heard;
+    EXPECT_TRUE(Said(monitor, again, heard)) << heard << Ending(monitor);
     EXPECT_EQ(Count(heard, lost), 1u) << heard;
-    EXPECT_EQ(::waitpid(monitor.PidGet(), &status, WNOHANG), 0) << "the program runs on";
+    EXPECT_FALSE(monitor.EndWait(0ms)) << "the program runs on: " << monitor.EndTextGet();
 }
 
 TEST(DemoJourney, TheLogListShowsARunningLogLosingReadingsThenWritingAgain)

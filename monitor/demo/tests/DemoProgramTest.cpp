@@ -3,13 +3,20 @@
 // writing a demonstration anywhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "qvtest/ChildProcess.h"
 #include "qvtest/ProgramConsole.h"
+#include "qvtest/TempFolder.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 QStringList Entries(const QString& folder)
 {
@@ -55,6 +62,19 @@ TEST(DemoProgram, RefusesUnknownOptionsAndWrongCountsWritingNothing)
     ASSERT_TRUE(written.finished);
     EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("-x/Demo.qvc")));
+}
+
+// Under a file size limit (`ulimit -f`, the program's alone) that the
+// demonstration outgrows, qvdemo says why it cannot write it, and ends with 1.
+TEST(DemoProgram, UnderAFileSizeLimitSaysWhyTheDemoCannotBeWritten)
+{
+    const qvtest::CTempFolder folder("qvdemo");
+    qvtest::CChildProcess qvdemo({QV_BINARY_DIR "/bin/qvdemo", (folder / "demo").string()}, false, true, 4096);
+    ASSERT_TRUE(qvdemo.Started());
+    const std::string said = qvdemo.OutputRead(60s);
+    ASSERT_TRUE(qvdemo.EndWait(60s)) << said;
+    EXPECT_EQ(qvdemo.EndTextGet(), "exit status 1") << said;
+    EXPECT_EQ(said.rfind("qvdemo: ", 0), 0u) << said;
 }
 
 } // namespace

@@ -257,6 +257,11 @@ void CApplication::ExitInstance()
         profile.IntegerSet(Profile::Settings, Profile::ActiveHandle, 0);
 }
 
+void CApplication::EndUnasked()
+{
+    if (_mainFrame) _mainFrame->EndUnasked();
+}
+
 void CApplication::MainTitleSet(const QString& text)
 {
     if (_mainFrame) _mainFrame->setWindowTitle(_captionPrefix + QStringLiteral(" @ ") + text);

@@ -27,6 +27,7 @@
 #include "Shell/DdeFeed.h"
 #include "Shell/DeviceAccess.h"
 #include "Shell/Dialogs.h"
+#include "Shell/DocTemplate.h"
 #include "Shell/Engine.h"
 #include "Shell/StatusLogView.h"
 #include "Shell/Units.h"
@@ -725,10 +726,17 @@ void CMainFrame::OnCopyReport()
 
 // ---- Closing ----------------------------------------------------------------------
 
+void CMainFrame::EndUnasked()
+{
+    if (_closed) return;
+    _unasked = true;
+    close();
+}
+
 bool CMainFrame::_Close()
 {
     const bool logsActive = _activeLogs > 0;
-    if (logsActive) {
+    if (logsActive && !_unasked) {
         IWorkspace* workspace = WorkspaceGet();
         const QString question =
             _activeLogs == 1
@@ -745,7 +753,7 @@ bool CMainFrame::_Close()
     // and closes wait for other programs reading them a little, and a log
     // they keep unfinished is named while the program can still say so.
     const Database::CQuorvaneDb::CProgramEnd end(ReaderWaitAtEnd);
-    if (logsActive) WorkspaceGet()->LogsDeactivate();
+    if (logsActive) _LogsDeactivate();
     Plintho::Debug::Output("CMainFrame::OnClose\n");
     // The workspace closes with the other documents, once all agreed: a
     // refused close leaves it open and "Last Workspace" as it was.
@@ -760,6 +768,8 @@ bool CMainFrame::_Close()
         workspace->DocumentGet().OnCloseDocument();
     if (closing || (workspace != nullptr && WorkspaceGet() == nullptr))
         Profile::CProfile().TextSet(Profile::Settings, Profile::LastWorkspace, last);
+    // Unasked, the program ends anyway: where the window was is kept.
+    if (!closing && _unasked && application != nullptr) application->WindowPlacementSave();
     if (closing) {
         QStringList texts;
         for (const std::string& path : end.UnfinishedGet())
@@ -767,6 +777,19 @@ bool CMainFrame::_Close()
         if (!texts.isEmpty()) Ui::MessageBox(texts.join(QStringLiteral("\n\n")));
     }
     return closing;
+}
+
+void CMainFrame::_LogsDeactivate()
+{
+    if (IWorkspace* workspace = WorkspaceGet()) {
+        workspace->LogsDeactivate();
+        return;
+    }
+    // Unasked, with no workspace to ask: every document's logs.
+    if (CApplication* application = CApplication::Instance())
+        for (CDocTemplate* docTemplate : application->DocTemplatesGet())
+            for (CBaseDoc* document : docTemplate->DocumentsGet())
+                document->LogsDeactivate();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -777,6 +800,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     } catch (const std::exception& e) {
         Plintho::Debug::Output(std::string("CMainFrame: close failed: ") + e.what() + "\n");
     }
+    _closed = closing;
     if (closing)
         event->accept();
     else

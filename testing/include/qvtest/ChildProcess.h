@@ -1,21 +1,26 @@
 // A program started by a test without a shell, its standard output read
 // through a pipe line by line, its standard input (when asked for) written
-// through another; the test may kill it at any moment.
+// through another; the test may kill it at any moment, and learns how it
+// ended and which signals it catches.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,9 +32,12 @@ class CChildProcess {
 public:
     /// Starts `arguments[0]` (searched on the PATH when it has no slash),
     /// with a pipe as its standard input when `input` (see InputWrite), and
-    /// its standard error read with its output when `errors`. Started()
-    /// tells whether that worked.
-    explicit CChildProcess(std::vector<std::string> arguments, bool input = false, bool errors = false)
+    /// its standard error read with its output when `errors`. With
+    /// `fileSizeLimit`, the program alone starts under that soft limit of
+    /// the size of a file it writes (as `ulimit -f` sets it), the test's own
+    /// limit untouched. Started() tells whether that worked.
+    explicit CChildProcess(std::vector<std::string> arguments, bool input = false, bool errors = false,
+                           std::optional<rlim_t> fileSizeLimit = std::nullopt)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
@@ -39,17 +47,35 @@ public:
             ::close(pipe[1]);
             return;
         }
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        if (errors) ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
-        if (input) ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         std::vector<char*> argv;
         for (std::string& word : arguments)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        ::posix_spawn_file_actions_destroy(&actions);
+        if (fileSizeLimit) {
+            // posix_spawn sets no limit, and a limit set on the test around
+            // the start would stop every file its other threads write
+            // meanwhile: the child sets it on itself between fork and exec,
+            // where it calls nothing that takes a lock (the test has threads).
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = *fileSizeLimit;
+            _pid = ::fork();
+            if (_pid == 0) {
+                ::dup2(pipe[1], STDOUT_FILENO);
+                if (errors) ::dup2(pipe[1], STDERR_FILENO);
+                if (input) ::dup2(in[0], STDIN_FILENO);
+                if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execvp(argv[0], argv.data());
+                ::_exit(127);
+            }
+        } else {
+            posix_spawn_file_actions_t actions;
+            ::posix_spawn_file_actions_init(&actions);
+            ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+            if (errors) ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+            if (input) ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+            if (::posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+            ::posix_spawn_file_actions_destroy(&actions);
+        }
         ::close(pipe[1]);
         _output = pipe[0];
         if (input) {
@@ -139,19 +165,107 @@ public:
     }
 
     /// Waits for the end; the exit status, or -1 when it was killed or never
-    /// ran.
+    /// ran (EndTextGet says which).
     int Wait()
     {
-        if (_pid <= 0) return -1;
-        int status = 0;
-        while (::waitpid(_pid, &status, 0) < 0 && errno == EINTR) {
+        if (_pid > 0) {
+            int status = 0;
+            while (::waitpid(_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            _Ended(status);
         }
-        _pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return _status && WIFEXITED(*_status) ? WEXITSTATUS(*_status) : -1;
+    }
+
+    /// Whether the program has ended, waiting for that at most `patience`;
+    /// its status is then kept (WaitStatusGet, EndTextGet).
+    bool EndWait(std::chrono::milliseconds patience)
+    {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            if (_pid <= 0) return _status.has_value();
+            int status = 0;
+            const pid_t ended = ::waitpid(_pid, &status, WNOHANG);
+            if (ended == _pid) {
+                _Ended(status);
+                return true;
+            }
+            if (ended < 0 && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    /// The wait status (as waitpid gives it) once the end is known.
+    std::optional<int> WaitStatusGet() const { return _status; }
+
+    /// How the program ended, for a test's failure: "exit status N",
+    /// "killed by signal N (NAME)"; "still running" while its end is not
+    /// known (EndWait), "never started".
+    std::string EndTextGet() const
+    {
+        if (!_status) return _pid > 0 ? "still running" : "never started";
+        if (WIFEXITED(*_status)) return "exit status " + std::to_string(WEXITSTATUS(*_status));
+        if (WIFSIGNALED(*_status)) {
+            const int signal = WTERMSIG(*_status);
+            const char* name = ::sigabbrev_np(signal);
+            return "killed by signal " + std::to_string(signal) + " (SIG" + (name ? name : "?") + ")";
+        }
+        return "wait status " + std::to_string(*_status);
+    }
+
+    /// Whether the running program catches `signal` (has a handler of its
+    /// own for it), waiting for that at most `patience`: programs set their
+    /// handlers as they start.
+    bool SignalCaughtWait(int signal, std::chrono::milliseconds patience) const
+    {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            if (_SignalIn("SigCgt", signal)) return true;
+            if (_pid <= 0 || std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    /// Sends `signal` and waits (at most `patience`) until the program has
+    /// taken it: it is pending no longer, or the program has ended. False
+    /// when it was still pending after `patience`.
+    bool SignalDeliver(int signal, std::chrono::milliseconds patience)
+    {
+        if (_pid <= 0 || ::kill(_pid, signal) != 0) return false;
+        const auto until = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            if (!_SignalIn("SigPnd", signal) && !_SignalIn("ShdPnd", signal)) return true;
+            if (EndWait(std::chrono::milliseconds(0))) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
 private:
+    void _Ended(int status)
+    {
+        _status = status;
+        _pid = -1;
+    }
+
+    // Whether the signal set `field` of /proc/PID/status (SigCgt, SigPnd...)
+    // holds `signal`.
+    bool _SignalIn(const char* field, int signal) const
+    {
+        if (_pid <= 0) return false;
+        std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
+        const std::string prefix = std::string(field) + ":";
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(prefix, 0) == 0) {
+                const std::uint64_t set = std::stoull(line.substr(prefix.size()), nullptr, 16);
+                return (set >> (signal - 1)) & 1u;
+            }
+        return false;
+    }
+
     pid_t _pid = -1;
+    std::optional<int> _status;
     int _output = -1;
     int _input = -1;
     std::string _pending;

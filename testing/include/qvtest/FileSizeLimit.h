@@ -1,6 +1,8 @@
 // Makes every file this process writes stop growing at a size, for the life
 // of a scope, with the signal that would end the process ignored: writes past
-// the limit fail as on a full disk. Root ignores file modes, not this.
+// the limit fail as on a full disk. Root ignores file modes, not this. Every
+// thread of the test meets the limit: a program the test starts gets one of
+// its own through CChildProcess (ChildProcess.h), the test's left as it is.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -25,6 +25,7 @@
 #include "qvtest/HelpCheck.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/ProgramConsole.h"
+#include "qvtest/ProgramSignals.h"
 #include "qvtest/ToolProgramCheck.h"
 #include "qvtest/TempProfile.h"
 
@@ -312,6 +313,11 @@ TEST(SettingsProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)
 TEST(SettingsProgram, AnswersHelpAndVersionWithoutADisplay)
 {
     qvtest::ConsoleAnswersCheck("QVSettings", "");
+}
+
+TEST(SettingsProgram, LivesThroughTheSignalOfAFileSizeLimit)
+{
+    qvtest::FileSizeSignalCheck("QVSettings");
 }
 
 } // namespace

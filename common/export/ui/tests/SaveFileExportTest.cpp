@@ -65,6 +65,7 @@ TEST(SaveFileExport, ReplacesOnlyOnCommitAndNamesTheFileOnFailure)
         });
     }
     EXPECT_EQ(text.rfind(target.string() + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
     EXPECT_EQ(qvtest::FileContents(target), "new");
     EXPECT_EQ(qvtest::FileCount(folder.Path()), 2u);
 }

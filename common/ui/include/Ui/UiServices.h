@@ -77,7 +77,17 @@ public:
 
 /// Registers the services; null restores the Qt implementation.
 void ServicesSet(std::shared_ptr<IUiServices> services);
+/// The registered services; once the program runs unattended, those that
+/// answer without the user.
 IUiServices& Services();
+
+/// From now on the program runs unattended, for the rest of its life (it
+/// ends on a signal, Ui/SignalEnd.h): nothing is shown and nobody is asked.
+/// A box is answered at once as a user who closes it answers (OK; No,
+/// Cancel or Ignore where it offers them), its text going to standard
+/// error; a chooser is cancelled, a dialog rejected.
+void UnattendedSet();
+bool UnattendedGet();
 
 /// Whether a modal box or dialog of the program is open now (user-interface
 /// thread): a modal window Qt knows, or one the registered services hold.

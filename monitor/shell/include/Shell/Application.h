@@ -83,6 +83,9 @@ public:
     bool InitInstance();
     /// Clears "Active Handle" when it names no running instance.
     void ExitInstance();
+    /// The end a signal asks for (Ui/SignalEnd.h): the main frame's
+    /// CMainFrame::EndUnasked.
+    void EndUnasked();
 
     CMainFrame* MainFrameGet() const { return _mainFrame; }
     /// The TCP data server started at the end of start-up, or null ("TCP

@@ -173,6 +173,13 @@ public:
     void OnMinimizeAll();
     void OnCopyReport();
 
+    /// Ends the program as File > Exit does, without questions (a signal
+    /// asked for the end, and the program runs unattended): running logs
+    /// are stopped without asking, also with no workspace open, and the
+    /// window placement is saved even when a document would not close.
+    /// Nothing once the window has closed.
+    void EndUnasked();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     /// The bars' Show and Hide: their toggles follow.
@@ -194,6 +201,9 @@ private:
     void _BarStateSave();
     void _BarStateRestore();
     bool _Close();
+    /// Stops the running logs of every log manager: through the workspace,
+    /// or document by document when none is open.
+    void _LogsDeactivate();
     /// The device-status log's line for a device on the stand-in `library`.
     void _StandInAnnounce(const std::string& library);
 
@@ -203,6 +213,10 @@ private:
     QDockWidget* _deviceStatusBar = nullptr;
     CStatusLogView* _statusEdit = nullptr;
     bool _workspaceShown = false;
+    /// EndUnasked: the close asks nothing.
+    bool _unasked = false;
+    /// The close was accepted.
+    bool _closed = false;
     int _activeLogs = 0;
     TCPDataServer* _tcpServer = nullptr;
     std::set<std::uint16_t> _tcpProbes; // ids the TCP server has announced

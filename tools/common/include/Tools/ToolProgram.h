@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Ui/Console.h"
+#include "Ui/FileSizeLimit.h"
 #include "Ui/Program.h"
 #include "Ui/UiServices.h"
 
@@ -21,9 +22,10 @@ namespace Orvik::Tools {
 /// Runs `Dialog` as the program `usage.name`. A lone --help, -h or --version
 /// is answered (Ui/Console.h); arguments QApplication does not take are
 /// refused: "NAME: unknown argument: X" and the usage on standard error,
-/// exit 2.
+/// exit 2. A save past a file size limit fails (Ui/FileSizeLimit.h).
 template <class Dialog> int ToolMain(int argc, char* argv[], const Ui::Usage& usage)
 {
+    Ui::FileSizeLimitWritesFail();
     if (Ui::ConsoleAnswered(argc, argv, usage)) return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(usage.name));

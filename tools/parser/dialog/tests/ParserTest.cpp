@@ -22,6 +22,7 @@
 #include "config/Manager.h"
 #include "qvtest/HelpCheck.h"
 #include "qvtest/ProgramConsole.h"
+#include "qvtest/ProgramSignals.h"
 #include "qvtest/QtApplication.h"
 #include "qvtest/ToolProgramCheck.h"
 #include "qvtest/TempProfile.h"
@@ -304,6 +305,11 @@ TEST(ParserProgram, RefusesArgumentsAndNeedsNoLibraryOfOurs)
 TEST(ParserProgram, AnswersHelpAndVersionWithoutADisplay)
 {
     qvtest::ConsoleAnswersCheck("QVParser", "");
+}
+
+TEST(ParserProgram, LivesThroughTheSignalOfAFileSizeLimit)
+{
+    qvtest::FileSizeSignalCheck("QVParser");
 }
 
 } // namespace

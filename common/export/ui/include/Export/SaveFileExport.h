@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "Export/Export.h"
 
@@ -23,6 +24,7 @@ public:
 
 private:
     [[noreturn]] void _Fail(const char* step) const;
+    void _WriteWhole(std::string_view bytes);
 
     std::filesystem::path _target;
     std::unique_ptr<QSaveFile> _file;
