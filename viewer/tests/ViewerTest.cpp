@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -393,6 +394,51 @@ TEST_F(ViewerTest, YAxisSettingsFromTheToolbar)
     EXPECT_EQ(axis.minimum, 10.0);
     EXPECT_EQ(axis.maximum, 50.0);
     EXPECT_EQ(Viewer().IntegerGet(P::Settings, P::YDecimal, -1), 3);
+}
+
+// The demo's thermocouple and its voltmeter (1.5 mV, a little noise) in
+// the window: the voltmeter's line on the second axis lies inside the plot,
+// well clear of its bottom and top.
+TEST_F(ViewerTest, TheVoltmetersLineOnTheSecondAxisIsSeen)
+{
+    const auto path = folder / "voltmeter.qvd";
+    LogLayout layout = Layout(2, 1);
+    layout.channels[2] = V::Volts;
+    LogMake(path, layout, {"Type K", "Voltmeter"}, 60, [](int row) {
+        return std::vector<std::optional<double>>{100.0 + row % 7, 0.0015 + (row % 3 - 1) * 0.00001};
+    });
+    FilterAccept();
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({QString::fromStdString(path.string())}), std::nullopt);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    Orvik::Chart::CChartWidget& chart = *frame.ChartViewGet()->Widget();
+    ASSERT_EQ(chart.Model().SeriesAxisGet(1), 1) << "the voltmeter on the second axis";
+    chart.Refresh();
+    QImage image(chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    chart.render(&painter);
+    painter.end();
+    const QRect plot = chart.PlotRectGet();
+    const QColor voltmeter = Orvik::Chart::CChartWidget::ColorFrom(chart.Model().SeriesColorGet(1));
+    int highest = plot.bottom() + 1, lowest = plot.top() - 1;
+    for (int x = plot.left() + 1; x < plot.right(); ++x)
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            if (image.pixelColor(x, y) == voltmeter) {
+                highest = std::min(highest, y);
+                lowest = std::max(lowest, y);
+            }
+    ASSERT_LE(highest, lowest) << "the voltmeter's line is drawn";
+    const int clear = plot.height() / 20;
+    EXPECT_LT(lowest, plot.bottom() - clear) << "rows " << highest << " to " << lowest << " of " << plot.top()
+                                             << " to " << plot.bottom();
+    EXPECT_GT(highest, plot.top() + clear) << "rows " << highest << " to " << lowest << " of " << plot.top() << " to "
+                                           << plot.bottom();
+    EXPECT_GE(lowest - highest, clear) << "its noise shows";
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 
 // Long input names at the default window size: the pane of the list widens
