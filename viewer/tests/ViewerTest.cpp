@@ -433,10 +433,10 @@ TEST_F(ViewerTest, TheVoltmetersLineOnTheSecondAxisIsSeen)
             }
     ASSERT_LE(highest, lowest) << "the voltmeter's line is drawn";
     const int clear = plot.height() / 20;
-    EXPECT_LT(lowest, plot.bottom() - clear) << "rows " << highest << " to " << lowest << " of " << plot.top()
-                                             << " to " << plot.bottom();
-    EXPECT_GT(highest, plot.top() + clear) << "rows " << highest << " to " << lowest << " of " << plot.top() << " to "
-                                           << plot.bottom();
+    EXPECT_LT(lowest, plot.bottom() - clear)
+        << "rows " << highest << " to " << lowest << " of " << plot.top() << " to " << plot.bottom();
+    EXPECT_GT(highest, plot.top() + clear)
+        << "rows " << highest << " to " << lowest << " of " << plot.top() << " to " << plot.bottom();
     EXPECT_GE(lowest - highest, clear) << "its noise shows";
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
@@ -509,6 +509,63 @@ TEST_F(ViewerTest, ALogMadeOnAStandInSaysSoWhereverItIsSeen)
               QStringList{QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?"});
     EXPECT_TRUE(std::filesystem::exists(folder / "standin.csv"));
     EXPECT_EQ(Bytes(path.toStdString()), before) << "the viewer only reads";
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+// A running log copied alone, as a file manager copies it: the last two of
+// its eight rows are still in its -wal, which the copy lacks. The viewer
+// opens the six rows and says, where it says that a log was made on a
+// stand-in, that the rows of the last seconds may be missing and why,
+// every time it is opened; it makes nothing beside the copy.
+TEST_F(ViewerTest, ALogCopiedWithoutItsWalSaysItsLatestRowsMayBeMissing)
+{
+    const auto copy = folder / "copied" / "run.qvd";
+    const auto values = [](int row) { return std::vector<std::optional<double>>{row, row + 1.0}; };
+    qvtest::RunningLogCopy(folder / "run.qvd", copy, Layout(2, 1), {"a", "b"}, 8, 2, values, 60);
+    const QString path = QString::fromStdString(copy.string());
+    const QString note = "The rows of the last seconds of the log " + path +
+                         " may be missing: its writer keeps them in " + path +
+                         "-wal until the log is finished, and that file is not beside it.";
+    const QString sign = " (Latest rows may be missing)";
+    const auto noteShown = [&](V::CDbFilterDlg& filter) {
+        QStringList shown;
+        for (const QLabel* label : filter.findChildren<QLabel*>())
+            if (label->isVisible()) shown << label->text();
+        EXPECT_TRUE(shown.contains(note)) << shown.join('\n').toStdString();
+    };
+    const auto paneShown = [&](V::CMainFrame& frame) {
+        for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>())
+            if (!pane->isHidden() && pane->text() == sign.mid(2, sign.size() - 3)) return pane->toolTip();
+        return QString();
+    };
+    FilterAccept(noteShown);
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({path}), std::nullopt);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    EXPECT_EQ(frame.PointsPane()->text(), "6 Points");
+    EXPECT_EQ(frame.windowTitle(), path + sign + " - Quorvane Viewer");
+    EXPECT_EQ(paneShown(frame), note);
+    const std::string chartTitle = frame.ChartViewGet()->ChartGet().Model().TitleGet();
+    EXPECT_EQ(chartTitle.rfind((path + sign + " [").toStdString(), 0), 0u) << chartTitle;
+
+    // Opened again, it says so again: the first reading left nothing beside it.
+    FilterAccept(noteShown);
+    ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(path));
+    EXPECT_EQ(frame.windowTitle(), path + sign + " - Quorvane Viewer");
+    EXPECT_EQ(paneShown(frame), note);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1)
+        << "only the copy in its folder";
+
+    // The log itself, finished by its writer, is whole: no word of it.
+    const QString whole = QString::fromStdString((folder / "run.qvd").string());
+    FilterAccept([&](V::CDbFilterDlg& filter) {
+        for (const QLabel* label : filter.findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text().contains("may be missing")) << label->text().toStdString();
+    });
+    ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(whole));
+    EXPECT_EQ(frame.PointsPane()->text(), "8 Points");
+    EXPECT_EQ(frame.windowTitle(), whole + " - Quorvane Viewer");
+    EXPECT_EQ(paneShown(frame), QString());
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 

@@ -178,7 +178,7 @@ TEST(ViewerChartTest, TheSecondAxisShowsItsOwnSeries)
     struct Case {
         const char* what;
         std::int32_t unit;
-        float low, high; // the Y2 series' values
+        float low, high;         // the Y2 series' values
         double minimum, maximum; // the range wanted; NaN: only bracketing asked
     };
     const double any = std::nan("");
