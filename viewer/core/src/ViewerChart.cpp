@@ -22,15 +22,18 @@ std::string Two(int value)
 
 // The most digits after the point a value axis prints.
 constexpr int MostDecimals = 15;
+// The significant digits the second axis's labels give its values at most.
+constexpr int SignificantDigits = 4;
 
-// low .. high widened by 5 % of the span, or 0 to 20 when no series gave a
-// value, rounded outwards to a tenth of the last of `decimals` digits.
-std::pair<double, double> RangeRound(double low, double high, bool any, int decimals)
+// low .. high widened by 5 % of the span (by half a rounding step at least
+// when `clear`), or 0 to 20 when no series gave a value, rounded outwards to
+// a tenth of the last of `decimals` digits.
+std::pair<double, double> RangeRound(double low, double high, bool any, int decimals, bool clear = false)
 {
-    const double margin = (high - low) * 0.05;
+    const double f = std::pow(10.0, decimals - 1);
+    const double margin = std::max((high - low) * 0.05, clear ? 0.5 / f : 0.0);
     low = any ? low - margin : 0.0;
     high = any ? high + margin : 20.0;
-    const double f = std::pow(10.0, decimals - 1);
     return {std::floor(low * f) / f, std::ceil(high * f) / f};
 }
 
@@ -289,13 +292,20 @@ void CViewerChart::_SecondAxisScale(int decimals)
         span.high += half;
     }
     // Rounded as the first axis, at as many decimals as tell a tenth of the
-    // span apart: a voltmeter's millivolts on an axis of volts stay apart.
+    // span apart, so that a voltmeter's millivolts on an axis of volts stay
+    // apart; but at no more than give the values four significant digits: a
+    // drift far below them is drawn flat, not magnified into a slope.
     int fitting = decimals;
     if (span.any) {
         const double width = (span.high - span.low) * 1.1;
-        fitting = std::clamp(static_cast<int>(std::ceil(-std::log10(width))) + 1, decimals, MostDecimals);
+        const double largest = std::max(std::abs(span.low), std::abs(span.high));
+        const int apart = static_cast<int>(std::ceil(-std::log10(width))) + 1;
+        const int significant = static_cast<int>(std::ceil(-std::log10(largest))) + SignificantDigits - 1;
+        fitting = std::clamp(std::min(apart, significant), decimals, std::max(decimals, MostDecimals));
     }
-    const auto [low, high] = RangeRound(span.low, span.high, span.any, fitting);
+    // Clear of the plot's borders even where a step of the rounding is
+    // larger than the span.
+    const auto [low, high] = RangeRound(span.low, span.high, span.any, fitting, true);
     _model->AxisModify(AxisId::SecondValue, [&](Chart::Axis& axis) {
         axis.minimum = low;
         axis.maximum = high;

@@ -185,6 +185,8 @@ TEST(ViewerChartTest, TheSecondAxisShowsItsOwnSeries)
     const Case cases[] = {
         {"the demo's voltmeter, steady", V::Volts, 0.0015f, 0.0015f, any, any},
         {"a voltmeter drifting", V::Volts, 0.00148f, 0.00153f, any, any},
+        // Four significant digits at most: a drift of 20 nV is drawn flat.
+        {"a voltmeter drifting by nanovolts", V::Volts, 0.00150001f, 0.00150003f, 0.00149, 0.00151},
         {"millivolts", V::MilliVolts, 1.5f, 1.7f, any, any},
         {"a resistance far above 100", V::Ohms, 1000.0f, 1100.0f, any, any},
         {"a negative current", V::MilliAmps, -4.0f, -3.0f, any, any},
@@ -206,8 +208,8 @@ TEST(ViewerChartTest, TheSecondAxisShowsItsOwnSeries)
         const Orvik::Chart::Axis y2 = chart.Model().AxisGet(AxisId::SecondValue);
         ASSERT_TRUE(y2.shown);
         if (!std::isnan(c.minimum)) {
-            EXPECT_EQ(y2.minimum, c.minimum);
-            EXPECT_EQ(y2.maximum, c.maximum);
+            EXPECT_DOUBLE_EQ(y2.minimum, c.minimum);
+            EXPECT_DOUBLE_EQ(y2.maximum, c.maximum);
             continue;
         }
         // Bracketed, and neither end of the line on the border: its values
