@@ -83,12 +83,16 @@ CDbFilterDlg::CDbFilterDlg(const std::filesystem::path& path, ScanResult scan, b
     setWindowTitle(QString::fromStdString(_model.CaptionGet()));
     auto* layout = new QVBoxLayout(this);
 
-    // A log made on a stand-in says so before anything of it is loaded.
-    _standIn = new QLabel(QString::fromStdString(_model.ScanGet().standInNote), this);
-    _standIn->setWordWrap(true);
-    _standIn->setStyleSheet(QStringLiteral("color: #ff0000;"));
-    _standIn->setVisible(!_standIn->text().isEmpty());
-    layout->addWidget(_standIn);
+    // A log made on a stand-in, or one that may lack its latest rows, says so
+    // before anything of it is loaded.
+    const auto marks = LogMarks(_model.ScanGet().standInNote, _model.ScanGet().missingRowsNote);
+    for (std::size_t mark = 0; mark < _notes.size(); ++mark) {
+        _notes[mark] = new QLabel(QString::fromStdString(marks[mark].note), this);
+        _notes[mark]->setWordWrap(true);
+        _notes[mark]->setStyleSheet(QStringLiteral("color: #ff0000;"));
+        _notes[mark]->setVisible(!marks[mark].note.empty());
+        layout->addWidget(_notes[mark]);
+    }
 
     _list = new QTableWidget(0, 3, this);
     _list->setHorizontalHeaderLabels({QStringLiteral("Acquire Data"), QStringLiteral("IO"), QStringLiteral("Unit")});

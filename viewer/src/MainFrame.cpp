@@ -72,10 +72,14 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     Database::DebugWrite("Chart (" + std::to_string(chartWidth) + ", " + std::to_string(chartHeight) + "), Report (" +
                          std::to_string(listWidth) + ", " + std::to_string(listHeight) + ")\n");
 
-    _standIn = new QLabel(QString::fromLatin1(StandInSign), this);
-    _standIn->setStyleSheet(QStringLiteral("color: #ff0000;"));
-    _standIn->hide();
-    statusBar()->addPermanentWidget(_standIn);
+    // What the log says of itself: its sign, the note in the sign's tool tip.
+    const auto marks = _document.Data().MarksGet();
+    for (std::size_t mark = 0; mark < _marks.size(); ++mark) {
+        _marks[mark] = new QLabel(QString::fromLatin1(marks[mark].sign), this);
+        _marks[mark]->setStyleSheet(QStringLiteral("color: #ff0000;"));
+        _marks[mark]->hide();
+        statusBar()->addPermanentWidget(_marks[mark]);
+    }
     _points = new QLabel(this);
     _points->setMinimumWidth(PointsPaneWidth);
     statusBar()->addPermanentWidget(_points);
@@ -83,9 +87,11 @@ CMainFrame::CMainFrame(CQVViewerDoc& document, QWidget* parent) : QMainWindow(pa
     connect(_io, &CIOView::StatusText, _points, &QLabel::setText);
     connect(_io, &CIOView::TitleChanged, this, [this](const QString& title) {
         setWindowTitle(title + QStringLiteral(" - ") + QString::fromLatin1(Profile::Viewer));
-        const std::string& note = _document.Data().standInNote;
-        _standIn->setToolTip(QString::fromStdString(note));
-        _standIn->setVisible(!note.empty());
+        const auto marks = _document.Data().MarksGet();
+        for (std::size_t mark = 0; mark < _marks.size(); ++mark) {
+            _marks[mark]->setToolTip(QString::fromStdString(marks[mark].note));
+            _marks[mark]->setVisible(!marks[mark].note.empty());
+        }
     });
     connect(_chart, &CChartView::ColoursChanged, this, [this] { _io->FillList(true); });
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -395,6 +396,51 @@ TEST_F(ViewerTest, YAxisSettingsFromTheToolbar)
     EXPECT_EQ(Viewer().IntegerGet(P::Settings, P::YDecimal, -1), 3);
 }
 
+// The demo's thermocouple and its voltmeter (1.5 mV, a little noise) in
+// the window: the voltmeter's line on the second axis lies inside the plot,
+// well clear of its bottom and top.
+TEST_F(ViewerTest, TheVoltmetersLineOnTheSecondAxisIsSeen)
+{
+    const auto path = folder / "voltmeter.qvd";
+    LogLayout layout = Layout(2, 1);
+    layout.channels[2] = V::Volts;
+    LogMake(path, layout, {"Type K", "Voltmeter"}, 60, [](int row) {
+        return std::vector<std::optional<double>>{100.0 + row % 7, 0.0015 + (row % 3 - 1) * 0.00001};
+    });
+    FilterAccept();
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({QString::fromStdString(path.string())}), std::nullopt);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    Orvik::Chart::CChartWidget& chart = *frame.ChartViewGet()->Widget();
+    ASSERT_EQ(chart.Model().SeriesAxisGet(1), 1) << "the voltmeter on the second axis";
+    chart.Refresh();
+    QImage image(chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    chart.render(&painter);
+    painter.end();
+    const QRect plot = chart.PlotRectGet();
+    const QColor voltmeter = Orvik::Chart::CChartWidget::ColorFrom(chart.Model().SeriesColorGet(1));
+    int highest = plot.bottom() + 1, lowest = plot.top() - 1;
+    for (int x = plot.left() + 1; x < plot.right(); ++x)
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            if (image.pixelColor(x, y) == voltmeter) {
+                highest = std::min(highest, y);
+                lowest = std::max(lowest, y);
+            }
+    ASSERT_LE(highest, lowest) << "the voltmeter's line is drawn";
+    const int clear = plot.height() / 20;
+    EXPECT_LT(lowest, plot.bottom() - clear)
+        << "rows " << highest << " to " << lowest << " of " << plot.top() << " to " << plot.bottom();
+    EXPECT_GT(highest, plot.top() + clear)
+        << "rows " << highest << " to " << lowest << " of " << plot.top() << " to " << plot.bottom();
+    EXPECT_GE(lowest - highest, clear) << "its noise shows";
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
 // Long input names at the default window size: the pane of the list widens
 // so that names and units show whole, with no scroll bar beneath them.
 TEST_F(ViewerTest, TheListShowsLongNamesAndTheirUnitsWhole)
@@ -463,6 +509,63 @@ TEST_F(ViewerTest, ALogMadeOnAStandInSaysSoWhereverItIsSeen)
               QStringList{QString::fromStdString(note) + "\nA .csv file has no place to say so.  Ok to export?"});
     EXPECT_TRUE(std::filesystem::exists(folder / "standin.csv"));
     EXPECT_EQ(Bytes(path.toStdString()), before) << "the viewer only reads";
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
+}
+
+// A running log copied alone, as a file manager copies it: the last two of
+// its eight rows are still in its -wal, which the copy lacks. The viewer
+// opens the six rows and says, where it says that a log was made on a
+// stand-in, that the rows of the last seconds may be missing and why,
+// every time it is opened; it makes nothing beside the copy.
+TEST_F(ViewerTest, ALogCopiedWithoutItsWalSaysItsLatestRowsMayBeMissing)
+{
+    const auto copy = folder / "copied" / "run.qvd";
+    const auto values = [](int row) { return std::vector<std::optional<double>>{row, row + 1.0}; };
+    qvtest::RunningLogCopy(folder / "run.qvd", copy, Layout(2, 1), {"a", "b"}, 8, 2, values, 60);
+    const QString path = QString::fromStdString(copy.string());
+    const QString note = "The rows of the last seconds of the log " + path +
+                         " may be missing: its writer keeps them in " + path +
+                         "-wal until the log is finished, and that file is not beside it.";
+    const QString sign = " (Latest rows may be missing)";
+    const auto noteShown = [&](V::CDbFilterDlg& filter) {
+        QStringList shown;
+        for (const QLabel* label : filter.findChildren<QLabel*>())
+            if (label->isVisible()) shown << label->text();
+        EXPECT_TRUE(shown.contains(note)) << shown.join('\n').toStdString();
+    };
+    const auto paneShown = [&](V::CMainFrame& frame) {
+        for (const QLabel* pane : frame.statusBar()->findChildren<QLabel*>())
+            if (!pane->isHidden() && pane->text() == sign.mid(2, sign.size() - 3)) return pane->toolTip();
+        return QString();
+    };
+    FilterAccept(noteShown);
+    V::CQVViewerApp app;
+    ASSERT_EQ(app.InitInstance({path}), std::nullopt);
+    V::CMainFrame& frame = *app.MainFrameGet();
+    EXPECT_EQ(frame.PointsPane()->text(), "6 Points");
+    EXPECT_EQ(frame.windowTitle(), path + sign + " - Quorvane Viewer");
+    EXPECT_EQ(paneShown(frame), note);
+    const std::string chartTitle = frame.ChartViewGet()->ChartGet().Model().TitleGet();
+    EXPECT_EQ(chartTitle.rfind((path + sign + " [").toStdString(), 0), 0u) << chartTitle;
+
+    // Opened again, it says so again: the first reading left nothing beside it.
+    FilterAccept(noteShown);
+    ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(path));
+    EXPECT_EQ(frame.windowTitle(), path + sign + " - Quorvane Viewer");
+    EXPECT_EQ(paneShown(frame), note);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1)
+        << "only the copy in its folder";
+
+    // The log itself, finished by its writer, is whole: no word of it.
+    const QString whole = QString::fromStdString((folder / "run.qvd").string());
+    FilterAccept([&](V::CDbFilterDlg& filter) {
+        for (const QLabel* label : filter.findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text().contains("may be missing")) << label->text().toStdString();
+    });
+    ASSERT_TRUE(frame.IOViewGet()->OpenDatabase(whole));
+    EXPECT_EQ(frame.PointsPane()->text(), "8 Points");
+    EXPECT_EQ(frame.windowTitle(), whole + " - Quorvane Viewer");
+    EXPECT_EQ(paneShown(frame), QString());
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join('\n').toStdString();
 }
 

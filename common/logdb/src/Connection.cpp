@@ -127,24 +127,6 @@ constexpr std::size_t WriteVersionOffset = 18;
 constexpr std::size_t ReadVersionOffset = 19;
 constexpr char WriteAheadVersion = 2;
 
-// Whether the file alone is the whole database, which a connection would
-// yet make journal files beside: it is in write-ahead mode without its -wal
-// (rows in a -wal beside it are read only through a plain connection).
-bool WriteAheadAlone(const std::filesystem::path& path)
-{
-    char header[ReadVersionOffset + 1] = {};
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return false;
-    const ssize_t read = ::pread(descriptor, header, sizeof header, 0);
-    ::close(descriptor);
-    if (read != static_cast<ssize_t>(sizeof header)) return false;
-    if (header[WriteVersionOffset] != WriteAheadVersion && header[ReadVersionOffset] != WriteAheadVersion) return false;
-    std::filesystem::path wal = path;
-    wal += "-wal";
-    std::error_code error;
-    return !std::filesystem::exists(wal, error) && !error;
-}
-
 // The file as an engine URI that reads it as it lies: no locks, no journal
 // and nothing made beside it. Every byte but the plainest is %-escaped (the
 // engine reads the hex digits in either case), so no name can add a
@@ -363,6 +345,24 @@ void DatabaseFilesRemove(const std::filesystem::path& path) noexcept
     }
 }
 
+// The file alone is then the whole database as far as anyone can read it,
+// which a connection would yet make journal files beside (rows in a -wal
+// beside it are read only through a plain connection).
+bool WriteAheadWithoutJournal(const std::filesystem::path& path) noexcept
+{
+    char header[ReadVersionOffset + 1] = {};
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    const ssize_t read = ::pread(descriptor, header, sizeof header, 0);
+    ::close(descriptor);
+    if (read != static_cast<ssize_t>(sizeof header)) return false;
+    if (header[WriteVersionOffset] != WriteAheadVersion && header[ReadVersionOffset] != WriteAheadVersion) return false;
+    std::filesystem::path wal = path;
+    wal += "-wal";
+    std::error_code error;
+    return !std::filesystem::exists(wal, error) && !error;
+}
+
 std::optional<std::string> NotAFileReason(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -395,7 +395,7 @@ void CConnection::Open(const std::filesystem::path& path, Access access)
     std::string name = path.string().starts_with("file:") ? "./" + path.string() : path.string();
     int flags = (access == Access::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
                 SQLITE_OPEN_EXRESCODE;
-    if (access == Access::Look && WriteAheadAlone(path)) {
+    if (access == Access::Look && WriteAheadWithoutJournal(path)) {
         name = ImmutableUri(path);
         flags |= SQLITE_OPEN_URI;
     }

@@ -276,6 +276,14 @@ std::optional<std::string> LogFileFault(const std::filesystem::path& path)
     return fault;
 }
 
+std::optional<std::string> MissingRowsNote(const std::filesystem::path& path)
+{
+    if (!WriteAheadWithoutJournal(path)) return std::nullopt;
+    const std::string name = path.string();
+    return "The rows of the last seconds of the log " + name + " may be missing: its writer keeps them in " + name +
+           "-wal until the log is finished, and that file is not beside it.";
+}
+
 std::optional<DataSummary> DataSummaryRead(CConnection& connection)
 {
     CStatement any = connection.Prepare("SELECT EXISTS (SELECT 1 FROM DataTable);");

@@ -416,6 +416,37 @@ TEST_F(SchemaTest, AClosedLogIsOneFileInRollbackJournalMode)
     EXPECT_EQ(mode.Text(0), "delete");
 }
 
+// Only a file in write-ahead form with no -wal beside it may lack rows: a
+// running log copied alone. The log itself, with its -wal, and any finished
+// log say nothing; nor does what is no database.
+TEST_F(SchemaTest, ALogWithoutItsWalMayLackItsLatestRows)
+{
+    LogLayout layout;
+    layout.channels = {{3, 1}};
+    const auto values = [](int row) { return std::vector<std::optional<double>>{row}; };
+    const auto copy = File("copy/run.qvd");
+    qvtest::RunningLogCopy(File("run.qvd"), copy, layout, {"A"}, 8, 2, values);
+    EXPECT_EQ(MissingRowsNote(copy), "The rows of the last seconds of the log " + copy.string() +
+                                         " may be missing: its writer keeps them in " + copy.string() +
+                                         "-wal until the log is finished, and that file is not beside it.");
+    EXPECT_EQ(MissingRowsNote(File("run.qvd")), std::nullopt) << "finished by its writer";
+    {
+        CConnection reader;
+        reader.Open(copy, CConnection::Access::Look);
+        EXPECT_EQ(RowCountRead(reader), 6) << "the copy lacks the rows in the -wal";
+    }
+    EXPECT_TRUE(MissingRowsNote(copy).has_value()) << "a look leaves nothing beside it";
+
+    CConnection writer;
+    writer.Open(File("run.qvd"), CConnection::Access::ReadWrite);
+    ASSERT_TRUE(writer.WriteAheadBegin());
+    qvtest::RowsAdd(writer, 8, 9, values);
+    EXPECT_EQ(MissingRowsNote(File("run.qvd")), std::nullopt) << "being written, its -wal beside it";
+    std::filesystem::create_directory(File("folder.qvd"));
+    for (const char* name : {"missing.qvd", "folder.qvd"})
+        EXPECT_EQ(MissingRowsNote(File(name)), std::nullopt) << name;
+}
+
 TEST_F(SchemaTest, AnAliasStoredInCodePage1252IsReadAsUtf8)
 {
     LogLayout layout;

@@ -199,6 +199,10 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
     const auto refusal = [&path](const std::string& fault) {
         return database_error(std::string(InvalidText) + "\n" + path + ": " + fault);
     };
+    // Asked before the open, which finishes the file: rows its writer kept in
+    // a -wal that is gone are lost, and the next rows take their reading
+    // numbers; the user hears of it once, here.
+    const std::optional<std::string> missingRows = MissingRowsNote(path);
     if (validate) {
         // Decided before a connection that makes journal files beside the
         // file: one refused here stays as it was, and so does its folder.
@@ -223,6 +227,10 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
         throw;
     }
     if (!_valid) return;
+    if (missingRows) {
+        _Note(*missingRows, false);
+        _Tell();
+    }
     // Rows that another program's reading kept beside the file when the log
     // last closed go into it now; while that program still reads, the timer
     // copies them once it lets go. Nobody waits for it here.

@@ -43,6 +43,9 @@ CBaseReportView::CBaseReportView(CBaseDoc* document, QWidget* parent) : QTableWi
     setItemDelegate(new CReportEditDelegate(*this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Its size hint is its rows and columns whole: what a window arranged
+    // for it asks for.
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (!ColumnClick(column)) sortItems(column);
     });

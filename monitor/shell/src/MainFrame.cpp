@@ -31,6 +31,7 @@
 #include "Shell/Engine.h"
 #include "Shell/StatusLogView.h"
 #include "Shell/Units.h"
+#include "Shell/WindowArrange.h"
 #include "Shell/Workspace.h"
 #include "Tcp/TCPDataServer.h"
 #include "Ui/ToolbarAction.h"
@@ -271,9 +272,9 @@ void CMainFrame::_CommandsCreate()
     CommandConnect(
         Command::CopyReport, [this] { OnCopyReport(); }, always);
     CommandConnect(
-        Command::WindowCascade, [this] { _mdiArea->cascadeSubWindows(); }, withChild);
+        Command::WindowCascade, [this] { SubWindowsCascade(*_mdiArea); }, withChild);
     CommandConnect(
-        Command::WindowTile, [this] { _mdiArea->tileSubWindows(); }, withChild);
+        Command::WindowTile, [this] { SubWindowsTile(*_mdiArea); }, withChild);
     CommandConnect(
         Command::WindowArrange, [this] { _mdiArea->tileSubWindows(); }, withChild);
     CommandConnect(

@@ -13,7 +13,7 @@ ExportPlan ExportPlanMake(const std::filesystem::path& source)
 {
     using Database::CConnection;
     CConnection connection;
-    connection.Open(source, CConnection::Access::ReadOnly);
+    connection.Open(source, CConnection::Access::Look);
     connection.Begin();
     std::vector<std::string> channels;
     for (const Database::AliasRow& row : Database::AliasRowsRead(connection))

@@ -204,6 +204,7 @@ std::optional<std::string> CDbFilterModel::Prepare(FilterPlan& plan) const
     data.mode = _scan.mode;
     data.infoType = _scan.infoType;
     data.standInNote = _scan.standInNote;
+    data.missingRowsNote = _scan.missingRowsNote;
     data.rounding = rounding && RoundingEnabled();
     data.xChoice = xIndex;
     data.yUnit = y;

@@ -19,7 +19,7 @@ using Database::TimeColumn;
 CConnection Open(const std::filesystem::path& path)
 {
     CConnection connection;
-    connection.Open(path, CConnection::Access::ReadOnly);
+    connection.Open(path, CConnection::Access::Look);
     return connection;
 }
 
@@ -94,6 +94,7 @@ DataRange DataRangeRead(Database::CConnection& connection)
 ScanResult Scan(const std::filesystem::path& path)
 {
     ScanResult scan;
+    scan.missingRowsNote = Database::MissingRowsNote(path).value_or(std::string());
     CConnection connection;
     try {
         connection = Open(path);

@@ -20,6 +20,23 @@ std::string Two(int value)
     return text.size() < 2 ? "0" + text : text;
 }
 
+// The most digits after the point a value axis prints.
+constexpr int MostDecimals = 15;
+// The significant digits the second axis's labels give its values at most.
+constexpr int SignificantDigits = 4;
+
+// low .. high widened by 5 % of the span (by half a rounding step at least
+// when `clear`), or 0 to 20 when no series gave a value, rounded outwards to
+// a tenth of the last of `decimals` digits.
+std::pair<double, double> RangeRound(double low, double high, bool any, int decimals, bool clear = false)
+{
+    const double f = std::pow(10.0, decimals - 1);
+    const double margin = std::max((high - low) * 0.05, clear ? 0.5 / f : 0.0);
+    low = any ? low - margin : 0.0;
+    high = any ? high + margin : 20.0;
+    return {std::floor(low * f) / f, std::ceil(high * f) / f};
+}
+
 // Decimals of labels a point's width apart.
 int DecimalsFor(double perPoint)
 {
@@ -114,6 +131,8 @@ void CViewerChart::Reset()
     _minimum.clear();
     _maximum.clear();
     _onY.clear();
+    _onY2.clear();
+    _y2Unit = NoUnit;
 }
 
 std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::optional<int> yDecimals)
@@ -130,6 +149,7 @@ std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::
     _minimum.assign(static_cast<std::size_t>(series), MaximumDouble);
     _maximum.assign(static_cast<std::size_t>(series), -MaximumDouble);
     _onY.assign(static_cast<std::size_t>(series), false);
+    _onY2.assign(static_cast<std::size_t>(series), false);
     bool y2Used = false;
     std::vector<double> values(static_cast<std::size_t>(points));
     for (int s = 0; s < series; ++s) {
@@ -148,6 +168,7 @@ std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::
         const bool onY = index < data.yFlags.size() && data.yFlags[index];
         const bool onY2 = !onY && index < data.y2Flags.size() && data.y2Flags[index];
         _onY[index] = onY;
+        _onY2[index] = onY2;
         if (onY2) {
             _model->SeriesAxisSet(s, 1);
             y2Used = true;
@@ -184,12 +205,10 @@ std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::
     }
 
     _model->AxisModify(AxisId::Value, [&](Chart::Axis& axis) { axis.title = AxisTitle(data.yUnit); });
+    _y2Unit = data.y2Unit;
     _model->AxisModify(AxisId::SecondValue, [&](Chart::Axis& axis) {
         axis.shown = y2Used;
-        if (!y2Used) return;
-        axis.title = AxisTitle(data.y2Unit);
-        axis.minimum = 0.0;
-        axis.maximum = 100.0;
+        if (y2Used) axis.title = AxisTitle(data.y2Unit);
     });
 
     std::vector<std::uint32_t> colours;
@@ -225,30 +244,72 @@ int CViewerChart::SeriesCountGet() const
     return _model->SeriesCountGet();
 }
 
-void CViewerChart::AutoScale()
+CViewerChart::Span CViewerChart::_SpanOf(const std::vector<bool>& onAxis) const
 {
-    if (!autoScale) return;
-    double low = MaximumDouble, high = -MaximumDouble;
-    bool any = false;
-    const int series = std::min<int>(_model->SeriesCountGet(), static_cast<int>(_onY.size()));
+    Span span;
+    const int series = std::min<int>(_model->SeriesCountGet(), static_cast<int>(onAxis.size()));
     for (int s = 0; s < series; ++s) {
         const std::size_t index = static_cast<std::size_t>(s);
         // A series without a single value has no range to give.
-        if (!_onY[index] || !_model->SeriesShownGet(s) || _minimum[index] > _maximum[index]) continue;
-        low = std::min(low, _minimum[index]);
-        high = std::max(high, _maximum[index]);
-        any = true;
+        if (!onAxis[index] || !_model->SeriesShownGet(s) || _minimum[index] > _maximum[index]) continue;
+        span.low = std::min(span.low, _minimum[index]);
+        span.high = std::max(span.high, _maximum[index]);
+        span.any = true;
     }
-    const double margin = (high - low) * 0.05;
-    low = any ? low - margin : 0.0;
-    high = any ? high + margin : 20.0;
-    const Chart::Axis axis = _model->AxisGet(AxisId::Value);
-    const double f = std::pow(10.0, axis.decimals - 1);
-    low = std::floor(low * f) / f;
-    high = std::ceil(high * f) / f;
-    _model->AxisModify(AxisId::Value, [&](Chart::Axis& value) {
-        value.minimum = low;
-        value.maximum = high;
+    return span;
+}
+
+void CViewerChart::AutoScale()
+{
+    const int decimals = _model->AxisGet(AxisId::Value).decimals;
+    if (autoScale) {
+        const Span span = _SpanOf(_onY);
+        const auto [low, high] = RangeRound(span.low, span.high, span.any, decimals);
+        _model->AxisModify(AxisId::Value, [&](Chart::Axis& value) {
+            value.minimum = low;
+            value.maximum = high;
+        });
+    }
+    _SecondAxisScale(decimals);
+}
+
+void CViewerChart::_SecondAxisScale(int decimals)
+{
+    if (!_model->AxisGet(AxisId::SecondValue).shown) return;
+    if (_y2Unit == Percent) {
+        _model->AxisModify(AxisId::SecondValue, [&](Chart::Axis& axis) {
+            axis.minimum = 0.0;
+            axis.maximum = 100.0;
+            axis.decimals = decimals;
+        });
+        return;
+    }
+    Span span = _SpanOf(_onY2);
+    // A steady value still gets a span to lie inside: 5 % of itself, or 1.
+    if (span.any && span.high == span.low) {
+        const double half = span.low != 0.0 ? std::abs(span.low) * 0.05 : 1.0;
+        span.low -= half;
+        span.high += half;
+    }
+    // Rounded as the first axis, at as many decimals as tell a tenth of the
+    // span apart, so that a voltmeter's millivolts on an axis of volts stay
+    // apart; but at no more than give the values four significant digits: a
+    // drift far below them is drawn flat, not magnified into a slope.
+    int fitting = decimals;
+    if (span.any) {
+        const double width = (span.high - span.low) * 1.1;
+        const double largest = std::max(std::abs(span.low), std::abs(span.high));
+        const int apart = static_cast<int>(std::ceil(-std::log10(width))) + 1;
+        const int significant = static_cast<int>(std::ceil(-std::log10(largest))) + SignificantDigits - 1;
+        fitting = std::clamp(std::min(apart, significant), decimals, std::max(decimals, MostDecimals));
+    }
+    // Clear of the plot's borders even where a step of the rounding is
+    // larger than the span.
+    const auto [low, high] = RangeRound(span.low, span.high, span.any, fitting, true);
+    _model->AxisModify(AxisId::SecondValue, [&](Chart::Axis& axis) {
+        axis.minimum = low;
+        axis.maximum = high;
+        axis.decimals = fitting;
     });
 }
 

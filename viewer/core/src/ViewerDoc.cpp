@@ -13,10 +13,17 @@ std::vector<CViewerData::SeriesSource> CViewerData::SeriesSources() const
     return sources;
 }
 
+std::array<LogMark, 2> LogMarks(const std::string& standInNote, const std::string& missingRowsNote)
+{
+    return {LogMark{StandInSign, standInNote}, LogMark{MissingRowsSign, missingRowsNote}};
+}
+
 std::string CViewerData::TitleGet() const
 {
-    if (standInNote.empty()) return path.string();
-    return path.string() + " (" + StandInSign + ")";
+    std::string title = path.string();
+    for (const LogMark& mark : MarksGet())
+        if (!mark.note.empty()) title += std::string(" (") + mark.sign + ")";
+    return title;
 }
 
 void CQVViewerDoc::ColourSet(int series, std::uint32_t colour)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Viewer/IOListModel.h"
 #include "Viewer/Units.h"
 #include "Viewer/ViewerChart.h"
@@ -53,8 +55,6 @@ TEST(ViewerChartTest, SeriesNamesColoursAndAxes)
     const auto y2 = model.AxisGet(AxisId::SecondValue);
     EXPECT_TRUE(y2.shown);
     EXPECT_EQ(y2.title, "Resistance (Ohms)");
-    EXPECT_EQ(y2.minimum, 0.0);
-    EXPECT_EQ(y2.maximum, 100.0);
     EXPECT_EQ(model.AxisGet(AxisId::Time).title, "Elapsed Time (Minutes)");
 
     V::CViewerData many = Data(2, [](int, std::int64_t) { return 1.0f; });
@@ -168,6 +168,68 @@ TEST(ViewerChartTest, AutomaticRange)
                    1);
     EXPECT_EQ(chart.Model().PointCountGet(), 1);
     EXPECT_EQ(chart.Model().PointLabelGet(0), "0");
+}
+
+// The second axis spans what its own series hold, so that a voltmeter's
+// 1.5 mV shows as a line inside the plot, not on its border; a relative
+// humidity keeps its 0 to 100 %.
+TEST(ViewerChartTest, TheSecondAxisShowsItsOwnSeries)
+{
+    struct Case {
+        const char* what;
+        std::int32_t unit;
+        float low, high;         // the Y2 series' values
+        double minimum, maximum; // the range wanted; NaN: only bracketing asked
+    };
+    const double any = std::nan("");
+    const Case cases[] = {
+        {"the demo's voltmeter, steady", V::Volts, 0.0015f, 0.0015f, any, any},
+        {"a voltmeter drifting", V::Volts, 0.00148f, 0.00153f, any, any},
+        // Four significant digits at most: a drift of 20 nV is drawn flat.
+        {"a voltmeter drifting by nanovolts", V::Volts, 0.00150001f, 0.00150003f, 0.00149, 0.00151},
+        {"millivolts", V::MilliVolts, 1.5f, 1.7f, any, any},
+        {"a resistance far above 100", V::Ohms, 1000.0f, 1100.0f, any, any},
+        {"a negative current", V::MilliAmps, -4.0f, -3.0f, any, any},
+        {"a relative humidity", V::Percent, 40.0f, 60.0f, 0.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        V::CViewerChart chart(nullptr);
+        // Series 0 and 1 ("a") in degrees on Y, 2 and 3 ("b") on Y2.
+        V::CViewerData data = Data(50, [&](int s, std::int64_t p) {
+            if (s < 2) return 20.0f + static_cast<float>(p);
+            return p % 2 == 0 ? c.low : c.high;
+        });
+        data.inputs[1].unit = c.unit;
+        data.yFlags = {1, 1, 0, 0};
+        data.y2Flags = {0, 0, 1, 1};
+        data.y2Unit = c.unit;
+        chart.DataLoad(data, 1);
+        const Orvik::Chart::Axis y2 = chart.Model().AxisGet(AxisId::SecondValue);
+        ASSERT_TRUE(y2.shown);
+        if (!std::isnan(c.minimum)) {
+            EXPECT_DOUBLE_EQ(y2.minimum, c.minimum);
+            EXPECT_DOUBLE_EQ(y2.maximum, c.maximum);
+            continue;
+        }
+        // Bracketed, and neither end of the line on the border: its values
+        // take a good part of the axis, a steady one lies inside it.
+        EXPECT_LT(y2.minimum, c.low) << y2.minimum << " .. " << y2.maximum;
+        EXPECT_GT(y2.maximum, c.high) << y2.minimum << " .. " << y2.maximum;
+        const double span = y2.maximum - y2.minimum;
+        EXPECT_GT((c.low - y2.minimum) / span, 0.01) << y2.minimum << " .. " << y2.maximum;
+        EXPECT_GT((y2.maximum - c.high) / span, 0.01) << y2.minimum << " .. " << y2.maximum;
+        if (c.high > c.low) {
+            EXPECT_GE((c.high - c.low) / span, 0.3) << y2.minimum << " .. " << y2.maximum;
+        }
+        // Its tick labels tell the ends apart.
+        EXPECT_NE(Orvik::Chart::NumberText(y2.minimum, y2.decimals), Orvik::Chart::NumberText(y2.maximum, y2.decimals));
+        // The first axis keeps its own range and decimals.
+        const Orvik::Chart::Axis y = chart.Model().AxisGet(AxisId::Value);
+        EXPECT_EQ(y.decimals, 1);
+        EXPECT_LE(y.minimum, 20.0);
+        EXPECT_GE(y.maximum, 69.0);
+    }
 }
 
 TEST(ViewerChartTest, YAxisSettings)

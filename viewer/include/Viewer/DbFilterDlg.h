@@ -39,7 +39,10 @@ public:
     const LoadProgress* ProgressGet() const { return _progress.get(); }
 
     /// The note of a log made on a stand-in; hidden for a log of measurements.
-    QLabel* StandInLabel() const { return _standIn; }
+    QLabel* StandInLabel() const { return _notes[0]; }
+    /// The note of a log that may lack the rows of its last seconds; hidden
+    /// for any other log.
+    QLabel* MissingRowsLabel() const { return _notes[1]; }
     QTableWidget* List() const { return _list; }
     QCheckBox* StatisticBox(std::size_t box) const { return _statistics[box]; }
     QLineEdit* TotalEdit() const { return _total; }
@@ -78,7 +81,7 @@ private:
     std::thread _thread; // started by OK, joined by the timer, Exit or the destructor
     QTimer _timer;
 
-    QLabel* _standIn;
+    std::array<QLabel*, 2> _notes{}; // the notes of the log's marks, in their order
     QTableWidget* _list;
     std::array<QCheckBox*, 6> _statistics{};
     QLineEdit* _total;

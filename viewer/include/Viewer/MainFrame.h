@@ -4,6 +4,8 @@
 // window opens as large as they were.
 #pragma once
 
+#include <array>
+
 #include <QMainWindow>
 
 class QLabel;
@@ -34,7 +36,9 @@ public:
     QSplitter* Splitter() const { return _splitter; }
     QLabel* PointsPane() const { return _points; }
     /// Shown while the log shown was made on a stand-in.
-    QLabel* StandInPane() const { return _standIn; }
+    QLabel* StandInPane() const { return _marks[0]; }
+    /// Shown while the log shown may lack the rows of its last seconds.
+    QLabel* MissingRowsPane() const { return _marks[1]; }
     QMenu* RecentMenu() const { return _recent; }
     QAction* ExportAction() const { return _export; }
 
@@ -56,7 +60,7 @@ private:
     CIOView* _io;
     CChartView* _chart;
     QLabel* _points;
-    QLabel* _standIn;
+    std::array<QLabel*, 2> _marks{}; // one pane for each of the log's marks, in their order
     QMenu* _recent;
     QAction* _export;
 };

@@ -82,11 +82,12 @@ class CConnection {
 public:
     /// Look: read-only, and nothing is made in or beside the file, for
     /// deciding what a file is before a connection that may make something
-    /// there. A file in write-ahead mode without its -wal beside it (which a
-    /// reader would make) is read as it lies, without locks and without
-    /// journal files: nobody writes such a file in that mode. One with its
-    /// -wal is read through it, as any reader does: what was written last,
-    /// its tables too, may lie there alone.
+    /// there, and for a reader that leaves the folder as it found it. A file
+    /// in write-ahead mode without its -wal beside it (which a reader would
+    /// make) is read as it lies, without locks and without journal files:
+    /// nobody writes such a file in that mode (WriteAheadWithoutJournal). One
+    /// with its -wal is read through it, as any reader does: what was written
+    /// last, its tables too, may lie there alone.
     enum class Access { ReadOnly, ReadWrite, Look };
     /// How long a statement waits for a lock another program holds.
     static constexpr std::chrono::milliseconds BusyTime{5000};
@@ -177,6 +178,13 @@ private:
 /// none for a regular file or when nothing is there. Opening such a thing
 /// could block for ever (a pipe) or read what is no file (a device).
 std::optional<std::string> NotAFileReason(const std::filesystem::path& path);
+
+/// Whether the file is in write-ahead form with no -wal beside it: a copy
+/// taken alone of a log being written, or a log whose -wal was lost after
+/// its writer stopped short. What the writer had not yet copied from its
+/// -wal into the file itself is not in it. False for a file that cannot be
+/// read. Never throws.
+bool WriteAheadWithoutJournal(const std::filesystem::path& path) noexcept;
 
 /// Removes a database file and the journal files the engine keeps beside it
 /// (-wal, -shm, -journal); what is not there is skipped. Never throws.

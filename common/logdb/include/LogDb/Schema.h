@@ -168,6 +168,13 @@ std::optional<StoredLayout> LayoutRead(CConnection& connection, std::string* fau
 /// the engine fails.
 std::optional<std::string> LogFileFault(const std::filesystem::path& path);
 
+/// What a log in write-ahead form without its -wal says of itself
+/// (WriteAheadWithoutJournal): that the rows of its last seconds may be
+/// missing, naming the -wal file that is not beside it. None for any other
+/// file. Asked before a connection that may finish the file or make a -wal
+/// beside it.
+std::optional<std::string> MissingRowsNote(const std::filesystem::path& path);
+
 struct DataSummary {
     std::string timeZero; ///< earliest Time
     std::int32_t lastReading = -1;

@@ -4,7 +4,9 @@
 // valid) is the log database's own (LogDb/Schema.h), as the monitor writes
 // and checks it.
 //
-// Every connection is read-only: the viewer never changes a log.
+// Every connection only reads, and makes nothing beside the file
+// (Database::CConnection::Access::Look): the viewer never changes a log nor
+// its folder, and a log that lacks its -wal says so whenever it is opened.
 #pragma once
 
 #include <atomic>
@@ -61,6 +63,7 @@ struct ScanResult : DataRange {
     std::int32_t mode = 0;
     std::uint32_t infoType = 0;
     std::string standInNote; ///< empty for a log of measurements
+    std::string missingRowsNote; ///< empty unless the log may lack its latest rows
 };
 /// Reads the presets; a table that fails to read ends the scan there,
 /// keeping what was read.

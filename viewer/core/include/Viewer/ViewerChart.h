@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Chart/ChartModel.h"
+#include "Viewer/Units.h"
 #include "Viewer/ViewerDoc.h"
 
 namespace Orvik::Quorvane::Viewer {
@@ -56,8 +58,11 @@ public:
     int SeriesCountGet() const;
 
     bool autoScale = true;
-    /// The value range over the shown series of the Y axis, 5 % beyond,
-    /// rounded outwards to the axis's decimals; 0 to 20 without any.
+    /// While `autoScale` is on, the value range over the shown series of
+    /// the Y axis, 5 % beyond, rounded outwards to the axis's decimals; 0 to
+    /// 20 without any. The Y2 axis in any case: 0 to 100 for a percentage,
+    /// else the same over its own shown series, at no fewer decimals than
+    /// tell its span apart.
     void AutoScale();
 
     /// What the Y-axis settings dialog edits.
@@ -72,9 +77,19 @@ public:
     void YSettingsApply(const YSettings& settings);
 
 private:
+    struct Span {
+        double low = std::numeric_limits<double>::max();
+        double high = -std::numeric_limits<double>::max();
+        bool any = false;
+    };
+    /// The least and greatest value of the shown series of an axis.
+    Span _SpanOf(const std::vector<bool>& onAxis) const;
+    void _SecondAxisScale(int decimals);
+
     std::shared_ptr<Chart::CChartModel> _model;
     std::vector<double> _minimum, _maximum; // per series; a series without a value has none
-    std::vector<bool> _onY;
+    std::vector<bool> _onY, _onY2;
+    std::int32_t _y2Unit = NoUnit; // the Y2 axis's unit code
 };
 
 } // namespace Orvik::Quorvane::Viewer

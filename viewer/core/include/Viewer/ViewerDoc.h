@@ -3,6 +3,7 @@
 // failed or cancelled load leaves what is shown as it was.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,19 @@ namespace Orvik::Quorvane::Viewer {
 
 /// What the viewer shows beside the name of a log made on a stand-in.
 inline constexpr char StandInSign[] = "Stand-in readings, not measurements";
+/// What it shows beside the name of a log that may lack the rows of its
+/// last seconds (Database::MissingRowsNote).
+inline constexpr char MissingRowsSign[] = "Latest rows may be missing";
+
+/// What a log says of itself: a short sign beside its name in the title and
+/// the status bar, and the note it stands for, in the filter and the sign's
+/// tool tip.
+struct LogMark {
+    const char* sign;
+    std::string note; ///< empty: the log has nothing of the kind to say
+};
+/// A log's marks in the order they are shown, the stand-in's first.
+std::array<LogMark, 2> LogMarks(const std::string& standInNote, const std::string& missingRowsNote);
 
 struct CViewerData {
     std::filesystem::path path;
@@ -34,6 +48,7 @@ struct CViewerData {
     std::int32_t mode = 0;
     std::uint32_t infoType = 0;
     std::string standInNote; ///< what a log made on a stand-in says of itself
+    std::string missingRowsNote; ///< what a log that may lack its latest rows says
     bool rounding = false;
     std::int32_t xChoice = 1;
     std::int32_t yUnit = 1, y2Unit = 10;
@@ -44,8 +59,9 @@ struct CViewerData {
         std::uint32_t bit = 0;
     };
     std::vector<SeriesSource> SeriesSources() const;
-    /// The log as the window and the chart name it: its path, followed for
-    /// a log made on a stand-in by the sign that says so.
+    std::array<LogMark, 2> MarksGet() const { return LogMarks(standInNote, missingRowsNote); }
+    /// The log as the window and the chart name it: its path, followed by
+    /// the sign of each mark it has, in parentheses.
     std::string TitleGet() const;
 };
 

@@ -373,6 +373,63 @@ TEST_F(LogManagerDemo, AProgramClosedWhileAnotherProgramReadsALogNamesItAndTheNe
     EXPECT_GT(reopened.LastReadingGet() + 1, seen);
 }
 
+// The program stopped short while a log ran, with its latest rows still in
+// the log's -wal, and the -wal was lost. The log manager opening the log
+// again says on the device-status log that the rows of its last seconds may
+// be missing, naming the -wal file; once it has finished the file, the next
+// open says nothing.
+TEST_F(LogManagerDemo, ALogWithoutItsWalSaysOnOpenThatItsLatestRowsMayBeMissing)
+{
+    CLogView* list = LogManagerWithALog("cut.qvd");
+    ASSERT_NE(list, nullptr);
+    const std::string path = demo.PathOf("cut.qvd").toStdString();
+    const std::string crashed = demo.PathOf("crashed.qvd").toStdString();
+    RunAWhile(*list, 0);
+    const ExperimentHandle log = list->RowLogGet(0);
+    {
+        // Another program's read keeps the rows after its snapshot in the
+        // -wal; the file alone, as the crash left it, lacks them.
+        CConnection other;
+        other.Open(path, CConnection::Access::ReadOnly);
+        other.Begin();
+        CStatement count = other.Prepare("SELECT count(*) FROM DataTable;");
+        ASSERT_TRUE(count.Step());
+        const std::int64_t seen = count.Integer(0);
+        ASSERT_TRUE(qvtest::EventsUntil([&] {
+            std::filesystem::remove(crashed);
+            std::error_code error;
+            if (!std::filesystem::copy_file(path, crashed, error)) return false;
+            const std::optional<std::int64_t> rows = Copied("crashed.qvd");
+            return rows && *rows <= seen && log->DatabaseGet().LastCommittedReadingGet() + 1 > seen;
+        })) << "a copy alone that lacks rows";
+        other.Rollback();
+    }
+    Click(*list, 0);
+    ASSERT_FALSE(log->IsActive());
+    CLogDoc* document = list->LogDocGet();
+    const QString logs = demo.PathOf("Logs.qvl");
+    ASSERT_TRUE(document->OnSaveDocument(logs));
+    document->OnCloseDocument();
+    std::filesystem::copy_file(crashed, path, std::filesystem::copy_options::overwrite_existing);
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(path + suffix);
+
+    const std::string note = "The rows of the last seconds of the log " + path +
+                             " may be missing: its writer keeps them in " + path +
+                             "-wal until the log is finished, and that file is not beside it.";
+    ASSERT_NE(demo.ApplicationGet().OpenDocumentFile(logs), nullptr);
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(QString::fromStdString(note)); }))
+        << StatusText().toStdString();
+
+    // Finished by that open: the next one has nothing to say.
+    for (auto* docTemplate : demo.ApplicationGet().DocTemplatesGet())
+        for (auto* open : docTemplate->DocumentsGet())
+            if (auto* reopened = dynamic_cast<CLogDoc*>(open)) reopened->OnCloseDocument();
+    ASSERT_NE(demo.ApplicationGet().OpenDocumentFile(logs), nullptr);
+    EXPECT_EQ(StatusText().count(QString::fromStdString(note)), 1) << StatusText().toStdString();
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
 TEST_F(LogManagerDemo, ALogThatCannotWriteSaysSoOnceAndAgainWhenItWrites)
 {
     CLogView* list = LogManagerWithALog("full.qvd");

@@ -34,6 +34,9 @@ public:
     Chart::CChartWidget& Widget() { return *_widget; }
     int PlotWidthGet() const;
     int SeriesCountGet() const { return _core->SeriesCountGet(); }
+    /// A plot a user can read, title, axes and legend around it: what a
+    /// window arranged for the chart asks for it.
+    QSize sizeHint() const override { return {480, 300}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,32 @@
+// Windows > Cascade and Tile: where the document windows go so that each
+// still shows its content (an input monitor its chart and report, a log
+// manager its list). A window's content is what its size hint asks for.
+// Minimised and hidden windows stay as they are; maximised ones are made
+// normal first.
+#pragma once
+
+#include <vector>
+
+#include <QRect>
+#include <QSize>
+
+class QMdiArea;
+
+namespace Orvik::Quorvane {
+
+/// Cascade of windows bottom to top, each `step` right of and below the one
+/// beneath it: every window as large as the area less the offsets of the
+/// whole cascade, and no smaller than its content where the area holds it,
+/// moved back inside the area where the cascade would leave it.
+std::vector<QRect> CascadePlaces(const QRect& area, const std::vector<QSize>& contents, int step);
+
+/// Tile: one window a row, top to bottom, each the area's width; the height
+/// is shared in proportion to the heights their contents ask for.
+std::vector<QRect> TilePlaces(const QRect& area, const std::vector<QSize>& contents);
+
+/// Arranges the area's windows so: the cascade in stacking order, the
+/// topmost last; the tile in the order the windows were made.
+void SubWindowsCascade(QMdiArea& area);
+void SubWindowsTile(QMdiArea& area);
+
+} // namespace Orvik::Quorvane
