@@ -179,8 +179,10 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
             throw logdb_error(source.string() + ": " + e.what());
         }
     };
+    // Looked at: a log in write-ahead form without its -wal is read as it
+    // lies, and nothing is made beside it.
     CConnection database;
-    database.Open(source, CConnection::Access::ReadOnly);
+    database.Open(source, CConnection::Access::Look);
     // One read transaction: the aliases, the count and the rows are of one
     // moment of the log.
     std::string fault;

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -286,6 +287,24 @@ TEST_P(ExportFormats, LeavesTheSourceAsItWas)
     EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
     EXPECT_FALSE(std::filesystem::exists(log.string() + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(log.string() + "-shm"));
+}
+
+// A log copied alone while its writer kept its last rows in the -wal: the
+// export reads it as it lies and makes nothing beside it, so the viewer that
+// opens it next still says that its latest rows may be missing.
+TEST_P(ExportFormats, ALogWithoutItsWalIsReadAsItLiesAndLeftAlone)
+{
+    const std::filesystem::path copy = folder / "copied" / "run.qvd";
+    qvtest::RunningLogCopy(folder / "running.qvd", copy, MainLayout(), Aliases, 23, 3, MainRow);
+    const std::string before = qvtest::FileContents(copy);
+    const Table table = ExportRead(Options(GetParam(), GetParam() == ExportOptions::Html ? "o.html" : "o.xls"), copy);
+    EXPECT_EQ(table.size(), 1u + 20u) << "the header and the rows the copy holds";
+    EXPECT_EQ(qvtest::FileContents(copy), before);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, std::vector<std::string>{"run.qvd"});
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, ExportFormats, ::testing::Values(0, 1, 2, 3));
