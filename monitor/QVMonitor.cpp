@@ -1,7 +1,12 @@
 // QVMonitor [FILE...]: the monitoring program. QV_PROFILE_FOLDER, when set,
 // names the folder of its profile in place of the user's settings folder
 // (Profile/Profile.h): quorvane-demo runs it so on the demo's profile.
+// Built a second time with QV_ADMINISTRATOR_BUILD=1 as QVMonitorAdmin, the
+// administrator version, which also makes and edits configuration documents
+// (.qvc), on the same profile.
 #include <signal.h>
+
+#include <optional>
 
 #include <QApplication>
 
@@ -11,9 +16,22 @@
 
 namespace {
 
-const Orvik::Ui::Usage Usage{"QVMonitor", "[FILE...]",
-                             "Monitors the Quorvane instrument. Each FILE, a workspace (.qvw), an input\n"
-                             "monitor (.qvi) or a log manager (.qvl), opens at start."};
+#ifndef QV_ADMINISTRATOR_BUILD
+#define QV_ADMINISTRATOR_BUILD 0
+#endif
+/// Whether this program is the administrator version, with the
+/// configuration editor.
+constexpr bool AdministratorBuild = QV_ADMINISTRATOR_BUILD != 0;
+
+const Orvik::Ui::Usage Usage =
+    AdministratorBuild
+        ? Orvik::Ui::Usage{"QVMonitorAdmin", "[FILE...]",
+                           "Monitors the Quorvane instrument and edits its configuration documents. Each\n"
+                           "FILE, a configuration (.qvc), a workspace (.qvw), an input monitor (.qvi) or\n"
+                           "a log manager (.qvl), opens at start."}
+        : Orvik::Ui::Usage{"QVMonitor", "[FILE...]",
+                           "Monitors the Quorvane instrument. Each FILE, a workspace (.qvw), an input\n"
+                           "monitor (.qvi) or a log manager (.qvl), opens at start."};
 
 void FileSizeLimitReached(int) {}
 
@@ -29,12 +47,12 @@ int main(int argc, char* argv[])
     limit.sa_flags = SA_RESTART;
     sigemptyset(&limit.sa_mask);
     sigaction(SIGXFSZ, &limit, nullptr);
-    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
+    if (const std::optional<int> status = Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return *status;
     QApplication qt(argc, argv);
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Orvik::Quorvane::ProgramTemplates());
-        application.AdministratorSet(Orvik::Quorvane::AdministratorBuild);
+        application.AdministratorSet(AdministratorBuild);
         if (application.InitInstance()) result = qt.exec();
         application.ExitInstance();
     }

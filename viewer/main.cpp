@@ -2,6 +2,7 @@
 // to standard error when QV_DEBUG is set.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 
@@ -19,7 +20,7 @@ const Orvik::Ui::Usage Usage{"QVViewer", "[FILE.qvd]",
 
 int main(int argc, char* argv[])
 {
-    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
+    if (const std::optional<int> status = Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return *status;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));
     if (std::getenv("QV_DEBUG") != nullptr)
