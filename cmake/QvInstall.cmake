@@ -1,20 +1,21 @@
 # The install (cmake --install <build> --prefix P) and the Debian package
-# (cpack -G DEB in the build folder). Under P: the four programs, qvdemo and
-# the demo command quorvane-demo in bin/; the shared libraries they link in
+# (cpack -G DEB in the build folder). Under P: the four programs, the
+# monitor's administrator version QVMonitorAdmin, qvdemo and the demo command
+# quorvane-demo in bin/; the shared libraries they link in
 # lib/quorvane/, found through the run path ($ORIGIN/../lib/quorvane for the
 # programs, $ORIGIN for the libraries), and beside them qvstart, which starts
 # the programs they start; the stand-in vendor libraries in
 # lib/quorvane/standin/ (installed by qv_vendor_standin); in share/ the
-# desktop entries, the document types, the icon, the user guide, the demo's
-# scenario, the manual pages, the README with its pictures, copyright and
-# changes, and the D-Bus interface description (the folders of
-# QvTargets.cmake).
+# desktop entries (the demo's among them), the document types, the icon, the
+# user guide, the demo's scenario, the manual pages, the README with its
+# pictures, copyright and changes, the D-Bus interface description (the
+# folders of QvTargets.cmake) and lintian's overrides.
 
 if(NOT QV_BUILD_GUI)
   return()
 endif()
 
-set(qv_programs QVMonitor QVViewer QVParser QVSettings)
+set(qv_programs QVMonitor QVMonitorAdmin QVViewer QVParser QVSettings)
 set(qv_shared_libraries plintho orvikhal orvikhal_ui orvikcore)
 foreach(library IN LISTS qv_shared_libraries)
   if(TARGET ${library})
@@ -42,20 +43,24 @@ install(FILES ${readme_pictures} DESTINATION ${QV_DOC_DIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/monitor/dde/org.orvik.Quorvane.DDE.xml DESTINATION ${QV_DBUS_INTERFACE_DIR})
 
 set(resources ${PROJECT_SOURCE_DIR}/resources)
-install(FILES ${resources}/QVMonitor.desktop ${resources}/QVViewer.desktop ${resources}/QVParser.desktop
-              ${resources}/QVSettings.desktop
+install(FILES ${resources}/QVMonitor.desktop ${resources}/QVMonitorAdmin.desktop ${resources}/QVViewer.desktop
+              ${resources}/QVParser.desktop ${resources}/QVSettings.desktop ${resources}/quorvane-demo.desktop
         DESTINATION share/applications)
 install(FILES ${resources}/quorvane-monitor.xml ${resources}/quorvane-viewer.xml DESTINATION share/mime/packages)
 install(FILES ${resources}/quorvane.svg DESTINATION share/icons/hicolor/scalable/apps)
+# What lintian guesses wrongly of the package, each with its reason.
+install(FILES ${resources}/lintian-overrides DESTINATION share/lintian/overrides RENAME quorvane)
 
 if(QV_BUILD_TESTS)
   # Installs into a temporary prefix and starts every program from there,
   # and the monitor on the demo.
   add_test(NAME install_run
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/install-test ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${qv_programs})
-  # Makes the Debian package and checks what Debian asks of it.
+  # Makes the Debian package and checks what Debian asks of it, the
+  # hardening of this build (QvBuildFlags.cmake) among it.
   add_test(NAME package_contents
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/package-test ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND})
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/package-test ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND}
+                   ${QV_FORTIFY})
   set_tests_properties(install_run PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp")
@@ -79,6 +84,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "databases, raises alarms and serves the values to other programs."
        "QVViewer plots and exports the logs, QVParser derives reduced"
        "configuration documents and QVSettings edits the shared settings."
+       "QVMonitorAdmin, the monitor's administrator version, also makes and"
+       "edits the configuration documents of the user's own converters."
        "Stand-in libraries simulate the converters without hardware:"
        "quorvane-demo starts the monitor on a demonstration that needs none.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

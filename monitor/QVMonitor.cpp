@@ -2,7 +2,12 @@
 // names the folder of its profile in place of the user's settings folder
 // (Profile/Profile.h): quorvane-demo runs it so on the demo's profile.
 // SIGTERM, SIGINT and SIGHUP end it as File > Exit does, without questions,
-// with the exit status 128 + the signal (Ui/SignalEnd.h).
+// with the exit status 128 + the signal (Ui/SignalEnd.h). Built a second
+// time with QV_ADMINISTRATOR_BUILD=1 as QVMonitorAdmin, the administrator
+// version, which also makes and edits configuration documents (.qvc), on the
+// same profile.
+#include <optional>
+
 #include <QApplication>
 
 #include "Monitor/Templates.h"
@@ -13,9 +18,22 @@
 
 namespace {
 
-const Orvik::Ui::Usage Usage{"QVMonitor", "[FILE...]",
-                             "Monitors the Quorvane instrument. Each FILE, a workspace (.qvw), an input\n"
-                             "monitor (.qvi) or a log manager (.qvl), opens at start."};
+#ifndef QV_ADMINISTRATOR_BUILD
+#define QV_ADMINISTRATOR_BUILD 0
+#endif
+/// Whether this program is the administrator version, with the
+/// configuration editor.
+constexpr bool AdministratorBuild = QV_ADMINISTRATOR_BUILD != 0;
+
+const Orvik::Ui::Usage Usage =
+    AdministratorBuild
+        ? Orvik::Ui::Usage{"QVMonitorAdmin", "[FILE...]",
+                           "Monitors the Quorvane instrument and edits its configuration documents. Each\n"
+                           "FILE, a configuration (.qvc), a workspace (.qvw), an input monitor (.qvi) or\n"
+                           "a log manager (.qvl), opens at start."}
+        : Orvik::Ui::Usage{"QVMonitor", "[FILE...]",
+                           "Monitors the Quorvane instrument. Each FILE, a workspace (.qvw), an input\n"
+                           "monitor (.qvi) or a log manager (.qvl), opens at start."};
 
 } // namespace
 
@@ -24,13 +42,13 @@ int main(int argc, char* argv[])
     // A write past a file size limit fails, which a log tells as readings
     // lost, instead of ending the program.
     Orvik::Ui::FileSizeLimitWritesFail();
-    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
+    if (const std::optional<int> status = Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return *status;
     QApplication qt(argc, argv);
     Orvik::Ui::SignalEndSet();
     int result = 1;
     {
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Orvik::Quorvane::ProgramTemplates());
-        application.AdministratorSet(Orvik::Quorvane::AdministratorBuild);
+        application.AdministratorSet(AdministratorBuild);
         const bool started = application.InitInstance();
         if (started && Orvik::Ui::SignalEndGet() == 0) result = qt.exec();
         if (const int signal = Orvik::Ui::SignalEndGet()) {

@@ -4,6 +4,7 @@
 // (Ui/SignalEnd.h).
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 
@@ -25,7 +26,7 @@ const Orvik::Ui::Usage Usage{"QVViewer", "[FILE.qvd]",
 int main(int argc, char* argv[])
 {
     Orvik::Ui::FileSizeLimitWritesFail();
-    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
+    if (const std::optional<int> status = Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return *status;
     QApplication application(argc, argv);
     Orvik::Ui::SignalEndSet();
     QApplication::setApplicationName(QString::fromLatin1(Orvik::Profile::Viewer));

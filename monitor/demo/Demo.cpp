@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ const Orvik::Ui::Usage Usage{"qvdemo", "FOLDER", "Writes the Quorvane demonstrat
 int main(int argc, char* argv[])
 {
     Orvik::Ui::FileSizeLimitWritesFail();
-    if (Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return 0;
+    if (const std::optional<int> status = Orvik::Ui::ConsoleAnswered(argc, argv, Usage)) return *status;
     if (argc != 2) return Orvik::Ui::ArgumentsRefused(Usage, std::string());
     if (argv[1][0] == '-') return Orvik::Ui::ArgumentsRefused(Usage, std::string("unknown option: ") + argv[1]);
     try {

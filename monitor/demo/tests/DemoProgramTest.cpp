@@ -1,16 +1,18 @@
-// qvdemo started from a console, without a display: it answers --help, -h
-// and --version, and refuses what it cannot take, in each case without
-// writing a demonstration anywhere.
+// qvdemo and the demo command quorvane-demo started from a console, without
+// a display: they answer --help, -h and --version, and refuse what they
+// cannot take, in each case without writing a demonstration anywhere.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "qvtest/ChildProcess.h"
+#include "qvtest/EnvironmentSet.h"
 #include "qvtest/ProgramConsole.h"
 #include "qvtest/TempFolder.h"
 
@@ -75,6 +77,63 @@ TEST(DemoProgram, UnderAFileSizeLimitSaysWhyTheDemoCannotBeWritten)
     ASSERT_TRUE(qvdemo.EndWait(60s)) << said;
     EXPECT_EQ(qvdemo.EndTextGet(), "exit status 1") << said;
     EXPECT_EQ(said.rfind("qvdemo: ", 0), 0u) << said;
+}
+
+// The demo command's folder, and the user's data folder it lies in by
+// default, in a folder of the test's.
+class DemoCommandTest : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    qvtest::CEnvironmentSet demo{"QV_DEMO_FOLDER", folder.filePath("demo").toStdString()};
+    qvtest::CEnvironmentSet data{"XDG_DATA_HOME", folder.filePath("data").toStdString()};
+};
+
+TEST_F(DemoCommandTest, AnswersHelpAndVersionWithoutWritingTheDemo)
+{
+    ASSERT_TRUE(folder.isValid());
+    qvtest::ConsoleAnswersCheck("quorvane-demo", "[FILE...]");
+    EXPECT_EQ(Entries(folder.path()), QStringList());
+}
+
+// Each FILE goes to the monitor, which opens it in the demo. An option it
+// does not know, or a FILE the monitor could not open (a folder, a file that
+// is not there), is refused before the demo is written or the monitor
+// starts: why and the usage on standard error, exit 2; a file whose name
+// begins with '-' is reached as ./-name.
+TEST_F(DemoCommandTest, RefusesWhatTheMonitorCannotOpenBeforeWritingTheDemo)
+{
+    ASSERT_TRUE(folder.isValid());
+    const QString work = folder.filePath("work");
+    ASSERT_TRUE(QDir(work).mkpath("folder"));
+    QFile file(work + "/-one.qvw");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString usage = "usage: quorvane-demo [FILE...]\n";
+    struct Case {
+        QStringList arguments;
+        QString why;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"-x"}, "unknown option: -x"},
+        {{"--help=all"}, "unknown option: --help=all"},
+        {{"-"}, "unknown option: -"},
+        {{"--version", "--help"}, "unknown option: --version"},
+        {{"./-one.qvw", "-one.qvw"}, "unknown option: -one.qvw"},
+        {{"folder"}, "not a file: folder"},
+        {{"folder", "folder"}, "not a file: folder"},
+        {{"./-one.qvw", "missing.qvw"}, "no such file: missing.qvw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const qvtest::ConsoleRun run = qvtest::ConsoleRunGet("quorvane-demo", c.arguments, work);
+        ASSERT_TRUE(run.finished) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.startsWith("quorvane-demo: " + c.why + "\n" + usage)) << run.err.toStdString();
+        EXPECT_EQ(Entries(folder.path()), QStringList{"work"}) << "the demo written";
+        EXPECT_EQ(Entries(work), (QStringList{"-one.qvw", "folder"}));
+    }
 }
 
 } // namespace

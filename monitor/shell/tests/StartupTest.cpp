@@ -498,10 +498,14 @@ TEST_F(StartupTest, AboutShowsTheProductVersion)
 }
 
 // From a console, where the monitor cannot open its window, it still says
-// how it is called and which version it is.
+// how it is called and which version it is; so does its administrator
+// version.
 TEST(MonitorProgram, AnswersHelpAndVersionWithoutADisplay)
 {
-    qvtest::ConsoleAnswersCheck("QVMonitor", "[FILE...]");
+    for (const char* program : {"QVMonitor", "QVMonitorAdmin"}) {
+        SCOPED_TRACE(program);
+        qvtest::ConsoleAnswersCheck(program, "[FILE...]");
+    }
 }
 
 // Help > QVM Help (F1) opens the monitor's page of the user guide.

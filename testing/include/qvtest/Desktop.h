@@ -1,6 +1,7 @@
 // Tests on a desktop as a user's looks (testing/desktop-run: a virtual
 // display of 1280x800 with a window manager that draws title bars): where a
-// window opens, how large, and the caption its title bar shows. Only the
+// window opens, how large, and the caption its title bar shows, of the
+// test's own windows and of a program it started. Only the
 // test executables that qv_tests builds with DESKTOP run on it. Without it
 // (no Xvfb or openbox installed) their tests skip, except under CI, which
 // installs both: there a test that cannot reach the desktop fails.
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QWidget>
 #include <QWindow>
 
@@ -67,29 +70,69 @@ inline bool DesktopRequired()
     return UnderCi() || !qEnvironmentVariableIsEmpty("QV_DESKTOP");
 }
 
+namespace detail {
+
+inline xcb_atom_t AtomGet(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+}
+
+/// The bytes of a window's property of the given type.
+inline QByteArray PropertyGet(xcb_connection_t* connection, xcb_window_t window, const char* name, xcb_atom_t type)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, AtomGet(connection, name), type, 0, 4096), nullptr);
+    if (reply == nullptr) return QByteArray();
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+inline xcb_connection_t* ConnectionGet()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+inline QString CaptionOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    return QString::fromUtf8(PropertyGet(connection, window, "_NET_WM_NAME", AtomGet(connection, "UTF8_STRING")));
+}
+
+} // namespace detail
+
 /// The caption the window manager shows: the window's _NET_WM_NAME.
 inline QString CaptionShownGet(const QWidget& window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) return QString();
-    xcb_connection_t* connection = x11->connection();
-    const auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return value;
-    };
-    const xcb_atom_t name = atom("_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom("UTF8_STRING");
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), name, utf8, 0, 4096),
-        nullptr);
-    if (reply == nullptr) return QString();
-    const QString caption = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                              xcb_get_property_value_length(reply));
-    std::free(reply);
-    return caption;
+    xcb_connection_t* connection = detail::ConnectionGet();
+    if (connection == nullptr) return QString();
+    return detail::CaptionOf(connection, static_cast<xcb_window_t>(window.winId()));
+}
+
+/// The captions the window manager shows for the windows it manages of
+/// another process (_NET_CLIENT_LIST, each window's _NET_WM_PID).
+inline QStringList CaptionsOfProcessGet(qint64 pid)
+{
+    xcb_connection_t* connection = detail::ConnectionGet();
+    if (connection == nullptr) return QStringList();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const QByteArray clients = detail::PropertyGet(connection, root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    QStringList captions;
+    for (qsizetype at = 0; at + 4 <= clients.size(); at += 4) {
+        xcb_window_t window = 0;
+        std::memcpy(&window, clients.constData() + at, 4);
+        const QByteArray owner = detail::PropertyGet(connection, window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() != 4) continue;
+        std::memcpy(&ownerPid, owner.constData(), 4);
+        if (ownerPid == pid) captions << detail::CaptionOf(connection, window);
+    }
+    return captions;
 }
 
 } // namespace qvtest

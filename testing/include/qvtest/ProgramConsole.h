@@ -22,10 +22,13 @@ struct ConsoleRun {
     QString out, err;
 };
 
-/// Runs `bin/NAME ARGUMENTS` in `folder` without a display.
-inline ConsoleRun ConsoleRunGet(const QString& name, const QStringList& arguments, const QString& folder)
+/// Runs `bin/NAME ARGUMENTS` in `folder` without a display; its standard
+/// output goes to `output` when given (a file, such as /dev/full).
+inline ConsoleRun ConsoleRunGet(const QString& name, const QStringList& arguments, const QString& folder,
+                                const QString& output = QString())
 {
     QProcess run;
+    if (!output.isEmpty()) run.setStandardOutputFile(output);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(variable));
@@ -44,7 +47,9 @@ inline ConsoleRun ConsoleRunGet(const QString& name, const QStringList& argument
 /// ("usage: NAME" then `arguments`, on standard output, in lines a console
 /// of 80 columns shows whole) and --version with its name and the suite's
 /// version, each with exit 0 and nothing on standard error, and writes
-/// nothing into its working folder.
+/// nothing into its working folder. An answer it cannot write (standard
+/// output on a full disk) ends it with a status other than 0 and its name
+/// on standard error.
 inline void ConsoleAnswersCheck(const QString& name, const QString& arguments)
 {
     QTemporaryDir folder;
@@ -62,6 +67,10 @@ inline void ConsoleAnswersCheck(const QString& name, const QString& arguments)
         for (const QString& line : run.out.split(QLatin1Char('\n')))
             EXPECT_LE(line.size(), 80) << line.toStdString();
         EXPECT_EQ(run.err, QString());
+        const ConsoleRun full = ConsoleRunGet(name, {QString::fromLatin1(argument)}, folder.path(), "/dev/full");
+        ASSERT_TRUE(full.finished) << full.err.toStdString();
+        EXPECT_NE(full.exitCode, 0) << "an answer written nowhere";
+        EXPECT_TRUE(full.err.startsWith(name + ": ")) << full.err.toStdString();
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 }

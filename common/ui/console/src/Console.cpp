@@ -1,6 +1,8 @@
 #include "Ui/Console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace Orvik::Ui {
@@ -20,9 +22,9 @@ std::string UsageText(const Usage& usage)
     return text;
 }
 
-bool ConsoleAnswered(int argc, const char* const argv[], const Usage& usage)
+std::optional<int> ConsoleAnswered(int argc, const char* const argv[], const Usage& usage)
 {
-    if (argc != 2) return false;
+    if (argc != 2) return std::nullopt;
     const std::string_view argument = argv[1];
     std::string answer;
     if (argument == "--help" || argument == "-h")
@@ -30,10 +32,14 @@ bool ConsoleAnswered(int argc, const char* const argv[], const Usage& usage)
     else if (argument == "--version")
         answer = std::string(usage.name) + " " + SuiteVersionGet() + "\n";
     else
-        return false;
-    std::fputs(answer.c_str(), stdout);
-    std::fflush(stdout);
-    return true;
+        return std::nullopt;
+    errno = 0;
+    if (std::fputs(answer.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    const int error = errno;
+    std::string text = std::string(usage.name) + ": cannot write the answer to standard output";
+    if (error != 0) text += std::string(": ") + std::strerror(error);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
 }
 
 int ArgumentsRefused(const Usage& usage, const std::string& why)

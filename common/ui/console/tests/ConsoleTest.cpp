@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,26 +22,26 @@ TEST(Console, AnswersALoneHelpOrVersionArgumentOnStandardOutput)
 {
     struct Case {
         std::vector<const char*> argv;
-        bool answered;
+        std::optional<int> status;
         std::string out;
     };
     const std::string version = std::string("QVTest ") + SuiteVersionGet() + "\n";
     const Case cases[] = {
-        {{"QVTest"}, false, ""},
-        {{"QVTest", "file.qvd"}, false, ""},
-        {{"QVTest", "--version", "file.qvd"}, false, ""},
-        {{"QVTest", "file.qvd", "--help"}, false, ""},
-        {{"QVTest", "--helpful"}, false, ""},
-        {{"QVTest", "-help"}, false, ""},
-        {{"QVTest", "--version"}, true, version},
-        {{"QVTest", "--help"}, true, ToolUsage},
-        {{"QVTest", "-h"}, true, ToolUsage},
+        {{"QVTest"}, std::nullopt, ""},
+        {{"QVTest", "file.qvd"}, std::nullopt, ""},
+        {{"QVTest", "--version", "file.qvd"}, std::nullopt, ""},
+        {{"QVTest", "file.qvd", "--help"}, std::nullopt, ""},
+        {{"QVTest", "--helpful"}, std::nullopt, ""},
+        {{"QVTest", "-help"}, std::nullopt, ""},
+        {{"QVTest", "--version"}, 0, version},
+        {{"QVTest", "--help"}, 0, ToolUsage},
+        {{"QVTest", "-h"}, 0, ToolUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv.back());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(ConsoleAnswered(static_cast<int>(c.argv.size()), c.argv.data(), Tool), c.answered);
+        EXPECT_EQ(ConsoleAnswered(static_cast<int>(c.argv.size()), c.argv.data(), Tool), c.status);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }

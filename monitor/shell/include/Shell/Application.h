@@ -29,12 +29,6 @@ inline constexpr char MonitorSettingsVersion[] = "4.4";
 /// The monitor's page of the user guide (Ui/Help.h).
 inline constexpr char MonitorHelpPage[] = "monitor.html";
 
-#ifndef QV_ADMINISTRATOR_BUILD
-#define QV_ADMINISTRATOR_BUILD 0
-#endif
-/// Whether the configuration editor is part of this build.
-inline constexpr bool AdministratorBuild = QV_ADMINISTRATOR_BUILD != 0;
-
 /// The recent-file list: "Recent File List"/"File1"... in the profile.
 class CRecentFileList {
 public:
@@ -75,7 +69,8 @@ public:
     static CApplication* Instance();
 
     /// Whether this run offers the configuration editor: set before
-    /// InitInstance (the program passes AdministratorBuild); off by default.
+    /// InitInstance (the program passes its build-time AdministratorBuild,
+    /// on in QVMonitorAdmin); off by default.
     void AdministratorSet(bool administrator) { _administrator = administrator; }
     bool AdministratorGet() const { return _administrator; }
 

@@ -2,6 +2,7 @@
 // one dialog, exit 0 when it closes) and their About box.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -26,7 +27,7 @@ namespace Orvik::Tools {
 template <class Dialog> int ToolMain(int argc, char* argv[], const Ui::Usage& usage)
 {
     Ui::FileSizeLimitWritesFail();
-    if (Ui::ConsoleAnswered(argc, argv, usage)) return 0;
+    if (const std::optional<int> status = Ui::ConsoleAnswered(argc, argv, usage)) return *status;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(usage.name));
     Ui::ProgramLookSet();

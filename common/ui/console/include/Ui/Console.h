@@ -4,6 +4,7 @@
 // take.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Orvik::Ui {
@@ -25,9 +26,12 @@ std::string UsageText(const Usage& usage);
 
 /// When the command line (argv, the name first) is the name and one of
 /// "--help", "-h" (the usage text) or "--version" ("NAME VERSION"): writes
-/// the answer on standard output and gives true; the program then ends
-/// with 0.
-bool ConsoleAnswered(int argc, const char* const argv[], const Usage& usage);
+/// the answer on standard output and gives the status the program then ends
+/// with: 0, or 1 when the answer could not be written (a full disk, a closed
+/// output), which standard error tells ("NAME: cannot write the answer to
+/// standard output: REASON"). None for any other command line, which is the
+/// program's to read.
+std::optional<int> ConsoleAnswered(int argc, const char* const argv[], const Usage& usage);
 
 /// Refuses the command line: "NAME: WHY" (when `why` is not empty) and the
 /// usage text on standard error. Gives 2, the exit status of a program
