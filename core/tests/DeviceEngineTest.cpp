@@ -467,9 +467,13 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
     const std::vector<std::string> expected{"Input 10: Type", "Input 4: compatible units not available",
                                             "Input 6: reference"};
     EXPECT_EQ(BoxTexts(), expected);
+    // Another thread's line may be written in pieces around this one: each
+    // failure ends one line.
     const auto lines = debug.Lines();
     for (const auto& text : expected)
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), text), 1) << text;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(text); }),
+                  1)
+            << text;
     EXPECT_TRUE(engine.Active());
     EXPECT_NEAR(voltmeter->Get(Unit::Volts).first, 0.0015, 1e-9);
 }

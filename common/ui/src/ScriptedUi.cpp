@@ -28,21 +28,6 @@ const char* KindName(CScriptedUi::Kind kind)
     return "?";
 }
 
-// Cancelling answer of a box that found no step.
-Button CancelOf(Buttons buttons)
-{
-    switch (buttons) {
-    case Buttons::Ok:
-        return Button::Ok;
-    case Buttons::YesNo:
-        return Button::No;
-    case Buttons::AbortRetryIgnore:
-        return Button::Ignore;
-    default:
-        return Button::Cancel;
-    }
-}
-
 } // namespace
 
 CScriptedUi& CScriptedUi::Answer(Button button)
@@ -104,7 +89,7 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     request.box.icon = IconGet(box);
     _requests.push_back(request);
     const auto step = _Next(Kind::Box, box.text);
-    if (!step) return CancelOf(box.buttons);
+    if (!step) return CancelAnswerOf(box.buttons); // a box that found no step
     if (step->until) {
         ++_boxesOpen;
         const bool holding = _holding.exchange(true);

@@ -31,19 +31,7 @@ public:
     {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), box.text.toLocal8Bit().constData());
-        switch (box.buttons) {
-        case Buttons::Ok:
-            return Button::Ok;
-        case Buttons::YesNo:
-            return Button::No;
-        case Buttons::AbortRetryIgnore:
-            return Button::Ignore;
-        case Buttons::OkCancel:
-        case Buttons::YesNoCancel:
-        case Buttons::RetryCancel:
-            return Button::Cancel;
-        }
-        return Button::Cancel;
+        return CancelAnswerOf(box.buttons);
     }
     QString FileOpen(const FileRequest&, QWidget*) override { return QString(); }
     QString FileSave(const FileRequest&, QWidget*) override { return QString(); }
@@ -123,6 +111,23 @@ QString CaptionGet(const Box& box)
     if (!box.caption.isEmpty()) return box.caption;
     const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+Button CancelAnswerOf(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return Button::Ok;
+    case Buttons::YesNo:
+        return Button::No;
+    case Buttons::AbortRetryIgnore:
+        return Button::Ignore;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+    case Buttons::RetryCancel:
+        return Button::Cancel;
+    }
+    return Button::Cancel;
 }
 
 Icon IconGet(const Box& box)

@@ -20,6 +20,10 @@ enum class Button : std::int32_t { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retr
 enum class Buttons : std::int32_t { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 enum class Icon : std::int32_t { None, Information, Warning, Question, Stop };
 
+/// The answer of a box that nobody answers: the one that goes on without
+/// doing what was asked (Ok, No, Ignore or Cancel).
+Button CancelAnswerOf(Buttons buttons);
+
 struct Box {
     QString text;
     /// Empty: the program's name.
