@@ -65,7 +65,7 @@ std::string UnopenedSay(const std::string& path, bool administrator)
                " cannot be opened: " + UnopenedReason(whole) + ".";
     }
     return said + "\nConfiguration documents (.qvc) are made " +
-           (administrator ? "in this administrator version with File > New"
+           (administrator ? "in this administrator version with New (Ctrl+N), as \"QVM Configuration Files (*.qvc)\""
                           : "with QVMonitorAdmin, the administrator version of the monitor") +
            "; quorvane-demo shows the suite on a demonstration, without hardware.";
 }

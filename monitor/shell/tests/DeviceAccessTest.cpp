@@ -68,8 +68,9 @@ TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
     const std::string madeWhere = "Configuration documents (.qvc) are made with QVMonitorAdmin, the administrator "
                                   "version of the monitor; quorvane-demo shows the suite on a demonstration, "
                                   "without hardware.";
-    const std::string madeHere = "Configuration documents (.qvc) are made in this administrator version with File > "
-                                 "New; quorvane-demo shows the suite on a demonstration, without hardware.";
+    const std::string madeHere = "Configuration documents (.qvc) are made in this administrator version with New "
+                                 "(Ctrl+N), as \"QVM Configuration Files (*.qvc)\"; quorvane-demo shows the suite "
+                                 "on a demonstration, without hardware.";
     struct Case {
         std::string path;
         std::string asked; // what the question says first; empty: not asked
