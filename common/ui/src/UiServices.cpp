@@ -146,7 +146,9 @@ Button CQtUiServices::MessageBox(const Box& box, QWidget* parent)
     const auto clicked = dialog.standardButton(dialog.clickedButton());
     for (const ButtonRow& row : ButtonRows)
         if (row.standard == clicked) return row.button;
-    return box.buttons == Buttons::Ok ? Button::Ok : Button::Cancel;
+    // Closed without a button (an end by signal rejects it): the answer that
+    // goes on without doing what was asked, one of the box's own.
+    return CancelAnswerOf(box.buttons);
 }
 
 QString CQtUiServices::FileOpen(const FileRequest& request, QWidget* parent)

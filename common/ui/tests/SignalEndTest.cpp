@@ -41,7 +41,7 @@ using namespace Orvik::Ui;
     const int status = application.exec();
     std::fprintf(stderr, "status %d, signal %d, first %d, second %d, unattended %d\n", status, SignalEndGet(),
                  static_cast<int>(first), static_cast<int>(second), UnattendedGet());
-    const bool held = status == 143 && SignalEndGet() == SIGTERM && first == Button::Cancel && second == Button::No &&
+    const bool held = status == 143 && SignalEndGet() == SIGTERM && first == Button::No && second == Button::No &&
                       UnattendedGet();
     std::_Exit(held ? 0 : 1);
 }
