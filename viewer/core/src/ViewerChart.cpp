@@ -156,7 +156,9 @@ std::vector<std::uint32_t> CViewerChart::DataLoad(const CViewerData& data, std::
         const std::size_t index = static_cast<std::size_t>(s);
         for (std::int64_t p = 0; p < points; ++p) {
             const float value = data.values[index * static_cast<std::size_t>(points) + static_cast<std::size_t>(p)];
-            if (value >= MissingValue) {
+            // A damaged log's infinity or NaN is no value either: it would
+            // stretch the axes past any range that can be drawn.
+            if (value >= MissingValue || !std::isfinite(value)) {
                 values[static_cast<std::size_t>(p)] = Chart::kNoValue;
                 continue;
             }

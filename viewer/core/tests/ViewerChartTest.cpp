@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Viewer/IOListModel.h"
 #include "Viewer/Units.h"
@@ -161,6 +162,26 @@ TEST(ViewerChartTest, AutomaticRange)
     axis = chart.Model().AxisGet(AxisId::Value);
     EXPECT_DOUBLE_EQ(axis.minimum, 5.0);
     EXPECT_DOUBLE_EQ(axis.maximum, 5.0);
+
+    // A damaged log's infinities and NaN are no values: neither axis takes
+    // them.
+    V::CViewerData damaged = Data(4, [](int s, std::int64_t p) {
+        if (p == 1) return s == 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+        if (p == 2) return std::numeric_limits<float>::infinity();
+        return 5.0f + static_cast<float>(s);
+    });
+    damaged.yFlags = {1, 1, 0, 0};
+    damaged.y2Flags = {0, 0, 1, 1};
+    damaged.y2Unit = V::Volts;
+    chart.DataLoad(damaged, 1);
+    for (const AxisId id : {AxisId::Value, AxisId::SecondValue}) {
+        axis = chart.Model().AxisGet(id);
+        EXPECT_TRUE(std::isfinite(axis.minimum) && std::isfinite(axis.maximum))
+            << axis.minimum << " .. " << axis.maximum;
+        EXPECT_GT(axis.maximum - axis.minimum, 0.0);
+    }
+    EXPECT_FALSE(Orvik::Chart::IsValue(chart.Model().ValueGet(0, 1)));
+    EXPECT_FALSE(Orvik::Chart::IsValue(chart.Model().ValueGet(2, 2)));
 
     // A one-row log.
     chart.DataLoad(Data(
