@@ -1,6 +1,7 @@
 #include "Input/InputReportCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Input/Points.h"
 #include "Plintho/Debug.h"
@@ -68,7 +69,7 @@ std::string ValueText(double value, Unit::Type units, int precision, bool marked
     const auto aligned = [](const std::string& text) {
         return std::string(ValueWidth - std::min(ValueWidth, text.size()), ' ') + text;
     };
-    if (!rules.valueInRange(units, value)) return aligned("OPEN");
+    if (!std::isfinite(value) || !rules.valueInRange(units, value)) return aligned("OPEN");
     const std::string number = Orvik::Text::FixedText(value, precision);
     return (marked ? "* " + number : aligned(number)) + ' ' + rules.unitName(units, false);
 }

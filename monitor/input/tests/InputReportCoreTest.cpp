@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -111,6 +112,11 @@ TEST(InputReportText, PrecisionByClassThenUnitAndTheValueForms)
     EXPECT_EQ(ValueText(23.456789, Unit::Celsius, 4, true, Rules()), "* 23.4568 °C");
     EXPECT_EQ(ValueText(1e308, Unit::Celsius, 4, true, Rules()), "    OPEN");
     EXPECT_EQ(ValueText(1.5, Unit::Millivolts, 7, false, Rules()), "1.5000000 mV");
+    // A reading that is no number is open whatever the unit's range allows.
+    ReportRules anyRange = Rules();
+    anyRange.valueInRange = [](Unit::Type, double) { return true; };
+    EXPECT_EQ(ValueText(std::nan(""), Unit::Celsius, 4, false, anyRange), "    OPEN");
+    EXPECT_EQ(ValueText(-HUGE_VAL, Unit::Celsius, 4, false, anyRange), "    OPEN");
 }
 
 TEST(InputReportText, ClipboardPadsByCharactersAndKeepsLongTextsWhole)
