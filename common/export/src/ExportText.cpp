@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "LogDb/DebugHook.h"
+#include "text/NumberText.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -38,9 +39,7 @@ const FormatRow& FormatGet(std::int32_t format)
 // Fixed notation with 15 digits after the point.
 std::string Fixed15(double value)
 {
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 15);
-    return std::string(digits, result.ptr);
+    return Text::FixedText(value, 15);
 }
 
 } // namespace
