@@ -31,6 +31,9 @@ public:
     {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), box.text.toLocal8Bit().constData());
+        // The program is ending: a question that could hold the end ("save
+        // the changes?") goes on without saving rather than cancel the end.
+        if (box.buttons == Buttons::YesNoCancel) return Button::No;
         return CancelAnswerOf(box.buttons);
     }
     QString FileOpen(const FileRequest&, QWidget*) override { return QString(); }
