@@ -117,8 +117,12 @@ TEST(DemoProgram, AnEndBySignalEndsAsFileExitDoesWithTheLogOneWholeFile)
         ASSERT_GE(rows, 2) << monitor.EndTextGet() << "\n" << demo.SaidGet();
         ASSERT_TRUE(fs::exists(demo.LogGet().string() + "-wal")) << "the log writes ahead while it runs";
 
+        const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(monitor.PidGet(), c.signal), 0);
         ASSERT_TRUE(demo.EndWait()) << demo.SaidGet();
+        // Within a few seconds, as a session's end allows: no reader keeps the
+        // log, so nothing is waited for (it takes well under a second).
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s) << demo.SaidGet();
         EXPECT_EQ(monitor.EndTextGet(), "exit status " + std::to_string(c.status)) << demo.SaidGet();
 
         // One whole file: no journal beside it, and a copy of it alone holds
