@@ -1,6 +1,7 @@
 // QVViewer [file.qvd]: plots and exports log databases. Developer lines go
 // to standard error when QV_DEBUG is set. SIGTERM, SIGINT and SIGHUP end it
-// as File > Exit does, with the exit status 128 + the signal
+// as File > Exit does, with the exit status 128 + the signal, and so does
+// its display going away, with the status 1 the display library asks
 // (Ui/SignalEnd.h).
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,16 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments().mid(1);
     const std::optional<int> failed = viewer.InitInstance(arguments);
     int status = failed.value_or(0);
-    if (!failed && Orvik::Ui::SignalEndGet() == 0) status = QApplication::exec();
-    if (const int signal = Orvik::Ui::SignalEndGet()) {
+    // An end nobody chose ends it as File > Exit does.
+    const auto endUnasked = [&viewer] {
         if (Orvik::Quorvane::Viewer::CMainFrame* frame = viewer.MainFrameGet()) frame->close();
+    };
+    if (!failed && Orvik::Ui::SignalEndGet() == 0) {
+        const Orvik::Ui::CDisplayEnd displayEnd(endUnasked);
+        status = QApplication::exec();
+    }
+    if (const int signal = Orvik::Ui::SignalEndGet()) {
+        endUnasked();
         return Orvik::Ui::SignalEndStatus(signal);
     }
     return status;

@@ -89,7 +89,7 @@ Button CScriptedUi::MessageBox(const Box& box, QWidget*)
     request.box.icon = IconGet(box);
     _requests.push_back(request);
     const auto step = _Next(Kind::Box, box.text);
-    if (!step) return CancelAnswerOf(box.buttons); // a box that found no step
+    if (!step) return UnansweredAnswerOf(box.buttons); // a box that found no step
     if (step->until) {
         ++_boxesOpen;
         const bool holding = _holding.exchange(true);

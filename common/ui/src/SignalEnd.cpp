@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -30,25 +33,46 @@ int pipeEnds[2] = {-1, -1};
 // it runs (lock-free, so safe in a handler).
 std::atomic<int> caught{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// The end by that signal was announced: the same signal again cuts it short.
+std::atomic<bool> announced{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 // The signal the user-interface thread has taken up (SignalEndGet).
 std::atomic<int> asked{0};
+// The display went away and the program ends on it.
+std::atomic<bool> displayGone{false};
+// The end to run when the display library exits; null while none may run.
+CDisplayEnd* displayEnd = nullptr;
+
+QByteArray ProgramName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
+}
+
+QByteArray SignalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return QByteArray("SIG") + (name != nullptr ? name : "?");
+}
 
 void Caught(int signal)
 {
-    if (caught.exchange(signal) != 0) {
-        // A second one: what it does by default, at once. It is blocked
-        // while this runs, so it comes as the handler returns.
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signal, &fallback, nullptr);
-        raise(signal);
+    int first = 0;
+    if (caught.compare_exchange_strong(first, signal)) {
+        const int saved = errno;
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &byte, 1);
+        errno = saved;
         return;
     }
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &byte, 1);
-    errno = saved;
+    // Part of the end under way, unless the user repeats its signal once
+    // it was announced: then what that signal does by default, at once. It
+    // is blocked while this runs, so it comes as the handler returns.
+    if (signal != first || !announced) return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
 }
 
 // On the user-interface thread, in whatever event loop runs: a menu's, a
@@ -62,10 +86,10 @@ void Ask()
     if (signal == 0 || asked != 0) return;
     asked = signal;
 
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const char* name = sigabbrev_np(signal);
-    std::fprintf(stderr, "%s: SIG%s: ending as File > Exit does; another signal ends it at once.\n",
-                 program.toLocal8Bit().constData(), name != nullptr ? name : "?");
+    const QByteArray name = SignalName(signal);
+    std::fprintf(stderr, "%s: %s: ending without questions; %s again ends it at once.\n", ProgramName().constData(),
+                 name.constData(), name.constData());
+    announced = true;
     UnattendedSet();
     // Each dialog open returns from its exec with no answer; what its
     // caller does next asks nobody.
@@ -95,7 +119,8 @@ void SignalEndSet()
     handler.sa_handler = Caught;
     handler.sa_flags = SA_RESTART;
     sigemptyset(&handler.sa_mask);
-    // One at a time: a second one waits until the first has written its byte.
+    // One at a time on a thread: a second one waits until the first has
+    // written its byte.
     for (const int signal : Signals)
         sigaddset(&handler.sa_mask, signal);
     for (const int signal : Signals)
@@ -110,6 +135,45 @@ int SignalEndGet()
 int SignalEndStatus(int signal)
 {
     return 128 + signal;
+}
+
+QString EndCauseGet()
+{
+    if (displayGone) return QStringLiteral("its display going away");
+    if (const int signal = asked) return QString::fromLatin1(SignalName(signal));
+    return QString();
+}
+
+CDisplayEnd::CDisplayEnd(std::function<void()> end) : _end(std::move(end)), _thread(std::this_thread::get_id())
+{
+    // Registered once, as late as may be: it runs before whatever the
+    // program and Qt registered to be destroyed at exit before it.
+    static const bool registered = ::on_exit(_Exiting, nullptr) == 0;
+    if (registered) displayEnd = this;
+}
+
+CDisplayEnd::~CDisplayEnd()
+{
+    if (displayEnd == this) displayEnd = nullptr;
+}
+
+void CDisplayEnd::_Exiting(int status, void*)
+{
+    // Main's own return, and an exit on another thread, go their way.
+    CDisplayEnd* end = std::exchange(displayEnd, nullptr);
+    if (end == nullptr || end->_thread != std::this_thread::get_id()) return;
+    displayGone = true;
+    std::fprintf(stderr, "%s: its display is gone: ending without questions.\n", ProgramName().constData());
+    UnattendedSet();
+    try {
+        end->_end();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: the end failed: %s\n", ProgramName().constData(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: the end failed\n", ProgramName().constData());
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace Orvik::Ui

@@ -31,10 +31,7 @@ public:
     {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), box.text.toLocal8Bit().constData());
-        // The program is ending: a question that could hold the end ("save
-        // the changes?") goes on without saving rather than cancel the end.
-        if (box.buttons == Buttons::YesNoCancel) return Button::No;
-        return CancelAnswerOf(box.buttons);
+        return UnansweredAnswerOf(box.buttons);
     }
     QString FileOpen(const FileRequest&, QWidget*) override { return QString(); }
     QString FileSave(const FileRequest&, QWidget*) override { return QString(); }
@@ -116,17 +113,17 @@ QString CaptionGet(const Box& box)
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
 
-Button CancelAnswerOf(Buttons buttons)
+Button UnansweredAnswerOf(Buttons buttons)
 {
     switch (buttons) {
     case Buttons::Ok:
         return Button::Ok;
     case Buttons::YesNo:
+    case Buttons::YesNoCancel:
         return Button::No;
     case Buttons::AbortRetryIgnore:
         return Button::Ignore;
     case Buttons::OkCancel:
-    case Buttons::YesNoCancel:
     case Buttons::RetryCancel:
         return Button::Cancel;
     }
@@ -149,9 +146,8 @@ Button CQtUiServices::MessageBox(const Box& box, QWidget* parent)
     const auto clicked = dialog.standardButton(dialog.clickedButton());
     for (const ButtonRow& row : ButtonRows)
         if (row.standard == clicked) return row.button;
-    // Closed without a button (an end by signal rejects it): the answer that
-    // goes on without doing what was asked, one of the box's own.
-    return CancelAnswerOf(box.buttons);
+    // Closed without a button (an end by signal rejects it): nobody answered.
+    return UnansweredAnswerOf(box.buttons);
 }
 
 QString CQtUiServices::FileOpen(const FileRequest& request, QWidget* parent)

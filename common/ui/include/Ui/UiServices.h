@@ -20,9 +20,12 @@ enum class Button : std::int32_t { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retr
 enum class Buttons : std::int32_t { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 enum class Icon : std::int32_t { None, Information, Warning, Question, Stop };
 
-/// The answer of a box that nobody answers: the one that goes on without
-/// doing what was asked (Ok, No, Ignore or Cancel).
-Button CancelAnswerOf(Buttons buttons);
+/// The answer of a box that nobody answers (closed without a button as the
+/// program ends, or asked once it runs unattended): one of its own buttons,
+/// the one that goes on without doing what was asked and without holding up
+/// what is under way: OK; No where it offers No (a save question's No lets
+/// the end go on, where Cancel would stop it); Ignore; else Cancel.
+Button UnansweredAnswerOf(Buttons buttons);
 
 struct Box {
     QString text;
@@ -87,9 +90,8 @@ IUiServices& Services();
 
 /// From now on the program runs unattended, for the rest of its life (it
 /// ends on a signal, Ui/SignalEnd.h): nothing is shown and nobody is asked.
-/// A box is answered at once as a user who closes it answers (OK; No,
-/// Cancel or Ignore where it offers them), its text going to standard
-/// error; a chooser is cancelled, a dialog rejected.
+/// A box is answered at once with UnansweredAnswerOf, its text going to
+/// standard error; a chooser is cancelled, a dialog rejected.
 void UnattendedSet();
 bool UnattendedGet();
 
