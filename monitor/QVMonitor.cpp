@@ -1,8 +1,10 @@
 // QVMonitor [FILE...]: the monitoring program. QV_PROFILE_FOLDER, when set,
 // names the folder of its profile in place of the user's settings folder
 // (Profile/Profile.h): quorvane-demo runs it so on the demo's profile.
-// SIGTERM, SIGINT and SIGHUP end it as File > Exit does, without questions,
-// with the exit status 128 + the signal (Ui/SignalEnd.h). Built a second
+// SIGTERM, SIGINT and SIGHUP end it without questions, with the exit status
+// 128 + the signal, and so does its display going away, with the status 1
+// the display library asks (Ui/SignalEnd.h): running logs are closed whole
+// and go on at the next start (CApplication::EndUnasked). Built a second
 // time with QV_ADMINISTRATOR_BUILD=1 as QVMonitorAdmin, the administrator
 // version, which also makes and edits configuration documents (.qvc), on the
 // same profile.
@@ -50,9 +52,15 @@ int main(int argc, char* argv[])
         Orvik::Quorvane::CApplication application(qt.arguments().mid(1), Orvik::Quorvane::ProgramTemplates());
         application.AdministratorSet(AdministratorBuild);
         const bool started = application.InitInstance();
-        if (started && Orvik::Ui::SignalEndGet() == 0) result = qt.exec();
+        if (started && Orvik::Ui::SignalEndGet() == 0) {
+            const Orvik::Ui::CDisplayEnd displayEnd([&application] {
+                application.EndUnasked(Orvik::Ui::EndCauseGet());
+                application.ExitInstance();
+            });
+            result = qt.exec();
+        }
         if (const int signal = Orvik::Ui::SignalEndGet()) {
-            application.EndUnasked();
+            application.EndUnasked(Orvik::Ui::EndCauseGet());
             result = Orvik::Ui::SignalEndStatus(signal);
         }
         application.ExitInstance();

@@ -103,6 +103,28 @@ bool CProfile::Remove(const QString& section, const QString& entry)
     return settings->status() == QSettings::NoError;
 }
 
+QStringList CProfile::ListGet(const QString& section, const QString& entry) const
+{
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    QStringList values;
+    for (int number = 1;; ++number) {
+        const QVariant value = settings->value(Key(section, entry + QString::number(number)));
+        if (!value.isValid()) return values;
+        values << Text(value);
+    }
+}
+
+bool CProfile::ListSet(const QString& section, const QString& entry, const QStringList& values)
+{
+    const std::unique_ptr<QSettings> settings = Open(_application);
+    for (int number = 1; number <= values.size(); ++number)
+        settings->setValue(Key(section, entry + QString::number(number)), values[number - 1]);
+    for (auto number = values.size() + 1; settings->contains(Key(section, entry + QString::number(number))); ++number)
+        settings->remove(Key(section, entry + QString::number(number)));
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
 QString CProfile::FileNameGet() const
 {
     const std::unique_ptr<QSettings> settings = Open(_application);

@@ -67,6 +67,12 @@ std::string TcpLimitNote(const TCPDataServer& server)
            std::to_string(server.DescriptorLimitGet()) + ".\n";
 }
 
+// The workspace itself or one of its members.
+bool InWorkspace(IWorkspace* workspace, CBaseDoc* document)
+{
+    return workspace != nullptr && (document == &workspace->DocumentGet() || workspace->DocumentContains(document));
+}
+
 } // namespace
 
 // ---- Recent files -------------------------------------------------------------
@@ -257,9 +263,9 @@ void CApplication::ExitInstance()
         profile.IntegerSet(Profile::Settings, Profile::ActiveHandle, 0);
 }
 
-void CApplication::EndUnasked()
+void CApplication::EndUnasked(const QString& cause)
 {
-    if (_mainFrame) _mainFrame->EndUnasked();
+    if (_mainFrame) _mainFrame->EndUnasked(cause);
 }
 
 void CApplication::MainTitleSet(const QString& text)
@@ -338,13 +344,10 @@ bool CApplication::SaveAllModified()
     // Every document outside the workspace agrees before the workspace
     // closes (saving itself and its members): a refusal leaves all open.
     IWorkspace* workspace = WorkspaceGet();
-    const auto inWorkspace = [workspace](CBaseDoc* document) {
-        return workspace != nullptr && (document == &workspace->DocumentGet() || workspace->DocumentContains(document));
-    };
     std::vector<CBaseDoc*> agreed;
     for (const auto& docTemplate : _templates)
         for (CBaseDoc* document : docTemplate->DocumentsGet()) {
-            if (inWorkspace(document)) continue;
+            if (InWorkspace(workspace, document)) continue;
             if (!document->SaveModified()) return false;
             agreed.push_back(document);
         }
@@ -359,6 +362,19 @@ bool CApplication::SaveAllModified()
             document->OnCloseDocument();
     WindowPlacementSave();
     return true;
+}
+
+void CApplication::DocumentsEnd()
+{
+    IWorkspace* workspace = WorkspaceGet();
+    for (const auto& docTemplate : _templates)
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            if (!InWorkspace(workspace, document)) document->SaveModified();
+    if (workspace != nullptr) workspace->DocumentGet().OnCloseDocument();
+    for (const auto& docTemplate : _templates)
+        for (CBaseDoc* document : docTemplate->DocumentsGet())
+            document->OnCloseDocument();
+    WindowPlacementSave();
 }
 
 void CApplication::_TemplatesRegister()

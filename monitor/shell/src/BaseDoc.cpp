@@ -15,6 +15,7 @@
 #include "Shell/BaseFrame.h"
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
+#include "Shell/ProgramEnd.h"
 #include "Shell/Workspace.h"
 #include "Ui/UiServices.h"
 
@@ -49,7 +50,8 @@ void SerializeFailure(const QString& file, const char* text)
 
 // Runs a store, or a load of `file` (not empty); false, the user told why,
 // when it failed. Every refusal of a load is one box that names the file.
-bool Serialized(const std::function<void()>& work, const QString& file)
+// A store's failure also gives its why.
+bool Serialized(const std::function<void()>& work, const QString& file, QString* why = nullptr)
 {
     const bool loading = !file.isEmpty();
     try {
@@ -66,8 +68,10 @@ bool Serialized(const std::function<void()>& work, const QString& file)
     } catch (const std::ios_base::failure& e) {
         // A reader that does not check its fields meets the stream's end.
         SerializeFailure(file, loading ? "the data ends early" : e.what());
+        if (why != nullptr) *why = QString::fromLocal8Bit(e.what());
     } catch (const std::exception& e) {
         SerializeFailure(file, e.what());
+        if (why != nullptr) *why = QString::fromLocal8Bit(e.what());
     }
     return false;
 }
@@ -126,16 +130,22 @@ bool CBaseDoc::OnSaveDocument(const QString& path)
 {
     std::ostringstream stream;
     stream.exceptions(std::ios::failbit | std::ios::badbit);
-    if (!Serialized([&] { Store(stream); }, QString())) return false;
-    try {
-        Plintho::File::CAtomicFile::Save(path.toStdString(), stream.str());
-    } catch (const std::exception& e) {
-        SerializeFailure(QString(), e.what());
-        return false;
+    QString why;
+    if (Serialized([&] { Store(stream); }, QString(), &why)) {
+        try {
+            Plintho::File::CAtomicFile::Save(path.toStdString(), stream.str());
+            _modified = false;
+            _saveFailed = false;
+            return true;
+        } catch (const std::exception& e) {
+            SerializeFailure(QString(), e.what());
+            why = QString::fromLocal8Bit(e.what());
+        }
     }
-    _modified = false;
-    _saveFailed = false;
-    return true;
+    // As the program ends unasked, nothing saves it later.
+    EndNoteAdd("The document " + path.toStdString() + " could not be saved, and its changes are lost" +
+               (why.isEmpty() ? std::string() : ": " + why.toStdString()) + ".");
+    return false;
 }
 
 void CBaseDoc::OnCloseDocument()

@@ -14,9 +14,12 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-// User-interface thread only.
+// User-interface thread only. The server goes with DdeServerReset, which the
+// application's end calls, never with the process's static destructors: at
+// an exit from elsewhere they would run after the bus connection's own and
+// call a bus that is gone.
 DdeFactory factory;
-std::unique_ptr<IDdeFeed> server;
+IDdeFeed* server = nullptr;
 bool tried = false;
 
 } // namespace
@@ -46,14 +49,14 @@ IDdeFeed* GetDDEServer(const std::string& topic, const std::string& configuratio
 {
     if (!server && !tried && !topic.empty() && !configurationFile.empty()) {
         tried = true;
-        if (factory) server.reset(factory(topic, configurationFile));
+        if (factory) server = factory(topic, configurationFile);
     }
-    return server.get();
+    return server;
 }
 
 void DdeServerReset()
 {
-    server.reset();
+    delete std::exchange(server, nullptr);
     tried = false;
 }
 

@@ -19,6 +19,7 @@
 #include "Shell/DeviceAccess.h"
 #include "Shell/Engine.h"
 #include "Shell/OptionsDialog.h"
+#include "Shell/ProgramEnd.h"
 #include "Ui/UiServices.h"
 #include "xstl/exceptions.h"
 
@@ -93,6 +94,8 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 for (const auto& device : engine.ConnectionEnumerate())
                     statusLog.Attach(device);
                 if (!application->TcpServerNoteGet().empty()) statusLog.Log(application->TcpServerNoteGet());
+                // What the last end nobody chose could not do, once.
+                EndNotesTell(statusLog);
                 std::error_code error;
                 const std::filesystem::path file(path);
                 if (std::filesystem::is_regular_file(file, error)) {

@@ -29,6 +29,7 @@
 #include "Shell/Dialogs.h"
 #include "Shell/DocTemplate.h"
 #include "Shell/Engine.h"
+#include "Shell/ProgramEnd.h"
 #include "Shell/StatusLogView.h"
 #include "Shell/Units.h"
 #include "Shell/WindowArrange.h"
@@ -727,10 +728,11 @@ void CMainFrame::OnCopyReport()
 
 // ---- Closing ----------------------------------------------------------------------
 
-void CMainFrame::EndUnasked()
+void CMainFrame::EndUnasked(const QString& cause)
 {
     if (_closed) return;
     _unasked = true;
+    _endCause = cause;
     close();
 }
 
@@ -750,11 +752,17 @@ bool CMainFrame::_Close()
             return false;
         }
     }
-    // From here the program ends unless a document refuses: the logs it stops
-    // and closes wait for other programs reading them a little, and a log
-    // they keep unfinished is named while the program can still say so.
+    // From here the program ends unless a document refuses (an end nobody
+    // chose ends anyway): the logs it stops or closes wait for other
+    // programs reading them a little, and a log they keep unfinished is
+    // named while the program can still say so.
     const Database::CQuorvaneDb::CProgramEnd end(ReaderWaitAtEnd);
-    if (logsActive) _LogsDeactivate();
+    const CProgramEndUnderWay underWay(_unasked ? _endCause : QString());
+    // Asked, the user chose to stop the logs; unasked, they stay marked
+    // running and are closed with their documents, so the next start resumes
+    // them, as after a power cut.
+    if (logsActive && !_unasked)
+        if (IWorkspace* workspace = WorkspaceGet()) workspace->LogsDeactivate();
     Plintho::Debug::Output("CMainFrame::OnClose\n");
     // The workspace closes with the other documents, once all agreed: a
     // refused close leaves it open and "Last Workspace" as it was.
@@ -763,34 +771,24 @@ bool CMainFrame::_Close()
     _BarStateSave();
     CApplication* application = CApplication::Instance();
     bool closing = true;
-    if (application != nullptr)
+    if (application != nullptr && _unasked)
+        application->DocumentsEnd();
+    else if (application != nullptr)
         closing = application->SaveAllModified();
     else if (workspace != nullptr)
         workspace->DocumentGet().OnCloseDocument();
     if (closing || (workspace != nullptr && WorkspaceGet() == nullptr))
         Profile::CProfile().TextSet(Profile::Settings, Profile::LastWorkspace, last);
-    // Unasked, the program ends anyway: where the window was is kept.
-    if (!closing && _unasked && application != nullptr) application->WindowPlacementSave();
     if (closing) {
         QStringList texts;
-        for (const std::string& path : end.UnfinishedGet())
-            texts << QString::fromStdString(Database::CQuorvaneDb::UnfinishedText(path, false));
+        for (const std::string& path : end.UnfinishedGet()) {
+            const std::string text = Database::CQuorvaneDb::UnfinishedText(path, false);
+            EndNoteAdd(text);
+            texts << QString::fromStdString(text);
+        }
         if (!texts.isEmpty()) Ui::MessageBox(texts.join(QStringLiteral("\n\n")));
     }
     return closing;
-}
-
-void CMainFrame::_LogsDeactivate()
-{
-    if (IWorkspace* workspace = WorkspaceGet()) {
-        workspace->LogsDeactivate();
-        return;
-    }
-    // Unasked, with no workspace to ask: every document's logs.
-    if (CApplication* application = CApplication::Instance())
-        for (CDocTemplate* docTemplate : application->DocTemplatesGet())
-            for (CBaseDoc* document : docTemplate->DocumentsGet())
-                document->LogsDeactivate();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

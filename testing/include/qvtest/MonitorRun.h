@@ -97,13 +97,17 @@ public:
     CMonitorRun(const CMonitorRun&) = delete;
     CMonitorRun& operator=(const CMonitorRun&) = delete;
 
-    /// The user closes the main window, the program ends and, after
-    /// `meanwhile` (files copied or changed while it is not running), starts
-    /// again on the same profile and folder. False, with the program still
-    /// running, when the close was refused.
-    bool Restart(const std::function<void()>& meanwhile = {})
+    /// The user closes the main window (or, with a `cause`, the program ends
+    /// unasked on it, as on a signal: CApplication::EndUnasked), the program
+    /// ends and, after `meanwhile` (files copied or changed while it is not
+    /// running), starts again on the same profile and folder. False, with
+    /// the program still running, when the close was refused.
+    bool Restart(const std::function<void()>& meanwhile = {}, const QString& cause = QString())
     {
-        if (!MainFrameGet().close()) return false;
+        if (!cause.isEmpty())
+            _application->EndUnasked(cause);
+        else if (!MainFrameGet().close())
+            return false;
         _application->ExitInstance();
         _application.reset();
         if (meanwhile) meanwhile();

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 namespace Orvik::Profile {
 
@@ -35,6 +36,13 @@ inline constexpr char DefaultUnits[] = "Default Units";
 inline constexpr char IOViewPosition[] = "IOViewPosition";       ///< the viewer's input list pane
 inline constexpr char ChartViewPosition[] = "ChartViewPosition"; ///< the viewer's chart pane
 inline constexpr char Ports[] = "Ports"; ///< the ports' device files, by port name ("COM1", "LPT1")
+/// The monitor's logs left running as their log manager closed, for their
+/// next open: "Log1", "Log2", ... their files, "End1", ... the end each was
+/// left running at.
+inline constexpr char LogsLeftRunning[] = "Logs Left Running";
+/// What the monitor's last end nobody chose could not do, for the
+/// device-status log of its next start: "Note1", "Note2", ...
+inline constexpr char EndNotes[] = "End Notes";
 
 // ---- Values of "Settings" ----
 inline constexpr char ComPort[] = "ComPort";
@@ -76,6 +84,9 @@ inline constexpr char ReportCtrl[] = "ReportCtrl"; ///< the viewer's "Settings":
 inline constexpr char Width[] = "width";           ///< the viewer's pane sections
 inline constexpr char Height[] = "height";
 inline constexpr char RecentFile[] = "File"; ///< "Recent File List": "File1", "File2", ...
+inline constexpr char Log[] = "Log";         ///< "Logs Left Running": "Log1", "Log2", ...
+inline constexpr char End[] = "End";         ///< "Logs Left Running": "End1", "End2", ...
+inline constexpr char Note[] = "Note";       ///< "End Notes": "Note1", "Note2", ...
 
 // ---- Defaults shared by several readers ----
 inline constexpr char ConfigurationPathDefault[] = "Quorvane.qvc";
@@ -98,6 +109,12 @@ public:
     bool IntegerSet(const QString& section, const QString& entry, std::int32_t value);
     bool TextSet(const QString& section, const QString& entry, const QString& value);
     bool Remove(const QString& section, const QString& entry);
+
+    /// The list stored as the values `entry` + "1", `entry` + "2", ... of a
+    /// section, up to the first one missing.
+    QStringList ListGet(const QString& section, const QString& entry) const;
+    /// Stores `values` as such a list, removing the rest of the one before.
+    bool ListSet(const QString& section, const QString& entry, const QStringList& values);
 
     /// The INI file behind the profile.
     QString FileNameGet() const;

@@ -78,9 +78,9 @@ public:
     bool InitInstance();
     /// Clears "Active Handle" when it names no running instance.
     void ExitInstance();
-    /// The end a signal asks for (Ui/SignalEnd.h): the main frame's
-    /// CMainFrame::EndUnasked.
-    void EndUnasked();
+    /// The end nobody chose in the program, on `cause` (Ui/SignalEnd.h): the
+    /// main frame's CMainFrame::EndUnasked.
+    void EndUnasked(const QString& cause);
 
     CMainFrame* MainFrameGet() const { return _mainFrame; }
     /// The TCP data server started at the end of start-up, or null ("TCP
@@ -108,6 +108,12 @@ public:
     /// Saves every document and closes them all, the workspace only once
     /// every document outside it agreed; false when one refused.
     bool SaveAllModified();
+    /// The same as the program ends unasked, asking nobody: every document
+    /// outside the workspace is saved, then the workspace closes, saving
+    /// itself and its members, then every document still open closes. One
+    /// whose save failed has said why and loses its changes, which the next
+    /// start tells (Shell/ProgramEnd.h). The window placement is saved.
+    void DocumentsEnd();
 
     // ---- Commands ----
     void OnFileNew();

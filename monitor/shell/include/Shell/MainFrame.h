@@ -173,12 +173,14 @@ public:
     void OnMinimizeAll();
     void OnCopyReport();
 
-    /// Ends the program as File > Exit does, without questions (a signal
-    /// asked for the end, and the program runs unattended): running logs
-    /// are stopped without asking, also with no workspace open, and the
-    /// window placement is saved even when a document would not close.
-    /// Nothing once the window has closed.
-    void EndUnasked();
+    /// Ends the program without questions on `cause`, an end nobody chose in
+    /// it ("SIGTERM", "its display going away"; the program runs
+    /// unattended): running logs are closed whole but not stopped, so that
+    /// their log managers resume them at the next start; every document is
+    /// saved as far as it can be and closed (CApplication::DocumentsEnd),
+    /// and what could not be done is kept for the next start's device-status
+    /// log (Shell/ProgramEnd.h). Nothing once the window has closed.
+    void EndUnasked(const QString& cause);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -201,9 +203,6 @@ private:
     void _BarStateSave();
     void _BarStateRestore();
     bool _Close();
-    /// Stops the running logs of every log manager: through the workspace,
-    /// or document by document when none is open.
-    void _LogsDeactivate();
     /// The device-status log's line for a device on the stand-in `library`.
     void _StandInAnnounce(const std::string& library);
 
@@ -213,13 +212,14 @@ private:
     QDockWidget* _deviceStatusBar = nullptr;
     CStatusLogView* _statusEdit = nullptr;
     bool _workspaceShown = false;
-    /// EndUnasked: the close asks nothing.
+    /// EndUnasked: the close asks nothing, and why it ends; empty otherwise.
     bool _unasked = false;
+    QString _endCause;
     /// The close was accepted.
     bool _closed = false;
     int _activeLogs = 0;
     TCPDataServer* _tcpServer = nullptr;
-    std::set<std::uint16_t> _tcpProbes; // ids the TCP server has announced
+    std::set<std::uint16_t> _tcpProbes;               // ids the TCP server has announced
     const CDeviceStatusDialog* _standInLog = nullptr; // the log the stand-ins were announced on
     std::set<std::string> _standInsAnnounced;
     QString _calibrationFile;

@@ -11,6 +11,7 @@
 #include "Plintho/File/AtomicFile.h"
 #include "Profile/Profile.h"
 #include "Shell/BaseFrame.h"
+#include "Shell/ProgramEnd.h"
 #include "Ui/UiServices.h"
 #include "xstl/exceptions.h"
 
@@ -35,11 +36,30 @@ CLogDoc::CLogDoc()
 
 CLogDoc::~CLogDoc()
 {
+    // A log still running as its manager closes stays marked running in its
+    // file: the next open resumes it, saying at which end it was left so.
+    for (const ExperimentHandle& experiment : _experiments) {
+        try {
+            if (experiment->IsActive()) LogLeftRunningRecord(experiment->DatabaseGet().NameGet());
+        } catch (const std::exception& e) {
+            Plintho::Debug::Output(std::string("CLogDoc: a running log not recorded: ") + e.what() + "\n");
+        }
+    }
     // The views outlive the document by a turn of the event loop: they let go
     // of it and of the inputs while both still exist.
     const std::vector<CLogView*> views = _views;
     for (CLogView* view : views)
         view->DocumentDetach();
+    // The logs stop with their document, now, though the views still hold
+    // them: each is closed one whole file while the program's end waits for
+    // it (a program that ends runs no event loop for the views to go).
+    for (const ExperimentHandle& experiment : _experiments) {
+        try {
+            experiment->Stop();
+        } catch (const std::exception& e) {
+            Plintho::Debug::Output(std::string("CLogDoc: stopping a log failed: ") + e.what() + "\n");
+        }
+    }
 }
 
 void CLogDoc::ExperimentAdd(const ExperimentHandle& experiment)
@@ -173,6 +193,7 @@ bool CLogDoc::OnOpenDocument(const QString& path)
     for (const ExperimentHandle& experiment : starting) {
         try {
             LogStart(*experiment);
+            LogResumedTell(experiment->DatabaseGet().NameGet());
         } catch (const std::exception& e) {
             Ui::MessageBox(QString::fromStdString(e.what()), Ui::Buttons::Ok, Ui::Icon::None,
                            QStringLiteral("Database error!"));

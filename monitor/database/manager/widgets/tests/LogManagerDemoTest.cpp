@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <QAction>
@@ -37,6 +38,7 @@
 #include "Shell/Dialogs.h"
 #include "Workspace/WorkspaceDoc.h"
 #include "Shell/StatusLogView.h"
+#include "Shell/Workspace.h"
 #include "qvtest/EventsUntil.h"
 #include "qvtest/FileSizeLimit.h"
 #include "qvtest/Files.h"
@@ -470,6 +472,50 @@ TEST_F(LogManagerDemo, ALogThatCannotWriteSaysSoOnceAndAgainWhenItWrites)
     ASSERT_FALSE(log->IsActive());
     EXPECT_EQ(demo.ui->BoxTexts().size(), 1);
     EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+}
+
+// An end nobody chose (here SIGTERM) closes the running log whole but leaves
+// it marked running; the workspace, which cannot be saved where it now says
+// it lies, loses its changes. The next start's device-status log tells both
+// as its first log manager opens: the document and why, and the log resumed
+// with the end it comes back from.
+TEST_F(LogManagerDemo, AnEndUnaskedTellsTheNextStartTheLogsItLeftRunningAndWhatItCouldNotSave)
+{
+    CLogView* list = LogManagerWithALog("left.qvd");
+    ASSERT_NE(list, nullptr);
+    RunAWhile(*list, 0);
+    const QString logs = list->LogDocGet()->PathNameGet();
+    const std::string path = demo.PathOf("left.qvd").toStdString();
+    std::ofstream(demo.PathOf("plain").toStdString()) << "a file, no folder";
+    const QString unsaved = demo.PathOf("plain/Lab.qvw");
+    IWorkspace* workspace = WorkspaceGet();
+    ASSERT_NE(workspace, nullptr);
+    workspace->DocumentGet().PathNameSet(unsaved, false);
+    demo.ui->Clear();
+    demo.ui->Answer(Button::Ok); // the failed save's box, which nobody sees
+    ASSERT_TRUE(demo.Restart({}, QStringLiteral("SIGTERM")));
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << "closed one whole file";
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+
+    demo.ui->Clear();
+    ASSERT_NE(demo.ApplicationGet().OpenDocumentFile(logs), nullptr);
+    const QString end = QStringLiteral("At the monitor's end by SIGTERM (");
+    const QString lost = QStringLiteral("), the document ") + unsaved +
+                         QStringLiteral(" could not be saved, and its changes are lost: ") + unsaved;
+    const QString resumed =
+        QString::fromStdString("The log " + path + " was running at the monitor's end by SIGTERM (");
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(resumed); })) << StatusText().toStdString();
+    const QString told = StatusText();
+    EXPECT_TRUE(told.contains(end) && told.contains(lost)) << told.toStdString();
+    EXPECT_EQ(demo.MainFrameGet().ActiveLogCountGet(), 1);
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
+
+    // Told once: the next start has nothing to say of that end.
+    ASSERT_TRUE(demo.Restart({}, QStringLiteral("SIGHUP")));
+    ASSERT_NE(demo.ApplicationGet().OpenDocumentFile(logs), nullptr);
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(QStringLiteral("by SIGHUP (")); }))
+        << StatusText().toStdString();
+    EXPECT_FALSE(StatusText().contains(end)) << StatusText().toStdString();
 }
 
 } // namespace
