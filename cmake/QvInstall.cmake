@@ -100,8 +100,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(REGEX REPLACE "^/" "" staged_prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${staged_prefix}/${QV_LIBRARY_DIR})
 # What is loaded or started without being linked: Qt's display plugins (the
-# SVG support is linked) and dbus-run-session, which quorvane-demo starts
-# when there is no session bus; recommended: the alarms' sounds and what
+# SVG support is linked) and dbus-daemon, which quorvane-demo starts when
+# there is no session bus; recommended: the alarms' sounds and what
 # opens the user guide in the desktop's browser.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, dbus-daemon")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, libcanberra-pulse, xdg-utils")

@@ -1,20 +1,30 @@
 // qvdemo and the demo command quorvane-demo started from a console, without
 // a display: they answer --help, -h and --version, and refuse what they
-// cannot take, in each case without writing a demonstration anywhere.
+// cannot take, in each case without writing a demonstration anywhere. A
+// signal to the command ends the monitor it runs, and nothing of the run
+// stays.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "DemoLogManagerFile.h"
+#include "Demo/DemoFiles.h"
 #include "qvtest/ChildProcess.h"
 #include "qvtest/EnvironmentSet.h"
 #include "qvtest/ProgramConsole.h"
 #include "qvtest/TempFolder.h"
+#include "qvtest/WaitUntil.h"
 
 namespace {
 
@@ -133,6 +143,79 @@ TEST_F(DemoCommandTest, RefusesWhatTheMonitorCannotOpenBeforeWritingTheDemo)
         EXPECT_TRUE(run.err.startsWith("quorvane-demo: " + c.why + "\n" + usage)) << run.err.toStdString();
         EXPECT_EQ(Entries(folder.path()), QStringList{"work"}) << "the demo written";
         EXPECT_EQ(Entries(work), (QStringList{"-one.qvw", "folder"}));
+    }
+}
+
+// The processes that descend from `pid` now (its children, theirs, ...).
+std::vector<pid_t> Descendants(pid_t pid)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents; // process, its parent
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t process = std::stoi(name);
+        if (const auto stat = qvtest::ProcessStatGet(process)) parents.emplace_back(process, stat->parent);
+    }
+    std::vector<pid_t> found{pid};
+    for (std::size_t at = 0; at < found.size(); ++at)
+        for (const auto& [process, parent] : parents)
+            if (parent == found[at]) found.push_back(process);
+    found.erase(found.begin());
+    return found;
+}
+
+// Whether the process is gone: no longer listed, or ended (a zombie its new
+// parent has not reaped yet).
+bool Gone(pid_t pid)
+{
+    const auto stat = qvtest::ProcessStatGet(pid);
+    return !stat || stat->state == 'Z';
+}
+
+// Without a session bus the command runs the monitor on a bus of its own. A
+// signal to what the user started (its process, or the terminal's group for
+// Ctrl+C) reaches the monitor as an end by that signal: the log is closed
+// whole, and nothing of the run is left, neither the monitor nor the bus.
+TEST_F(DemoCommandTest, ASignalToTheCommandEndsTheMonitorAndLeavesNothingOfTheRun)
+{
+    ASSERT_TRUE(folder.isValid());
+    const qvtest::CEnvironmentSet noBus("DBUS_SESSION_BUS_ADDRESS", "");
+    const std::filesystem::path demoFolder = folder.filePath("demo").toStdString();
+    struct Case {
+        const char* name;
+        int signal;
+        bool group;
+    };
+    const Case cases[] = {{"kill", SIGTERM, false}, {"a hangup", SIGHUP, false}, {"Ctrl+C", SIGINT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // The demo written beforehand with its log running, which the command keeps.
+            qvtest::CChildProcess qvdemo({QV_BINARY_DIR "/bin/qvdemo", demoFolder.string()});
+            ASSERT_EQ(qvdemo.Wait(), 0);
+            demotest::DemoLogRunningSet(demoFolder / Orvik::Demo::LogManagerName);
+        }
+        const std::filesystem::path log = demoFolder / Orvik::Demo::LogName;
+        qvtest::CChildProcess command({QV_BINARY_DIR "/bin/quorvane-demo"}, false, true, std::nullopt, c.group);
+        ASSERT_TRUE(command.Started());
+        std::string said;
+        ASSERT_TRUE(qvtest::WaitUntil([&] {
+            if (const auto line = command.LineRead(50ms)) said += *line + "\n";
+            return std::filesystem::exists(log.string() + "-wal") || command.EndWait(0ms);
+        })) << said;
+        ASSERT_EQ(command.EndTextGet(), "still running") << said;
+        const std::vector<pid_t> run = Descendants(command.PidGet());
+        ASSERT_FALSE(run.empty()) << "the bus runs beside the monitor";
+
+        ASSERT_EQ(::kill(c.group ? -command.PidGet() : command.PidGet(), c.signal), 0);
+        said += command.OutputRead(60s);
+        ASSERT_TRUE(command.EndWait(60s)) << said;
+        EXPECT_EQ(command.EndTextGet(), "exit status " + std::to_string(128 + c.signal)) << said;
+        for (const pid_t process : run) {
+            EXPECT_TRUE(qvtest::WaitUntil([&] { return Gone(process); })) << "left running: " << process;
+            if (!Gone(process)) ::kill(process, SIGKILL);
+        }
+        EXPECT_FALSE(std::filesystem::exists(log.string() + "-wal")) << said;
     }
 }
 

@@ -35,9 +35,11 @@ public:
     /// its standard error read with its output when `errors`. With
     /// `fileSizeLimit`, the program alone starts under that soft limit of
     /// the size of a file it writes (as `ulimit -f` sets it), the test's own
-    /// limit untouched. Started() tells whether that worked.
+    /// limit untouched. With `ownGroup`, it leads a process group of its
+    /// own, as a shell's job does, which kill(-PidGet(), ...) reaches whole
+    /// (Ctrl+C in its terminal). Started() tells whether that worked.
     explicit CChildProcess(std::vector<std::string> arguments, bool input = false, bool errors = false,
-                           std::optional<rlim_t> fileSizeLimit = std::nullopt)
+                           std::optional<rlim_t> fileSizeLimit = std::nullopt, bool ownGroup = false)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) return;
@@ -64,6 +66,7 @@ public:
                 ::dup2(pipe[1], STDOUT_FILENO);
                 if (errors) ::dup2(pipe[1], STDERR_FILENO);
                 if (input) ::dup2(in[0], STDIN_FILENO);
+                if (ownGroup) ::setpgid(0, 0);
                 if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execvp(argv[0], argv.data());
                 ::_exit(127);
             }
@@ -73,7 +76,14 @@ public:
             ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
             if (errors) ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
             if (input) ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-            if (::posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+            posix_spawnattr_t attributes;
+            ::posix_spawnattr_init(&attributes);
+            if (ownGroup) {
+                ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+                ::posix_spawnattr_setpgroup(&attributes, 0);
+            }
+            if (::posix_spawnp(&_pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) _pid = -1;
+            ::posix_spawnattr_destroy(&attributes);
             ::posix_spawn_file_actions_destroy(&actions);
         }
         ::close(pipe[1]);
