@@ -384,6 +384,22 @@ TEST_F(StartupTest, ASecondMonitorNamesTheProgramThatHoldsTheBusName)
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
 }
 
+// The process exits from elsewhere than the end of its main (a library's
+// exit, as the display library's when the display goes away) while the bus
+// server serves: no destructor of the server runs then, to call a bus that
+// Qt has already taken down as the exit went.
+TEST_F(StartupTest, AnExitWhileTheBusServerServesEndsWithoutACrash)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DdeFactorySet(SessionBusDdeFactory());
+            const bool serving = GetDDEServer("Lab.qvc", FolderGet() + "/DDEConfigFile.qvn") != nullptr;
+            std::exit(serving ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Started where there is no session bus (none named, none to be found in the
 // runtime folder, no display to start one on): the data exchange says so in
 // the bus library's words, and the start goes on; also where the toolkit
