@@ -1,6 +1,7 @@
 #include "Shell/MainFrame.h"
 
 #include <chrono>
+#include <optional>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -757,7 +758,8 @@ bool CMainFrame::_Close()
     // programs reading them a little, and a log they keep unfinished is
     // named while the program can still say so.
     const Database::CQuorvaneDb::CProgramEnd end(ReaderWaitAtEnd);
-    const CProgramEndUnderWay underWay(_unasked ? _endCause : QString());
+    std::optional<CProgramEndUnderWay> underWay;
+    if (_unasked) underWay.emplace(_endCause);
     // Asked, the user chose to stop the logs; unasked, they stay marked
     // running and are closed with their documents, so the next start resumes
     // them, as after a power cut.

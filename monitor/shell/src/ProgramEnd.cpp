@@ -13,9 +13,10 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-// The end under way: what the logs left running at it and its notes name.
+// The end nobody chose under way: what the logs left running at it and its
+// notes name.
 struct EndUnderWay {
-    QString cause; // empty: the user's close
+    QString cause;
     QString time;
 };
 std::optional<EndUnderWay> underWay;
@@ -47,13 +48,9 @@ CProgramEndUnderWay::~CProgramEndUnderWay()
 
 void LogLeftRunningRecord(const std::string& path)
 {
-    QString end;
-    if (!underWay)
-        end = QStringLiteral("when its log manager was closed (%1)").arg(TimeNow());
-    else if (underWay->cause.isEmpty())
-        end = QStringLiteral("at the monitor's close (%1)").arg(underWay->time);
-    else
-        end = QStringLiteral("at the monitor's end by %1 (%2)").arg(underWay->cause, underWay->time);
+    const QString end = underWay
+                            ? QStringLiteral("at the monitor's end by %1 (%2)").arg(underWay->cause, underWay->time)
+                            : QStringLiteral("when its log manager was closed (%1)").arg(TimeNow());
     Profile::CProfile profile;
     QStringList logs = profile.ListGet(Profile::LogsLeftRunning, Profile::Log);
     QStringList ends = profile.ListGet(Profile::LogsLeftRunning, Profile::End);
@@ -92,7 +89,7 @@ void LogResumedTell(const std::string& path)
 
 void EndNoteAdd(const std::string& text)
 {
-    if (!underWay || underWay->cause.isEmpty() || text.empty()) return;
+    if (!underWay || text.empty()) return;
     QString note = QString::fromStdString(text);
     note[0] = note[0].toLower();
     Profile::CProfile profile;

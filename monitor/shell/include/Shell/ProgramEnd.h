@@ -14,9 +14,8 @@ namespace Orvik::Quorvane {
 
 class CDeviceStatusDialog;
 
-/// While one lives the monitor is ending, its main window closing: by
-/// `cause` ("SIGTERM", "its display going away"), which nobody chose in the
-/// program, or, when empty, by its user's close.
+/// While one lives the monitor is ending on `cause` ("SIGTERM", "its display
+/// going away"), which nobody chose in the program.
 class CProgramEndUnderWay {
 public:
     explicit CProgramEndUnderWay(const QString& cause);
@@ -26,7 +25,7 @@ public:
 };
 
 /// Records the log `path`, running as its log manager closes, with the end
-/// under way (or the log manager's close alone) and the time.
+/// nobody chose under way (else the log manager's close) and the time.
 void LogLeftRunningRecord(const std::string& path);
 /// Says on the device-status log (and the developer output) that the log
 /// `path` was running and is resumed, and at which end it was left running:

@@ -50,16 +50,6 @@ CLogDoc::~CLogDoc()
     const std::vector<CLogView*> views = _views;
     for (CLogView* view : views)
         view->DocumentDetach();
-    // The logs stop with their document, now, though the views still hold
-    // them: each is closed one whole file while the program's end waits for
-    // it (a program that ends runs no event loop for the views to go).
-    for (const ExperimentHandle& experiment : _experiments) {
-        try {
-            experiment->Stop();
-        } catch (const std::exception& e) {
-            Plintho::Debug::Output(std::string("CLogDoc: stopping a log failed: ") + e.what() + "\n");
-        }
-    }
 }
 
 void CLogDoc::ExperimentAdd(const ExperimentHandle& experiment)

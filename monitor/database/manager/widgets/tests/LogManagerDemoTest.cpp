@@ -478,7 +478,8 @@ TEST_F(LogManagerDemo, ALogThatCannotWriteSaysSoOnceAndAgainWhenItWrites)
 // it marked running; the workspace, which cannot be saved where it now says
 // it lies, loses its changes. The next start's device-status log tells both
 // as its first log manager opens: the document and why, and the log resumed
-// with the end it comes back from.
+// with the end it comes back from; once. A log manager closed alone while its
+// log runs resumes it the same way, naming that close.
 TEST_F(LogManagerDemo, AnEndUnaskedTellsTheNextStartTheLogsItLeftRunningAndWhatItCouldNotSave)
 {
     CLogView* list = LogManagerWithALog("left.qvd");
@@ -512,10 +513,18 @@ TEST_F(LogManagerDemo, AnEndUnaskedTellsTheNextStartTheLogsItLeftRunningAndWhatI
 
     // Told once: the next start has nothing to say of that end.
     ASSERT_TRUE(demo.Restart({}, QStringLiteral("SIGHUP")));
-    ASSERT_NE(demo.ApplicationGet().OpenDocumentFile(logs), nullptr);
+    CBaseDoc* reopened = demo.ApplicationGet().OpenDocumentFile(logs);
+    ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(QStringLiteral("by SIGHUP (")); }))
         << StatusText().toStdString();
     EXPECT_FALSE(StatusText().contains(end)) << StatusText().toStdString();
+
+    // A log manager closed alone while its log runs, and opened again.
+    reopened->OnCloseDocument();
+    ASSERT_NE(demo.ApplicationGet().OpenDocumentFile(logs), nullptr);
+    const QString closed = QString::fromStdString("The log " + path + " was running when its log manager was closed (");
+    EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(closed); })) << StatusText().toStdString();
+    EXPECT_TRUE(demo.ui->Failures().isEmpty()) << demo.ui->Failures().join("\n").toStdString();
 }
 
 } // namespace
