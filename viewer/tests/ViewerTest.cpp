@@ -556,6 +556,27 @@ TEST_F(ViewerTest, ALogCopiedWithoutItsWalSaysItsLatestRowsMayBeMissing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1)
         << "only the copy in its folder";
 
+    // Its exports say so as well: the HTML document in its title and
+    // caption; before a .csv file, which has no place for it, the dialog asks.
+    using Options = Orvik::Quorvane::Database::ExportOptions;
+    for (const std::int32_t format : {Options::Html, Options::Text}) {
+        ui->File(path);
+        ui->Dialog([&](QDialog& dialog) {
+            auto& exporter = dynamic_cast<Orvik::Quorvane::Database::CExportDialog&>(dialog);
+            exporter.FormatBox()->setCurrentIndex(exporter.FormatBox()->findData(format));
+            exporter.LocationEdit()->setText(QString::fromStdString((folder / "out.html").string()));
+            if (format == Options::Text) ui->Answer(Ui::Button::Yes);
+            dialog.accept();
+        });
+        frame.OnExport();
+    }
+    EXPECT_EQ(ui->BoxTexts(), QStringList{note + "\nA .csv file has no place to say so.  Ok to export?"});
+    const std::string html = Bytes(folder / "out.html");
+    EXPECT_NE(html.find(("<title>out.html - " + note + "</title>").toStdString()), std::string::npos) << html;
+    EXPECT_TRUE(std::filesystem::exists(folder / "qv_export.csv"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1)
+        << "only the copy in its folder";
+
     // The log itself, finished by its writer, is whole: no word of it.
     const QString whole = QString::fromStdString((folder / "run.qvd").string());
     FilterAccept([&](V::CDbFilterDlg& filter) {

@@ -236,6 +236,7 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
     }
     if (!_valid) return;
     if (missingRows) {
+        _missingRows = *missingRows;
         _Note(*missingRows, false);
         _Tell();
     }
@@ -591,6 +592,11 @@ std::string CQuorvaneDb::StandInNoteGet()
     }
 }
 
+std::string CQuorvaneDb::ExportNoteGet()
+{
+    return ExportNote(StandInNoteGet(), _missingRows);
+}
+
 void CQuorvaneDb::_CommitIfDue()
 {
     if (_database.InTransaction() && std::chrono::steady_clock::now() - _lastCommit >= CommitSpacing) _CommitNow();
@@ -856,7 +862,7 @@ void CQuorvaneDb::Export(const ExportOptions& options)
     // Outside the lock: the writer never waits for an export.
     try {
         CAtomicExportFile file;
-        Database::Export(options, source, file);
+        Database::Export(options, source, file, _missingRows);
     } catch (const logdb_error& e) {
         throw database_error(e.what());
     }

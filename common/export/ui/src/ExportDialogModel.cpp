@@ -25,8 +25,8 @@ bool IsExcel(std::int32_t format)
 } // namespace
 
 CExportDialogModel::CExportDialogModel(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                                       const std::string& standInNote)
-    : _options(options), _entries(entries), _logName(logName), _standInNote(standInNote)
+                                       const std::string& note)
+    : _options(options), _entries(entries), _logName(logName), _note(note)
 {
     using namespace std::chrono;
     elapsed = options.elapsed;
@@ -195,10 +195,10 @@ std::filesystem::path CExportDialogModel::Target() const
     return ExportTarget(prospective);
 }
 
-std::optional<std::string> CExportDialogModel::StandInQuestion() const
+std::optional<std::string> CExportDialogModel::NoteQuestion() const
 {
-    if (_standInNote.empty() || _options.format != ExportOptions::Text) return std::nullopt;
-    return _standInNote + "\nA .csv file has no place to say so.  Ok to export?";
+    if (_note.empty() || _options.format != ExportOptions::Text) return std::nullopt;
+    return _note + "\nA .csv file has no place to say so.  Ok to export?";
 }
 
 std::optional<std::string> CExportDialogModel::OverwriteQuestion() const
