@@ -640,7 +640,8 @@ TEST_F(ViewerTest, ExportOfAnotherLog)
 
 // The file written is of the type chosen, named as the dialog shows it: a
 // typed name's export extension follows the type, or the type's is added;
-// a .csv file is named after the Description in the location's folder.
+// a .csv file is named after the Description in the location's folder, and
+// the location shows that name.
 TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
 {
     V::CQVViewerDoc document;
@@ -667,6 +668,7 @@ TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
         {Options::Excel97, "Book.XLS", false, "Book.XLS", workbook},
         {Options::Excel95, "table.csv", true, "table.xls", workbook},
         {Options::Text, "demo95.xls", true, "qv_export.csv", csv},
+        {Options::Text, "vtext.csv", false, "qv_export.csv", csv},
     };
     for (const Case& c : cases) {
         const auto typed = folder / c.typed;
@@ -685,7 +687,7 @@ TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
             shown = location->text();
         });
         frame.OnExport();
-        EXPECT_EQ(shown.toStdString(), c.format == Options::Text ? typed.string() : written.string()) << c.typed;
+        EXPECT_EQ(shown.toStdString(), written.string()) << c.typed;
         EXPECT_EQ(Bytes(written).substr(0, c.kind.size()), c.kind) << c.written;
         if (written != typed) {
             EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;

@@ -161,6 +161,7 @@ TEST(ExportTexts, TheLocationTakesTheExtensionOfItsFormat)
     struct Case {
         std::int32_t format;
         std::string typed, shown;
+        std::string table = "Run_4";
     };
     const Case cases[] = {
         {ExportOptions::Html, "/d/demo95.xls", "/d/demo95.html"},
@@ -176,14 +177,22 @@ TEST(ExportTexts, TheLocationTakesTheExtensionOfItsFormat)
         {ExportOptions::Excel95, "/d.x/book", "/d.x/book.xls"}, // a point in the folder is no extension
         {ExportOptions::Excel95, "/d/.xls", "/d/.xls.xls"},     // a hidden file's name
         {ExportOptions::Excel95, "/d/book.", "/d/book.xls"},
-        // A folder has no file name to change; a .csv export names its own file.
+        // A folder has no file name to change.
         {ExportOptions::Excel97, "/d/", "/d/"},
         {ExportOptions::Html, "", ""},
-        {ExportOptions::Text, "/d/demo95.xls", "/d/demo95.xls"},
-        {ExportOptions::Text, "/d/", "/d/"},
+        // A .csv export names its own file after the table, in the folder
+        // typed: the location shows that file.
+        {ExportOptions::Text, "/d/demo95.xls", "/d/Run_4.csv"},
+        {ExportOptions::Text, "/d/", "/d/Run_4.csv"},
+        {ExportOptions::Text, "vtext.csv", "Run_4.csv"},
+        {ExportOptions::Text, "/d.x/t.html", "/d.x/Run_4.csv"},
+        {ExportOptions::Text, "/d/Run_4.csv", "/d/Run_4.csv"},
+        // Without a location or a table there is no file to show.
+        {ExportOptions::Text, "", ""},
+        {ExportOptions::Text, "/d/typed.txt", "/d/typed.txt", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LocationForFormat(c.typed, c.format), c.shown) << c.format << " " << c.typed;
+        EXPECT_EQ(LocationForFormat(c.typed, c.format, c.table), c.shown) << c.format << " " << c.typed;
 }
 
 TEST(ExportTexts, StatementAsShown)
@@ -324,6 +333,7 @@ TEST_P(ExportFormats, ALogWithoutItsWalIsReadAsItLiesSaysSoAndIsLeftAlone)
         EXPECT_EQ(target.bytes.find("may be missing"), std::string::npos) << "a .csv file has no place for it";
     }
     EXPECT_EQ(table.size(), 1u + 20u) << "the header and the rows the copy holds";
+    EXPECT_EQ(table.front(), MainHeader);
     EXPECT_EQ(qvtest::FileContents(copy), before);
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))
@@ -333,7 +343,6 @@ TEST_P(ExportFormats, ALogWithoutItsWalIsReadAsItLiesSaysSoAndIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, ExportFormats, ::testing::Values(0, 1, 2, 3));
-    EXPECT_EQ(table.front(), MainHeader);
 
 TEST_F(ExportTest, SelectsRowsAndScalesElapsedOnTheWayOut)
 {

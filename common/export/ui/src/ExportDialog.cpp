@@ -139,6 +139,8 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     grid->addWidget(_description, line++, 1, 1, 3);
     connect(_description, &QLineEdit::textChanged, this, [this](const QString& text) {
         _model.description = text.toStdString();
+        _model.DescriptionFit();
+        _LocationShow();
         _LocationTipShow();
     });
     _LocationTipShow();

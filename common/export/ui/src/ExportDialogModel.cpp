@@ -119,6 +119,8 @@ CExportDialogModel::BrowseRequest CExportDialogModel::Browse() const
     BrowseRequest request;
     request.initial = location;
     if (_options.format == ExportOptions::Text) {
+        // The folder of the file shown.
+        request.initial = location.substr(0, location.find_last_of('/') + 1);
         request.folder = true;
         request.title = FolderTitle;
         return request;
@@ -148,10 +150,16 @@ void CExportDialogModel::BrowseChosen(const std::string& chosen)
 
 void CExportDialogModel::LocationFit()
 {
-    // A folder typed without its closing '/' stays, for OK to refuse.
+    // A folder typed without its closing '/' stays, for OK to refuse; a .csv
+    // export names its file itself, in the folder above.
     std::error_code ignored;
-    if (std::filesystem::is_directory(location, ignored)) return;
-    location = LocationForFormat(location, _options.format);
+    if (_options.format != ExportOptions::Text && std::filesystem::is_directory(location, ignored)) return;
+    location = LocationForFormat(location, _options.format, TableNameMake(description));
+}
+
+void CExportDialogModel::DescriptionFit()
+{
+    if (_options.format == ExportOptions::Text) LocationFit();
 }
 
 std::uint32_t CExportDialogModel::_Mask() const

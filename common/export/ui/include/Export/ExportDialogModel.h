@@ -103,8 +103,12 @@ public:
     /// (LocationForFormat), so that the dialog shows the name of the file
     /// written: when the format changes, when typing in the location ends
     /// and at OK. Not while the user types, which would move the cursor;
-    /// not for a folder, which OK refuses.
+    /// not for a folder, which OK refuses. A .csv export's location becomes
+    /// the file it writes: the description's name in the location's folder.
     void LocationFit();
+    /// The description changed: a .csv export's location, which names the
+    /// file after it, follows.
+    void DescriptionFit();
 
     // ---- OK ---------------------------------------------------------------------------
     /// The message that keeps the dialog open, or none. A target that is
