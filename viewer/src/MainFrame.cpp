@@ -200,7 +200,7 @@ void CMainFrame::OnExport()
     }
     try {
         ExportPlan plan = ExportPlanMake(source);
-        Database::CExportDialog dialog(plan.options, plan.entries, plan.logName, plan.standInNote, this);
+        Database::CExportDialog dialog(plan.options, plan.entries, plan.logName, plan.note, this);
         if (Ui::DialogRun(dialog) != QDialog::Accepted) return;
         Database::CSaveFileExport target;
         Database::Export(plan.options, source, target);

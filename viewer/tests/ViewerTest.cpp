@@ -556,6 +556,27 @@ TEST_F(ViewerTest, ALogCopiedWithoutItsWalSaysItsLatestRowsMayBeMissing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1)
         << "only the copy in its folder";
 
+    // Its exports say so as well: the HTML document in its title and
+    // caption; before a .csv file, which has no place for it, the dialog asks.
+    using Options = Orvik::Quorvane::Database::ExportOptions;
+    for (const std::int32_t format : {Options::Html, Options::Text}) {
+        ui->File(path);
+        ui->Dialog([&](QDialog& dialog) {
+            auto& exporter = dynamic_cast<Orvik::Quorvane::Database::CExportDialog&>(dialog);
+            exporter.FormatBox()->setCurrentIndex(exporter.FormatBox()->findData(format));
+            exporter.LocationEdit()->setText(QString::fromStdString((folder / "out.html").string()));
+            if (format == Options::Text) ui->Answer(Ui::Button::Yes);
+            dialog.accept();
+        });
+        frame.OnExport();
+    }
+    EXPECT_EQ(ui->BoxTexts(), QStringList{note + "\nA .csv file has no place to say so.  Ok to export?"});
+    const std::string html = Bytes(folder / "out.html");
+    EXPECT_NE(html.find(("<title>out.html - " + note + "</title>").toStdString()), std::string::npos) << html;
+    EXPECT_TRUE(std::filesystem::exists(folder / "qv_export.csv"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1)
+        << "only the copy in its folder";
+
     // The log itself, finished by its writer, is whole: no word of it.
     const QString whole = QString::fromStdString((folder / "run.qvd").string());
     FilterAccept([&](V::CDbFilterDlg& filter) {
@@ -619,7 +640,8 @@ TEST_F(ViewerTest, ExportOfAnotherLog)
 
 // The file written is of the type chosen, named as the dialog shows it: a
 // typed name's export extension follows the type, or the type's is added;
-// a .csv file is named after the Description in the location's folder.
+// a .csv file is named after the Description in the location's folder, and
+// the location shows that name.
 TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
 {
     V::CQVViewerDoc document;
@@ -646,6 +668,7 @@ TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
         {Options::Excel97, "Book.XLS", false, "Book.XLS", workbook},
         {Options::Excel95, "table.csv", true, "table.xls", workbook},
         {Options::Text, "demo95.xls", true, "qv_export.csv", csv},
+        {Options::Text, "vtext.csv", false, "qv_export.csv", csv},
     };
     for (const Case& c : cases) {
         const auto typed = folder / c.typed;
@@ -664,7 +687,7 @@ TEST_F(ViewerTest, ExportWritesTheTypeChosenUnderTheNameShown)
             shown = location->text();
         });
         frame.OnExport();
-        EXPECT_EQ(shown.toStdString(), c.format == Options::Text ? typed.string() : written.string()) << c.typed;
+        EXPECT_EQ(shown.toStdString(), written.string()) << c.typed;
         EXPECT_EQ(Bytes(written).substr(0, c.kind.size()), c.kind) << c.written;
         if (written != typed) {
             EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;

@@ -155,7 +155,14 @@ void LimitsCheck(const ExportOptions& options, std::int64_t rows, std::size_t co
 
 } // namespace
 
-void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file)
+std::string ExportNote(const std::string& standInNote, const std::string& missingRowsNote)
+{
+    if (standInNote.empty() || missingRowsNote.empty()) return standInNote + missingRowsNote;
+    return standInNote + " " + missingRowsNote;
+}
+
+void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file,
+            const std::string& missingRowsNote)
 {
     const std::string table = TableNameMake(options.table);
     try {
@@ -179,6 +186,8 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
             throw logdb_error(source.string() + ": " + e.what());
         }
     };
+    // Asked before the look, as every reader asks it.
+    const std::string missingRows = MissingRowsNote(source).value_or(missingRowsNote);
     // Looked at: a log in write-ahead form without its -wal is read as it
     // lies, and nothing is made beside it.
     CConnection database;
@@ -199,8 +208,9 @@ void Export(const ExportOptions& options, const std::filesystem::path& source, I
         statement.Step();
         return statement.Integer(0);
     });
-    // A log made on a stand-in says so in the file wherever its format shows it.
-    const std::string note = engine([&] { return StandInNoteRead(database); });
+    // A log made on a stand-in, or one that may lack its latest rows, says so
+    // in the file wherever its format shows it.
+    const std::string note = ExportNote(engine([&] { return StandInNoteRead(database); }), missingRows);
     LimitsCheck(options, count, columns.size(), note);
     CStatement rows = engine([&] {
         std::string select = "SELECT ";

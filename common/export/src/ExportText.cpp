@@ -77,9 +77,12 @@ std::vector<std::string> FormatExtensions(std::int32_t format)
     return extensions;
 }
 
-std::string LocationForFormat(const std::string& location, std::int32_t format)
+std::string LocationForFormat(const std::string& location, std::int32_t format, const std::string& table)
 {
-    if (format == ExportOptions::Text) return location;
+    if (format == ExportOptions::Text) {
+        if (location.empty() || table.empty()) return location;
+        return location.substr(0, location.find_last_of('/') + 1) + table + ".csv";
+    }
     const std::size_t nameAt = location.find_last_of('/') + 1; // 0 without a '/'
     if (nameAt == location.size()) return location;
     // A name's extension follows its last point; a name that begins with its

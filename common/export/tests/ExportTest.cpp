@@ -161,6 +161,7 @@ TEST(ExportTexts, TheLocationTakesTheExtensionOfItsFormat)
     struct Case {
         std::int32_t format;
         std::string typed, shown;
+        std::string table = "Run_4";
     };
     const Case cases[] = {
         {ExportOptions::Html, "/d/demo95.xls", "/d/demo95.html"},
@@ -176,14 +177,22 @@ TEST(ExportTexts, TheLocationTakesTheExtensionOfItsFormat)
         {ExportOptions::Excel95, "/d.x/book", "/d.x/book.xls"}, // a point in the folder is no extension
         {ExportOptions::Excel95, "/d/.xls", "/d/.xls.xls"},     // a hidden file's name
         {ExportOptions::Excel95, "/d/book.", "/d/book.xls"},
-        // A folder has no file name to change; a .csv export names its own file.
+        // A folder has no file name to change.
         {ExportOptions::Excel97, "/d/", "/d/"},
         {ExportOptions::Html, "", ""},
-        {ExportOptions::Text, "/d/demo95.xls", "/d/demo95.xls"},
-        {ExportOptions::Text, "/d/", "/d/"},
+        // A .csv export names its own file after the table, in the folder
+        // typed: the location shows that file.
+        {ExportOptions::Text, "/d/demo95.xls", "/d/Run_4.csv"},
+        {ExportOptions::Text, "/d/", "/d/Run_4.csv"},
+        {ExportOptions::Text, "vtext.csv", "Run_4.csv"},
+        {ExportOptions::Text, "/d.x/t.html", "/d.x/Run_4.csv"},
+        {ExportOptions::Text, "/d/Run_4.csv", "/d/Run_4.csv"},
+        // Without a location or a table there is no file to show.
+        {ExportOptions::Text, "", ""},
+        {ExportOptions::Text, "/d/typed.txt", "/d/typed.txt", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LocationForFormat(c.typed, c.format), c.shown) << c.format << " " << c.typed;
+        EXPECT_EQ(LocationForFormat(c.typed, c.format, c.table), c.shown) << c.format << " " << c.typed;
 }
 
 TEST(ExportTexts, StatementAsShown)
@@ -291,14 +300,40 @@ TEST_P(ExportFormats, LeavesTheSourceAsItWas)
 
 // A log copied alone while its writer kept its last rows in the -wal: the
 // export reads it as it lies and makes nothing beside it, so the viewer that
-// opens it next still says that its latest rows may be missing.
-TEST_P(ExportFormats, ALogWithoutItsWalIsReadAsItLiesAndLeftAlone)
+// opens it next still says that its latest rows may be missing. The export
+// says so too where its format has room, as it says that a log was made on a
+// stand-in.
+TEST_P(ExportFormats, ALogWithoutItsWalIsReadAsItLiesSaysSoAndIsLeftAlone)
 {
     const std::filesystem::path copy = folder / "copied" / "run.qvd";
     qvtest::RunningLogCopy(folder / "running.qvd", copy, MainLayout(), Aliases, 23, 3, MainRow);
     const std::string before = qvtest::FileContents(copy);
-    const Table table = ExportRead(Options(GetParam(), GetParam() == ExportOptions::Html ? "o.html" : "o.xls"), copy);
+    const std::string note = "The rows of the last seconds of the log " + copy.string() +
+                             " may be missing: its writer keeps them in " + copy.string() +
+                             "-wal until the log is finished, and that file is not beside it.";
+    const bool excel = GetParam() <= ExportOptions::Excel97;
+    const bool html = GetParam() == ExportOptions::Html;
+    CTestFile target;
+    Export(Options(GetParam(), excel ? "o.xls" : html ? "o.html" : "any.txt"), copy, target);
+    ASSERT_TRUE(target.committed);
+    Table table = excel ? WorkbookRead(target.target).cells : TextRead(target.target, html);
+    ASSERT_FALSE(table.empty()) << "the reader refused the file";
+    if (excel) {
+        const std::vector<std::string> lines = SheetNoteLines(note);
+        ASSERT_GT(table.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(table[i].front(), lines[i]) << "the note above the header";
+        table.erase(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(lines.size()));
+    } else if (html) {
+        EXPECT_EQ(table.front(), std::vector<std::string>{"o.html - " + note}) << "caption";
+        EXPECT_NE(target.bytes.find("<title>o.html - The rows of the last seconds"), std::string::npos)
+            << target.bytes.substr(0, 400);
+        table.erase(table.begin());
+    } else {
+        EXPECT_EQ(target.bytes.find("may be missing"), std::string::npos) << "a .csv file has no place for it";
+    }
     EXPECT_EQ(table.size(), 1u + 20u) << "the header and the rows the copy holds";
+    EXPECT_EQ(table.front(), MainHeader);
     EXPECT_EQ(qvtest::FileContents(copy), before);
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path()))

@@ -16,6 +16,7 @@
 
 #include "Plintho/File/AtomicFile.h"
 #include "Plintho/Text/HexEscape.h"
+#include "SystemErrorVfs.h"
 
 namespace Orvik::Quorvane::Database {
 
@@ -24,12 +25,14 @@ namespace {
 constexpr int BusyTimeoutMilliseconds = static_cast<int>(CConnection::BusyTime.count());
 
 // What the system said when a file operation failed ("File too large", "No
-// space left on device"): the engine's own text alone names no cause.
+// space left on device", "Disk quota exceeded"): the engine's own text alone
+// names no cause. The file layer's note of it, else the engine's.
 std::string SystemCause(sqlite3* database, int result)
 {
     const int primary = result & 0xFF;
-    if (!database || (primary != SQLITE_IOERR && primary != SQLITE_FULL && primary != SQLITE_CANTOPEN)) return {};
-    const int code = sqlite3_system_errno(database);
+    if (primary != SQLITE_IOERR && primary != SQLITE_FULL && primary != SQLITE_CANTOPEN) return {};
+    int code = SystemErrorVfs::FirstGet();
+    if (code == 0 && database) code = sqlite3_system_errno(database);
     return code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string();
 }
 
@@ -203,6 +206,7 @@ void CStatement::BindText(int index, std::string_view text)
 
 bool CStatement::Step()
 {
+    SystemErrorVfs::Clear();
     const int result = sqlite3_step(_statement);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
@@ -400,9 +404,11 @@ void CConnection::Open(const std::filesystem::path& path, Access access)
         flags |= SQLITE_OPEN_URI;
     }
     sqlite3* database = nullptr;
-    const int result = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
+    SystemErrorVfs::Clear();
+    const int result = sqlite3_open_v2(name.c_str(), &database, flags, SystemErrorVfs::NameGet());
     if (result != SQLITE_OK) {
-        const std::string text = database ? sqlite3_errmsg(database) : sqlite3_errstr(result);
+        const std::string text =
+            (database ? sqlite3_errmsg(database) : sqlite3_errstr(result)) + SystemCause(database, result);
         sqlite3_close(database);
         throw logdb_error(path.string() + ": " + text);
     }
@@ -509,6 +515,7 @@ std::string CConnection::NameGet() const
 void CConnection::Execute(const std::string& sql)
 {
     char* message = nullptr;
+    SystemErrorVfs::Clear();
     const int result = sqlite3_exec(_database, sql.c_str(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
         const std::string text = (message ? message : sqlite3_errstr(result)) + SystemCause(_database, result);
@@ -520,6 +527,7 @@ void CConnection::Execute(const std::string& sql)
 CStatement CConnection::Prepare(const std::string& sql)
 {
     sqlite3_stmt* statement = nullptr;
+    SystemErrorVfs::Clear();
     const int result =
         sqlite3_prepare_v2(_database, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr);
     if (result != SQLITE_OK) Fail(_database, result);

@@ -21,7 +21,7 @@ namespace Network::Win32 {
 
 network_error::network_error() : network_error(errno) {}
 
-network_error::network_error(int code) : Plintho::network_error(SystemMessage(code)) {}
+network_error::network_error(int code) : Plintho::network_error(SystemMessage(code)), _code(code) {}
 
 } // namespace Network::Win32
 } // namespace Plintho

@@ -35,6 +35,14 @@ std::mutex endLock; // guards endWaitLeft, unfinished
 std::optional<std::chrono::milliseconds> endWaitLeft;
 std::vector<std::string> unfinished;
 
+// The developer line of readings lost: "Reading 50 was lost: WHY", "Readings
+// 50 to 52 were lost: WHY".
+std::string LostLine(std::int32_t first, std::int32_t last, const std::string& why)
+{
+    if (first == last) return "\nReading " + DecimalText(first) + " was lost: " + why + "\n";
+    return "\nReadings " + DecimalText(first) + " to " + DecimalText(last) + " were lost: " + why + "\n";
+}
+
 // How long finishing a log may wait for other programs' readers now.
 std::chrono::milliseconds ReaderWaitNow()
 {
@@ -228,6 +236,7 @@ CQuorvaneDb::CQuorvaneDb(const std::string& path, bool validate)
     }
     if (!_valid) return;
     if (missingRows) {
+        _missingRows = *missingRows;
         _Note(*missingRows, false);
         _Tell();
     }
@@ -524,13 +533,9 @@ void CQuorvaneDb::_RowWrite(const CTime& time, const std::map<std::uint16_t, dou
         _statistics.Clear();
         // Noted first: the commit below of the rows before it is no writing again.
         _LossNote(e.what());
-        if (!_database.InTransaction() && _committedReading < reading - 1) {
-            // The engine rolled the open transaction back with the row.
-            Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(reading) +
-                                   " were lost: " + e.what() + "\n");
-        } else {
-            Plintho::Debug::Output("\nReading " + DecimalText(reading) + " was lost: " + e.what() + "\n");
-        }
+        // The engine rolled the open transaction back with the row.
+        const std::int32_t first = _database.InTransaction() ? reading : _committedReading + 1;
+        Plintho::Debug::Output(LostLine(first, reading, e.what()));
         // The rows before it go to disk now: a writer whose inputs stop after
         // a failure must not keep them, and the file's lock, in an open
         // transaction.
@@ -587,6 +592,11 @@ std::string CQuorvaneDb::StandInNoteGet()
     }
 }
 
+std::string CQuorvaneDb::ExportNoteGet()
+{
+    return ExportNote(StandInNoteGet(), _missingRows);
+}
+
 void CQuorvaneDb::_CommitIfDue()
 {
     if (_database.InTransaction() && std::chrono::steady_clock::now() - _lastCommit >= CommitSpacing) _CommitNow();
@@ -601,9 +611,7 @@ void CQuorvaneDb::_CommitNow()
     try {
         _database.Commit();
     } catch (const logdb_error& e) {
-        if (!_database.InTransaction())
-            Plintho::Debug::Output("\nReadings " + DecimalText(_committedReading + 1) + " to " + DecimalText(_reading) +
-                                   " were lost: " + e.what() + "\n");
+        if (!_database.InTransaction()) Plintho::Debug::Output(LostLine(_committedReading + 1, _reading, e.what()));
         _LossNote(e.what());
         throw database_error(e.what());
     }
@@ -854,7 +862,7 @@ void CQuorvaneDb::Export(const ExportOptions& options)
     // Outside the lock: the writer never waits for an export.
     try {
         CAtomicExportFile file;
-        Database::Export(options, source, file);
+        Database::Export(options, source, file, _missingRows);
     } catch (const logdb_error& e) {
         throw database_error(e.what());
     }

@@ -466,6 +466,39 @@ TEST_F(QuorvaneDbTest, AFullDiskLosesOnlyTheOpenRowsAndTheLogGoesOn)
 
 namespace {
 
+// A log that has run a while (it writes ahead) and then cannot grow: what it
+// tells, the box and the developer lines alike, carries the system's reason,
+// which tells a size limit from a full disk or a quota; one reading lost is
+// one reading.
+TEST_F(QuorvaneDbTest, ReadingsLostAfterTheLogRanAreToldWithTheSystemsReason)
+{
+    CQuorvaneDb::Create(Path(), TwoChannels());
+    CQuorvaneDb db(Path(), true);
+    db.AddTimedEntry(At(13, 0, 0), {{3, 1.0}, {7, 1.0}}); // commits at once
+    ASSERT_EQ(db.LastCommittedReadingGet(), 0);
+    ASSERT_TRUE(std::filesystem::exists(Path() + "-wal")) << "the log writes ahead";
+    Plintho::Debug::Capture debug;
+    {
+        // No file may grow: the next commit fails.
+        const qvtest::CFileSizeLimit limit(0);
+        try {
+            db.AddTimedEntry(At(13, 1, 0), {{3, 2.0}, {7, 2.0}});
+            db.Commit();
+        } catch (const database_error&) {
+        }
+    }
+    EXPECT_EQ(db.LossGet(), "disk I/O error (File too large)");
+    EXPECT_EQ(notice->messages, std::vector<std::string>{"Readings of the log " + Path() +
+                                                         " are being lost: disk I/O error (File too large). The log "
+                                                         "goes on trying with every reading; the device-status log "
+                                                         "tells when it writes again."});
+    std::vector<std::string> lost;
+    for (const std::string& line : debug.Lines())
+        if (line.find(" was lost: ") != std::string::npos || line.find(" were lost: ") != std::string::npos)
+            lost.push_back(line);
+    EXPECT_EQ(lost, std::vector<std::string>{"Reading 1 was lost: disk I/O error (File too large)"});
+}
+
 TEST_F(QuorvaneDbTest, ALogWhoseFileIsRemovedWithItsFolderSaysItsReadingsAreLost)
 {
     std::filesystem::create_directory(folder / "gone");

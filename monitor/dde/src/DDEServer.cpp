@@ -4,7 +4,6 @@
 #include <charconv>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 
@@ -22,6 +21,7 @@
 
 #include "Dde/DdeNames.h"
 #include "Plintho/Debug.h"
+#include "Plintho/Process/Holders.h"
 #include "TopicObject.h"
 
 namespace {
@@ -142,14 +142,7 @@ std::string OwnerName(const QDBusConnection& connection, const std::string& busN
 {
     const QDBusReply<uint> pid = connection.interface()->servicePid(Q(busName));
     if (!pid.isValid()) return "another program";
-    const std::string process = std::to_string(pid.value());
-    std::error_code error;
-    std::string program = std::filesystem::read_symlink("/proc/" + process + "/exe", error).filename().string();
-    // A program replaced on disk while it runs.
-    if (const std::string deleted = " (deleted)"; program.ends_with(deleted))
-        program.erase(program.size() - deleted.size());
-    if (program.empty()) std::getline(std::ifstream("/proc/" + process + "/comm"), program);
-    return "another program: " + (program.empty() ? std::string() : program + " ") + "(process " + process + ")";
+    return "another program: " + Plintho::Process::ProcessDescribe(static_cast<int>(pid.value()));
 }
 
 QDBusMessage Error(const QDBusMessage& message, const char* name, const QString& text)

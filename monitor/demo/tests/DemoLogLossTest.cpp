@@ -11,7 +11,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "DemoLogManagerFile.h"
@@ -100,6 +102,9 @@ TEST(DemoProgram, UnderAFileSizeLimitTheLogLosesReadingsAndTheProgramGoesOn)
     const std::string lost = "Readings of the log " + log + " are being lost: ";
     ASSERT_TRUE(Said(monitor, lost, heard)) << heard << Ending(monitor);
     ASSERT_FALSE(monitor.EndWait(0ms)) << "the program runs on: " << monitor.EndTextGet();
+    // Told with the system's reason: a size limit, not a full disk or a quota.
+    const std::string told = heard.substr(heard.rfind(lost));
+    EXPECT_NE(told.find(" (File too large). The log goes on trying"), std::string::npos) << told;
 
     // Room again: the log says when rows reach its file, having said the
     // loss once.
@@ -107,6 +112,17 @@ TEST(DemoProgram, UnderAFileSizeLimitTheLogLosesReadingsAndTheProgramGoesOn)
     const std::string again = "The log " + log + " writes readings again.";
     EXPECT_TRUE(Said(monitor, again, heard)) << heard << Ending(monitor);
     EXPECT_EQ(Count(heard, lost), 1u) << heard;
+    // Every reading lost is told with the reason too, one reading as one.
+    std::istringstream lines(heard);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" lost: ") == std::string::npos) continue;
+        EXPECT_NE(line.find("(File too large)"), std::string::npos) << line;
+        int first = -1;
+        int last = -1;
+        if (std::sscanf(line.c_str(), "Readings %d to %d were lost", &first, &last) == 2) {
+            EXPECT_LT(first, last) << line;
+        }
+    }
     EXPECT_FALSE(monitor.EndWait(0ms)) << "the program runs on: " << monitor.EndTextGet();
 }
 

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "DemoLogManagerFile.h"
@@ -109,7 +111,7 @@ TEST_F(DemoCommandTest, AnswersHelpAndVersionWithoutWritingTheDemo)
 // does not know, or a FILE the monitor could not open (a folder, a file that
 // is not there), is refused before the demo is written or the monitor
 // starts: why and the usage on standard error, exit 2; a file whose name
-// begins with '-' is reached as ./-name.
+// begins with '-' is reached as ./-name, or after "--".
 TEST_F(DemoCommandTest, RefusesWhatTheMonitorCannotOpenBeforeWritingTheDemo)
 {
     ASSERT_TRUE(folder.isValid());
@@ -133,6 +135,9 @@ TEST_F(DemoCommandTest, RefusesWhatTheMonitorCannotOpenBeforeWritingTheDemo)
         {{"folder"}, "not a file: folder"},
         {{"folder", "folder"}, "not a file: folder"},
         {{"./-one.qvw", "missing.qvw"}, "no such file: missing.qvw"},
+        {{"--", "-one.qvw", "-x"}, "no such file: -x"},
+        {{"--", "--"}, "no such file: --"},
+        {{"-one.qvw", "--"}, "unknown option: -one.qvw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -217,6 +222,41 @@ TEST_F(DemoCommandTest, ASignalToTheCommandEndsTheMonitorAndLeavesNothingOfTheRu
         }
         EXPECT_FALSE(std::filesystem::exists(log.string() + "-wal")) << said;
     }
+}
+
+// After "--" every argument is a file, whatever its name: the monitor gets
+// one that begins with '-' as ./-name, which it never takes for an option.
+TEST_F(DemoCommandTest, AfterTwoDashesEveryArgumentIsAFile)
+{
+    ASSERT_TRUE(folder.isValid());
+    // The command beside stand-ins of the programs it starts: the monitor
+    // says what it was given.
+    const QString bin = folder.filePath("bin");
+    const QString work = folder.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(work));
+    ASSERT_TRUE(QFile::copy(QV_BINARY_DIR "/bin/quorvane-demo", bin + "/quorvane-demo"));
+    const auto program = [&](const QString& name, const QByteArray& script) {
+        QFile file(bin + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    program("qvdemo", "exit 0\n");
+    program("QVMonitor", "printf '%s\\n' \"$@\"\n");
+    for (const char* name : {"-one.qvw", "plain.qvw"}) {
+        QFile file(work + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("bus"));
+    run.setProcessEnvironment(environment);
+    run.setWorkingDirectory(work);
+    run.start(bin + "/quorvane-demo", {"plain.qvw", "--", "-one.qvw"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()), "plain.qvw\n./-one.qvw\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 #include <csignal>
 #include <cerrno>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "HAL/Device.h"
 #include "HAL/HostServices.h"
 #include "Plintho/Debug.h"
+#include "Plintho/Process/Holders.h"
 #include "Profile/Profile.h"
 #include "Shell/BaseDoc.h"
 #include "Shell/DdeFeed.h"
@@ -71,6 +73,23 @@ std::string TcpLimitNote(const TCPDataServer& server)
 bool InWorkspace(IWorkspace* workspace, CBaseDoc* document)
 {
     return workspace != nullptr && (document == &workspace->DocumentGet() || workspace->DocumentContains(document));
+}
+
+// Why the TCP data server does not serve: the port, the system's reason
+// and, where /proc tells, the programs that hold the port.
+std::string TcpRefusal(std::int32_t port, const std::string& failure)
+{
+    std::string said =
+        "Error initializing the TCP data server.\nThe TCP port " + std::to_string(port) + " (\"" + Profile::TcpPort +
+        "\" in the settings) cannot be listened on: " + (failure.empty() ? std::string("unknown failure") : failure) +
+        ".";
+    const std::vector<int> holders = Plintho::Process::TcpPortHoldersGet(static_cast<std::uint16_t>(port));
+    for (std::size_t i = 0; i < holders.size(); ++i)
+        said += (i == 0 ? holders.size() == 1 ? " It is held by another program: " : " It is held by other programs: "
+                        : ", ") +
+                Plintho::Process::ProcessDescribe(holders[i]);
+    if (!holders.empty()) said += ".";
+    return said + "\nThe monitor goes on without serving its live values over TCP.";
 }
 
 } // namespace
@@ -249,10 +268,16 @@ void CApplication::_TcpServerStart()
         port, interval,
         profile.IntegerGet(Profile::Settings, Profile::TcpClientLimit, TCPDataServer::ClientLimitDefault),
         std::chrono::seconds(timeout));
-    _tcpNote = TcpLimitNote(*_tcpServer);
+    const std::string refusal = _tcpServer->PortGet() == 0 ? TcpRefusal(port, _tcpServer->FailureGet()) : std::string();
+    _tcpNote = refusal.empty() ? TcpLimitNote(*_tcpServer) : "\n" + refusal + "\n";
     // Logs loaded from now on say it when they start (DeviceLoad).
     if (CDeviceStatusDialog* log = CDeviceAccess::StatusLog(); log && !_tcpNote.empty()) log->Log(_tcpNote);
     if (_mainFrame) _mainFrame->TcpServerSet(_tcpServer.get());
+    if (!refusal.empty()) {
+        // The developer output follows what the user is told.
+        Plintho::Debug::Output(_tcpNote);
+        Ui::MessageBox(QString::fromStdString(refusal));
+    }
 }
 
 void CApplication::ExitInstance()

@@ -88,6 +88,10 @@ protected:
 
     Orvik::Profile::CProfile settings;
 
+    // No workspace to ask for, a configuration, and one device that scans
+    // every half second.
+    void ScanningDeviceStart();
+
     QString Saved(const QString& name)
     {
         const QString path = folder.path() + "/" + name;
@@ -275,6 +279,17 @@ private:
     double _interval;
 };
 
+void StartupTest::ScanningDeviceStart()
+{
+    settings.IntegerSet("Settings", "Load Last Workspace", 0);
+    ConfigurationPathSet(DocumentWrite("plant.qvc"));
+    EngineFactorySet([] {
+        auto engine = std::make_unique<shelltest::CFakeEngine>();
+        engine->devices = {xstl::handle<Orvik::HAL::Device::IInput>(new CScanningDevice(1, 0.5))};
+        return engine;
+    });
+}
+
 TEST_F(StartupTest, TheDataServersStartWithTheProgramAndLeaveWithIt)
 {
     settings.IntegerSet("Settings", "Load Last Workspace", 0);
@@ -454,13 +469,7 @@ TEST_F(StartupTest, WithoutASessionBusTheDataExchangeSaysWhy)
 // every log loaded later.
 TEST_F(StartupTest, ATcpClientLimitBeyondTheDescriptorsIsToldOnTheDeviceStatusLog)
 {
-    settings.IntegerSet("Settings", "Load Last Workspace", 0);
-    ConfigurationPathSet(DocumentWrite("plant.qvc"));
-    EngineFactorySet([] {
-        auto engine = std::make_unique<shelltest::CFakeEngine>();
-        engine->devices = {xstl::handle<Orvik::HAL::Device::IInput>(new CScanningDevice(1, 0.5))};
-        return engine;
-    });
+    ScanningDeviceStart();
     const std::uint16_t port = qvtest::FreePort();
     settings.IntegerSet("Settings", "TCP Port", port);
     for (const std::int32_t asked : {64, std::numeric_limits<std::int32_t>::max()}) {
@@ -495,6 +504,55 @@ TEST_F(StartupTest, ATcpClientLimitBeyondTheDescriptorsIsToldOnTheDeviceStatusLo
         told = CDeviceAccess::StatusLog()->Take();
         EXPECT_NE(told.find(expected), std::string::npos) << told;
     }
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
+}
+
+// A port another program listens on (for IPv6 and IPv4 both): the monitor
+// tells it once, in a box and on the device-status log (also in every log
+// loaded later), with the system's reason and the program that holds the
+// port, and starts all the same.
+TEST_F(StartupTest, ATcpPortAnotherProgramHoldsIsToldWithTheProgram)
+{
+    ScanningDeviceStart();
+    qvtest::CChildProcess holder({"python3", "-c",
+                                  "import os, socket, sys\n"
+                                  "s = socket.socket(socket.AF_INET6)\n"
+                                  "s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)\n"
+                                  "s.bind(('::', 0))\n"
+                                  "s.listen()\n"
+                                  "print(s.getsockname()[1], os.getpid(), flush=True)\n"
+                                  "sys.stdin.read()\n"},
+                                 true);
+    ASSERT_TRUE(holder.Started());
+    const auto listening = holder.LineRead(std::chrono::minutes(1));
+    ASSERT_TRUE(listening) << holder.EndTextGet();
+    int port = 0;
+    int pid = 0;
+    ASSERT_EQ(std::sscanf(listening->c_str(), "%d %d", &port, &pid), 2) << *listening;
+    settings.IntegerSet("Settings", "TCP Port", port);
+    const std::string program =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename().string();
+    const std::string told = "Error initializing the TCP data server.\nThe TCP port " + std::to_string(port) +
+                             " (\"TCP Port\" in the settings) cannot be listened on: Address already in use. It is "
+                             "held by another program: " +
+                             program + " (process " + std::to_string(pid) +
+                             ").\nThe monitor goes on without "
+                             "serving its live values over TCP.";
+    CApplication application(QStringList(), Templates);
+    {
+        CDeviceAccess workspace; // the log an open workspace holds
+        ui->Answer(Orvik::Ui::Button::Ok);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_EQ(ui->BoxTexts(), QStringList{QString::fromStdString(told)});
+        std::string status = CDeviceAccess::StatusLog()->Take();
+        std::erase(status, '\r');
+        EXPECT_NE(status.find("\n" + told + "\n"), std::string::npos) << status;
+    }
+    CDeviceAccess later;
+    std::string status = CDeviceAccess::StatusLog()->Take();
+    std::erase(status, '\r');
+    EXPECT_NE(status.find(told), std::string::npos) << status;
+    EXPECT_EQ(ui->BoxTexts().size(), 1) << "told once";
     EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
 }
 

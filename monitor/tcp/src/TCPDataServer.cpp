@@ -79,6 +79,11 @@ std::uint64_t TCPDataServer::DescriptorLimitGet() const
     return _started.get().descriptorLimit;
 }
 
+std::string TCPDataServer::FailureGet() const
+{
+    return _started.get().failure;
+}
+
 std::string TCPDataServer::WelcomeEncode() const
 {
     Plintho::Sync::CLock lock(_lock);
@@ -97,7 +102,8 @@ void TCPDataServer::Run()
     bool told = false;
     try {
         TCPDataServerImp server(*this, _port, static_cast<std::size_t>(_clientLimit), _clientTimeout);
-        _bound.set_value({server.PortGet(), static_cast<int>(server.ClientLimitGet()), server.DescriptorLimitGet()});
+        _bound.set_value({server.PortGet(), static_cast<int>(server.ClientLimitGet()), server.DescriptorLimitGet(),
+                          server.FailureGet()});
         told = true;
         Plintho::Debug::Output("TCP: Waiting for event.\n");
         for (;;) {
@@ -129,6 +135,6 @@ void TCPDataServer::Run()
     } catch (const std::exception& e) {
         Plintho::Debug::Output("\nWarning: unexpected code path in Quorvane TCP data server.\n");
         Plintho::Debug::Output(std::string("TCP: ") + e.what() + "\n");
-        if (!told) _bound.set_value({0, _clientLimit, 0});
+        if (!told) _bound.set_value({0, _clientLimit, 0, e.what()});
     }
 }

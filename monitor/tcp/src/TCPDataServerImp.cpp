@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Plintho/Debug.h"
+#include "Plintho/Exceptions.h"
 #include "Plintho/Network/Descriptors.h"
 #include "Plintho/Process/DescriptorLimit.h"
 #include "Plintho/Network/State.h"
@@ -52,6 +53,8 @@ TCPDataServerImp::TCPDataServerImp(TCPDataServer& facade, int port, std::size_t 
         _server.Open(static_cast<std::uint32_t>(port), Backlog);
         _listening = true;
     } catch (const std::exception& e) {
+        const auto* network = dynamic_cast<const Plintho::Network::Win32::network_error*>(&e);
+        _failure = network ? Plintho::SystemMessage(network->CodeGet()) : e.what();
         Plintho::Debug::Output("TCP: Cannot listen on port " + std::to_string(port) + ": " + e.what() + "\n");
         return;
     }

@@ -57,6 +57,9 @@ public:
     TCPDataServerImp(TCPDataServer& facade, int port, std::size_t clientLimit, std::chrono::milliseconds clientTimeout);
 
     std::uint16_t PortGet() const { return _server.PortGet(); }
+    /// Why the port could not be listened on, in the system's words
+    /// ("Address already in use"); empty while it listens.
+    const std::string& FailureGet() const { return _failure; }
     /// The clients served at once: what the owner asked, or fewer when the
     /// descriptors allow fewer.
     std::size_t ClientLimitGet() const { return _clientLimit; }
@@ -113,6 +116,7 @@ private:
     TCPDataServer& _facade;
     Plintho::Network::TCP::CServer _server;
     bool _listening = false;
+    std::string _failure;
     std::size_t _clientLimit;
     std::uint64_t _descriptorLimit;
     std::chrono::milliseconds _clientTimeout;

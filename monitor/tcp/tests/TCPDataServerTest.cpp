@@ -723,6 +723,8 @@ TEST(TCPDataServer, DestructionWithClientsConnectedAndAPortTakenTwice)
     {
         TCPDataServer second(port, 0.0);
         EXPECT_EQ(second.PortGet(), 0) << "the port is taken";
+        EXPECT_EQ(second.FailureGet(), Plintho::SystemMessage(EADDRINUSE)) << "why, in the system's words";
+        EXPECT_EQ(first->FailureGet(), "");
         second.Publish(1, "a", 1, "u"); // a worker without a listening socket runs on
     }
     EXPECT_TRUE(HasLine(capture, "TCP: Cannot listen on port " + std::to_string(port) +

@@ -48,8 +48,8 @@ inline ConsoleRun ConsoleRunGet(const QString& name, const QStringList& argument
 /// of 80 columns shows whole) and --version with its name and the suite's
 /// version, each with exit 0 and nothing on standard error, and writes
 /// nothing into its working folder. An answer it cannot write (standard
-/// output on a full disk) ends it with a status other than 0 and its name
-/// on standard error.
+/// output on a full disk) ends it with status 1 and says so on standard
+/// error with the system's reason.
 inline void ConsoleAnswersCheck(const QString& name, const QString& arguments)
 {
     QTemporaryDir folder;
@@ -69,8 +69,8 @@ inline void ConsoleAnswersCheck(const QString& name, const QString& arguments)
         EXPECT_EQ(run.err, QString());
         const ConsoleRun full = ConsoleRunGet(name, {QString::fromLatin1(argument)}, folder.path(), "/dev/full");
         ASSERT_TRUE(full.finished) << full.err.toStdString();
-        EXPECT_NE(full.exitCode, 0) << "an answer written nowhere";
-        EXPECT_TRUE(full.err.startsWith(name + ": ")) << full.err.toStdString();
+        EXPECT_EQ(full.exitCode, 1) << "an answer written nowhere";
+        EXPECT_EQ(full.err, name + ": cannot write the answer to standard output: No space left on device\n");
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 }

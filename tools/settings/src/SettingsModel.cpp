@@ -144,8 +144,9 @@ QByteArray CSettingsModel::ReportText() const
 QString CSettingsModel::Report(const QString& path) const
 {
     const QByteArray text = ReportText();
-    const QString failure = Tools::SaveWhole(path, text.constData(), text.size());
-    return failure.isEmpty() ? failure : path + QStringLiteral(": ") + failure;
+    const std::optional<QString> failure = Tools::SaveWhole(path, text.constData(), text.size());
+    if (!failure) return QString();
+    return path + QStringLiteral(": the data could not be written") + Tools::ReasonAfter(*failure);
 }
 
 } // namespace Orvik::Settings

@@ -276,14 +276,23 @@ TEST_F(SettingsTest, ReportHoldsTheMembersNotTheTypedEdits)
                                             "Load Last Workspace = 1\r\n");
 }
 
+// A report that cannot be written says so, and why as the system says it: a
+// folder that is not there, a file size limit.
 TEST_F(SettingsTest, ReportThatCannotBeWrittenSaysWhy)
 {
     CSettingsDialog dialog;
-    const QString path = profile.PathGet() + "/missing/report.txt";
-    ui->File(path).Answer(Button::Ok);
+    const QString missing = profile.PathGet() + "/missing/report.txt";
+    ui->File(missing).Answer(Button::Ok);
     dialog.output->click();
-    ASSERT_EQ(ui->BoxTexts().size(), 1);
-    EXPECT_TRUE(ui->BoxTexts()[0].startsWith(path + ": ")) << ui->BoxTexts()[0].toStdString();
+    const QString small = profile.PathGet() + "/report.txt";
+    ui->File(small).Answer(Button::Ok);
+    {
+        const qvtest::CFileSizeLimit limit(16);
+        dialog.output->click();
+    }
+    EXPECT_EQ(ui->BoxTexts(), (QStringList{missing + ": the data could not be written (No such file or directory)",
+                                           small + ": the data could not be written (File too large)"}));
+    EXPECT_FALSE(QFile::exists(small));
 }
 
 TEST_F(SettingsTest, AboutNamesTheToolAndTheSuitesVersion)

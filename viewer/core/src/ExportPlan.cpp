@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Export/Export.h"
 #include "LogDb/Connection.h"
 #include "LogDb/Schema.h"
 #include "Viewer/LogReader.h"
@@ -12,6 +13,8 @@ namespace Orvik::Quorvane::Viewer {
 ExportPlan ExportPlanMake(const std::filesystem::path& source)
 {
     using Database::CConnection;
+    // Asked before the look, as every reader asks it.
+    const std::string missingRows = Database::MissingRowsNote(source).value_or(std::string());
     CConnection connection;
     connection.Open(source, CConnection::Access::Look);
     connection.Begin();
@@ -33,7 +36,7 @@ ExportPlan ExportPlanMake(const std::filesystem::path& source)
     plan.entries =
         static_cast<std::int32_t>(std::min<std::int64_t>(range.total, std::numeric_limits<std::int32_t>::max()));
     plan.logName = source.filename().string();
-    plan.standInNote = std::move(standInNote);
+    plan.note = Database::ExportNote(standInNote, missingRows);
     return plan;
 }
 

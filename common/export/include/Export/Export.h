@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "Export/ExportOptions.h"
@@ -35,12 +36,21 @@ inline constexpr std::int64_t Excel97DataRows = 65535;
 inline constexpr std::int64_t ExcelColumns = 256;
 inline constexpr std::size_t SheetNameCharacters = 31;
 
+/// What an export says of its log where its format has room: the note of a
+/// log made on a stand-in (StandInNoteRead), then that of one that may lack
+/// its latest rows (MissingRowsNote); empty for neither.
+std::string ExportNote(const std::string& standInNote, const std::string& missingRowsNote);
+
 /// Exports from the log database at `source` what `options` ask for into
 /// `file`, opened on ExportTarget(options). Every failure is a logdb_error
 /// with a text that names the file involved; a limit of the format is
-/// checked before the file is opened. A log made on a stand-in carries its
-/// note into the workbooks and the HTML document (ExportWriterMake); a .csv
-/// file has no place for it, so the export dialog tells before writing one.
-void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file);
+/// checked before the file is opened. The log's note (ExportNote) goes into
+/// the workbooks and the HTML document (ExportWriterMake); a .csv file has
+/// no place for it, so the export dialog tells before writing one. A log
+/// without its -wal says itself that its latest rows may be missing; one
+/// whose writer found it so and has finished it since no longer does: the
+/// writer hands its `missingRowsNote`.
+void Export(const ExportOptions& options, const std::filesystem::path& source, IExportFile& file,
+            const std::string& missingRowsNote = std::string());
 
 } // namespace Orvik::Quorvane::Database

@@ -65,9 +65,11 @@ std::vector<std::string> FormatExtensions(std::int32_t format);
 /// shows it: a workbook's or an HTML document's file name whose extension is
 /// not one of the format's takes the format's first extension in place of
 /// an export format's (".xls", ".html", ".csv" ...) or after any other; a
-/// location without a file name (a folder) stays. A .csv export takes only
-/// the folder of its location (ExportTarget), which stays as typed.
-std::string LocationForFormat(const std::string& location, std::int32_t format);
+/// location without a file name (a folder) stays. A .csv export writes
+/// `table` (a TableNameMake name) + ".csv" into the folder of its location
+/// (ExportTarget): that file, in the folder as typed; an empty location or
+/// table stays.
+std::string LocationForFormat(const std::string& location, std::int32_t format, const std::string& table);
 
 /// "Elapsed (days)", "Elapsed (hr)", "Elapsed (min)", "Elapsed (s)"; any other
 /// unit gives "Elapsed (" and a warning line.

@@ -31,7 +31,7 @@ public:
 };
 
 /// The writer of a format into `file`; `name` is the sheet name (Excel) or
-/// the caption (HTML). A log's stand-in note (empty for a log of
+/// the caption (HTML). A log's note (ExportNote; empty for a whole log of
 /// measurements) goes where the format shows it with the data: in the rows
 /// above a sheet's header (SheetNoteLines), into the HTML document's title
 /// and caption. A .csv file has no place for it.

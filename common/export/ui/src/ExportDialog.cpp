@@ -54,8 +54,8 @@ constexpr const char* StatisticNames[] = {"Instantaneous", "Average", "Stddev", 
 } // namespace
 
 CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                             const std::string& standInNote, QWidget* parent)
-    : QDialog(parent), _model(options, entries, logName, standInNote)
+                             const std::string& note, QWidget* parent)
+    : QDialog(parent), _model(options, entries, logName, note)
 {
     setWindowTitle(Text(_model.Caption()));
     setModal(true);
@@ -139,6 +139,8 @@ CExportDialog::CExportDialog(ExportOptions& options, std::int32_t entries, const
     grid->addWidget(_description, line++, 1, 1, 3);
     connect(_description, &QLineEdit::textChanged, this, [this](const QString& text) {
         _model.description = text.toStdString();
+        _model.DescriptionFit();
+        _LocationShow();
         _LocationTipShow();
     });
     _LocationTipShow();
@@ -306,7 +308,7 @@ void CExportDialog::accept()
         Ui::MessageBox(Text(*message));
         return;
     }
-    if (const auto question = _model.StandInQuestion()) {
+    if (const auto question = _model.NoteQuestion()) {
         if (Ui::MessageBox(Text(*question), Ui::Buttons::YesNo, Ui::Icon::Warning) != Ui::Button::Yes) return;
     }
     if (const auto question = _model.OverwriteQuestion()) {

@@ -25,8 +25,8 @@ bool IsExcel(std::int32_t format)
 } // namespace
 
 CExportDialogModel::CExportDialogModel(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                                       const std::string& standInNote)
-    : _options(options), _entries(entries), _logName(logName), _standInNote(standInNote)
+                                       const std::string& note)
+    : _options(options), _entries(entries), _logName(logName), _note(note)
 {
     using namespace std::chrono;
     elapsed = options.elapsed;
@@ -119,6 +119,8 @@ CExportDialogModel::BrowseRequest CExportDialogModel::Browse() const
     BrowseRequest request;
     request.initial = location;
     if (_options.format == ExportOptions::Text) {
+        // The folder of the file shown.
+        request.initial = location.substr(0, location.find_last_of('/') + 1);
         request.folder = true;
         request.title = FolderTitle;
         return request;
@@ -148,10 +150,16 @@ void CExportDialogModel::BrowseChosen(const std::string& chosen)
 
 void CExportDialogModel::LocationFit()
 {
-    // A folder typed without its closing '/' stays, for OK to refuse.
+    // A folder typed without its closing '/' stays, for OK to refuse; a .csv
+    // export names its file itself, in the folder above.
     std::error_code ignored;
-    if (std::filesystem::is_directory(location, ignored)) return;
-    location = LocationForFormat(location, _options.format);
+    if (_options.format != ExportOptions::Text && std::filesystem::is_directory(location, ignored)) return;
+    location = LocationForFormat(location, _options.format, TableNameMake(description));
+}
+
+void CExportDialogModel::DescriptionFit()
+{
+    if (_options.format == ExportOptions::Text) LocationFit();
 }
 
 std::uint32_t CExportDialogModel::_Mask() const
@@ -195,10 +203,10 @@ std::filesystem::path CExportDialogModel::Target() const
     return ExportTarget(prospective);
 }
 
-std::optional<std::string> CExportDialogModel::StandInQuestion() const
+std::optional<std::string> CExportDialogModel::NoteQuestion() const
 {
-    if (_standInNote.empty() || _options.format != ExportOptions::Text) return std::nullopt;
-    return _standInNote + "\nA .csv file has no place to say so.  Ok to export?";
+    if (_note.empty() || _options.format != ExportOptions::Text) return std::nullopt;
+    return _note + "\nA .csv file has no place to say so.  Ok to export?";
 }
 
 std::optional<std::string> CExportDialogModel::OverwriteQuestion() const

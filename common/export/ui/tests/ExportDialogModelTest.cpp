@@ -117,11 +117,12 @@ TEST(ExportDialogModel, BrowsePerFormat)
         bool folder;
         std::string filter, suffix, initial;
     };
-    // The location follows the type chosen; a .csv export's stays.
+    // The location follows the type chosen; a .csv export's folder chooser
+    // starts at the folder of the file shown.
     const Case cases[] = {{0, false, "HTML Documents (*.html *.htm)", "html", "/data/old.html"},
                           {1, false, "Microsoft Excel 95 (5.0-7.0) Spreadsheet Files (*.xls)", "xls", "/data/old.xls"},
                           {2, false, "Microsoft Excel 97-2000 Spreadsheet Files (*.xls)", "xls", "/data/old.xls"},
-                          {3, true, "", "", "/data/old.xls"}};
+                          {3, true, "", "", "/data/"}};
     for (const Case& c : cases) {
         model.FormatSelect(c.index);
         const auto request = model.Browse();
@@ -132,9 +133,9 @@ TEST(ExportDialogModel, BrowsePerFormat)
         EXPECT_EQ(request.title, c.folder ? "Choose directory for .csv output..." : "");
     }
     model.BrowseChosen("/data/out");
-    EXPECT_EQ(model.location, "/data/out/") << "a folder ends in '/'";
+    EXPECT_EQ(model.location, "/data/out/Run_4___C_.csv") << "the file written in the folder chosen";
     model.BrowseChosen("");
-    EXPECT_EQ(model.location, "/data/out/") << "cancelled";
+    EXPECT_EQ(model.location, "/data/out/Run_4___C_.csv") << "cancelled";
     model.FormatSelect(2);
     model.BrowseChosen("/data/out.xls");
     EXPECT_EQ(model.location, "/data/out.xls");

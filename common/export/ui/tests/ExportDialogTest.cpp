@@ -49,6 +49,14 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, column)).center());
     }
 
+    // Shows the dialog as the active window, which takes the keys typed.
+    static bool ActiveShown(QDialog& dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
+
     static std::string Checks(QTableWidget* list)
     {
         std::string marks;
@@ -261,9 +269,7 @@ TEST_F(ExportDialogTest, TheNameShownTakesTheTypesExtensionOnceTypingEnds)
 {
     ExportOptions options = Request();
     CExportDialog dialog(options, 1, "run.qvd", "");
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(ActiveShown(dialog));
     QLineEdit* location = dialog.LocationEdit();
     const QString typed = QString::fromStdString((folder / "demo95").string());
     location->setFocus();
@@ -275,9 +281,10 @@ TEST_F(ExportDialogTest, TheNameShownTakesTheTypesExtensionOnceTypingEnds)
     dialog.FormatBox()->setCurrentIndex(dialog.FormatBox()->findData(ExportOptions::Html));
     EXPECT_EQ(location->text(), typed + ".html");
     dialog.FormatBox()->setCurrentIndex(dialog.FormatBox()->findData(ExportOptions::Text));
-    EXPECT_EQ(location->text(), typed + ".html") << "a .csv export is named after the description";
+    const QString csv = QString::fromStdString((folder / "Run_4.csv").string());
+    EXPECT_EQ(location->text(), csv) << "a .csv export is named after the description";
     dialog.FormatBox()->setCurrentIndex(dialog.FormatBox()->findData(ExportOptions::Excel95));
-    EXPECT_EQ(location->text(), typed + ".xls");
+    EXPECT_EQ(location->text(), csv.chopped(3) + "xls");
 
     // Typed again and OK at once: the request holds the name shown.
     location->setFocus();
@@ -290,6 +297,49 @@ TEST_F(ExportDialogTest, TheNameShownTakesTheTypesExtensionOnceTypingEnds)
     EXPECT_EQ(options.path, (typed + ".xls").toStdString());
 }
 
+// Whenever the .csv type is chosen, the location shows the file the export
+// writes: the description's name in the folder typed, whatever file name was
+// typed or left there by another type; it follows the description, and the
+// question before an old file is replaced names the file shown.
+TEST_F(ExportDialogTest, ACsvExportsLocationShowsTheFileItWrites)
+{
+    ExportOptions options = Request();
+    CExportDialog dialog(options, 1, "run.qvd", "");
+    ASSERT_TRUE(ActiveShown(dialog));
+    QComboBox* type = dialog.FormatBox();
+    QLineEdit* location = dialog.LocationEdit();
+    const auto in = [&](const char* file) { return QString::fromStdString((folder / file).string()); };
+    const auto typeIn = [&](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        dialog.StatisticBox(0)->setFocus(); // the typing ends
+    };
+
+    type->setCurrentIndex(type->findData(ExportOptions::Text));
+    typeIn(location, in("vtext.csv"));
+    EXPECT_EQ(location->text(), in("Run_4.csv"));
+    typeIn(dialog.DescriptionEdit(), "Oven 7");
+    EXPECT_EQ(location->text(), in("Oven_7.csv"));
+
+    // An HTML document's name, made a workbook's, then the .csv type.
+    type->setCurrentIndex(type->findData(ExportOptions::Html));
+    typeIn(location, in("t.html"));
+    type->setCurrentIndex(type->findData(ExportOptions::Excel97));
+    EXPECT_EQ(location->text(), in("t.xls"));
+    type->setCurrentIndex(type->findData(ExportOptions::Text));
+    EXPECT_EQ(location->text(), in("Oven_7.csv"));
+
+    std::ofstream(folder / "Oven_7.csv") << "old";
+    Click(dialog.List(), 0, 1);
+    ui->Answer(Button::Yes);
+    dialog.OkButton()->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << ui->BoxTexts().join('\n').toStdString();
+    EXPECT_EQ(ui->BoxTexts(), QStringList{"The file " + location->text() + " already exists.  Ok to overwrite?"});
+    EXPECT_EQ(ExportTarget(options), folder / "Oven_7.csv");
+    EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("; ").toStdString();
+}
+
 TEST_F(ExportDialogTest, BrowseAndCancel)
 {
     ExportOptions options = Request();
@@ -299,7 +349,7 @@ TEST_F(ExportDialogTest, BrowseAndCancel)
     dialog.FormatBox()->setCurrentIndex(3);
     ui->Folder(QString("/data/out"));
     dialog.BrowseButton()->click();
-    EXPECT_EQ(dialog.LocationEdit()->text(), "/data/out/");
+    EXPECT_EQ(dialog.LocationEdit()->text(), "/data/out/Run_4.csv");
     dialog.FormatBox()->setCurrentIndex(0);
     ui->File("/data/page.html");
     dialog.BrowseButton()->click();

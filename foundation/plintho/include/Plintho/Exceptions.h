@@ -36,6 +36,11 @@ class network_error : public Plintho::network_error {
 public:
     network_error();
     explicit network_error(int code);
+    /// The error code (errno) it was made with.
+    int CodeGet() const noexcept { return _code; }
+
+private:
+    int _code;
 };
 
 } // namespace Network::Win32

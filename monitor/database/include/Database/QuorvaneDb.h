@@ -100,6 +100,11 @@ public:
     /// first names that library and that device there; other devices of the
     /// process leave the log as it is.
     std::string StandInNoteGet();
+    /// What an export of the log says of it (Database::ExportNote): the
+    /// stand-in note, and that its latest rows may be missing when its file
+    /// lacked its -wal at the open (Database::MissingRowsNote), which the
+    /// file no longer shows once finished.
+    std::string ExportNoteGet();
     std::vector<std::string> AliasesGet();
     std::string AliasGet(std::uint16_t id);
 
@@ -221,6 +226,8 @@ private:
     bool _writeAhead = false;     // and has it
     bool _uncheckpointed = false; // committed pages may be only in the journal
     bool _valid = false;          // validated as a log: ours to finish
+    // The file lacked its -wal at the open: why its latest rows may be missing.
+    std::string _missingRows;
     std::int32_t _lossReading = -1; // the reading number at the last loss
     mutable std::mutex _noticeLock; // guards _loss and _untold; innermost
     std::string _loss;              // why readings are being lost; empty while the log writes

@@ -62,6 +62,9 @@ public:
     /// The port listened on; 0 when it could not be bound. Waits for the
     /// worker's attempt.
     std::uint16_t PortGet() const;
+    /// Why the port could not be listened on, in the system's words
+    /// ("Address already in use"); empty while it listens. Waits likewise.
+    std::string FailureGet() const;
     /// The clients the owner asked to serve at once (the default for below 1).
     int ClientLimitAskedGet() const { return _clientLimit; }
     /// The clients served at once: the limit asked, or fewer when the
@@ -99,6 +102,7 @@ private:
         std::uint16_t port = 0;
         int clientLimit = 0;
         std::uint64_t descriptorLimit = 0;
+        std::string failure;
     };
     std::promise<Started> _bound;
     std::shared_future<Started> _started;

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include "Profile/Profile.h"
+#include "Tools/SaveFile.h"
 #include "Ui/UiServices.h"
 
 namespace Orvik::Parser {
@@ -165,10 +166,14 @@ void CParserLogic::SaveAs(const std::vector<int>& positions, QWidget* parent)
             Ui::Buttons::YesNo, Ui::Icon::Warning, Ui::Button::No) != Ui::Button::Yes)
         return;
 
-    const int result = _model.Reduce(PathOf(target), positions, [] {
-        Box(QStringLiteral("Unrecognized implementation code, qvc can't be generated properly."), Ui::Buttons::Ok,
-            Ui::Icon::Warning);
-    });
+    std::string failure;
+    const int result = _model.Reduce(
+        PathOf(target), positions,
+        [] {
+            Box(QStringLiteral("Unrecognized implementation code, qvc can't be generated properly."), Ui::Buttons::Ok,
+                Ui::Icon::Warning);
+        },
+        &failure);
     switch (result) {
     case Result::Done:
         _instruction = SavedText;
@@ -185,7 +190,7 @@ void CParserLogic::SaveAs(const std::vector<int>& positions, QWidget* parent)
         break;
     default:
         _instruction = ProblemText;
-        Box(RefusalText(result), Ui::Buttons::Ok, Ui::Icon::Stop);
+        Box(RefusalText(result) + Tools::ReasonAfter(QString::fromStdString(failure)), Ui::Buttons::Ok, Ui::Icon::Stop);
         break;
     }
     _closeText = QStringLiteral("Exit");

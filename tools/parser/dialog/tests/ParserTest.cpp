@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "SubsetTestSupport.h"
 #include "Ui/ScriptedUi.h"
 #include "config/Manager.h"
+#include "qvtest/FileSizeLimit.h"
 #include "qvtest/HelpCheck.h"
 #include "qvtest/ProgramConsole.h"
 #include "qvtest/ProgramSignals.h"
@@ -250,11 +252,21 @@ TEST_F(ParserTest, SaveProblemsAndTheCloseButton)
     dialog.save->click();
     EXPECT_EQ(dialog.close->text(), "Cancel");
 
+    // The box says why after its own words, as the system says it.
     ui->File(folder.filePath("no such folder/x.qvc")).Answer(Button::Ok);
     dialog.save->click();
-    EXPECT_EQ(ui->BoxTexts(), QStringList{ProblemBox});
+    EXPECT_EQ(ui->BoxTexts(), QStringList{ProblemBox + " (No such file or directory)"});
     EXPECT_EQ(dialog.instruction->text(), Problem);
     EXPECT_EQ(dialog.close->text(), "Exit");
+
+    ui->Clear();
+    ui->File(folder.filePath("small.qvc")).Answer(Button::Ok);
+    {
+        const qvtest::CFileSizeLimit limit(16);
+        dialog.save->click();
+    }
+    EXPECT_EQ(ui->BoxTexts(), QStringList{ProblemBox + " (File too large)"});
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("small.qvc")));
 }
 
 TEST_F(ParserTest, SavingOverTheLoadedDocumentAsksFirst)

@@ -42,7 +42,7 @@ int CSubsetConfig::Load(const fs::path& path)
     }
 }
 
-int CSubsetConfig::Save(const fs::path& path)
+int CSubsetConfig::Save(const fs::path& path, std::string* failure)
 {
     std::string bytes(Config::FilePrefixSize, '\0');
     try {
@@ -68,8 +68,11 @@ int CSubsetConfig::Save(const fs::path& path)
         if (existed) fs::permissions(path, old.permissions(), fs::perm_options::replace, ignored);
     };
 
-    if (!Tools::SaveWhole(QFile::decodeName(path.c_str()), bytes.data(), static_cast<qint64>(bytes.size())).isEmpty()) {
+    const std::optional<QString> reason =
+        Tools::SaveWhole(QFile::decodeName(path.c_str()), bytes.data(), static_cast<qint64>(bytes.size()));
+    if (reason) {
         restore();
+        if (failure) *failure = reason->toStdString();
         return NotWritten;
     }
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

@@ -239,7 +239,7 @@ std::vector<std::uint16_t> CSubsetConfig::ReferenceIdsFromParameters(const CSubs
 }
 
 int CSubsetConfig::Reduce(const std::filesystem::path& path, const std::vector<int>& positions,
-                          const std::function<void()>& unrecognised) const
+                          const std::function<void()>& unrecognised, std::string* failure) const
 {
     if (positions.empty() || positions.size() > inputs.size()) return NothingToSave;
     for (int position : positions)
@@ -262,7 +262,7 @@ int CSubsetConfig::Reduce(const std::filesystem::path& path, const std::vector<i
     CSubsetConfig& reduced = reducer.Reduced();
     const bool gaps = device.kind == PlainModel201 && reduced.inputs.size() > 1 &&
                       !Continuous(reduced.hardware.front().tables[CSubsetHardware::AnalogInputs]);
-    const int saved = reduced.Save(path);
+    const int saved = reduced.Save(path, failure);
     if (saved != Done) return saved;
     if (gaps) return NoteRange;
     return reducer.Note() ? NoteReference : Done;

@@ -14,7 +14,7 @@ struct ExportPlan {
     Database::ExportOptions options;
     std::int32_t entries = 0; ///< rows of the log
     std::string logName;      ///< the file's name
-    std::string standInNote;  ///< empty for a log of measurements
+    std::string note;         ///< what the log says of itself (Database::ExportNote)
 };
 
 /// Every channel and recorded statistic of the log, from its first row to

@@ -27,10 +27,11 @@ class CExportDialog : public QDialog {
 
 public:
     /// Edits `options` in place when closed with OK; `entries` and `logName`
-    /// go into the caption. A log made on a stand-in (its `standInNote` not
-    /// empty) asks before a .csv file, which cannot say so.
-    CExportDialog(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                  const std::string& standInNote, QWidget* parent = nullptr);
+    /// go into the caption. A log with a note (Database::ExportNote: made on
+    /// a stand-in, or lacking its latest rows) asks before a .csv file,
+    /// which cannot say so.
+    CExportDialog(ExportOptions& options, std::int32_t entries, const std::string& logName, const std::string& note,
+                  QWidget* parent = nullptr);
 
     void accept() override;
 

@@ -28,10 +28,10 @@ public:
 
     /// Copies the options into the controls' values and fills the format
     /// list, whose third entry is selected and copied into the options.
-    /// `standInNote` is the log's (Database::StandInNoteRead), empty for a
-    /// log of measurements.
+    /// `note` is what the log says of itself (Database::ExportNote), empty
+    /// for a whole log of measurements.
     CExportDialogModel(ExportOptions& options, std::int32_t entries, const std::string& logName,
-                       const std::string& standInNote);
+                       const std::string& note);
 
     std::string Caption() const;
     /// The channel list's place in a client area of this size: the top 40 %
@@ -103,8 +103,12 @@ public:
     /// (LocationForFormat), so that the dialog shows the name of the file
     /// written: when the format changes, when typing in the location ends
     /// and at OK. Not while the user types, which would move the cursor;
-    /// not for a folder, which OK refuses.
+    /// not for a folder, which OK refuses. A .csv export's location becomes
+    /// the file it writes: the description's name in the location's folder.
     void LocationFit();
+    /// The description changed: a .csv export's location, which names the
+    /// file after it, follows.
+    void DescriptionFit();
 
     // ---- OK ---------------------------------------------------------------------------
     /// The message that keeps the dialog open, or none. A target that is
@@ -112,10 +116,10 @@ public:
     std::optional<std::string> OkCheck() const;
     /// The file the export would write.
     std::filesystem::path Target() const;
-    /// Before a .csv file of a log made on a stand-in, which has no place
-    /// for its note: the note, "A .csv file has no place to say so.  Ok to
-    /// export?".
-    std::optional<std::string> StandInQuestion() const;
+    /// Before a .csv file of a log with a note (made on a stand-in, or
+    /// lacking its latest rows), which has no place for it: the note, "A
+    /// .csv file has no place to say so.  Ok to export?".
+    std::optional<std::string> NoteQuestion() const;
     /// "The file <target> already exists.  Ok to overwrite?" when it does.
     std::optional<std::string> OverwriteQuestion() const;
     /// Writes the values back into the options (after OkCheck passed).
@@ -128,7 +132,7 @@ private:
     ExportOptions& _options;
     std::int32_t _entries;
     std::string _logName;
-    std::string _standInNote;
+    std::string _note;
     std::vector<std::pair<std::string, std::int32_t>> _formats;
     int _formatIndex = 0;
     std::set<int> _selected;

@@ -527,7 +527,7 @@ void CLogView::OnExportLog()
     }
     CExportDialog dialog(
         options, static_cast<std::int32_t>(std::min<std::int64_t>(entries, std::numeric_limits<std::int32_t>::max())),
-        LogFileName(database.NameGet()), database.StandInNoteGet());
+        LogFileName(database.NameGet()), database.ExportNoteGet());
     if (Ui::DialogRun(dialog) != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

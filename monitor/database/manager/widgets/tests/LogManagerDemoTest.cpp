@@ -423,6 +423,35 @@ TEST_F(LogManagerDemo, ALogWithoutItsWalSaysOnOpenThatItsLatestRowsMayBeMissing)
     EXPECT_TRUE(qvtest::EventsUntil([&] { return StatusText().contains(QString::fromStdString(note)); }))
         << StatusText().toStdString();
 
+    // Its exports say so too (after what a stand-in's log says): a page in
+    // its title; before a .csv file, which has no place for it, the dialog
+    // asks.
+    CLogView* reopened = nullptr;
+    for (auto* docTemplate : demo.ApplicationGet().DocTemplatesGet())
+        for (auto* open : docTemplate->DocumentsGet())
+            if (auto* document = dynamic_cast<CLogDoc*>(open))
+                reopened = document->FramesGet().front()->findChild<CLogView*>();
+    ASSERT_NE(reopened, nullptr);
+    demo.ui->Clear();
+    for (const std::int32_t format : {ExportOptions::Html, ExportOptions::Text}) {
+        reopened->selectRow(0);
+        demo.ui->Dialog([&](QDialog& dialog) {
+            auto& options = dynamic_cast<CExportDialog&>(dialog);
+            options.FormatBox()->setCurrentIndex(options.FormatBox()->findData(format));
+            emit options.List()->cellClicked(0, 0);
+            options.LocationEdit()->setText(demo.PathOf("cut.html"));
+            if (format == ExportOptions::Text) demo.ui->Answer(Button::Yes);
+            options.OkButton()->click();
+        });
+        reopened->OnExportLog();
+    }
+    ASSERT_EQ(demo.ui->BoxTexts().size(), 1) << demo.ui->BoxTexts().join("\n").toStdString();
+    EXPECT_TRUE(demo.ui->BoxTexts().front().endsWith(QString::fromStdString(note) +
+                                                     "\nA .csv file has no place to say so.  Ok to export?"))
+        << demo.ui->BoxTexts().front().toStdString();
+    const std::string page = qvtest::FileContents(demo.PathOf("cut.html").toStdString());
+    EXPECT_NE(page.find(note + "</title>"), std::string::npos) << page.substr(0, 2000);
+
     // Finished by that open: the next one has nothing to say.
     for (auto* docTemplate : demo.ApplicationGet().DocTemplatesGet())
         for (auto* open : docTemplate->DocumentsGet())

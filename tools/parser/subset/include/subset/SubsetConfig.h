@@ -134,8 +134,9 @@ public:
     /// readable regular file, BadStream when it is shorter than its prefix.
     int Load(const std::filesystem::path& path);
     /// Writes a document file beside the target and renames it over; the
-    /// saved file has no write bits. Done or NotWritten (old file kept).
-    int Save(const std::filesystem::path& path);
+    /// saved file has no write bits. Done or NotWritten (old file kept), the
+    /// system's reason then in `failure` (empty where it gave none).
+    int Save(const std::filesystem::path& path, std::string* failure = nullptr);
 
     std::vector<std::string> InputNames() const;
     bool IsVisible(int position) const;
@@ -143,9 +144,10 @@ public:
     /// Saves the selected inputs (positions into `inputs`, ascending) with the
     /// inputs they need as references to `path`. `unrecognised` is called
     /// when the device type has no known reference channels; the save goes
-    /// on. The model is left as it was.
+    /// on. The model is left as it was. A save that fails leaves the
+    /// system's reason in `failure` (Save).
     int Reduce(const std::filesystem::path& path, const std::vector<int>& positions,
-               const std::function<void()>& unrecognised = {}) const;
+               const std::function<void()>& unrecognised = {}, std::string* failure = nullptr) const;
 
     /// The sorted keys of the inputs that the device's parameter block names
     /// as reference channels; `recognised` false for type 2 or an unknown
