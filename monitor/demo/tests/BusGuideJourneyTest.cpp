@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -198,14 +199,31 @@ TEST(DemoProgram, TheGuidesSessionBusExamplesAndItemsHoldOnTheDemo)
     }
     qvtest::CChildProcess advised({"sh", "-c", "exec " + *adviseExample}, false, true);
     std::string heard;
-    for (int scan = 0; scan < 2; ++scan) {
-        const auto line = advised.LineRead(60s);
-        ASSERT_TRUE(line.has_value()) << "an update each scan: " << heard;
+    const auto scansHeard = [&](int scans) {
+        for (int scan = 0; scan < scans; ++scan) {
+            const auto line = advised.LineRead(60s);
+            ASSERT_TRUE(line.has_value()) << "an update each scan: " << heard;
+            heard += *line + "\n";
+            const auto value = AdvisedValue(*line);
+            ASSERT_TRUE(value.has_value()) << *line;
+            EXPECT_EQ(qvtest::DdeFormMismatch(*temperatures, *value, inputs), "");
+        }
+    };
+    scansHeard(2);
+    if (HasFatalFailure()) return;
+
+    // The monitor ends and starts again: the example links itself again as
+    // the guide says a client does, and goes on printing.
+    ASSERT_TRUE(monitor.SignalDeliver(SIGTERM, 60s));
+    ASSERT_TRUE(monitor.EndWait(60s)) << monitor.EndTextGet();
+    qvtest::CChildProcess again({QV_BINARY_DIR "/bin/QVMonitor"});
+    ASSERT_TRUE(again.Started());
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return Request(TopicPath, "Temperatures").status == 0; }, 180s));
+    // What the example printed before the end, long since, is no update of
+    // the monitor started again.
+    while (const auto line = advised.LineRead(0ms))
         heard += *line + "\n";
-        const auto value = AdvisedValue(*line);
-        ASSERT_TRUE(value.has_value()) << *line;
-        EXPECT_EQ(qvtest::DdeFormMismatch(*temperatures, *value, inputs), "");
-    }
+    scansHeard(2);
 }
 
 } // namespace

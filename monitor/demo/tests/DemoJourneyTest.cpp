@@ -156,6 +156,12 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     EXPECT_EQ(FrameOf(*again).UnitBarGet().ActiveUnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_EQ(FrameOf(*again).ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_TRUE(run.ui->Requests().empty()) << "no box: " << run.ui->BoxTexts().join("\n").toStdString();
+    // Other programs are told the chart's unit from the start ("Temperature
+    // Units"): handed over before the first value is.
+    ASSERT_NE(run.dde, nullptr);
+    ASSERT_TRUE(EventsUntil([&] { return !run.dde->values.empty(); }));
+    ASSERT_FALSE(run.dde->units.empty());
+    EXPECT_EQ(run.dde->units.back(), Orvik::Unit::Fahrenheit);
 }
 
 // The user ticks the voltmeter in the report: its series is shown, but a
