@@ -8,7 +8,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
@@ -19,6 +18,7 @@
 #include "Demo/DemoDocument.h"
 #include "Demo/DemoFiles.h"
 #include "qvtest/ChildProcess.h"
+#include "qvtest/Ci.h"
 #include "qvtest/DdeGuide.h"
 #include "qvtest/EnvironmentSet.h"
 #include "qvtest/TempFolder.h"
@@ -192,11 +192,7 @@ TEST(DemoProgram, TheGuidesSessionBusExamplesAndItemsHoldOnTheDemo)
     const auto shownAdvise = AdvisedValue(*advisePrinted);
     ASSERT_TRUE(shownAdvise.has_value()) << *advisePrinted;
     EXPECT_EQ(qvtest::DdeFormMismatch(*temperatures, *shownAdvise, inputs), "") << "the guide's example";
-    if (Printout({"python3", "-c", "import gi"}).status != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::strcmp(ci, "true") == 0) FAIL() << "python3-gi is not installed";
-        GTEST_SKIP() << "python3-gi is not installed";
-    }
+    if (Printout({"python3", "-c", "import gi"}).status != 0) QV_NOT_INSTALLED("python3-gi");
     qvtest::CChildProcess advised({"sh", "-c", "exec " + *adviseExample}, false, true);
     std::string heard;
     const auto scansHeard = [&](int scans) {
