@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include <QDialog>
@@ -44,41 +45,51 @@ bool RowsShown(const QTableWidget& table, int rows)
     return table.viewport()->height() >= rows * table.verticalHeader()->defaultSectionSize();
 }
 
-// The demo's input monitor and log manager, shown, in a main window of
-// `size` on the desktop.
-struct DemoWindows {
+// The monitor on the demo, its input monitor and log manager shown in a
+// main window of the size a test gives (Show).
+class DemoWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QV_DESKTOP_TEST_START();
+        run = std::make_unique<qvtest::CMonitorDemo>(ProgramTemplates());
+    }
+
+    bool Show(QSize size)
+    {
+        if (!run->DemoRestart()) return false;
+        main = &run->MainFrameGet();
+        if (!qvtest::FramedWait(*main)) return false;
+        main->showNormal();
+        main->resize(size);
+        auto* monitor = run->DocumentOpenGet<Input::CInputDoc>(Orvik::Demo::InputMonitorName);
+        auto* logs = run->DocumentOpenGet<Database::CLogDoc>(Orvik::Demo::LogManagerName);
+        if (monitor == nullptr || logs == nullptr || logs->ViewsGet().empty()) return false;
+        input = dynamic_cast<Input::CInputWnd*>(monitor->FramesGet().front());
+        list = logs->ViewsGet().front();
+        return input != nullptr &&
+               EventsUntil([&] { return input->isVisible() && list->isVisible() && main->size() == size; });
+    }
+
+    // What a test's failure tells of the windows.
+    std::string Sizes() const
+    {
+        const auto text = [](QSize size) {
+            return std::to_string(size.width()) + " x " + std::to_string(size.height());
+        };
+        const Input::CInputReport& report = input->ReportGet();
+        return "area " + text(main->MdiAreaGet()->viewport()->size()) + ", input monitor " + text(input->size()) +
+               ", plot " + text(input->ChartGet().Widget().PlotRectGet().size()) + ", report " +
+               std::to_string(report.viewport()->height()) + " high for " + std::to_string(report.rowCount()) +
+               " rows, log manager's list " + text(list->viewport()->size()) + " for " +
+               std::to_string(list->rowCount()) + " rows";
+    }
+
+    std::unique_ptr<qvtest::CMonitorDemo> run;
+    CMainFrame* main = nullptr;
     Input::CInputWnd* input = nullptr;
     Database::CLogView* list = nullptr;
 };
-DemoWindows DemoWindowsShown(qvtest::CMonitorDemo& run, QSize size)
-{
-    DemoWindows windows;
-    if (!run.DemoRestart()) return windows;
-    CMainFrame& main = run.MainFrameGet();
-    if (!qvtest::FramedWait(main)) return windows;
-    main.showNormal();
-    main.resize(size);
-    auto* monitor = run.DocumentOpenGet<Input::CInputDoc>(Orvik::Demo::InputMonitorName);
-    auto* logs = run.DocumentOpenGet<Database::CLogDoc>(Orvik::Demo::LogManagerName);
-    if (monitor == nullptr || logs == nullptr || logs->ViewsGet().empty()) return windows;
-    auto* input = dynamic_cast<Input::CInputWnd*>(monitor->FramesGet().front());
-    Database::CLogView* list = logs->ViewsGet().front();
-    if (input != nullptr && EventsUntil([&] { return input->isVisible() && list->isVisible() && main.size() == size; }))
-        windows = {input, list};
-    return windows;
-}
-
-// What a test's failure tells of the windows.
-std::string Sizes(CMainFrame& main, const DemoWindows& windows)
-{
-    const auto text = [](QSize size) { return std::to_string(size.width()) + " x " + std::to_string(size.height()); };
-    const Input::CInputReport& report = windows.input->ReportGet();
-    return "area " + text(main.MdiAreaGet()->viewport()->size()) + ", input monitor " + text(windows.input->size()) +
-           ", plot " + text(windows.input->ChartGet().Widget().PlotRectGet().size()) + ", report " +
-           std::to_string(report.viewport()->height()) + " high for " + std::to_string(report.rowCount()) +
-           " rows, log manager's list " + text(windows.list->viewport()->size()) + " for " +
-           std::to_string(windows.list->rowCount()) + " rows";
-}
 
 // The part of the area's windows the user reaches: what the area shows, and
 // what its scroll bars bring into sight.
@@ -177,37 +188,31 @@ TEST(DemoDesktop, TitleBarsNameTheProgramOnce)
 // Windows > Cascade, then Tile, on the demo in a window of a desktop's
 // usual size: each window still shows its content whole, the input monitor
 // its chart and its report, the log manager its list.
-TEST(DemoDesktop, ArrangedWindowsShowTheirContent)
+TEST_F(DemoWindows, ArrangedWindowsShowTheirContent)
 {
-    QV_DESKTOP_TEST_START();
-    qvtest::CMonitorDemo run(ProgramTemplates());
-    const DemoWindows windows = DemoWindowsShown(run, QSize(1152, 720));
-    ASSERT_TRUE(windows.input && windows.list);
-    CMainFrame& main = run.MainFrameGet();
-    Input::CInputWnd& input = *windows.input;
-    Database::CLogView& list = *windows.list;
+    ASSERT_TRUE(Show(QSize(1152, 720)));
     for (const int command : {Command::WindowCascade, Command::WindowTile}) {
         SCOPED_TRACE(command == Command::WindowCascade ? "cascade" : "tile");
-        main.CommandsUpdate();
-        QAction* arrange = main.CommandGet(command);
+        main->CommandsUpdate();
+        QAction* arrange = main->CommandGet(command);
         ASSERT_TRUE(arrange->isEnabled());
         arrange->trigger();
         // The report shows every input of the demo, the chart a plot of
         // some size, the list every column and every log.
         const auto shown = [&] {
-            Input::CInputReport& report = input.ReportGet();
+            Input::CInputReport& report = input->ReportGet();
             int columns = 0;
-            for (int column = 0; column < list.columnCount(); ++column)
-                columns += list.columnWidth(column);
-            return input.ChartGet().height() >= 200 && input.ChartGet().width() >= 400 &&
-                   RowsShown(report, report.rowCount()) && list.viewport()->width() >= columns &&
-                   list.rowCount() >= 1 && RowsShown(list, list.rowCount());
+            for (int column = 0; column < list->columnCount(); ++column)
+                columns += list->columnWidth(column);
+            return input->ChartGet().height() >= 200 && input->ChartGet().width() >= 400 &&
+                   RowsShown(report, report.rowCount()) && list->viewport()->width() >= columns &&
+                   list->rowCount() >= 1 && RowsShown(*list, list->rowCount());
         };
-        EXPECT_TRUE(EventsUntil(shown)) << Sizes(main, windows);
+        EXPECT_TRUE(EventsUntil(shown)) << Sizes();
         // Each window within the area, its title bar reachable.
-        const QRect area = main.MdiAreaGet()->viewport()->rect();
-        for (QMdiSubWindow* window : main.MdiAreaGet()->subWindowList())
-            EXPECT_TRUE(area.contains(window->geometry())) << Sizes(main, windows);
+        const QRect area = main->MdiAreaGet()->viewport()->rect();
+        for (QMdiSubWindow* window : main->MdiAreaGet()->subWindowList())
+            EXPECT_TRUE(area.contains(window->geometry())) << Sizes();
     }
 }
 
@@ -218,22 +223,16 @@ TEST(DemoDesktop, ArrangedWindowsShowTheirContent)
 // its log. The arrangements hold the windows inside the area; with the bar,
 // where the area holds the active window no more, the bar gives up height
 // or the area scrolls to what it cannot show.
-TEST(DemoDesktop, ArrangedAndDockedWindowsKeepTheirContentReadable)
+TEST_F(DemoWindows, ArrangedAndDockedWindowsKeepTheirContentReadable)
 {
-    QV_DESKTOP_TEST_START();
-    qvtest::CMonitorDemo run(ProgramTemplates());
-    const DemoWindows windows = DemoWindowsShown(run, QSize(800, 600));
-    ASSERT_TRUE(windows.input && windows.list);
-    CMainFrame& main = run.MainFrameGet();
-    QMdiArea& area = *main.MdiAreaGet();
-    Input::CInputWnd& input = *windows.input;
-    Database::CLogView& list = *windows.list;
+    ASSERT_TRUE(Show(QSize(800, 600)));
+    QMdiArea& area = *main->MdiAreaGet();
     const auto readable = [&] {
-        const QRect plot = input.ChartGet().Widget().PlotRectGet();
-        const Input::CInputReport& report = input.ReportGet();
+        const QRect plot = input->ChartGet().Widget().PlotRectGet();
+        const Input::CInputReport& report = input->ReportGet();
         return plot.width() >= CChartWidget::kPlotLeast.width() && plot.height() >= CChartWidget::kPlotLeast.height() &&
-               RowsShown(report, std::min(report.rowCount(), CBaseReportView::kRowsLeast)) && list.rowCount() >= 1 &&
-               RowsShown(list, list.rowCount());
+               RowsShown(report, std::min(report.rowCount(), CBaseReportView::kRowsLeast)) && list->rowCount() >= 1 &&
+               RowsShown(*list, list->rowCount());
     };
     const auto within = [&](const QRect& room) {
         for (QMdiSubWindow* window : area.subWindowList())
@@ -252,16 +251,16 @@ TEST(DemoDesktop, ArrangedAndDockedWindowsKeepTheirContentReadable)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        main.CommandsUpdate();
-        main.CommandGet(step.command)->trigger();
+        main->CommandsUpdate();
+        main->CommandGet(step.command)->trigger();
         EXPECT_TRUE(EventsUntil([&] {
             return readable() && within(step.inside ? area.viewport()->rect() : Reach(area));
-        })) << Sizes(main, windows);
+        })) << Sizes();
     }
-    ASSERT_TRUE(main.DeviceStatusBarGet()->isVisible());
-    input.showMaximized();
-    EXPECT_TRUE(EventsUntil([&] { return readable() && area.viewport()->rect().contains(input.geometry()); }))
-        << "maximised with the device status: " << Sizes(main, windows);
+    ASSERT_TRUE(main->DeviceStatusBarGet()->isVisible());
+    input->showMaximized();
+    EXPECT_TRUE(EventsUntil([&] { return readable() && area.viewport()->rect().contains(input->geometry()); }))
+        << "maximised with the device status: " << Sizes();
 }
 
 } // namespace
