@@ -23,6 +23,17 @@ double RoundStep(double raw)
 
 } // namespace
 
+std::pair<double, double> AutoRange(double low, double high, bool any, int decimals)
+{
+    if (!any) return {0.0, 20.0};
+    // In steps of the rounding: 5 % of the span, half a step at least.
+    const double f = std::pow(10.0, decimals - 1);
+    const double margin = std::max((high - low) * f * 0.05, 0.5);
+    // A bound a rounding error off a whole step stays on that step.
+    constexpr double slack = 1e-9;
+    return {std::floor(low * f - margin + slack) / f, std::ceil(high * f + margin - slack) / f};
+}
+
 std::vector<double> ValueTicks(double low, double high, int most, int decimals)
 {
     std::vector<double> ticks;

@@ -204,6 +204,35 @@ TEST(ChartModel, VisibleRangeFollowsTheNewestPoint)
     EXPECT_EQ(model.VisibleRangeGet(), std::make_pair(0.0, 5.0));
 }
 
+// An automatic range keeps every value inside the plot, clear of its
+// borders: 5 % of the span, half a rounding step at least, rounded outwards.
+TEST(ChartModel, AutomaticRangeKeepsValuesClearOfTheBorders)
+{
+    using Orvik::Chart::AutoRange;
+    const struct {
+        const char* what;
+        double low, high;
+        int decimals;
+        std::pair<double, double> range;
+    } cases[] = {
+        {"a span: 5 % each side, rounded outwards", 12.34, 15.67, 2, {12.1, 15.9}},
+        {"a steady value just below zero", -0.0003, -0.0003, 0, {-10.0, 10.0}},
+        {"a steady round value", 5.0, 5.0, 1, {4.0, 6.0}},
+        {"a steady zero", 0.0, 0.0, 2, {-0.1, 0.1}},
+        {"a span smaller than a step", 20.01, 20.02, 0, {10.0, 30.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [low, high] = AutoRange(c.low, c.high, true, c.decimals);
+        EXPECT_DOUBLE_EQ(low, c.range.first);
+        EXPECT_DOUBLE_EQ(high, c.range.second);
+        const double step = std::pow(10.0, 1 - c.decimals);
+        EXPECT_GE(c.low - low, step / 2 - 1e-9);
+        EXPECT_GE(high - c.high, step / 2 - 1e-9);
+    }
+    EXPECT_EQ(AutoRange(0.0, 0.0, false, 3), std::make_pair(0.0, 20.0)) << "no value: 0 to 20";
+}
+
 TEST(ChartModel, TicksAndNumbers)
 {
     using Orvik::Chart::NumberText;

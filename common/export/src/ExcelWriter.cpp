@@ -61,7 +61,6 @@ constexpr std::uint16_t GeneralXf = StyleXfs;      // cells of numbers and text
 constexpr std::uint16_t DateTimeXf = StyleXfs + 1; // cells of times
 constexpr std::uint16_t DateTimeFormat = 164;      // the first index of the workbook's own formats
 constexpr const char* DateTimeFormatText = "yyyy-mm-dd hh:mm:ss";
-constexpr std::size_t Biff5RecordData = 2080;
 constexpr std::size_t Biff8RecordData = 8224;
 constexpr std::size_t Biff5LabelBytes = 255;
 constexpr std::size_t Biff8TextUnits = 32767;

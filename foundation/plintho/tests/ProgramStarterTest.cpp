@@ -34,9 +34,15 @@ bool raiseOnNextRead = false;
 
 // Every read of a resource limit in this process comes here first, the
 // sanitizers' own too, some before they are ready: nothing here is
-// instrumented, and the limit is read from the system directly.
-extern "C" __attribute__((no_sanitize("address", "undefined", "thread"))) int
-getrlimit(__rlimit_resource_t resource, rlimit* limit) noexcept
+// instrumented, and the limit is read from the system directly. (clang
+// keeps its ThreadSanitizer's function entry and exit under no_sanitize,
+// which, called by the sanitizer as it starts, would crash it.)
+#if __has_attribute(disable_sanitizer_instrumentation)
+#define QV_UNINSTRUMENTED __attribute__((disable_sanitizer_instrumentation))
+#else
+#define QV_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "thread")))
+#endif
+extern "C" QV_UNINSTRUMENTED int getrlimit(__rlimit_resource_t resource, rlimit* limit) noexcept
 {
     if (resource == RLIMIT_NOFILE && __atomic_exchange_n(&raiseOnNextRead, false, __ATOMIC_SEQ_CST))
         Plintho::Process::DescriptorLimitRaise();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ExpectOrder.h"
+#include "qvtest/EnvironmentSet.h"
 
 namespace {
 
@@ -68,6 +69,35 @@ TEST(CTime, DefaultIsZeroAndAcquireFlagReadsTheClock)
     const CTime later = now > reference ? now : reference;
     const CTime earlier = now > reference ? reference : now;
     EXPECT_LT(later - earlier, CRelativeTime(0, 1)) << now.str() << " vs " << reference.str();
+}
+
+// The clock reads the local time of the machine, its zone the TZ setting's,
+// as the data exchange serves it: in a zone 5 hours 45 minutes ahead of
+// UTC the minutes of the day are the zone's, not UTC's.
+TEST(CTime, TheClockReadsTheLocalTimeOfTheZoneSet)
+{
+    // The zone of the test's own for the clock's read alone.
+    const auto zoned = [](const auto& read) {
+        const qvtest::CEnvironmentSet zone("TZ", "QVT-5:45");
+        ::tzset();
+        read();
+    };
+    CTime now;
+    std::time_t seconds = 0;
+    std::tm local{};
+    zoned([&] {
+        now = CTime(true);
+        seconds = std::time(nullptr);
+        ASSERT_NE(localtime_r(&seconds, &local), nullptr);
+    });
+    ::tzset();
+    const int minutes = now.hour * 60 + now.minute;
+    const int expected = local.tm_hour * 60 + local.tm_min;
+    // A minute may turn between the two reads.
+    EXPECT_LE((minutes - expected + 24 * 60) % (24 * 60), 1) << now.str();
+    std::tm utc{};
+    ASSERT_NE(gmtime_r(&seconds, &utc), nullptr);
+    EXPECT_GT((minutes - (utc.tm_hour * 60 + utc.tm_min) + 24 * 60) % (24 * 60), 300) << now.str();
 }
 
 TEST(CTime, TickCountOfKnownInstants)

@@ -291,14 +291,20 @@ void CExperiment::ScanIntervalSet()
     CDeviceAccess access;
     IEngine* engine = CDeviceAccess::EngineGet();
     if (engine == nullptr) return;
-    for (const auto& device : engine->ConnectionEnumerate()) {
+    _devices = engine->ConnectionEnumerate();
+    if (_SamplingIntervalFind()) _buffer.IntervalSet(_samplingInterval);
+}
+
+bool CExperiment::_SamplingIntervalFind()
+{
+    for (const auto& device : _devices) {
         const double seconds = device->GetScanInterval();
         if (seconds > 0.0) {
             _samplingInterval.FromDecimalSeconds(seconds);
-            _buffer.IntervalSet(_samplingInterval);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 CExperiment::CRelativeTime CExperiment::SamplingIntervalGet() const
@@ -318,7 +324,12 @@ void CExperiment::BufferUpdate(Buffer::CBuffer& buffer)
         if (_mode == DirectMode) continue;
         if (reading.mementos.size() != _enabled.size()) continue;
         // The first complete reading after Start leaves the start interval.
-        if (buffer.IntervalGet() != _samplingInterval) buffer.IntervalSet(_samplingInterval);
+        // A log opened before its converters set up scanning learns their
+        // interval here: they have scanned.
+        if (buffer.IntervalGet() != _samplingInterval) {
+            if (_samplingInterval == CRelativeTime()) _SamplingIntervalFind();
+            buffer.IntervalSet(_samplingInterval);
+        }
         std::map<std::uint16_t, double> values;
         for (const auto& [id, snapshot] : reading.mementos) {
             const auto recorder = _observers.find(id);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Database/UserNotice.h"
+#include "HAL/RecordingHost.h"
 #include "Shell/Engine.h"
 #include "config/Manager.h"
 #include "qvtest/ConfigSamples.h"
@@ -69,6 +72,50 @@ private:
     mutable std::mutex _mutex; // guards what follows
     std::vector<std::string> _messages;
     std::vector<Question> _questions;
+};
+
+/// Holds the converter's acquisition thread before it sets up scanning
+/// (it reads the offset setting first, outside the device's lock) until
+/// released: a log opens meanwhile, as one the workspace opens at start may
+/// on a busy machine.
+class CScanSetUpHold : public Orvik::HAL::Host::CRecordingHost {
+public:
+    std::int32_t ProfileIntegerGet(const std::string& section, const std::string& entry,
+                                   std::int32_t defaultValue) override
+    {
+        if (entry == Orvik::HAL::Host::Profile::OffsetValues) {
+            std::unique_lock lock(_mutex);
+            _held = true;
+            _changed.notify_all();
+            _changed.wait_for(lock, std::chrono::minutes(1), [this] { return _released; });
+        }
+        return CRecordingHost::ProfileIntegerGet(section, entry, defaultValue);
+    }
+    /// Whether the converter is held; waits (generously) for it.
+    bool HeldWait()
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::minutes(1), [this] { return _held; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+private:
+    std::mutex _mutex; // guards what follows
+    std::condition_variable _changed;
+    bool _held = false;
+    bool _released = false;
+};
+
+/// Releases a hold when it goes: declared after the log, it lets the
+/// converter go before the log's engine waits for it to stop.
+struct CHoldRelease {
+    CScanSetUpHold& hold;
+    ~CHoldRelease() { hold.Release(); }
 };
 
 /// Reading numbers and value cells of DataTable, read through a connection
@@ -173,13 +220,18 @@ protected:
 TEST_F(ExperimentTest, TimedRowsFollowTheSamplingIntervalAndNumbersGoOnAcrossRestarts)
 {
     const std::string path = LogCreate("timed.qvd", CExperiment::TimedMode, {3, 5});
+    // The log opens before its converter has set up scanning.
+    const auto hold = std::make_shared<CScanSetUpHold>();
+    const Orvik::HAL::Host::CHostScope host(hold);
     auto log = LogOpen(path);
+    const CHoldRelease release{*hold};
+    ASSERT_TRUE(hold->HeldWait());
+    const auto converters = CDeviceAccess::EngineGet()->ConnectionEnumerate();
+    ASSERT_EQ(converters.size(), 1u);
+    ASSERT_EQ(converters.front()->GetScanInterval(), 0.0) << "the scan interval is not known yet";
     EXPECT_FALSE(log->IsActive());
     EXPECT_EQ(log->ModeGet(), CExperiment::TimedMode);
     log->ScanIntervalSet();
-    const CRelativeTime sampling = log->SamplingIntervalGet();
-    EXPECT_GT(sampling, CRelativeTime());
-    EXPECT_LT(sampling, CRelativeTime(0, 0, 0, 1));
     // Recorders start disabled; enabling one twice counts it once, or no
     // reading could ever be complete.
     EXPECT_FALSE(log->IOEnabled(3));
@@ -190,8 +242,16 @@ TEST_F(ExperimentTest, TimedRowsFollowTheSamplingIntervalAndNumbersGoOnAcrossRes
 
     log->Start();
     log->Start(); // already active: nothing changes
+    hold->Release();
     ASSERT_TRUE(qvtest::WaitUntil([&] { return log->DatabaseGet().LastReadingGet() >= 2; }));
-    // The first complete reading switched the buffer to the sampling interval.
+    // The first complete reading took the converter's scan interval, known
+    // by then, and switched the buffer to it.
+    CRelativeTime scan;
+    scan.FromDecimalSeconds(converters.front()->GetScanInterval());
+    const CRelativeTime sampling = log->SamplingIntervalGet();
+    EXPECT_EQ(sampling, scan);
+    EXPECT_GT(sampling, CRelativeTime());
+    EXPECT_LT(sampling, CRelativeTime(0, 0, 0, 1));
     EXPECT_EQ(log->BufferIntervalGet(), sampling);
     log->Stop();
     log->Stop(); // inactive: nothing changes

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -220,6 +221,16 @@ TEST_F(DDEServerTest, RepliesOfEveryItem)
     EXPECT_EQ(request("Temperatures"), Text("23.4568\t25\t0\t"));
     EXPECT_EQ(request("Timestamps"),
               Text((first.str(true) + "\t" + second.str(true) + "\t" + CTime().str(true) + "\t").c_str()));
+
+    // A reading that is no number, as the guide gives it.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    server->ProbeValueSet(3, first, nan);
+    server->ProbeValueSet(7, second, -nan);
+    server->ProbeValueSet(9, second, -infinity);
+    EXPECT_EQ(request("Temperatures"), Text("nan\t-nan\t-inf\t"));
+    server->ProbeValueSet(9, second, infinity);
+    EXPECT_EQ(request("Temperatures"), Text("nan\t-nan\tinf\t"));
     QDBusConnection::disconnectFromBus("replies");
 }
 
@@ -640,6 +651,19 @@ TEST_F(DDEServerTest, AdviseOncePerScanToLinkedClientsOnly)
     const auto advised = [](const char* values) { return "Temperatures|" + Text(values).toStdString(); };
     EXPECT_EQ(linkedSink.received, (std::vector<std::string>{advised("3\t4\t"), advised("3\t6\t7\t"),
                                                              advised("3\t6\t8\t"), advised("3\t6\t10\t")}));
+
+    // An advise tells an update, not a change: an instrument reporting the
+    // same interval at each scan has it advised each time.
+    const QDBusMessage linkInterval =
+        Call(linked, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic", "AdviseStart",
+             {QStringLiteral("Average Scan Interval"), QStringLiteral("TEXT")});
+    ASSERT_EQ(linkInterval.type(), QDBusMessage::ReplyMessage);
+    server->ScanIntervalSet(0.625);
+    server->ScanIntervalSet(0.625);
+    ASSERT_TRUE(Eventually([&] { return linkedSink.received.size() >= 6; }));
+    const std::string interval = "Average Scan Interval|" + Text("0.625").toStdString();
+    EXPECT_EQ(std::vector<std::string>(linkedSink.received.begin() + 4, linkedSink.received.end()),
+              (std::vector<std::string>{interval, interval}));
 
     // The bystander's round trip comes after any signal sent to it.
     Call(bystander, server->BusNameGet(), topic, "org.orvik.Quorvane.DDE.Topic", "Request",

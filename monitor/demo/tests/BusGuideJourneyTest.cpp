@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
@@ -18,6 +18,7 @@
 #include "Demo/DemoDocument.h"
 #include "Demo/DemoFiles.h"
 #include "qvtest/ChildProcess.h"
+#include "qvtest/Ci.h"
 #include "qvtest/DdeGuide.h"
 #include "qvtest/EnvironmentSet.h"
 #include "qvtest/TempFolder.h"
@@ -191,21 +192,34 @@ TEST(DemoProgram, TheGuidesSessionBusExamplesAndItemsHoldOnTheDemo)
     const auto shownAdvise = AdvisedValue(*advisePrinted);
     ASSERT_TRUE(shownAdvise.has_value()) << *advisePrinted;
     EXPECT_EQ(qvtest::DdeFormMismatch(*temperatures, *shownAdvise, inputs), "") << "the guide's example";
-    if (Printout({"python3", "-c", "import gi"}).status != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::strcmp(ci, "true") == 0) FAIL() << "python3-gi is not installed";
-        GTEST_SKIP() << "python3-gi is not installed";
-    }
+    if (Printout({"python3", "-c", "import gi"}).status != 0) QV_NOT_INSTALLED("python3-gi");
     qvtest::CChildProcess advised({"sh", "-c", "exec " + *adviseExample}, false, true);
     std::string heard;
-    for (int scan = 0; scan < 2; ++scan) {
-        const auto line = advised.LineRead(60s);
-        ASSERT_TRUE(line.has_value()) << "an update each scan: " << heard;
+    const auto scansHeard = [&](int scans) {
+        for (int scan = 0; scan < scans; ++scan) {
+            const auto line = advised.LineRead(60s);
+            ASSERT_TRUE(line.has_value()) << "an update each scan: " << heard;
+            heard += *line + "\n";
+            const auto value = AdvisedValue(*line);
+            ASSERT_TRUE(value.has_value()) << *line;
+            EXPECT_EQ(qvtest::DdeFormMismatch(*temperatures, *value, inputs), "");
+        }
+    };
+    scansHeard(2);
+    if (HasFatalFailure()) return;
+
+    // The monitor ends and starts again: the example links itself again as
+    // the guide says a client does, and goes on printing.
+    ASSERT_TRUE(monitor.SignalDeliver(SIGTERM, 60s));
+    ASSERT_TRUE(monitor.EndWait(60s)) << monitor.EndTextGet();
+    qvtest::CChildProcess again({QV_BINARY_DIR "/bin/QVMonitor"});
+    ASSERT_TRUE(again.Started());
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return Request(TopicPath, "Temperatures").status == 0; }, 180s));
+    // What the example printed before the end, long since, is no update of
+    // the monitor started again.
+    while (const auto line = advised.LineRead(0ms))
         heard += *line + "\n";
-        const auto value = AdvisedValue(*line);
-        ASSERT_TRUE(value.has_value()) << *line;
-        EXPECT_EQ(qvtest::DdeFormMismatch(*temperatures, *value, inputs), "");
-    }
+    scansHeard(2);
 }
 
 } // namespace

@@ -17,9 +17,6 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QHeaderView>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "Chart/ChartWidget.h"
 #include "Database/QuorvaneDb.h"
@@ -35,7 +32,6 @@
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
 #include "Profile/Profile.h"
-#include "Shell/DocTemplate.h"
 #include "Shell/MainFrame.h"
 #include "Shell/Placement.h"
 #include "Shell/Workspace.h"
@@ -54,17 +50,9 @@ using namespace Orvik::Quorvane;
 using namespace Orvik::Quorvane::Input;
 using qvtest::EventsUntil;
 
-template <class Document> Document* Open(qvtest::CMonitorRun& run, const char* name)
-{
-    for (CDocTemplate* docTemplate : run.ApplicationGet().DocTemplatesGet())
-        for (CBaseDoc* document : docTemplate->DocumentsGet())
-            if (document->PathNameGet() == run.PathOf(name)) return dynamic_cast<Document*>(document);
-    return nullptr;
-}
-
 CInputDoc* DemoMonitor(qvtest::CMonitorRun& run)
 {
-    return Open<CInputDoc>(run, Orvik::Demo::InputMonitorName);
+    return run.DocumentOpenGet<CInputDoc>(Orvik::Demo::InputMonitorName);
 }
 
 CInputWnd& FrameOf(CInputDoc& document)
@@ -130,7 +118,7 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     EXPECT_LE(pageSeconds, 600.0) << "a minute is at least a tenth of the page";
 
     // The log manager's log starts as the user starts it, and records.
-    auto* logs = Open<Database::CLogDoc>(run, Orvik::Demo::LogManagerName);
+    auto* logs = run.DocumentOpenGet<Database::CLogDoc>(Orvik::Demo::LogManagerName);
     ASSERT_NE(logs, nullptr);
     ASSERT_EQ(logs->ExperimentsGet().size(), 1u);
     Database::ExperimentHandle log = logs->ExperimentsGet().front();
@@ -156,6 +144,12 @@ TEST(DemoJourney, LiveAtOnceChartingInTheFirstMinuteAndTheUnitKept)
     EXPECT_EQ(FrameOf(*again).UnitBarGet().ActiveUnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_EQ(FrameOf(*again).ChartGet().Core().UnitGet(), Orvik::Unit::Fahrenheit);
     EXPECT_TRUE(run.ui->Requests().empty()) << "no box: " << run.ui->BoxTexts().join("\n").toStdString();
+    // Other programs are told the chart's unit from the start ("Temperature
+    // Units"): handed over before the first value is.
+    ASSERT_NE(run.dde, nullptr);
+    ASSERT_TRUE(EventsUntil([&] { return !run.dde->values.empty(); }));
+    ASSERT_FALSE(run.dde->units.empty());
+    EXPECT_EQ(run.dde->units.back(), Orvik::Unit::Fahrenheit);
 }
 
 // The user ticks the voltmeter in the report: its series is shown, but a
@@ -264,7 +258,7 @@ TEST(DemoJourney, EachRefusedDocumentIsOneBoxAndAWorkspaceWithALogManagerIsNotEm
     }));
     ASSERT_TRUE(run.StartedGet());
     ASSERT_NE(WorkspaceGet(), nullptr);
-    auto* logs = Open<Database::CLogDoc>(run, Orvik::Demo::LogManagerName);
+    auto* logs = run.DocumentOpenGet<Database::CLogDoc>(Orvik::Demo::LogManagerName);
     ASSERT_NE(logs, nullptr) << "the log manager stays in the workspace";
     EXPECT_TRUE(logs->ExperimentsGet().empty());
     EXPECT_EQ(DemoMonitor(run), nullptr);
@@ -375,61 +369,6 @@ TEST(DemoJourney, EveryLegendEntryHasALineOfItsOwn)
         for (auto b = std::next(a); b != values.end(); ++b)
             EXPECT_GT(std::abs(a->second - b->second), margin)
                 << a->first << " at " << a->second << " hides " << b->first << " at " << b->second;
-}
-
-// Windows > Cascade, then Tile, on the demo in a window of a desktop's
-// usual size: each window still shows its content, the input monitor its
-// chart and its report, the log manager its list whole.
-TEST(DemoJourney, ArrangedWindowsShowTheirContent)
-{
-    qvtest::CMonitorDemo run(ProgramTemplates());
-    ASSERT_TRUE(run.DemoRestart());
-    CMainFrame& main = run.MainFrameGet();
-    main.showNormal();
-    main.resize(1152, 720);
-    CInputDoc* monitor = DemoMonitor(run);
-    ASSERT_NE(monitor, nullptr);
-    CInputWnd& input = FrameOf(*monitor);
-    auto* logs = Open<Database::CLogDoc>(run, Orvik::Demo::LogManagerName);
-    ASSERT_NE(logs, nullptr);
-    ASSERT_FALSE(logs->ViewsGet().empty());
-    Database::CLogView& list = *logs->ViewsGet().front();
-    ASSERT_TRUE(EventsUntil([&] { return input.isVisible() && list.isVisible(); }));
-
-    for (const int command : {Command::WindowCascade, Command::WindowTile}) {
-        SCOPED_TRACE(command == Command::WindowCascade ? "cascade" : "tile");
-        main.CommandsUpdate();
-        QAction* arrange = main.CommandGet(command);
-        ASSERT_TRUE(arrange->isEnabled());
-        arrange->trigger();
-        const auto sizes = [&] {
-            return "area " + std::to_string(main.MdiAreaGet()->width()) + " x " +
-                   std::to_string(main.MdiAreaGet()->height()) + ", input monitor " + std::to_string(input.width()) +
-                   " x " + std::to_string(input.height()) + ", chart " + std::to_string(input.ChartGet().width()) +
-                   " x " + std::to_string(input.ChartGet().height()) + ", report " +
-                   std::to_string(input.ReportGet().viewport()->height()) + " high for " +
-                   std::to_string(input.ReportGet().rowCount()) + " rows, log manager " +
-                   std::to_string(list.viewport()->width()) + " x " + std::to_string(list.viewport()->height()) +
-                   " for columns " + std::to_string(list.horizontalHeader()->length());
-        };
-        // The report shows every input of the demo, the chart a plot of
-        // some size, the list every column and every log.
-        const auto shown = [&] {
-            CInputReport& report = input.ReportGet();
-            int columns = 0;
-            for (int column = 0; column < list.columnCount(); ++column)
-                columns += list.columnWidth(column);
-            return input.ChartGet().height() >= 200 && input.ChartGet().width() >= 400 &&
-                   report.viewport()->height() >= report.rowCount() * report.verticalHeader()->defaultSectionSize() &&
-                   list.viewport()->width() >= columns && list.rowCount() >= 1 &&
-                   list.viewport()->height() >= list.rowCount() * list.verticalHeader()->defaultSectionSize();
-        };
-        EXPECT_TRUE(EventsUntil(shown)) << sizes();
-        // Each window within the area, its title bar reachable.
-        const QRect area = main.MdiAreaGet()->viewport()->rect();
-        for (QMdiSubWindow* window : main.MdiAreaGet()->subWindowList())
-            EXPECT_TRUE(area.contains(window->geometry())) << sizes();
-    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "Plintho/Debug.h"
 #include "Shell/Units.h"
@@ -190,14 +191,9 @@ void CChartViewCore::AutoScale()
         lo = std::min(lo, range->second.first);
         hi = std::max(hi, range->second.second);
     }
-    const bool none = lo == Largest || hi == -Largest;
-    const double margin = none ? 0.0 : (hi - lo) * 0.05;
-    lo = lo == Largest ? 0.0 : lo - margin;
-    hi = hi == -Largest ? 20.0 : hi + margin;
+    const bool any = lo != Largest && hi != -Largest;
     _model->AxisModify(AxisId::Value, [&](Chart::Axis& axis) {
-        const double f = std::pow(10.0, axis.decimals - 1);
-        axis.minimum = std::floor(lo * f) / f;
-        axis.maximum = std::ceil(hi * f) / f;
+        std::tie(axis.minimum, axis.maximum) = Chart::AutoRange(lo, hi, any, axis.decimals);
     });
 }
 

@@ -179,6 +179,23 @@ TEST_F(ChartView, AutoScaleFromValidValuesOfShownSeries)
         EXPECT_DOUBLE_EQ(axis.maximum, 15.9);
     }
 
+    // A steady value lies inside the plot, clear of its borders, at any
+    // decimals: a cold junction at -0.0003 °C is no line along the top.
+    for (const int decimals : {0, 1, 3}) {
+        SCOPED_TRACE(decimals);
+        document.yDecimals = decimals;
+        document.pending = true;
+        view->Reset();
+        Draw(-0.0003);
+        std::lock_guard hold(view->LockGet());
+        view->Refresh();
+        const auto axis = model->AxisGet(AxisId::Value);
+        const double span = axis.maximum - axis.minimum;
+        ASSERT_GT(span, 0.0) << axis.minimum << " .. " << axis.maximum;
+        EXPECT_GT((-0.0003 - axis.minimum) / span, 0.1) << axis.minimum << " .. " << axis.maximum;
+        EXPECT_GT((axis.maximum + 0.0003) / span, 0.1) << axis.minimum << " .. " << axis.maximum;
+    }
+
     // Fixed bounds while auto scale is off, applied at the next refresh.
     document.settings.YAutoScale = 0;
     document.settings.YMinimum = -5.0f;

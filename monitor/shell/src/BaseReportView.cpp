@@ -1,6 +1,9 @@
 #include "Shell/BaseReportView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -52,6 +55,15 @@ CBaseReportView::CBaseReportView(CBaseDoc* document, QWidget* parent) : QTableWi
 }
 
 CBaseReportView::~CBaseReportView() = default;
+
+QSize CBaseReportView::minimumSizeHint() const
+{
+    const int rows = std::clamp(rowCount(), 1, kRowsLeast);
+    const int height = 2 * frameWidth() +
+                       (horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height()) +
+                       rows * verticalHeader()->defaultSectionSize() + horizontalScrollBar()->sizeHint().height();
+    return {QTableWidget::minimumSizeHint().width(), height};
+}
 
 ReportItem CBaseReportView::ItemGet(int row, int column) const
 {

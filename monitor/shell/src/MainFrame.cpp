@@ -182,6 +182,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
 {
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(_mdiArea);
+    // A window kept at its least where the area is smaller is scrolled to.
+    _mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAcceptDrops(true);
     _CommandsCreate();
     _MenusCreate();
@@ -203,6 +206,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
     _updateTimer.setSingleShot(true);
     connect(&_updateTimer, &QTimer::timeout, this, &CMainFrame::CommandsUpdate);
     connect(_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::CommandsUpdateRequest);
+    // The device-status bar, shown or a window brought up, leaves the area
+    // room for the active window; once the frame is laid out anew.
+    const auto roomLeave = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { DockRoomLeave(*this, *_deviceStatusBar, *_mdiArea); }, Qt::QueuedConnection);
+    };
+    connect(_deviceStatusBar, &QDockWidget::visibilityChanged, this, roomLeave);
+    connect(_mdiArea, &QMdiArea::subWindowActivated, this, roomLeave);
     WorkspaceBarCreate(nullptr);
     for (QWidget* bar : _BarsGet())
         bar->installEventFilter(this);
@@ -222,6 +233,7 @@ CMainFrame::~CMainFrame()
     // The frame's members go before its children, which still signal and
     // hide as they go.
     disconnect(_mdiArea, nullptr, this, nullptr);
+    disconnect(_deviceStatusBar, nullptr, this, nullptr);
     for (QWidget* bar : _BarsGet())
         bar->removeEventFilter(this);
 }

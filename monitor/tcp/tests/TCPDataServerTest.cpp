@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -212,6 +213,13 @@ TEST(TCPDataServer, AnswersRequestsAndBroadcastsEachNewPublish)
     EXPECT_FALSE(client.Answers(200));
     client.Send(request.substr(3));
     EXPECT_EQ(client.Message(), CJData);
+
+    // A reading that is no number goes as the double it is.
+    server.Publish(7, "CJ", std::numeric_limits<double>::quiet_NaN(),
+                   "\xC2\xB0"
+                   "C");
+    EXPECT_EQ(client.Message(),
+              Bytes("00000000 04000000 04 0700000000000000 0A 02 434A 09 000000000000F87F 0A 03 C2B043"));
 }
 
 // Holds the server's worker inside its debug line `line`, the first time it
@@ -735,6 +743,12 @@ TEST(TCPDataServer, DestructionWithClientsConnectedAndAPortTakenTwice)
     first.reset();
     for (auto& client : clients)
         EXPECT_TRUE(client->ClosedByServer());
+    // The monitor started again at once serves on the same port, whatever
+    // its closed connections leave behind: a client connects again.
+    TCPDataServer again(port, 0.0);
+    EXPECT_EQ(again.PortGet(), port);
+    Client back(port);
+    EXPECT_EQ(back.Message(), EmptyWelcome);
 }
 
 TEST(TCPDataServer, PublishersAndClientsOnSeveralThreadsThenDestruction)

@@ -15,3 +15,11 @@ inline bool UnderCi()
 }
 
 } // namespace qvtest
+
+/// Returns from a test that needs a program or package CI installs (`what`
+/// names it) where it is missing: failed under CI, skipped elsewhere.
+#define QV_NOT_INSTALLED(what)                                                                                         \
+    do {                                                                                                               \
+        if (qvtest::UnderCi()) FAIL() << what << " is not installed";                                                  \
+        GTEST_SKIP() << what << " is not installed";                                                                   \
+    } while (false)

@@ -64,10 +64,5 @@ inline std::optional<int> AdvisedCopyRun(const std::string& hint, const std::fil
 
 } // namespace qvtest
 
-/// Returns from a test that needs the sqlite3 program where it is missing:
-/// failed under CI, which installs it, skipped elsewhere.
-#define QV_SQLITE3_MISSING()                                                                                           \
-    do {                                                                                                               \
-        if (qvtest::UnderCi()) FAIL() << "sqlite3 is not installed";                                                   \
-        GTEST_SKIP() << "sqlite3 is not installed";                                                                    \
-    } while (false)
+/// Returns from a test that needs the sqlite3 program where it is missing.
+#define QV_SQLITE3_MISSING() QV_NOT_INSTALLED("sqlite3")

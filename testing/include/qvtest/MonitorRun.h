@@ -123,6 +123,16 @@ public:
     QString ConfigurationGet() const { return _configuration; }
     QString PathOf(const QString& name) const { return _folder.path() + "/" + name; }
 
+    /// The open document `name` in the folder, as a `Document`; null when
+    /// none is open.
+    template <class Document> Document* DocumentOpenGet(const QString& name)
+    {
+        for (Orvik::Quorvane::CDocTemplate* docTemplate : _application->DocTemplatesGet())
+            for (Orvik::Quorvane::CBaseDoc* document : docTemplate->DocumentsGet())
+                if (document->PathNameGet() == PathOf(name)) return dynamic_cast<Document*>(document);
+        return nullptr;
+    }
+
     /// The next new-document dialog answered: `name` in the folder, or
     /// cancelled for an empty name.
     void NewDocumentAnswer(const QString& name)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "Viewer/Units.h"
 
@@ -24,18 +25,6 @@ std::string Two(int value)
 constexpr int MostDecimals = 15;
 // The significant digits the second axis's labels give its values at most.
 constexpr int SignificantDigits = 4;
-
-// low .. high widened by 5 % of the span (by half a rounding step at least
-// when `clear`), or 0 to 20 when no series gave a value, rounded outwards to
-// a tenth of the last of `decimals` digits.
-std::pair<double, double> RangeRound(double low, double high, bool any, int decimals, bool clear = false)
-{
-    const double f = std::pow(10.0, decimals - 1);
-    const double margin = std::max((high - low) * 0.05, clear ? 0.5 / f : 0.0);
-    low = any ? low - margin : 0.0;
-    high = any ? high + margin : 20.0;
-    return {std::floor(low * f) / f, std::ceil(high * f) / f};
-}
 
 // Decimals of labels a point's width apart.
 int DecimalsFor(double perPoint)
@@ -266,10 +255,8 @@ void CViewerChart::AutoScale()
     const int decimals = _model->AxisGet(AxisId::Value).decimals;
     if (autoScale) {
         const Span span = _SpanOf(_onY);
-        const auto [low, high] = RangeRound(span.low, span.high, span.any, decimals);
         _model->AxisModify(AxisId::Value, [&](Chart::Axis& value) {
-            value.minimum = low;
-            value.maximum = high;
+            std::tie(value.minimum, value.maximum) = Chart::AutoRange(span.low, span.high, span.any, decimals);
         });
     }
     _SecondAxisScale(decimals);
@@ -305,12 +292,8 @@ void CViewerChart::_SecondAxisScale(int decimals)
         const int significant = static_cast<int>(std::ceil(-std::log10(largest))) + SignificantDigits - 1;
         fitting = std::clamp(std::min(apart, significant), decimals, std::max(decimals, MostDecimals));
     }
-    // Clear of the plot's borders even where a step of the rounding is
-    // larger than the span.
-    const auto [low, high] = RangeRound(span.low, span.high, span.any, fitting, true);
     _model->AxisModify(AxisId::SecondValue, [&](Chart::Axis& axis) {
-        axis.minimum = low;
-        axis.maximum = high;
+        std::tie(axis.minimum, axis.maximum) = Chart::AutoRange(span.low, span.high, span.any, fitting);
         axis.decimals = fitting;
     });
 }

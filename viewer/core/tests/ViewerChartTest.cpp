@@ -156,12 +156,13 @@ TEST(ViewerChartTest, AutomaticRange)
     EXPECT_EQ(axis.minimum, 0.0);
     EXPECT_EQ(axis.maximum, 20.0);
 
-    // A series without any value gives no range.
+    // A series without any value gives no range; a steady one lies inside
+    // the plot, half a step clear of each border.
     V::CViewerData empty = Data(2, [](int s, std::int64_t) { return s == 0 ? V::MissingValue : 5.0f; });
     chart.DataLoad(empty, 1);
     axis = chart.Model().AxisGet(AxisId::Value);
-    EXPECT_DOUBLE_EQ(axis.minimum, 5.0);
-    EXPECT_DOUBLE_EQ(axis.maximum, 5.0);
+    EXPECT_DOUBLE_EQ(axis.minimum, 4.0);
+    EXPECT_DOUBLE_EQ(axis.maximum, 6.0);
 
     // A damaged log's infinities and NaN are no values: neither axis takes
     // them.

@@ -56,6 +56,13 @@ inline std::string NumberText(double value, int decimals)
 /// `decimals` digits tell apart.
 std::vector<double> ValueTicks(double low, double high, int most, int decimals);
 
+/// The automatic range of a value axis whose values lie from `low` to
+/// `high` (none when `any` is false: 0 to 20): widened by 5 % of the span and
+/// by at least half a step of its rounding, then rounded outwards to a tenth
+/// of the last of `decimals` digits. Every value lies inside the plot, clear
+/// of its borders, a steady one too.
+std::pair<double, double> AutoRange(double low, double high, bool any, int decimals);
+
 class CChartModel {
 public:
     struct Tick {

@@ -234,6 +234,26 @@ void CChartWidget::Sync_()
         const int height = _scroll->sizeHint().height();
         _scroll->setGeometry(0, this->height() - height, width(), height);
     }
+
+    // What the plot leaves to its texts, measured on an area far larger than
+    // any: the legend, which gives way to the plot, counts for no width. A
+    // change goes to the layout the widget lies in.
+    constexpr int probe = 1 << 14;
+    auto axesOnly = frame;
+    axesOnly.legendShown = false;
+    const QRect plot = GeometryGet_(axesOnly, QRect(0, 0, probe, probe)).plot;
+    const QSize least(probe - plot.width() + kPlotLeast.width(), probe - plot.height() + kPlotLeast.height() +
+                                                                     toolbarHeight +
+                                                                     (scrolling ? _scroll->sizeHint().height() : 0));
+    if (least != _least) {
+        _least = least;
+        updateGeometry();
+    }
+}
+
+QSize CChartWidget::minimumSizeHint() const
+{
+    return _least;
 }
 
 QRect CChartWidget::ChartArea_() const

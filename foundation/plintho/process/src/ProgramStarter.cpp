@@ -86,8 +86,10 @@ StartResult Outcome(int report, pid_t child, const std::string& starter)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (got == sizeof failure && failure[0] == ProgramFailed && failure[1] != 0) return {failure[1], {}};
-    return {got == sizeof failure && failure[1] != 0 ? failure[1] : EIO, starter};
+    const bool told = got == sizeof failure && failure[1] != 0;
+    if (told && failure[0] == ProgramFailed) return {failure[1], {}};
+    // qvstart itself failed, or told too little to say why.
+    return {told && failure[0] == StarterFailed ? failure[1] : EIO, starter};
 }
 
 /// Reaps every program started as soon as it ends: one thread waits on a

@@ -18,8 +18,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Database/QuorvaneDb.h"
+#include "HAL/Device.h"
 #include "Plintho/System/Time/CRelativeTime.h"
 #include "Plintho/System/Time/CTime.h"
 #include "Shell/DeviceAccess.h"
@@ -119,7 +121,9 @@ public:
     void StopTimeSet(const CTime& time);
 
     /// The sampling interval from the first hardware device with a positive
-    /// scan interval; nothing changes without one.
+    /// scan interval. Without one yet (a log opened before its converters set
+    /// up scanning, as the workspace opened at start may be), the first
+    /// complete reading after Start takes it from them.
     void ScanIntervalSet();
     CRelativeTime SamplingIntervalGet() const;
     /// The private buffer's interval: one second from Start until the first
@@ -145,6 +149,9 @@ private:
     /// The observer of the buffer's "update", on the buffer manager thread.
     void BufferUpdate(Buffer::CBuffer& buffer);
     void _IOAttach(CLogIO& recorder);
+    /// The sampling interval from the devices, when one has a positive scan
+    /// interval; under the log's lock.
+    bool _SamplingIntervalFind();
     void _LogTimedReading(const CTime& time, const std::map<std::uint16_t, double>& values);
 
     // Device access first: the engine outlives everything below.
@@ -169,6 +176,10 @@ private:
     std::uint8_t _scheduledStopFlag = 0;
     std::int32_t _bathCount = 0;
     CRelativeTime _samplingInterval;
+    // The engine's hardware devices, asked for their scan interval. Their
+    // locks are taken under the log's (and on the buffer manager thread
+    // under the buffer's subject lock): no device waits for either.
+    std::vector<xstl::handle<HAL::Device::IDevice>> _devices;
 };
 
 } // namespace Orvik::Quorvane::Database

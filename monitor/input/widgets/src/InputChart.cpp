@@ -88,6 +88,11 @@ void CInputChart::OnInitialUpdate(CInputWnd& frame)
     _document.InputSubject::attach(AspectInputInsert, &_insertObserver);
     _document.InputSubject::attach(AspectInputRemove, &_removeObserver);
     SettingsApply();
+    // The document's unit before the list is first filled: that fill
+    // announces it to the chart and the main window (0x468), which hands it
+    // to the data exchange, so "Temperature Units" is the chart's from the
+    // start.
+    _unitBar.ActiveUnitSet(_document.DisplayUnitGet());
     for (const auto& input : EngineVisibleInputs()) {
         try {
             UnitListSet();
@@ -104,7 +109,6 @@ void CInputChart::OnInitialUpdate(CInputWnd& frame)
     _document.ClosingSubject::attach(AspectChartSettings, &_settingsObserver);
     _document.ClosingSubject::attach(AspectClosing, &_closingObserver);
     _documentObserved = true;
-    _unitBar.ActiveUnitSet(_document.DisplayUnitGet());
     _unitApplied = true;
     UnitListSet();
     // Once as stored, once optimised for this machine's budget.

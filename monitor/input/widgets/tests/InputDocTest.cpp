@@ -212,14 +212,18 @@ TEST_F(Monitor, BarsTakeMoreLinesWhereTheyDoNotFitSideBySide)
     run.MainFrameGet().show();
     frame->showMaximized();
     ASSERT_TRUE(EventsUntil([&] { return frame->isMaximized(); }));
-    for (const auto& [width, expected] : {std::pair{1400, 1}, std::pair{650, 2}, std::pair{1400, 1}}) {
-        run.MainFrameGet().resize(width, 800);
+    const struct {
+        int width;
+        qsizetype lines;
+    } steps[] = {{1400, 1}, {650, 2}, {1400, 1}};
+    for (const auto& step : steps) {
+        run.MainFrameGet().resize(step.width, 800);
         frame->showMaximized(); // as the program keeps it; the frame's resizing here restores it
-        EXPECT_TRUE(EventsUntil([&] { return frame->width() == area->width() && lines() == expected; }))
-            << width << ": " << frame->width() << " in " << area->width() << ", lines " << lines();
+        EXPECT_TRUE(EventsUntil([&] { return frame->width() == area->width() && lines() == step.lines; }))
+            << step.width << ": " << frame->width() << " in " << area->width() << ", lines " << lines();
         for (const QToolBar* bar : bars)
             EXPECT_LE(bar->geometry().right(), frame->InnerGet()->width())
-                << width << " " << bar->objectName().toStdString();
+                << step.width << " " << bar->objectName().toStdString();
     }
 }
 

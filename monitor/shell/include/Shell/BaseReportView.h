@@ -44,6 +44,12 @@ public:
     virtual bool ItemEditEnd(const ReportItem&) { return true; }
     virtual void ItemEditKillFocus(const ReportItem&) {}
 
+    /// The rows a window keeps in sight at least (fewer when it has fewer).
+    static constexpr int kRowsLeast = 2;
+    /// Room for the header, kRowsLeast rows (one at least, even while
+    /// there is none) and the horizontal scroll bar.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool viewportEvent(QEvent* event) override;
 

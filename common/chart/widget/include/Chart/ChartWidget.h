@@ -49,6 +49,12 @@ public:
     void Render(QPainter& painter, QSize size) const;
     /// The plot rectangle in widget coordinates, and its width.
     QRect PlotRectGet() const;
+    /// The least plot a window keeps readable.
+    static constexpr QSize kPlotLeast{160, 80};
+    /// Room for a plot of kPlotLeast with the axes' texts around it, the
+    /// toolbar and the scroll bar; the legend takes from the plot's width,
+    /// half of the room at the most.
+    QSize minimumSizeHint() const override;
     int PlotWidthGet() const { return PlotRectGet().width(); }
 
     /// A toolbar button that emits CommandIssued(id).
@@ -105,6 +111,7 @@ private:
     std::shared_ptr<CChartModel> _model;
     QToolBar* _toolbar;
     QScrollBar* _scroll;
+    QSize _least; // minimumSizeHint, as the last Sync_ found it
     QAction* _legendAction;
     QAction* _toolbarAction;
     ColorPicker _picker;

@@ -30,6 +30,8 @@ protected:
     /// Creates the socket, binds it to the record's address (SO_REUSEADDR)
     /// and listens. A failure closes the socket again, so Open can be retried.
     void Open(std::int32_t backlog);
+    // The socket alone: Open above binds and listens too.
+    using ANetworkObject::Open;
     /// Accepts the waiting connection into `connection`, which must have no
     /// socket yet; fills the address its record holds with the peer's and
     /// marks it open. Blocking mode waits for the accept state first; in

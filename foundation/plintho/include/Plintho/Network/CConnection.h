@@ -23,6 +23,10 @@ public:
     /// more, "Address" for a host that is neither; xstl::bad_object without
     /// record; Win32::network_error when the connect fails.
     void Open(const std::string& host, std::uint32_t port);
+
+private:
+    // The socket of the record's address, for Open above alone.
+    using AConnection::Open;
 };
 
 } // namespace Plintho::Network::TCP

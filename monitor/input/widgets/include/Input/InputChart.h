@@ -41,6 +41,8 @@ public:
     QString LayoutPathGet() const;
 
 private:
+    // The view's own, which OnInitialUpdate above runs first.
+    using CChartView::OnInitialUpdate;
     void Show_(xstl::handle<IO::AInput> input) { Core().SeriesShow(input); }
     void Hide_(xstl::handle<IO::AInput> input) { Core().SeriesHide(input); }
     /// "active unit": the chart converts; once the document's own unit is
