@@ -8,6 +8,7 @@
 
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
+#include "config/InputTypes.h"
 #include "config/Manager.h"
 #include "config/References.h"
 #include "device/Input.h"
@@ -164,7 +165,8 @@ void CInput::_InputsAdd(const std::vector<Config::Node::CInput>& inputs,
     CLock lock(_mutex);
     const IO::CCalibration identity(IO::CCalibration::Segments{{0.0, {0.0, 1.0}}});
     const bool polynomialVariant = polynomials != nullptr;
-    for (const auto& record : inputs) {
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const Config::Node::CInput& record = inputs[index];
         short code = record.implementation;
         CPolynomial polynomial;
         if (polynomialVariant) {
@@ -173,9 +175,11 @@ void CInput::_InputsAdd(const std::vector<Config::Node::CInput>& inputs,
         }
         xstl::handle<IO::AInput> point(Make(code, record, identity, polynomial, polynomialVariant));
         if (ParameterIsUnits(code, polynomialVariant)) point->DefUnitsSet(static_cast<Unit::Type>(record.parameter));
-        point->tessel::Property::alias<IO::AIO>::set(record.name);
+        // An input without a name is shown and logged under one of its own.
+        point->tessel::Property::alias<IO::AIO>::set(Config::InputNameGet(inputs, index));
         point->SystemCalibrationSet(record.systemCalibration);
         _points[record.id] = point;
+        _named[record.id] = {record.implementation, record.reference};
     }
     _ReferencesSet(inputs);
 }

@@ -134,7 +134,11 @@ private:
     /// no point. A point outside the pass is asked once per pass.
     unsigned short _ReferenceOf(unsigned short id);
     /// Reports a failure once, until the same source succeeds again.
-    void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
+    void _Failed(std::set<unsigned short>& reported, unsigned short id, const std::string& text);
+    /// What a point's failure says: "Input ", its id and the exception's
+    /// text; for a missing reference also its name and type, what it lacks
+    /// and where to set it.
+    std::string _InputFailureText(unsigned short id, const std::exception& e) const;
     virtual void _InputThread();
 
     Plintho::Thread::CThread _thread;
@@ -156,6 +160,13 @@ private:
     std::vector<xstl::handle<HAL::Device::IInput>> _attached;
     // The hardware kind of each device Initialize made, by device id.
     std::map<unsigned short, std::uint16_t> _kinds;
+    // What the document said of each point: its type and the reference it
+    // named (0: none), for the words of its failures.
+    struct Named {
+        std::int16_t code;
+        unsigned short reference;
+    };
+    std::map<unsigned short, Named> _named;
     // Devices that have delivered a reading for each of their points since
     // the thread started.
     std::set<unsigned short> _readOnce;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "config/InputTypes.h"
+
 namespace Orvik::Quorvane {
 
 namespace {
@@ -16,36 +18,6 @@ const std::array<const char*, HardwareTypeCount> HardwareNames = {
     "A/D converter model 401",
     "Serial Instrument",
     "Tarvelo Serial Instrument",
-};
-
-const std::array<const char*, InputTypeCount> InputNames = {
-    "Volt Meter",
-    "ThermocoupleT",
-    "Thermistor",
-    "Solid State",
-    "Signal",
-    "Resistor",
-    "Percent",
-    "ThermocoupleJ",
-    "ThermocoupleK",
-    "ThermocoupleR",
-    "ThermocoupleS",
-    "ThermocoupleB",
-    "ThermocoupleE",
-    "ThermocoupleN",
-    "DifferentialThermocoupleT",
-    "DifferentialThermocoupleJ",
-    "DifferentialThermocoupleK",
-    "DifferentialThermocoupleR",
-    "DifferentialThermocoupleS",
-    "DifferentialThermocoupleB",
-    "DifferentialThermocoupleE",
-    "DifferentialThermocoupleN",
-    "ThermocoupleI",
-    "Relative Humidity with Temp",
-    "Serial Input",
-    "DifferentialThermocoupleI",
-    "Serial Input Resistor",
 };
 
 // Analog inputs, analog outputs, digital inputs, digital outputs per type code.
@@ -76,8 +48,7 @@ std::string HardwareTypeName(int code)
 
 std::string InputImplementationName(int code)
 {
-    if (code < 0 || code >= InputTypeCount) return "<unknown>";
-    return InputNames[static_cast<std::size_t>(code)];
+    return Config::InputTypeName(code);
 }
 
 std::string OutputImplementationName(int code)
