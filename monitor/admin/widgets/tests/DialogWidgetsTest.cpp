@@ -100,16 +100,59 @@ TEST_F(DialogWidgetsTest, InputDialogShowsTheFormulaAndRefusesWithPrompts)
     EXPECT_EQ(configuration.hardware.back().block.digitalInputs.count(1), 1u);
 }
 
+// A thermocouple's form says what its reference is for and offers the inputs
+// that can serve; OK stays off until one is chosen, from the list as a user
+// does (which writes its id) or typed. The form proposes a free id, and the
+// name it goes by while it has none.
+TEST_F(DialogWidgetsTest, AThermocoupleIsOfferedItsColdJunctionAndNamed)
+{
+    Orvik::Config::Node::CInput junction = admintest::Input(1, 3, 0);
+    junction.name = "Cold junction";
+    configuration.inputs.push_back(junction);
+    configuration.hardware.back().block.analogInputs[1] = {0, 0, 0.0, 0.0};
+    CConfigInputDialog dialog(configuration);
+    CConfigInputDialogWidget widget(dialog, parent.get());
+    EXPECT_EQ(widget.IdEdit()->text(), "2");
+    EXPECT_EQ(widget.NameEdit()->placeholderText(), "Input 2");
+    EXPECT_TRUE(widget.ReferenceHintLabel()->isHidden()) << "a voltmeter uses no reference";
+
+    widget.TypeBox()->setCurrentIndex(widget.TypeBox()->findData(8));
+    EXPECT_FALSE(widget.OkButton()->isEnabled());
+    EXPECT_EQ(widget.PromptLabel()->text(),
+              "A thermocouple needs its reference input, the one that reads its cold junction: choose it under "
+              "Reference.");
+    EXPECT_FALSE(widget.ReferenceHintLabel()->isHidden());
+    QStringList offered;
+    for (int i = 0; i < widget.ReferenceBox()->count(); ++i)
+        offered << widget.ReferenceBox()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"1  Cold junction (Solid State)", "10  Input 10 (ThermocoupleK)"}));
+    widget.accept();
+    EXPECT_EQ(widget.result(), QDialog::Rejected);
+
+    QTest::keyClick(widget.ReferenceBox(), Qt::Key_Down);
+    EXPECT_EQ(widget.ReferenceEdit()->text(), "1");
+    EXPECT_TRUE(widget.OkButton()->isEnabled());
+    EXPECT_EQ(widget.ReferenceHintLabel()->text(),
+              "A thermocouple reads its cold junction's temperature from its reference input.\nInput 1: Cold junction "
+              "(Solid State).");
+    Type(widget.NameEdit(), "Oven");
+    widget.accept();
+    EXPECT_EQ(widget.result(), QDialog::Accepted);
+    EXPECT_EQ(configuration.inputs.back().name, "Oven");
+    EXPECT_EQ(configuration.inputs.back().reference, 1);
+}
+
 TEST_F(DialogWidgetsTest, OpeningTheEquationIsNoEdit)
 {
     using Orvik::IO::CCalibration;
     const CCalibration calibration(CCalibration::Segments{{0.0, {0.1}}, {30.0, {1.0, 0.5}}}, true);
     configuration.inputs[1].calibration = calibration;
+    configuration.inputs[1].implementation = 2;
     CConfigInputDialog dialog(configuration, 10);
     CConfigInputDialogWidget widget(dialog, parent.get());
     EXPECT_EQ(widget.EquationEdit()->text(), "0.10000000000000000555 ");
     EXPECT_TRUE(widget.LogarithmicBox()->isChecked());
-    EXPECT_EQ(widget.TypeBox()->currentText(), "ThermocoupleK");
+    EXPECT_EQ(widget.TypeBox()->currentText(), "Thermistor");
     widget.accept();
     EXPECT_EQ(widget.result(), QDialog::Accepted);
     EXPECT_EQ(configuration.inputs[1].calibration, calibration);
