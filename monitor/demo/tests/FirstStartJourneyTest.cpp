@@ -99,9 +99,10 @@ TEST_F(FirstStartJourney, EveryBoxSaysWhatIsSoAndWhatToDo)
                   (QStringList{"No configuration document is chosen yet.\n" + MadeWhere + Question,
                                "The configuration document " + home +
                                    "/Quorvane.qvc cannot be opened: there is no such file.\n" + MadeWhere + Question,
-                               "Error initializing Device: missing file: Quorvane.qvc",
+                               "Error initializing Device: missing file: " + home + "/Quorvane.qvc",
                                "Problems encountered; could not create workspace."}));
         EXPECT_EQ(WorkspaceGet(), nullptr);
+        EXPECT_EQ(application.MainFrameGet()->PaneTextGet(Pane::Configuration), "No .qvc loaded") << "none is in use";
         EXPECT_EQ(ui->PendingGet(), 0u);
         EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
         EXPECT_TRUE(application.MainFrameGet()->close());

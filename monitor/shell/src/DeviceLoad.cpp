@@ -17,6 +17,7 @@
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/DeviceAccess.h"
+#include "Shell/MainFrame.h"
 #include "Shell/Engine.h"
 #include "Shell/OptionsDialog.h"
 #include "Ui/UiServices.h"
@@ -49,6 +50,14 @@ std::string UnopenedReason(const std::filesystem::path& path)
     return "it could not be read";
 }
 
+// The document a path names, from the root.
+std::filesystem::path Whole(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? std::filesystem::path(path) : whole.lexically_normal();
+}
+
 // What the question about a configuration that cannot be opened says first:
 // the document tried, from the root (or that none is chosen), why it failed,
 // and where configuration documents come from.
@@ -58,11 +67,8 @@ std::string UnopenedSay(const std::string& path, bool administrator)
     if (path.empty()) {
         said = "No configuration document is chosen yet.";
     } else {
-        std::error_code error;
-        std::filesystem::path whole = std::filesystem::absolute(path, error);
-        if (error) whole = path;
-        said = "The configuration document " + whole.lexically_normal().string() +
-               " cannot be opened: " + UnopenedReason(whole) + ".";
+        const std::filesystem::path whole = Whole(path);
+        said = "The configuration document " + whole.string() + " cannot be opened: " + UnopenedReason(whole) + ".";
     }
     return said + "\nConfiguration documents (.qvc) are made " +
            (administrator ? "in this administrator version with New (Ctrl+N), as \"QVM Configuration Files (*.qvc)\""
@@ -98,6 +104,8 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 if (std::filesystem::is_regular_file(file, error)) {
                     std::filesystem::current_path(std::filesystem::absolute(file, error).parent_path(), error);
                 }
+                if (CMainFrame* frame = application->MainFrameGet())
+                    frame->ConfigurationPaneSet(QString::fromStdString(path));
                 return;
             } catch (const std::invalid_argument& e) {
                 // Only an unopenable file is missing; any other parameter the
@@ -123,10 +131,12 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 Ui::DialogRun(options);
                 continue;
             }
-            reason = "missing file: " + path;
+            reason = "missing file: " +
+                     (path.empty() ? std::string("no configuration document is chosen") : Whole(path).string());
         }
         break;
     }
+    if (CMainFrame* frame = application->MainFrameGet()) frame->ConfigurationPaneSet(QString());
     Ui::MessageBox(QStringLiteral("Error initializing Device: ") + QString::fromStdString(reason), Ui::Buttons::Ok,
                    Ui::Icon::Stop);
     throw device_access_error(reason);
