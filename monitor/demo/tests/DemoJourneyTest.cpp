@@ -56,10 +56,7 @@ using qvtest::EventsUntil;
 
 template <class Document> Document* Open(qvtest::CMonitorRun& run, const char* name)
 {
-    for (CDocTemplate* docTemplate : run.ApplicationGet().DocTemplatesGet())
-        for (CBaseDoc* document : docTemplate->DocumentsGet())
-            if (document->PathNameGet() == run.PathOf(name)) return dynamic_cast<Document*>(document);
-    return nullptr;
+    return qvtest::DocumentOpenGet<Document>(run.ApplicationGet(), run.PathOf(name));
 }
 
 CInputDoc* DemoMonitor(qvtest::CMonitorRun& run)

@@ -9,21 +9,17 @@
 // their own, not refused.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "Admin/AdminDoc.h"
@@ -37,17 +33,14 @@
 #include "LogManager/LogIOModel.h"
 #include "LogManager/LogView.h"
 #include "Monitor/Templates.h"
-#include "Shell/DdeFeed.h"
 #include "Shell/Dialogs.h"
 #include "Shell/MainFrame.h"
 #include "Shell/OptionsDialog.h"
 #include "Shell/Workspace.h"
-#include "Ui/ScriptedUi.h"
 #include "qvtest/EventsUntil.h"
+#include "qvtest/FreshAccount.h"
 #include "qvtest/GuideTables.h"
 #include "qvtest/MonitorRun.h"
-#include "qvtest/QtApplication.h"
-#include "qvtest/TempProfile.h"
 
 namespace {
 
@@ -60,14 +53,6 @@ using Orvik::Quorvane::Input::CInputDoc;
 using Orvik::Quorvane::Input::CInputReport;
 using Orvik::Quorvane::Input::CInputWnd;
 using qvtest::EventsUntil;
-
-template <class Document> Document* Opened(CApplication& application, const QString& path)
-{
-    for (CDocTemplate* docTemplate : application.DocTemplatesGet())
-        for (CBaseDoc* document : docTemplate->DocumentsGet())
-            if (document->PathNameGet() == path) return dynamic_cast<Document*>(document);
-    return nullptr;
-}
 
 // The number a report's value cell shows ("  25.000 °C"); none for OPEN or
 // a blank.
@@ -103,22 +88,8 @@ std::vector<double> Logged(const QString& path, const std::string& alias)
     return values;
 }
 
-class SetupGuideJourney : public testing::Test {
+class SetupGuideJourney : public qvtest::CFreshAccount {
 protected:
-    SetupGuideJourney() : ui(std::make_shared<Orvik::Ui::CScriptedUi>()), _scope(ui)
-    {
-        qvtest::Application();
-        _before = std::filesystem::current_path();
-        std::filesystem::current_path(_home.path().toStdString());
-        home = QDir(_home.path()).canonicalPath();
-    }
-    ~SetupGuideJourney() override
-    {
-        std::filesystem::current_path(_before);
-        DdeFactorySet({});
-        DdeServerReset();
-    }
-
     // The new-document dialog: `name` at home.
     void NewDocumentAnswer(const QString& name)
     {
@@ -130,14 +101,7 @@ protected:
         });
     }
 
-    qvtest::CTempProfile profile;
-    std::shared_ptr<Orvik::Ui::CScriptedUi> ui;
-    QString home;
-
-private:
-    QTemporaryDir _home;
-    Orvik::Ui::CServicesScope _scope;
-    std::filesystem::path _before;
+    const QString home = HomeGet();
 };
 
 TEST_F(SetupGuideJourney, FromTheEditorToPlausibleValuesAndARunningLog)
@@ -170,7 +134,7 @@ TEST_F(SetupGuideJourney, FromTheEditorToPlausibleValuesAndARunningLog)
     // 2. File > New: a configuration document, Lab.
     ui->File(home + "/Lab", "QVM Configuration Files (*.qvc)");
     trigger(Command::FileNew);
-    auto* configuration = Opened<Admin::CAdminDoc>(application, home + "/Lab.qvc");
+    auto* configuration = qvtest::DocumentOpenGet<Admin::CAdminDoc>(application, home + "/Lab.qvc");
     ASSERT_NE(configuration, nullptr);
 
     // 3. Edit > New Hardware: the simulated converter, its id as proposed.
@@ -234,7 +198,7 @@ TEST_F(SetupGuideJourney, FromTheEditorToPlausibleValuesAndARunningLog)
     EXPECT_EQ(main.PaneTextGet(Pane::Configuration), "Lab.qvc") << "the configuration in use";
     EXPECT_TRUE(main.windowTitle().endsWith(QString::fromStdString(*workspaceTitle)))
         << main.windowTitle().toStdString();
-    CInputDoc* monitor = Opened<CInputDoc>(application, home + "/Lab.qvi");
+    CInputDoc* monitor = qvtest::DocumentOpenGet<CInputDoc>(application, home + "/Lab.qvi");
     ASSERT_NE(monitor, nullptr);
     CInputReport& report = dynamic_cast<CInputWnd&>(*monitor->FramesGet().front()).ReportGet();
     const QString junctionName = QString::fromStdString(inputs[0][1].codes.at(0));
@@ -260,7 +224,7 @@ TEST_F(SetupGuideJourney, FromTheEditorToPlausibleValuesAndARunningLog)
     // All, Timed every 2 seconds, OK; the log's box starts it.
     NewDocumentAnswer("Lab");
     trigger(Command::NewLogManager);
-    CLogDoc* logs = Opened<CLogDoc>(application, home + "/Lab.qvl");
+    CLogDoc* logs = qvtest::DocumentOpenGet<CLogDoc>(application, home + "/Lab.qvl");
     ASSERT_NE(logs, nullptr);
     CLogView& view = *logs->ViewsGet().front();
     ui->File(home + "/Lab.qvd").Dialog([](QDialog& dialog) {
@@ -325,7 +289,7 @@ TEST(UnnamedInputsJourney, AreShownAndLoggedUnderNamesOfTheirOwn)
 
     run.NewDocumentAnswer("Logs");
     run.MainFrameGet().CommandGet(Command::NewLogManager)->trigger();
-    CLogDoc* logs = Opened<CLogDoc>(run.ApplicationGet(), run.PathOf("Logs.qvl"));
+    CLogDoc* logs = qvtest::DocumentOpenGet<CLogDoc>(run.ApplicationGet(), run.PathOf("Logs.qvl"));
     ASSERT_NE(logs, nullptr);
     run.ui->File(run.PathOf("First.qvd")).Dialog([](QDialog& dialog) {
         auto& settings = dynamic_cast<CLogIO&>(dialog);
