@@ -1,6 +1,7 @@
 // The input types of the configuration document as people meet them: the
 // name of each implementation code, what an input of a type wants of its
-// reference input, and the name an input is shown and logged under.
+// reference input and of the device it is wired to, and the name an input is
+// shown and logged under.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,30 @@ inline constexpr int InputTypeCount = 27;
 
 /// The input type's name ("ThermocoupleK"); "<unknown>" for an unknown code.
 std::string InputTypeName(int code);
+
+/// Device type codes run from 0 to this minus one.
+inline constexpr int HardwareTypeCount = 7;
+
+/// The device type's name ("Simulator"); "<unknown>" for an unknown code.
+std::string HardwareTypeName(int code);
+/// The name after its article: "a Simulator", "an A/D converter model 201".
+std::string HardwareTypeNamed(int code);
+
+/// Whether a device of the type delivers a reading that an input of the
+/// type converts. The engine reads a channel in the lowest unit the device
+/// and the input both have, and the input's conversion must take that unit:
+/// a converter gives millivolts (no on/off state and no temperature an
+/// instrument sent), an instrument gives a thermocouple Celsius rather than
+/// its emf, a digital line only on/off. `polynomials`: the document carries
+/// the thermocouple polynomial table (its humidity probes are percentages).
+bool DeviceServes(int deviceType, int code, bool polynomials);
+
+/// The device types that serve the input type, as "a Parallel DIO", "a
+/// Serial Instrument or a Tarvelo Serial Instrument"; "no device" when none.
+std::string DevicesServingText(int code, bool polynomials);
+
+/// The items as alternatives: "a", "a or b", "a, b or c".
+std::string AlternativesText(const std::vector<std::string>& items);
 
 /// What an input of a type does with its reference input.
 enum class ReferenceRole {

@@ -185,6 +185,8 @@ void CInput::_InputsReset()
         connections.swap(_connections);
         _kinds.clear();
         _named.clear();
+        _unserved.clear();
+        _unservedTold.clear();
         _readOnce.clear();
         _failedPoints.clear();
         _failedDevices.clear();
@@ -254,6 +256,7 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
     // first reading (0, dated nothing): it is no reading, the point is
     // neither set nor converted and simply has no value yet.
     bool awaited = false;
+    const auto unserved = _unserved.find(id);
     // Channels come in ascending order, as the points do: the table is
     // walked alongside them rather than searched for each.
     auto found = _points.begin();
@@ -262,6 +265,8 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
         while (found != _points.end() && found->first < key)
             ++found;
         if (found == _points.end() || found->first != key) continue;
+        // Not read: nothing it could convert.
+        if (unserved != _unserved.end() && _UnservedTell(unserved->second, key)) continue;
         IO::AInput& point = *found->second;
         try {
             // The lowest unit both deliver (the device's set is the short one).
@@ -395,9 +400,27 @@ void CInput::_Failed(std::set<unsigned short>& reported, unsigned short id, cons
     Show(text);
 }
 
-std::string CInput::_InputFailureText(unsigned short id, const std::exception& e) const
+bool CInput::_UnservedTell(const std::map<unsigned short, std::string>& unserved, unsigned short id)
+{
+    const auto found = unserved.find(id);
+    if (found == unserved.end()) return false;
+    if (_unservedTold.count(id) == 0) _Failed(_unservedTold, id, _InputNamed(id) + ": " + found->second);
+    return true;
+}
+
+std::string CInput::_InputNamed(unsigned short id) const
 {
     const std::string head = "Input " + std::to_string(id);
+    const auto found = _points.find(id);
+    const auto named = _named.find(id);
+    if (found == _points.end() || named == _named.end()) return head;
+    // Its name, unless it is the one an input without a name goes by.
+    const std::string alias = static_cast<const tessel::Property::alias<IO::AIO>&>(*found->second).get();
+    return head + (alias == head ? "" : " \"" + alias + "\"") + " (" + Config::InputTypeName(named->second.code) + ")";
+}
+
+std::string CInput::_InputFailureText(unsigned short id, const std::exception& e) const
+{
     const auto found = _points.find(id);
     const auto named = _named.find(id);
     const auto* analog =
@@ -405,11 +428,8 @@ std::string CInput::_InputFailureText(unsigned short id, const std::exception& e
     // A conversion that needs a reference and has none says "reference".
     if (analog == nullptr || named == _named.end() || dynamic_cast<const xstl::unavailable*>(&e) == nullptr ||
         std::string(e.what()) != "reference" || analog->ReferenceGet())
-        return head + ": " + e.what();
-    // Its name, unless it is the one an input without a name goes by.
-    const std::string alias = static_cast<const tessel::Property::alias<IO::AIO>&>(*found->second).get();
-    std::string text = head + (alias == head ? "" : " \"" + alias + "\"") + " (" +
-                       Config::InputTypeName(named->second.code) + "): " + e.what() + "\n";
+        return "Input " + std::to_string(id) + ": " + e.what();
+    std::string text = _InputNamed(id) + ": " + e.what() + "\n";
     if (Config::ReferenceRoleGet(named->second.code) == Config::ReferenceRole::Probe)
         return text +
                "It is set to measure against its reference probe and has none, so it shows no value. Choose "

@@ -441,12 +441,19 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
     Plintho::Debug::Capture debug;
     CManager document;
     document.hardware.push_back(Model201(1, 1, {{4, 0.0}, {6, 0.0}, {8, 0.0}, {12, 0.0}}));
+    // On the simulated converter as the editor files them: a signal input on
+    // a digital line, a serial temperature and a serial resistance.
+    document.hardware.push_back(Model201(0, 3, {{16, 0.0}, {18, 0.0}}));
+    document.hardware.back().block.digitalInputs[14] = {0, 0, 0.0, 0.0};
     // A signal input on an analog converter, a thermocouple without its
     // reference, a good voltmeter, a thermistor on a device that delivers
     // Celsius, and a thermocouple whose reference names no input.
     Node::CInput oven = Record(12, 11, 7);
     oven.name = "Oven";
-    document.inputs = {Record(4, 4), Record(6, 8), Record(8, 0), Record(10, 2, 0, 2), oven};
+    Node::CInput door = Record(14, 4, 0, 3);
+    door.name = "Door";
+    document.inputs = {Record(4, 4), Record(6, 8), Record(8, 0),         Record(10, 2, 0, 2),
+                       oven,         door,         Record(16, 24, 0, 3), Record(18, 26, 0, 3)};
     const std::string path = Save(document);
 
     CValues values;
@@ -460,7 +467,7 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
     const auto voltmeter = Input(engine, 8);
     voltmeter->attach(Orvik::IO::Aspect::Value, &values);
 
-    ASSERT_TRUE(WaitForBoxes(*host, 4));
+    ASSERT_TRUE(WaitForBoxes(*host, 7));
     // Several more scans of both devices: no failure is reported again.
     ASSERT_TRUE(passes.WaitFor(10, Patience()));
     ASSERT_TRUE(values.WaitFor(8, 10, Patience(ScanSeconds(engine), 10)));
@@ -468,12 +475,25 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
     celsius->detach(Orvik::HAL::Device::Aspect::Update, &passes);
 
     // A thermocouple without its cold junction is named with its type, what
-    // it lacks and where to set it.
+    // it lacks and where to set it; so is an input on a device that cannot
+    // deliver what it reads, with the devices that can.
     const std::string where =
         " In QVMonitorAdmin, open the configuration and set the Reference field of this input (its Properties) to "
         "the id of the input that reads its cold junction; save it, close the workspace and open it again.";
-    const std::vector<std::string> expected{"Input 10: Type", "Input 12 \"Oven\" (ThermocoupleB): reference",
-                                            "Input 4: compatible units not available",
+    const auto unserved = [](const std::string& device, const std::string& serving) {
+        return "\nIts device " + device + ", cannot deliver what an input of its type reads, so it shows no value; " +
+               serving +
+               " can. In QVMonitorAdmin, open the configuration and set the Connection field of this input (its "
+               "Properties) to the id of such a device, or choose another Type; save it, close the workspace and "
+               "open it again.";
+    };
+    const std::string serial = "a Serial Instrument or a Tarvelo Serial Instrument";
+    const std::vector<std::string> expected{"Input 10: Type",
+                                            "Input 12 \"Oven\" (ThermocoupleB): reference",
+                                            "Input 14 \"Door\" (Signal): compatible units not available",
+                                            "Input 16 (Serial Input): compatible units not available",
+                                            "Input 18 (Serial Input Resistor): compatible units not available",
+                                            "Input 4 (Signal): compatible units not available",
                                             "Input 6 (ThermocoupleK): reference"};
     const std::vector<std::string> said{
         "Input 10: Type",
@@ -481,8 +501,11 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
             "\nIts Reference field names input 7, which the configuration does not hold: it has no cold "
             "junction and shows no value." +
             where,
-        expected[2],
-        expected[3] + "\nIt has no reference input, the input that reads its cold junction, so it shows no value." +
+        expected[2] + unserved("3, a Simulator", "a Parallel DIO"),
+        expected[3] + unserved("3, a Simulator", serial),
+        expected[4] + unserved("3, a Simulator", serial),
+        expected[5] + unserved("1, an A/D converter model 201", "a Parallel DIO"),
+        expected[6] + "\nIt has no reference input, the input that reads its cold junction, so it shows no value." +
             where};
     EXPECT_EQ(BoxTexts(), said);
     // Another thread's line may be written in pieces around this one: each

@@ -10,16 +10,6 @@ namespace Orvik::Quorvane {
 
 namespace {
 
-const std::array<const char*, HardwareTypeCount> HardwareNames = {
-    "Simulator",
-    "A/D converter model 201",
-    "Parallel DIO",
-    "A/D converter model 301",
-    "A/D converter model 401",
-    "Serial Instrument",
-    "Tarvelo Serial Instrument",
-};
-
 // Analog inputs, analog outputs, digital inputs, digital outputs per type code.
 const std::array<HAL::IID::CSpecifications, HardwareTypeCount> Channels = {{
     {4, 4, 4, 4},
@@ -43,7 +33,7 @@ std::string Shown(double value)
 std::string HardwareTypeName(int code)
 {
     if (code < 0 || code >= HardwareTypeCount) throw std::invalid_argument("implementation");
-    return HardwareNames[static_cast<std::size_t>(code)];
+    return Config::HardwareTypeName(code);
 }
 
 std::string InputImplementationName(int code)

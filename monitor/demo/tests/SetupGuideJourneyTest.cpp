@@ -302,4 +302,58 @@ TEST(UnnamedInputsJourney, AreShownAndLoggedUnderNamesOfTheirOwn)
     EXPECT_TRUE(run.ui->BoxTexts().isEmpty()) << run.ui->BoxTexts().join("\n").toStdString();
 }
 
+// Inputs the simulated converter cannot deliver to, as a configuration made
+// before, by hand or by the subset tool may hold them: a signal (filed on a
+// digital line, as the editor files it) and a serial temperature. Each is
+// told once in a box naming it, the devices that can serve it and where to
+// set its connection; the voltmeter beside them goes on.
+TEST(UnservedInputsJourney, AreToldOnceAndTheOthersGoOn)
+{
+    Orvik::Config::CManager configuration;
+    Orvik::Config::Node::CHardware simulated;
+    simulated.kind = 0;
+    const auto input = [&](std::uint16_t id, std::int16_t code, const char* name) {
+        Orvik::Config::Node::CInput record;
+        record.id = id;
+        record.implementation = code;
+        record.name = name;
+        record.calibration = Orvik::IO::CCalibration(Orvik::IO::CCalibration::Segments{{0.0, {0.0, 1.0}}});
+        configuration.inputs.push_back(record);
+    };
+    input(1, 0, "Supply");
+    input(2, 4, "Door");
+    input(3, 24, "Bath");
+    simulated.block.analogInputs[1] = {0, 0, 1.0, 0.0};
+    simulated.block.digitalInputs[2] = {0, 1, 0.0, 0.0};
+    simulated.block.analogInputs[3] = {0, 2, 0.0, 0.0};
+    configuration.hardware = {simulated};
+    qvtest::CMonitorRun run(configuration, ProgramTemplates());
+    ASSERT_TRUE(run.StartedGet());
+    run.NewDocumentAnswer("Lab");
+    run.NewDocumentAnswer(QString());
+    run.MainFrameGet().CommandGet(Command::NewWorkspace)->trigger();
+    CInputDoc* monitor = run.InputMonitorNew("Lab", false);
+    ASSERT_NE(monitor, nullptr);
+    CInputReport& report = dynamic_cast<CInputWnd&>(*monitor->FramesGet().front()).ReportGet();
+    const int supply = RowOf(report, "Supply");
+    ASSERT_GE(supply, 0);
+    // Several scans on: the voltmeter's value has moved twice.
+    ASSERT_TRUE(EventsUntil([&] { return Shown(report, supply).has_value(); }));
+    for (int change = 0; change < 2; ++change) {
+        const QString before = report.item(supply, CInputReport::Value)->text();
+        ASSERT_TRUE(EventsUntil([&] { return report.item(supply, CInputReport::Value)->text() != before; }));
+    }
+    const QString where = " can. In QVMonitorAdmin, open the configuration and set the Connection field of this "
+                          "input (its Properties) to the id of such a device, or choose another Type; save it, "
+                          "close the workspace and open it again.";
+    const QString simulator = "\nIts device 0, a Simulator, cannot deliver what an input of its type reads, so it "
+                              "shows no value; ";
+    QStringList boxes = run.ui->BoxTexts();
+    boxes.sort();
+    EXPECT_EQ(boxes, (QStringList{"Input 2 \"Door\" (Signal): compatible units not available" + simulator +
+                                      "a Parallel DIO" + where,
+                                  "Input 3 \"Bath\" (Serial Input): compatible units not available" + simulator +
+                                      "a Serial Instrument or a Tarvelo Serial Instrument" + where}));
+}
+
 } // namespace

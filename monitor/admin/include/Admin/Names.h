@@ -13,7 +13,7 @@
 namespace Orvik::Quorvane {
 
 /// Device type codes run from 0 to this minus one.
-inline constexpr int HardwareTypeCount = 7;
+inline constexpr int HardwareTypeCount = Config::HardwareTypeCount;
 /// Input implementation codes run from 0 to this minus one.
 inline constexpr int InputTypeCount = Config::InputTypeCount;
 
