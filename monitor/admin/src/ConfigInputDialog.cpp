@@ -223,6 +223,26 @@ std::optional<FieldFailure> CConfigInputDialog::_ReferencesCheck(std::uint16_t i
     return std::nullopt;
 }
 
+std::optional<FieldFailure> CConfigInputDialog::_DeviceCheck(const Config::Node::CHardware& hardware) const
+{
+    const int code = _record.implementation;
+    const bool polynomials = _configuration.thermocouplePolynomials;
+    if (Config::DeviceServes(hardware.kind, code, polynomials)) return std::nullopt;
+    std::set<std::uint16_t> serving;
+    for (const auto& other : _configuration.hardware)
+        if (Config::DeviceServes(other.kind, code, polynomials)) serving.insert(other.block.id);
+    std::string text = "Device " + std::to_string(hardware.block.id) + ", " + Config::HardwareTypeNamed(hardware.kind) +
+                       ", cannot deliver what an input of this type reads; " +
+                       Config::DevicesServingText(code, polynomials) + " can";
+    if (serving.empty())
+        return FieldFailure{Connection, text + ", and this configuration has none: add one with Edit > New Hardware, "
+                                               "or choose another Type."};
+    std::vector<std::string> ids;
+    for (const std::uint16_t id : serving)
+        ids.push_back(std::to_string(id));
+    return FieldFailure{Connection, text + ": set Connection to " + Config::AlternativesText(ids) + "."};
+}
+
 std::optional<FieldFailure> CConfigInputDialog::_ReferenceRoleCheck(std::uint16_t reference) const
 {
     const ReferenceRole role = Config::ReferenceRoleGet(_record.implementation);
@@ -262,6 +282,7 @@ std::optional<FieldFailure> CConfigInputDialog::FieldsCheck(const Fields& fields
     // on another would never have a reading.
     const Config::Node::CHardware* hardware = HardwareFind(_configuration, wiring.connection);
     const auto kind = static_cast<HAL::IID::Type>(hardware->kind);
+    if (auto unserved = _DeviceCheck(*hardware)) return unserved;
     if (const std::uint16_t scanned = HAL::IID::SubchannelsScanned(kind); scanned != 0 && wiring.subChannel >= scanned)
         return FieldFailure{SubChannel, "The " + HardwareTypeName(kind) + " scans sub-channels 0 to " +
                                             std::to_string(scanned - 1) + " only."};

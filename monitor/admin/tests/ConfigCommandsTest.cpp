@@ -117,11 +117,15 @@ TEST_F(ConfigCommandsTest, RenamingMovesRecordEntryAndReferences)
 
 TEST_F(ConfigCommandsTest, ASignalMovesToTheDigitalInputsAndIsStoredSo)
 {
-    InputEdit(5, [](auto& fields) { fields.type = 4; });
-    auto& block = configuration.hardware.back().block;
-    EXPECT_EQ(block.analogInputs.count(5), 0u);
+    // Onto the parallel DIO: a converter has no on/off line.
+    InputEdit(5, [](auto& fields) {
+        fields.type = 4;
+        fields.connection = "3";
+    });
+    auto& block = configuration.hardware.front().block;
+    EXPECT_EQ(configuration.hardware.back().block.analogInputs.count(5), 0u);
     EXPECT_EQ(block.digitalInputs.count(5), 1u);
-    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 5)), "Devices/Simulator (4)/Digital Inputs/Channel 0/Signal (5)");
+    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 5)), "Devices/Parallel DIO (3)/Digital Inputs/Channel 0/Signal (5)");
 
     std::stringstream body;
     configuration.Write(body);
@@ -131,7 +135,7 @@ TEST_F(ConfigCommandsTest, ASignalMovesToTheDigitalInputsAndIsStoredSo)
         if (input.id == 5) {
             EXPECT_EQ(input.implementation, 4);
         }
-    EXPECT_EQ(reread.hardware.back().block.digitalInputs.count(5), 1u);
+    EXPECT_EQ(reread.hardware.front().block.digitalInputs.count(5), 1u);
 }
 
 TEST_F(ConfigCommandsTest, DeletionsTakeTheirRecordsAndNodes)

@@ -145,6 +145,7 @@ TEST(ConfigInputDialog, SubChannelsTheDeviceCannotScanAreRefused)
         configuration.hardware.push_back(admintest::Device(c.kind, 7));
         CConfigInputDialog dialog(configuration);
         CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = c.kind == 2 ? 4 : 0; // a digital line is read as a signal
         fields.connection = "7";
         fields.subChannel = c.subChannel;
         const auto failure = dialog.FieldsCheck(fields);
@@ -164,6 +165,89 @@ TEST(ConfigInputDialog, SubChannelsTheDeviceCannotScanAreRefused)
     EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), model401);
     fields.subChannel = "0";
     EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), "accepted");
+}
+
+// A device that delivers nothing an input's type converts gives it no value:
+// a converter has no on/off line and no temperature an instrument sends, an
+// instrument hands a thermocouple Celsius rather than its emf, a digital line
+// is only on or off. The form is refused, naming the devices that can serve
+// and those of the configuration that are such.
+TEST(ConfigInputDialog, TypesTheDeviceCannotServeAreRefused)
+{
+    CManager configuration;
+    configuration.hardware.push_back(admintest::Device(0, 0));
+    configuration.hardware.push_back(admintest::Device(2, 3));
+    configuration.hardware.push_back(admintest::Device(5, 5));
+    configuration.hardware.push_back(admintest::Device(1, 1));
+    const std::string serial = "a Serial Instrument or a Tarvelo Serial Instrument can: set Connection to 5.";
+    const std::string analog = "a Simulator, an A/D converter model 201, an A/D converter model 301 or an A/D "
+                               "converter model 401 can: set Connection to 0 or 1.";
+    struct Case {
+        int type;
+        const char* connection;
+        std::string prompt;
+    };
+    const std::string simulator = "Device 0, a Simulator, cannot deliver what an input of this type reads; ";
+    const std::string instrument = "Device 5, a Serial Instrument, cannot deliver what an input of this type reads; ";
+    const Case cases[] = {
+        {4, "0", simulator + "a Parallel DIO can: set Connection to 3."},
+        {24, "0", simulator + serial},
+        {26, "0", simulator + serial},
+        {4, "1",
+         "Device 1, an A/D converter model 201, cannot deliver what an input of this type reads; a Parallel "
+         "DIO can: set Connection to 3."},
+        {4, "3", "accepted"},
+        {24, "5", "accepted"},
+        {26, "5", "accepted"},
+        {8, "5", instrument + analog},
+        {2, "5", instrument + analog},
+        {23, "5", instrument + analog},
+        {0, "5", "accepted"},
+        {5, "5", "accepted"},
+        {0, "3",
+         "Device 3, a Parallel DIO, cannot deliver what an input of this type reads; a Simulator, an A/D converter "
+         "model 201, an A/D converter model 301, an A/D converter model 401, a Serial Instrument or a Tarvelo "
+         "Serial Instrument can: set Connection to 0, 1 or 5."},
+        {6, "3",
+         "Device 3, a Parallel DIO, cannot deliver what an input of this type reads; a Simulator, an A/D "
+         "converter model 201, an A/D converter model 301, an A/D converter model 401, a Serial Instrument "
+         "or a Tarvelo Serial Instrument can: set Connection to 0, 1 or 5."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " on " + c.connection);
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = c.type;
+        fields.connection = c.connection;
+        const auto failure = dialog.FieldsCheck(fields);
+        EXPECT_EQ(Prompt(failure), c.prompt);
+        if (failure) {
+            EXPECT_EQ(failure->control, CConfigInputDialog::Connection);
+        }
+    }
+
+    // Without such a device the form says to add one.
+    CManager simulated;
+    simulated.hardware.push_back(admintest::Device(0, 0));
+    CConfigInputDialog dialog(simulated);
+    CConfigInputDialog::Fields fields = dialog.FieldsGet();
+    fields.type = 24;
+    EXPECT_EQ(Prompt(dialog.FieldsCheck(fields)),
+              simulator + "a Serial Instrument or a Tarvelo Serial Instrument can, and this configuration has none: "
+                          "add one with Edit > New Hardware, or choose another Type.");
+
+    // An input made otherwise is refused until it is moved; OK files it in
+    // its new device's table.
+    configuration.hardware[0].block.analogInputs[7] = {0, 3, 0.0, 0.0};
+    configuration.inputs.push_back(admintest::Input(7, 24, 0));
+    CConfigInputDialog edit(configuration, 7);
+    fields = edit.FieldsGet();
+    EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), simulator + serial);
+    fields.connection = "5";
+    ASSERT_EQ(Prompt(edit.FieldsCheck(fields)), "accepted");
+    edit.Apply();
+    EXPECT_EQ(configuration.hardware[0].block.analogInputs.count(7), 0u);
+    EXPECT_EQ(configuration.hardware[2].block.analogInputs.count(7), 1u);
 }
 
 TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)
@@ -396,9 +480,11 @@ TEST(ConfigInputDialog, UnitsOfInputsWhoseParameterHoldsThem)
     for (const Case& c : cases)
         EXPECT_EQ(ParameterUnitsChecked(c.code, c.parameter), c.stored) << c.code << " " << c.parameter;
     CManager configuration = WithSimulator();
+    configuration.hardware.push_back(admintest::Device(5, 5));
     CConfigInputDialog dialog(configuration);
     CConfigInputDialog::Fields fields = dialog.FieldsGet();
     fields.type = 26;
+    fields.connection = "5";
     ASSERT_FALSE(dialog.FieldsCheck(fields));
     dialog.Apply();
     EXPECT_EQ(configuration.inputs.back().parameter, 6u);

@@ -2,13 +2,13 @@
 // input record with its name and conversion equation, and the channel of its
 // descriptor entry. A new form starts from a linear identity on a free id and
 // a free channel of the first device; an edit form copies the record of an
-// id. The reference is checked for what the type does with it: a
-// thermocouple has no reading without its cold junction, so its form is not
-// accepted without one. OK writes the record and its entry into the
-// configuration: a new record is appended, an edited one replaces itself,
-// its entry moves with it and references to its old id follow the new one;
-// the channels of a device that simulates get starts at which their inputs
-// read plausible values.
+// id. The device is checked for what the type reads, the reference for what
+// the type does with it: a thermocouple has no reading without its cold
+// junction, so its form is not accepted without one. OK writes the record and
+// its entry into the configuration: a new record is appended, an edited one
+// replaces itself, its entry moves with it and references to its old id
+// follow the new one; the channels of a device that simulates get starts at
+// which their inputs read plausible values.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +94,10 @@ public:
     void Apply();
 
 private:
+    /// Whether the device delivers what the record's type converts; if not,
+    /// which device types can and which of the configuration's devices are
+    /// such.
+    std::optional<FieldFailure> _DeviceCheck(const Config::Node::CHardware& hardware) const;
     std::optional<FieldFailure> _ReferencesCheck(std::uint16_t id, std::uint16_t reference) const;
     /// The reference for what the record's type does with it: a thermocouple
     /// needs one; a reference names an input of a type that can serve.

@@ -91,13 +91,24 @@ TEST_F(DialogWidgetsTest, InputDialogShowsTheFormulaAndRefusesWithPrompts)
         EXPECT_TRUE(widget.OkButton()->isEnabled());
         EXPECT_EQ(widget.PromptLabel()->text(), "");
     }
+    // A signal reads an on/off line, which the simulated converter has not:
+    // OK stays off until it is wired to the parallel DIO.
     widget.TypeBox()->setCurrentIndex(widget.TypeBox()->findData(4));
+    EXPECT_FALSE(widget.OkButton()->isEnabled());
+    EXPECT_EQ(widget.PromptLabel()->text(), "Device 0, a Simulator, cannot deliver what an input of this type reads; "
+                                            "a Parallel DIO can: set Connection to 3.");
+    widget.accept();
+    EXPECT_EQ(widget.result(), QDialog::Rejected);
+    EXPECT_EQ(configuration.inputs.size(), 2u) << "nothing stored";
+    Type(widget.ConnectionEdit(), "3");
+    EXPECT_TRUE(widget.OkButton()->isEnabled());
     widget.accept();
     EXPECT_EQ(widget.result(), QDialog::Accepted);
     ASSERT_EQ(configuration.inputs.size(), 3u);
     EXPECT_EQ(configuration.inputs.back().implementation, 4);
+    EXPECT_EQ(configuration.inputs.back().connection, 3);
     EXPECT_EQ(configuration.inputs.back().calibration.segments.front().second, std::vector<double>{2.5});
-    EXPECT_EQ(configuration.hardware.back().block.digitalInputs.count(1), 1u);
+    EXPECT_EQ(configuration.hardware.front().block.digitalInputs.count(1), 1u);
 }
 
 // A thermocouple's form says what its reference is for and offers the inputs
