@@ -27,6 +27,15 @@ std::string Prompt(const std::optional<FieldFailure>& failure)
     return failure ? failure->message : "accepted";
 }
 
+/// The same where a refusal must name `control`.
+std::string Prompt(const std::optional<FieldFailure>& failure, int control)
+{
+    if (failure) {
+        EXPECT_EQ(failure->control, control) << failure->message;
+    }
+    return Prompt(failure);
+}
+
 TEST(ConfigInputDialog, NewFormShowsTheIdentityAndItsEquation)
 {
     CManager configuration = WithSimulator();
@@ -148,11 +157,7 @@ TEST(ConfigInputDialog, SubChannelsTheDeviceCannotScanAreRefused)
         fields.type = c.kind == 2 ? 4 : 0; // a digital line is read as a signal
         fields.connection = "7";
         fields.subChannel = c.subChannel;
-        const auto failure = dialog.FieldsCheck(fields);
-        EXPECT_EQ(Prompt(failure), c.prompt);
-        if (failure) {
-            EXPECT_EQ(failure->control, CConfigInputDialog::SubChannel);
-        }
+        EXPECT_EQ(Prompt(dialog.FieldsCheck(fields), CConfigInputDialog::SubChannel), c.prompt);
     }
 
     // An input already on such a sub-channel is refused until it is moved.
@@ -219,11 +224,7 @@ TEST(ConfigInputDialog, TypesTheDeviceCannotServeAreRefused)
         CConfigInputDialog::Fields fields = dialog.FieldsGet();
         fields.type = c.type;
         fields.connection = c.connection;
-        const auto failure = dialog.FieldsCheck(fields);
-        EXPECT_EQ(Prompt(failure), c.prompt);
-        if (failure) {
-            EXPECT_EQ(failure->control, CConfigInputDialog::Connection);
-        }
+        EXPECT_EQ(Prompt(dialog.FieldsCheck(fields), CConfigInputDialog::Connection), c.prompt);
     }
 
     // Without such a device the form says to add one.

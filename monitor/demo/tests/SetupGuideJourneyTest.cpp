@@ -88,6 +88,19 @@ std::vector<double> Logged(const QString& path, const std::string& alias)
     return values;
 }
 
+// The running monitor's new workspace Lab with its first input monitor, Lab:
+// that monitor's real-time report; null when the program or the monitor did
+// not open.
+CInputReport* LabReportOpen(qvtest::CMonitorRun& run)
+{
+    if (!run.StartedGet()) return nullptr;
+    run.NewDocumentAnswer("Lab");
+    run.NewDocumentAnswer(QString());
+    run.MainFrameGet().CommandGet(Command::NewWorkspace)->trigger();
+    CInputDoc* monitor = run.InputMonitorNew("Lab", false);
+    return monitor == nullptr ? nullptr : &dynamic_cast<CInputWnd&>(*monitor->FramesGet().front()).ReportGet();
+}
+
 class SetupGuideJourney : public qvtest::CFreshAccount {
 protected:
     // The new-document dialog: `name` at home.
@@ -277,13 +290,9 @@ TEST(UnnamedInputsJourney, AreShownAndLoggedUnderNamesOfTheirOwn)
     }
     configuration.hardware = {simulated};
     qvtest::CMonitorRun run(configuration, ProgramTemplates());
-    ASSERT_TRUE(run.StartedGet());
-    run.NewDocumentAnswer("Lab");
-    run.NewDocumentAnswer(QString());
-    run.MainFrameGet().CommandGet(Command::NewWorkspace)->trigger();
-    CInputDoc* monitor = run.InputMonitorNew("Lab", false);
-    ASSERT_NE(monitor, nullptr);
-    CInputReport& report = dynamic_cast<CInputWnd&>(*monitor->FramesGet().front()).ReportGet();
+    CInputReport* opened = LabReportOpen(run);
+    ASSERT_NE(opened, nullptr);
+    CInputReport& report = *opened;
     EXPECT_GE(RowOf(report, "Input 1"), 0);
     EXPECT_GE(RowOf(report, "Input 2"), 0);
 
@@ -328,13 +337,9 @@ TEST(UnservedInputsJourney, AreToldOnceAndTheOthersGoOn)
     simulated.block.analogInputs[3] = {0, 2, 0.0, 0.0};
     configuration.hardware = {simulated};
     qvtest::CMonitorRun run(configuration, ProgramTemplates());
-    ASSERT_TRUE(run.StartedGet());
-    run.NewDocumentAnswer("Lab");
-    run.NewDocumentAnswer(QString());
-    run.MainFrameGet().CommandGet(Command::NewWorkspace)->trigger();
-    CInputDoc* monitor = run.InputMonitorNew("Lab", false);
-    ASSERT_NE(monitor, nullptr);
-    CInputReport& report = dynamic_cast<CInputWnd&>(*monitor->FramesGet().front()).ReportGet();
+    CInputReport* opened = LabReportOpen(run);
+    ASSERT_NE(opened, nullptr);
+    CInputReport& report = *opened;
     const int supply = RowOf(report, "Supply");
     ASSERT_GE(supply, 0);
     // Several scans on: the voltmeter's value has moved twice.
