@@ -8,6 +8,7 @@
 
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/Lock.h"
+#include "config/InputTypes.h"
 #include "config/Manager.h"
 #include "config/References.h"
 #include "device/Input.h"
@@ -156,6 +157,7 @@ void CInput::InputsAdd(const Config::CManager& document)
         InputsAdd(document.inputs, document.polynomials);
     else
         InputsAdd(document.inputs);
+    _UnservedFind(document.hardware);
 }
 
 void CInput::_InputsAdd(const std::vector<Config::Node::CInput>& inputs,
@@ -164,7 +166,8 @@ void CInput::_InputsAdd(const std::vector<Config::Node::CInput>& inputs,
     CLock lock(_mutex);
     const IO::CCalibration identity(IO::CCalibration::Segments{{0.0, {0.0, 1.0}}});
     const bool polynomialVariant = polynomials != nullptr;
-    for (const auto& record : inputs) {
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const Config::Node::CInput& record = inputs[index];
         short code = record.implementation;
         CPolynomial polynomial;
         if (polynomialVariant) {
@@ -173,11 +176,37 @@ void CInput::_InputsAdd(const std::vector<Config::Node::CInput>& inputs,
         }
         xstl::handle<IO::AInput> point(Make(code, record, identity, polynomial, polynomialVariant));
         if (ParameterIsUnits(code, polynomialVariant)) point->DefUnitsSet(static_cast<Unit::Type>(record.parameter));
-        point->tessel::Property::alias<IO::AIO>::set(record.name);
+        // An input without a name is shown and logged under one of its own.
+        point->tessel::Property::alias<IO::AIO>::set(Config::InputNameGet(inputs, index));
         point->SystemCalibrationSet(record.systemCalibration);
         _points[record.id] = point;
+        _named[record.id] = {record.implementation, code, record.reference};
     }
+    _polynomials = polynomialVariant;
     _ReferencesSet(inputs);
+}
+
+void CInput::_UnservedFind(const std::vector<Config::Node::CHardware>& hardware)
+{
+    CLock lock(_mutex);
+    // A later record of a device id is the device the engine keeps.
+    for (const auto& record : hardware) {
+        const auto device = _connections.find(record.block.id);
+        if (device == _connections.end() || record.kind >= Config::HardwareTypeCount) continue;
+        std::map<unsigned short, std::string> unserved;
+        for (const unsigned short key : device->second->EnumerateChannels(false)) {
+            const auto named = _named.find(key);
+            if (named == _named.end() || Config::DeviceServes(record.kind, named->second.made, _polynomials)) continue;
+            unserved[key] = "compatible units not available\nIts device " + std::to_string(record.block.id) + ", " +
+                            Config::HardwareTypeNamed(record.kind) +
+                            ", cannot deliver what an input of its type reads, so it shows no value; " +
+                            Config::DevicesServingText(named->second.made, _polynomials) +
+                            " can. In QVMonitorAdmin, open the configuration and set the Connection field of this "
+                            "input (its Properties) to the id of such a device, or choose another Type; save it, "
+                            "close the workspace and open it again.";
+        }
+        _unserved[record.block.id] = std::move(unserved);
+    }
 }
 
 void CInput::_ReferencesSet(const std::vector<Config::Node::CInput>& inputs)

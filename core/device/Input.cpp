@@ -10,6 +10,7 @@
 #include "Plintho/Debug.h"
 #include "Plintho/Sync/ASync.h"
 #include "Plintho/Sync/Lock.h"
+#include "config/InputTypes.h"
 #include "config/Manager.h"
 #include "config/References.h"
 #include "device/Connections.h"
@@ -183,6 +184,9 @@ void CInput::_InputsReset()
         points.swap(_points);
         connections.swap(_connections);
         _kinds.clear();
+        _named.clear();
+        _unserved.clear();
+        _unservedTold.clear();
         _readOnce.clear();
         _failedPoints.clear();
         _failedDevices.clear();
@@ -244,7 +248,7 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
         channels = device.EnumerateChannels(true);
         units = device.GetUnits();
     } catch (const std::exception& e) {
-        _Failed(_failedDevices, "Device ", id, e);
+        _Failed(_failedDevices, id, "Device " + std::to_string(id) + ": " + e.what());
         return;
     }
     _failedDevices.erase(id);
@@ -252,6 +256,7 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
     // first reading (0, dated nothing): it is no reading, the point is
     // neither set nor converted and simply has no value yet.
     bool awaited = false;
+    const auto unserved = _unserved.find(id);
     // Channels come in ascending order, as the points do: the table is
     // walked alongside them rather than searched for each.
     auto found = _points.begin();
@@ -260,6 +265,8 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
         while (found != _points.end() && found->first < key)
             ++found;
         if (found == _points.end() || found->first != key) continue;
+        // Not read: nothing it could convert.
+        if (unserved != _unserved.end() && _UnservedTell(unserved->second, key)) continue;
         IO::AInput& point = *found->second;
         try {
             // The lowest unit both deliver (the device's set is the short one).
@@ -276,7 +283,7 @@ void CInput::_Read(unsigned short id, HAL::Device::IInput& device)
             point.RawValueSet(*common, value, time);
             _read.push_back({key, &point});
         } catch (const std::exception& e) {
-            _Failed(_failedPoints, "Input ", key, e);
+            _Failed(_failedPoints, key, _InputFailureText(key, e));
         }
     }
     // Read once: every point of the device has had a reading.
@@ -308,7 +315,7 @@ void CInput::_Convert()
             if (!_failedPoints.empty()) _failedPoints.erase(read->id);
             if (!_ringed.empty()) _ringed.erase(read->id);
         } catch (const std::exception& e) {
-            _Failed(_failedPoints, "Input ", read->id, e);
+            _Failed(_failedPoints, read->id, _InputFailureText(read->id, e));
         }
     }
 }
@@ -386,12 +393,56 @@ bool CInput::_ReferenceAwaited(IO::AInput& point, bool everyDeviceRead) const
     return reference && !reference->Available();
 }
 
-void CInput::_Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e)
+void CInput::_Failed(std::set<unsigned short>& reported, unsigned short id, const std::string& text)
 {
     if (!reported.insert(id).second) return;
-    const std::string text = what + std::to_string(id) + ": " + e.what();
     Output(text + "\n");
     Show(text);
+}
+
+bool CInput::_UnservedTell(const std::map<unsigned short, std::string>& unserved, unsigned short id)
+{
+    const auto found = unserved.find(id);
+    if (found == unserved.end()) return false;
+    if (_unservedTold.count(id) == 0) _Failed(_unservedTold, id, _InputNamed(id) + ": " + found->second);
+    return true;
+}
+
+std::string CInput::_InputNamed(unsigned short id) const
+{
+    const std::string head = "Input " + std::to_string(id);
+    const auto found = _points.find(id);
+    const auto named = _named.find(id);
+    if (found == _points.end() || named == _named.end()) return head;
+    // Its name, unless it is the one an input without a name goes by.
+    const std::string alias = static_cast<const tessel::Property::alias<IO::AIO>&>(*found->second).get();
+    return head + (alias == head ? "" : " \"" + alias + "\"") + " (" + Config::InputTypeName(named->second.code) + ")";
+}
+
+std::string CInput::_InputFailureText(unsigned short id, const std::exception& e) const
+{
+    const auto found = _points.find(id);
+    const auto named = _named.find(id);
+    const auto* analog =
+        found != _points.end() ? dynamic_cast<const Input::Implementation::AAnalog*>(&*found->second) : nullptr;
+    // A conversion that needs a reference and has none says "reference".
+    if (analog == nullptr || named == _named.end() || dynamic_cast<const xstl::unavailable*>(&e) == nullptr ||
+        std::string(e.what()) != "reference" || analog->ReferenceGet())
+        return "Input " + std::to_string(id) + ": " + e.what();
+    std::string text = _InputNamed(id) + ": " + e.what() + "\n";
+    if (Config::ReferenceRoleGet(named->second.code) == Config::ReferenceRole::Probe)
+        return text +
+               "It is set to measure against its reference probe and has none, so it shows no value. Choose "
+               "its probe or a fixed temperature in Tools > Config Differential TC's, or set its Reference field "
+               "in QVMonitorAdmin (the input's Properties).";
+    if (named->second.reference == 0)
+        text += "It has no reference input, the input that reads its cold junction, so it shows no value.";
+    else
+        text += "Its Reference field names input " + std::to_string(named->second.reference) +
+                ", which the configuration does not hold: it has no cold junction and shows no value.";
+    return text + " In QVMonitorAdmin, open the configuration and set the Reference field of this input (its "
+                  "Properties) to the id of the input that reads its cold junction; save it, close the "
+                  "workspace and open it again.";
 }
 
 } // namespace Orvik::Device

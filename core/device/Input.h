@@ -22,6 +22,7 @@
 #include "Plintho/Sync/Mutex.h"
 #include "Plintho/Sync/Signal.h"
 #include "Plintho/Thread/Thread.h"
+#include "config/Hardware.h"
 #include "config/Input.h"
 #include "config/Polynomial.h"
 #include "device/Device.h"
@@ -71,7 +72,9 @@ protected:
     /// The same for documents with the thermocouple polynomial table.
     void InputsAdd(const std::vector<Config::Node::CInput>& inputs,
                    const std::vector<Config::Node::CPolynomial>& polynomials);
-    /// The document's inputs, with its polynomial table when it has one.
+    /// The document's inputs, with its polynomial table when it has one;
+    /// then which of them the devices added so far cannot serve by their
+    /// type, which are not read and are told when their device first scans.
     void InputsAdd(const Config::CManager& document);
     /// Stores the device under its id (replacing one of the same id in the
     /// table) and observes its "update"; invalid_argument "Connection" for
@@ -104,6 +107,9 @@ private:
     void _InputsAdd(const std::vector<Config::Node::CInput>& inputs,
                     const std::vector<Config::Node::CPolynomial>* polynomials);
     void _ReferencesSet(const std::vector<Config::Node::CInput>& inputs);
+    /// Notes, for each device of the document's hardware, the points whose
+    /// type it cannot serve.
+    void _UnservedFind(const std::vector<Config::Node::CHardware>& hardware);
     // A point that took a raw reading in this wake-up.
     struct Read {
         unsigned short id;
@@ -134,7 +140,17 @@ private:
     /// no point. A point outside the pass is asked once per pass.
     unsigned short _ReferenceOf(unsigned short id);
     /// Reports a failure once, until the same source succeeds again.
-    void _Failed(std::set<unsigned short>& reported, const char* what, unsigned short id, const std::exception& e);
+    void _Failed(std::set<unsigned short>& reported, unsigned short id, const std::string& text);
+    /// What a point's failure says: "Input ", its id and the exception's
+    /// text; for a missing reference also its name and type, what it lacks
+    /// and where to set it.
+    std::string _InputFailureText(unsigned short id, const std::exception& e) const;
+    /// "Input ", the id, its name unless it goes by "Input " and its id, and
+    /// its type in brackets.
+    std::string _InputNamed(unsigned short id) const;
+    /// Whether point `id` is among the `unserved` of a device; the first
+    /// time, tells it by its name and type with what the device cannot do.
+    bool _UnservedTell(const std::map<unsigned short, std::string>& unserved, unsigned short id);
     virtual void _InputThread();
 
     Plintho::Thread::CThread _thread;
@@ -156,6 +172,23 @@ private:
     std::vector<xstl::handle<HAL::Device::IInput>> _attached;
     // The hardware kind of each device Initialize made, by device id.
     std::map<unsigned short, std::uint16_t> _kinds;
+    // What the document said of each point: its type, the type it was made
+    // as (a custom thermocouple out of its polynomials' range is made as its
+    // fallback) and the reference it named (0: none), for the words of its
+    // failures and the devices that can serve it.
+    struct Named {
+        std::int16_t code;
+        std::int16_t made;
+        unsigned short reference;
+    };
+    std::map<unsigned short, Named> _named;
+    // The document carries the thermocouple polynomial table.
+    bool _polynomials = false;
+    // By device id, the points whose type it cannot serve (it delivers
+    // nothing they convert), each with what is told of it. They are not
+    // read; each is told once.
+    std::map<unsigned short, std::map<unsigned short, std::string>> _unserved;
+    std::set<unsigned short> _unservedTold;
     // Devices that have delivered a reading for each of their points since
     // the thread started.
     std::set<unsigned short> _readOnce;

@@ -6,6 +6,7 @@
 // (AAnalogRecord): `_Convert` writes it, `Get` expresses it in a unit.
 #pragma once
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -99,6 +100,12 @@ protected:
     /// Whether a temperature class's snapshot keeps a reading: 0 K < kelvin
     /// < 1645.15 K (1372 °C); zero and not-a-number are not kept.
     static bool _PlausibleKelvin(double kelvin) { return kelvin > 0.0 && kelvin < 1645.15; }
+    /// What a conversion that gives no reading stores: not a number, which
+    /// the monitor shows as OPEN, no snapshot keeps and no log records.
+    static constexpr double NoReading = std::numeric_limits<double>::quiet_NaN();
+    /// A temperature in kelvin as a reading: none at or below absolute zero
+    /// (a cold junction reading 0 V, a broken sensor), where no temperature is.
+    static double _KelvinOrNone(double kelvin) { return kelvin > 0.0 ? kelvin : NoReading; }
 
 private:
     const double _gain;

@@ -1,5 +1,6 @@
 #include "input/DifferentialThermocouple.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -144,7 +145,8 @@ bool CDifferentialThermocouple::IsOutOfRange(Unit::Type, double) const
 void CDifferentialThermocouple::_Convert(Unit::Type units, double raw)
 {
     const double reference = _EmfAndReferenceGet(units, raw);
-    _Calibrated(_DifferenceOf(_type->Convert(_record.emf, reference), reference));
+    _Calibrated(
+        _DifferenceOf(std::isfinite(reference) ? _type->Convert(_record.emf, reference) : NoReading, reference));
 }
 
 const double* CDifferentialThermocouple::_ForwardPolynomialGet(double temperature, int& degree) const
@@ -173,7 +175,10 @@ double CDifferentialThermocouple::_EmfAndReferenceGet(Unit::Type units, double r
 
 double CDifferentialThermocouple::_DifferenceOf(double junction, double reference)
 {
-    if (junction == Its90::LowSentinel || junction == Its90::HighSentinel) return junction;
+    // Below the type's range (an open or broken thermocouple), or against a
+    // reference probe without a reading, there is no difference to give.
+    if (junction == Its90::LowSentinel || !std::isfinite(junction) || !std::isfinite(reference)) return NoReading;
+    if (junction == Its90::HighSentinel) return junction;
     return junction - reference;
 }
 

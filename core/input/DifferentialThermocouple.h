@@ -6,6 +6,7 @@
 // in °C and kelvin), then f64 emf in volts after the gain.
 #pragma once
 
+#include <cmath>
 #include <set>
 
 #include "input/AAnalogRecord.h"
@@ -64,9 +65,10 @@ protected:
 
     void _Convert(Unit::Type units, double raw) override;
     /// Celsius and Kelvin: the difference; Fahrenheit and Rankine: 1.8 times
-    /// it; Millivolts and Volts from the emf; 256 and 257. A snapshot is kept
-    /// whatever it holds.
+    /// it; Millivolts and Volts from the emf; 256 and 257.
     IO::Reading _Express(const Record& record, Unit::Type units) const override;
+    /// A snapshot is kept whatever it holds but no reading (not a number).
+    bool _SnapshotKept(const Record& record) const override { return !std::isnan(record.difference); }
 
     /// The type's operations on the measuring junction, as for CThermocouple.
     virtual const double* _ForwardPolynomialGet(double temperature, int& degree) const;
@@ -79,8 +81,8 @@ protected:
     /// (unavailable "reference" without probe).
     double _EmfAndReferenceGet(Unit::Type units, double raw);
     /// The difference of a standard type's measuring-junction temperature
-    /// and the reference; a sentinel is no temperature and stands as the
-    /// difference itself.
+    /// and the reference; the high sentinel stands as the difference itself;
+    /// the low one, or a reference without a reading, gives no reading.
     static double _DifferenceOf(double junction, double reference);
     /// Applies the three calibrations to a difference and stores the results.
     void _Calibrated(double difference);

@@ -1,5 +1,7 @@
 #include "input/DifferentialThermocoupleI.h"
 
+#include <cmath>
+
 #include "input/CustomPolynomial.h"
 
 namespace Orvik::Input::Implementation {
@@ -50,6 +52,10 @@ std::pair<double, double> CDifferentialThermocoupleI::ReferenceRangeGet() const
 void CDifferentialThermocoupleI::_Convert(Unit::Type units, double raw)
 {
     const double reference = _EmfAndReferenceGet(units, raw);
+    if (!std::isfinite(reference)) {
+        _Calibrated(NoReading); // a probe without a reading gives no difference
+        return;
+    }
     if (Custom::Usable(_polynomial)) {
         const auto& forward = _polynomial.first;
         const auto& inverse = _polynomial.second;

@@ -20,7 +20,7 @@ void CRHTemp::_Convert(Unit::Type units, double raw)
     if (!_VoltsFrom(units, raw, volts)) throw std::invalid_argument("Type");
     _record.volts = volts;
     // The calibration yields °C.
-    _record.kelvin = _CalibrationChain(Calibrate(volts) + 273.15);
+    _record.kelvin = _KelvinOrNone(_CalibrationChain(Calibrate(volts) + 273.15));
 }
 
 IO::Reading CRHTemp::_Express(const Record& record, Unit::Type units) const

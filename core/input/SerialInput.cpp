@@ -39,7 +39,7 @@ void CSerialInput::_Convert(Unit::Type units, double raw)
     default:
         throw std::invalid_argument("Type");
     }
-    _record.kelvin = _CalibrationChain(conversionCalibrated);
+    _record.kelvin = _KelvinOrNone(_CalibrationChain(conversionCalibrated));
     _record.raw = raw;
 }
 

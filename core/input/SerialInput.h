@@ -3,6 +3,8 @@
 // Snapshot (16 bytes): f64 raw reading, f64 kelvin.
 #pragma once
 
+#include <cmath>
+
 #include "input/AAnalogRecord.h"
 
 namespace Orvik::Input::Implementation {
@@ -28,6 +30,8 @@ protected:
     /// Celsius, Fahrenheit, Kelvin, Rankine, 256, 257; "Type" for any other
     /// unit (the raw reading is answered in none).
     IO::Reading _Express(const Record& record, Unit::Type units) const override;
+    /// Every reading but none (at or below 0 K) is kept.
+    bool _SnapshotKept(const Record& record) const override { return !std::isnan(record.kelvin); }
 };
 
 } // namespace Orvik::Input::Implementation

@@ -19,7 +19,7 @@ void CSolidState::_Convert(Unit::Type units, double raw)
 {
     // A sensor that delivers kelvin skips the conversion calibration; for a
     // voltage the calibration yields kelvin, nothing is added.
-    _record.kelvin = _CalibrationChain(_DirectOrVoltage(units, raw, Unit::Kelvin, _record.volts));
+    _record.kelvin = _KelvinOrNone(_CalibrationChain(_DirectOrVoltage(units, raw, Unit::Kelvin, _record.volts)));
 }
 
 IO::Reading CSolidState::_Express(const Record& record, Unit::Type units) const

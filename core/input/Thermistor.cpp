@@ -3,17 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "input/Its90.h"
-
 namespace Orvik::Input::Implementation {
-
-namespace {
-
-// A reading without a usable resistance: the thermocouples' low sentinel
-// (-274.15 °C), which no snapshot keeps.
-constexpr double OutOfRange = Its90::LowSentinel + 273.15;
-
-} // namespace
 
 CThermistor::CThermistor(unsigned short id, unsigned short connection, const IO::CCalibration& conversion,
                          const IO::CCalibration& user, double gain, const xstl::handle<IO::AInput>& reference,
@@ -52,9 +42,9 @@ void CThermistor::_Convert(Unit::Type units, double raw)
         }
         // The calibration gives the reciprocal of the temperature.
         x = x == 0.0 ? 0.0 : 1.0 / x;
-        if (!usable || !std::isfinite(x)) x = OutOfRange;
+        if (!usable || !std::isfinite(x)) x = NoReading;
     }
-    _record.kelvin = _CalibrationChain(x);
+    _record.kelvin = _KelvinOrNone(_CalibrationChain(x));
 }
 
 IO::Reading CThermistor::_Express(const Record& record, Unit::Type units) const

@@ -1,5 +1,6 @@
 #include "input/Thermocouple.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace Orvik::Input::Implementation {
@@ -30,7 +31,7 @@ IO::Reading CThermocouple::_Express(const Record& record, Unit::Type units) cons
 void CThermocouple::_Convert(Unit::Type units, double raw)
 {
     const double reference = _EmfAndReferenceGet(units, raw);
-    _Calibrated(_type->Convert(_record.volts, reference));
+    _Calibrated(std::isfinite(reference) ? _type->Convert(_record.volts, reference) : NoReading);
 }
 
 const double* CThermocouple::_ForwardPolynomialGet(double temperature, int& degree) const
@@ -59,7 +60,11 @@ double CThermocouple::_EmfAndReferenceGet(Unit::Type units, double raw)
 
 void CThermocouple::_Calibrated(double celsius)
 {
-    _record.kelvin = _CalibrationChain(Calibrate(celsius) + 273.15);
+    // The low sentinel (an emf below the type's range: an open or broken
+    // thermocouple, or a cold junction near absolute zero) is no temperature,
+    // whatever a calibration makes of it.
+    if (celsius == Its90::LowSentinel) celsius = NoReading;
+    _record.kelvin = _KelvinOrNone(_CalibrationChain(Calibrate(celsius) + 273.15));
 }
 
 } // namespace Orvik::Input::Implementation

@@ -1,5 +1,7 @@
 #include "input/ThermocoupleI.h"
 
+#include <cmath>
+
 #include "input/CustomPolynomial.h"
 
 namespace Orvik::Input::Implementation {
@@ -43,6 +45,10 @@ void CThermocoupleI::_Convert(Unit::Type units, double raw)
 {
     _outOfRange = false;
     const double reference = _EmfAndReferenceGet(units, raw);
+    if (!std::isfinite(reference)) {
+        _Calibrated(NoReading); // a cold junction without a reading gives none
+        return;
+    }
     const auto& forward = _polynomial.first;
     const auto& inverse = _polynomial.second;
     // Without coefficients the standard type converts (not flagged: no

@@ -33,6 +33,7 @@
 #include "buffer/Buffer.h"
 #include "config/Manager.h"
 #include "config/Scramble.h"
+#include "device/SimulatedStarts.h"
 #include "qvtest/StatusLines.h"
 #include "input/SolidState.h"
 #include "input/Thermocouple.h"
@@ -439,11 +440,20 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
     lib.Input(2, 0, 1.5);
     Plintho::Debug::Capture debug;
     CManager document;
-    document.hardware.push_back(Model201(1, 1, {{4, 0.0}, {6, 0.0}, {8, 0.0}}));
+    document.hardware.push_back(Model201(1, 1, {{4, 0.0}, {6, 0.0}, {8, 0.0}, {12, 0.0}}));
+    // On the simulated converter as the editor files them: a signal input on
+    // a digital line, a serial temperature and a serial resistance.
+    document.hardware.push_back(Model201(0, 3, {{16, 0.0}, {18, 0.0}}));
+    document.hardware.back().block.digitalInputs[14] = {0, 0, 0.0, 0.0};
     // A signal input on an analog converter, a thermocouple without its
-    // reference, a good voltmeter, and a thermistor on a device that
-    // delivers Celsius.
-    document.inputs = {Record(4, 4), Record(6, 8), Record(8, 0), Record(10, 2, 0, 2)};
+    // reference, a good voltmeter, a thermistor on a device that delivers
+    // Celsius, and a thermocouple whose reference names no input.
+    Node::CInput oven = Record(12, 11, 7);
+    oven.name = "Oven";
+    Node::CInput door = Record(14, 4, 0, 3);
+    door.name = "Door";
+    document.inputs = {Record(4, 4), Record(6, 8), Record(8, 0),         Record(10, 2, 0, 2),
+                       oven,         door,         Record(16, 24, 0, 3), Record(18, 26, 0, 3)};
     const std::string path = Save(document);
 
     CValues values;
@@ -457,25 +467,128 @@ TEST_F(Engine, FailingInputsNeverStopTheOthers)
     const auto voltmeter = Input(engine, 8);
     voltmeter->attach(Orvik::IO::Aspect::Value, &values);
 
-    ASSERT_TRUE(WaitForBoxes(*host, 3));
+    ASSERT_TRUE(WaitForBoxes(*host, 7));
     // Several more scans of both devices: no failure is reported again.
     ASSERT_TRUE(passes.WaitFor(10, Patience()));
     ASSERT_TRUE(values.WaitFor(8, 10, Patience(ScanSeconds(engine), 10)));
     voltmeter->detach(Orvik::IO::Aspect::Value, &values);
     celsius->detach(Orvik::HAL::Device::Aspect::Update, &passes);
 
-    const std::vector<std::string> expected{"Input 10: Type", "Input 4: compatible units not available",
-                                            "Input 6: reference"};
-    EXPECT_EQ(BoxTexts(), expected);
+    // A thermocouple without its cold junction is named with its type, what
+    // it lacks and where to set it; so is an input on a device that cannot
+    // deliver what it reads, with the devices that can.
+    const std::string where =
+        " In QVMonitorAdmin, open the configuration and set the Reference field of this input (its Properties) to "
+        "the id of the input that reads its cold junction; save it, close the workspace and open it again.";
+    const auto unserved = [](const std::string& device, const std::string& serving) {
+        return "\nIts device " + device + ", cannot deliver what an input of its type reads, so it shows no value; " +
+               serving +
+               " can. In QVMonitorAdmin, open the configuration and set the Connection field of this input (its "
+               "Properties) to the id of such a device, or choose another Type; save it, close the workspace and "
+               "open it again.";
+    };
+    const std::string serial = "a Serial Instrument or a Tarvelo Serial Instrument";
+    const std::vector<std::string> expected{"Input 10: Type",
+                                            "Input 12 \"Oven\" (ThermocoupleB): reference",
+                                            "Input 14 \"Door\" (Signal): compatible units not available",
+                                            "Input 16 (Serial Input): compatible units not available",
+                                            "Input 18 (Serial Input Resistor): compatible units not available",
+                                            "Input 4 (Signal): compatible units not available",
+                                            "Input 6 (ThermocoupleK): reference"};
+    const std::vector<std::string> said{
+        "Input 10: Type",
+        expected[1] +
+            "\nIts Reference field names input 7, which the configuration does not hold: it has no cold "
+            "junction and shows no value." +
+            where,
+        expected[2] + unserved("3, a Simulator", "a Parallel DIO"),
+        expected[3] + unserved("3, a Simulator", serial),
+        expected[4] + unserved("3, a Simulator", serial),
+        expected[5] + unserved("1, an A/D converter model 201", "a Parallel DIO"),
+        expected[6] + "\nIt has no reference input, the input that reads its cold junction, so it shows no value." +
+            where};
+    EXPECT_EQ(BoxTexts(), said);
     // Another thread's line may be written in pieces around this one: each
-    // failure ends one line.
+    // failure ends one line, or begins one of its own.
     const auto lines = debug.Lines();
     for (const auto& text : expected)
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(text); }),
-                  1)
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.ends_with(text); }), 1)
             << text;
     EXPECT_TRUE(engine.Active());
     EXPECT_NEAR(voltmeter->Get(Unit::Volts).first, 0.0015, 1e-9);
+}
+
+// A configuration as the editor's dialogs make it: each input with the
+// equation the form proposes (volts as they are), on the simulated converter,
+// whose channels start at their descriptors' values. At 0 mV the cold
+// junction read absolute zero and its thermocouple below it. With the starts
+// set, every input that reads millivolts reads a plausible value, and it
+// wanders; the demo's own start (an ice point) stays as it is, and so does a
+// channel of a converter that never simulates.
+TEST_F(Engine, SimulatedStartsReadPlausibleValuesThatWander)
+{
+    struct Case {
+        unsigned short id;
+        short code;
+        Unit::Type units;
+        double low, high;
+    };
+    const Case cases[] = {
+        {1, 0, Unit::Volts, -1.0, 1.0},    {2, 2, Unit::Celsius, 0.0, 50.0},  {3, 3, Unit::Celsius, 0.0, 50.0},
+        {4, 5, Unit::Ohms, 0.0, 1e6},      {5, 6, Unit::Percent, 0.0, 100.0}, {6, 8, Unit::Celsius, 0.0, 50.0},
+        {7, 16, Unit::Celsius, 0.0, 50.0}, {8, 23, Unit::Celsius, 0.0, 50.0}, {9, 3, Unit::Celsius, -1.0, 1.0},
+    };
+    CManager document;
+    Node::CHardware simulated = Model201(0, 1, {});
+    Node::CHardware other = ConfigSamples::Hardware(3, false, 2);
+    for (const Case& c : cases) {
+        Node::CInput record = Record(c.id, c.code, c.code == 8 || c.code == 16 ? 3 : 0);
+        record.calibration = Identity;
+        record.parameter = c.code == 6 ? Unit::Percent : 0;
+        document.inputs.push_back(record);
+        simulated.block.analogInputs[c.id] = {0, static_cast<std::uint16_t>(c.id - 1), 0.0, 0.0};
+    }
+    // The demo's simulated reference: 0 °C at 10 mV per kelvin.
+    document.inputs.back().calibration =
+        Orvik::IO::CCalibration(Orvik::IO::CCalibration::Segments{{0.0, {0.0, 100.0}}});
+    simulated.block.analogInputs[9].value = 2731.5;
+    other.block.analogInputs[20] = {0, 0, 0.0, 0.0};
+    document.hardware = {simulated, other};
+    document.inputs.push_back(Record(20, 3, 0, 2));
+
+    Orvik::Device::SimulatedStartsSet(document);
+    EXPECT_EQ(document.hardware[0].block.analogInputs[9].value, 2731.5);
+    EXPECT_EQ(document.hardware[1].block.analogInputs[20].value, 0.0);
+    document.hardware.pop_back();
+    document.inputs.pop_back();
+
+    CValues values;
+    CHybrid engine;
+    engine.Initialize(Save(document));
+    std::vector<xstl::handle<AInput>> points;
+    for (const Case& c : cases) {
+        points.push_back(Input(engine, c.id));
+        points.back()->attach(Orvik::IO::Aspect::Value, &values);
+    }
+    // The first values, then those of a few scans later: each plausible,
+    // and the thermocouple's has moved.
+    std::vector<double> first;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases)
+            ASSERT_TRUE(values.WaitFor(c.id, 1 + 3 * pass, Patience(ScanSeconds(engine), 3 + 3 * pass))) << c.id;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Case& c = cases[i];
+            const double value = points[i]->Get(c.units).first;
+            EXPECT_TRUE(value >= c.low && value <= c.high) << "input " << c.id << " reads " << value;
+            if (pass == 0) first.push_back(value);
+        }
+    }
+    EXPECT_NE(points[5]->Get(Unit::Celsius).first, first[5]) << "the thermocouple wanders";
+    EXPECT_NEAR(points[2]->Get(Unit::Celsius).first, 25.0, 0.1) << "the cold junction";
+    EXPECT_NEAR(points[5]->Get(Unit::Celsius).first, 25.0, 5.0) << "the thermocouple over it";
+    for (const auto& point : points)
+        point->detach(Orvik::IO::Aspect::Value, &values);
 }
 
 TEST_F(Engine, ReferenceOnASlowerDeviceIsAwaitedSilently)

@@ -352,4 +352,92 @@ TEST(InputAnalog, UnitsCompatiblePicksTheLowestCode)
                                        "compatible units not available");
 }
 
+// No temperature at or below absolute zero is a reading: a cold junction
+// reading 0 V, a calibration that goes below 0 K, a broken thermocouple, a
+// thermocouple or differential thermocouple against a reference without a
+// reading. Such a conversion gives not a number, which no snapshot keeps (so
+// no chart draws it and no log records it) and the report shows as OPEN;
+// the voltage measured stays a number.
+TEST(InputAnalog, NoTemperatureAtOrBelowAbsoluteZero)
+{
+    const xstl::handle<AInput> none;
+    const CCalibration tenMillivoltsPerKelvin = Line(0.0, 100.0);
+    const auto coldJunctionAt = [&](double volts) {
+        auto* probe = new Impl::CSolidState(9, 1, tenMillivoltsPerKelvin, Identity(), 1.0, none, true);
+        xstl::handle<AInput> handle(probe);
+        Feed(*probe, Unit::Volts, volts);
+        return handle;
+    };
+    struct Case {
+        std::string what;
+        std::function<std::unique_ptr<AInput>()> make;
+        Unit::Type rawUnits;
+        double raw;
+        bool reading;
+    };
+    const Case cases[] = {
+        {"cold junction at 25 °C",
+         [&] { return std::make_unique<Impl::CSolidState>(1, 1, tenMillivoltsPerKelvin, Identity(), 1.0, none, true); },
+         Unit::Volts, 2.9815, true},
+        {"cold junction at 0 V",
+         [&] { return std::make_unique<Impl::CSolidState>(1, 1, tenMillivoltsPerKelvin, Identity(), 1.0, none, true); },
+         Unit::Volts, 0.0, false},
+        {"solid state below 0 K",
+         [&] { return std::make_unique<Impl::CSolidState>(1, 1, Line(-300.0, 1.0), Identity(), 1.0, none, true); },
+         Unit::Volts, 1.0, false},
+        {"humidity probe below -273.15 °C",
+         [&] { return std::make_unique<Impl::CRHTemp>(1, 1, Line(-300.0, 1.0), Identity(), 1.0, none, true); },
+         Unit::Volts, 1.0, false},
+        {"serial temperature below -273.15 °C",
+         [&] { return std::make_unique<Impl::CSerialInput>(1, 1, Identity(), Identity(), 1.0, none, true); },
+         Unit::Celsius, -280.0, false},
+        {"thermistor whose user calibration goes below 0 K",
+         [&] { return std::make_unique<Impl::CThermistor>(1, 1, CCalibration(), Line(-400.0, 1.0), 1.0, none, true); },
+         Unit::Kelvin, 300.0, false},
+        {"type K over a cold junction at 25 °C",
+         [&] {
+             return std::make_unique<Impl::CThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0,
+                                                           coldJunctionAt(2.9815), true);
+         },
+         Unit::Millivolts, 0.0, true},
+        {"type K over a cold junction at 0 V",
+         [&] {
+             return std::make_unique<Impl::CThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0, coldJunctionAt(0.0),
+                                                           true);
+         },
+         Unit::Millivolts, 0.0, false},
+        {"broken type K (below its range)",
+         [&] {
+             return std::make_unique<Impl::CThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0,
+                                                           coldJunctionAt(2.9815), true);
+         },
+         Unit::Millivolts, -10.0, false},
+        {"differential K against a probe at 0 V",
+         [&] {
+             auto input = std::make_unique<Impl::CDifferentialThermocoupleK>(1, 1, CCalibration(), Identity(), 1.0,
+                                                                             coldJunctionAt(0.0), true);
+             input->UseFixedRefTemp(false);
+             return input;
+         },
+         Unit::Millivolts, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<AInput> input = c.make();
+        Feed(*input, c.rawUnits, c.raw);
+        for (Unit::Type units : {Unit::Celsius, Unit::Kelvin, Unit::Fahrenheit, Unit::Rankine}) {
+            const double value = input->Get(units).first;
+            if (c.reading) {
+                EXPECT_TRUE(std::isfinite(value) && (units == Unit::Celsius || value > 0.0)) << value;
+            } else {
+                EXPECT_TRUE(std::isnan(value)) << units << ": " << value;
+            }
+        }
+        EXPECT_EQ(input->IntrinsicGet().empty(), !c.reading);
+        if (input->UnitSupported(Unit::Volts)) {
+            EXPECT_TRUE(std::isfinite(input->Get(Unit::Volts).first));
+        }
+    }
+}
+
 } // namespace

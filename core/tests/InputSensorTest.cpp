@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "qvtest/InputTestSupport.h"
-#include "input/Its90.h"
 #include "input/Percent.h"
 #include "input/RHTemp.h"
 #include "input/Resistor.h"
@@ -61,7 +60,7 @@ TEST(InputThermistor, CalibrationGivesTheReciprocalTemperature)
 {
     Impl::CThermistor zero(1, 1, Constant(0.0), Identity(), 1.0, none, true);
     Feed(zero, Unit::Volts, 1.0);
-    EXPECT_EQ(zero.Get(Unit::Kelvin).first, 0.0);
+    EXPECT_TRUE(std::isnan(zero.Get(Unit::Kelvin).first)) << "0 K is no reading";
     EXPECT_TRUE(zero.IntrinsicGet().empty());
 
     Impl::CThermistor thermistor(1, 1, Constant(1.0 / 300.0), Identity(), 1.0, none, true);
@@ -108,10 +107,10 @@ TEST(InputThermistor, ReferenceWithoutReadingFailsTheConversion)
 }
 
 // Without a usable resistance (no excitation current, or a resistance that is
-// not positive) or with a calibration that gives no number, a thermistor reads
-// out of range: the thermocouples' low sentinel, kept by no snapshot; no unit
-// answers NaN or infinity.
-TEST(InputThermistor, NoUsableResistanceReadsOutOfRange)
+// not positive) or with a calibration that gives no number, a thermistor has
+// no reading: its temperature is not a number, kept by no snapshot; what it
+// measured (volts, ohms) stays a number.
+TEST(InputThermistor, NoUsableResistanceGivesNoReading)
 {
     const CCalibration steinhartHart({{0.0, {1.129148e-3, 2.34125e-4, 0.0, 8.76741e-8}}}, true);
     auto* resistor = new Impl::CResistor(2, 1, Line(0.0, 1000.0), Identity(), 1.0, none, true);
@@ -134,10 +133,10 @@ TEST(InputThermistor, NoUsableResistanceReadsOutOfRange)
         Feed(*resistor, Unit::Millivolts, c.referenceMillivolts);
         Impl::CThermistor thermistor(1, 1, steinhartHart, Identity(), 1.0, c.withReference ? reference : none, true);
         Feed(thermistor, Unit::Volts, c.volts);
-        EXPECT_NEAR(thermistor.Get(Unit::Celsius).first, Orvik::Input::Its90::LowSentinel, 1e-9);
         EXPECT_TRUE(thermistor.IntrinsicGet().empty());
-        for (Unit::Type units : {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine, Unit::Millivolts,
-                                 Unit::Ohms, Unit::Volts, Unit::UserUncalibrated, Unit::ConversionCalibrated})
+        for (Unit::Type units : {Unit::Celsius, Unit::Fahrenheit, Unit::Kelvin, Unit::Rankine})
+            EXPECT_TRUE(std::isnan(thermistor.Get(units).first)) << units;
+        for (Unit::Type units : {Unit::Millivolts, Unit::Ohms, Unit::Volts})
             EXPECT_TRUE(std::isfinite(thermistor.Get(units).first)) << units;
     }
     // A usable reading afterwards converts as usual.

@@ -111,22 +111,22 @@ TEST(ThermocoupleDifferential, DifferenceInEveryUnit)
         ExpectThrowText<std::invalid_argument>([&] { input.Get(units); }, "Type");
 }
 
-TEST(ThermocoupleDifferential, SentinelIsTheDifference)
+// Above the type's range the high sentinel stands as the difference; below
+// it (an open or broken thermocouple) there is no reading, and no snapshot.
+TEST(ThermocoupleDifferential, SentinelIsTheDifferenceOrNoReading)
 {
-    struct Case {
-        double millivolts;
-        double sentinel;
-    };
     for (double reference : {0.0, 25.0, -40.0}) {
-        for (const Case c : {Case{60.0, 50000.0}, Case{-10.0, -274.15}}) {
-            SCOPED_TRACE(std::to_string(reference) + " " + std::to_string(c.millivolts));
-            Impl::CDifferentialThermocoupleK input(1, 1, CCalibration(), CCalibration(), 1.0, none, true);
-            input.SetFixedRefTemp(reference, Unit::Celsius);
-            Feed(input, Unit::Millivolts, c.millivolts);
-            EXPECT_EQ(input.Get(Unit::ConversionCalibrated).first, c.sentinel);
-            EXPECT_EQ(input.Get(Unit::Celsius).first, c.sentinel);
-            EXPECT_EQ(input.IntrinsicGet().size(), 16u);
-        }
+        SCOPED_TRACE(reference);
+        Impl::CDifferentialThermocoupleK input(1, 1, CCalibration(), CCalibration(), 1.0, none, true);
+        input.SetFixedRefTemp(reference, Unit::Celsius);
+        Feed(input, Unit::Millivolts, 60.0);
+        EXPECT_EQ(input.Get(Unit::ConversionCalibrated).first, 50000.0);
+        EXPECT_EQ(input.Get(Unit::Celsius).first, 50000.0);
+        EXPECT_EQ(input.IntrinsicGet().size(), 16u);
+        Feed(input, Unit::Millivolts, -10.0);
+        EXPECT_TRUE(std::isnan(input.Get(Unit::ConversionCalibrated).first));
+        EXPECT_TRUE(std::isnan(input.Get(Unit::Celsius).first));
+        EXPECT_TRUE(input.IntrinsicGet().empty());
     }
     // J tests its estimate, T its emf, as in the standard conversion.
     Impl::CDifferentialThermocoupleJ j(1, 1, CCalibration(), CCalibration(), 1.0, none, true);
@@ -134,7 +134,7 @@ TEST(ThermocoupleDifferential, SentinelIsTheDifference)
     EXPECT_EQ(j.Get(Unit::Celsius).first, 50000.0);
     Impl::CDifferentialThermocoupleT t(1, 1, CCalibration(), CCalibration(), 1.0, none, true);
     Feed(t, Unit::Millivolts, -7.0);
-    EXPECT_EQ(t.Get(Unit::Celsius).first, -274.15);
+    EXPECT_TRUE(std::isnan(t.Get(Unit::Celsius).first));
 }
 
 TEST(ThermocoupleDifferential, Snapshots)

@@ -127,13 +127,13 @@ TEST(Thermocouple, SnapshotFilter)
     Feed(b, Unit::Millivolts, 10.099 - Millivolts(Its90::B, 25.0, 0.0));
     EXPECT_NEAR(b.Get(Unit::Celsius).first, 1500.0, 0.05);
     EXPECT_TRUE(b.IntrinsicGet().empty());
-    // Neither are the sentinels, after calibration.
+    // Neither is the high sentinel; the low one is no reading at all.
     Impl::CThermocoupleK k(1, 1, CCalibration(), Identity(), 1.0, Probe(9, 25.0), true);
     Feed(k, Unit::Millivolts, 60.0);
     EXPECT_NEAR(k.Get(Unit::Celsius).first, 50000.0, 1e-9);
     EXPECT_TRUE(k.IntrinsicGet().empty());
     Feed(k, Unit::Millivolts, -10.0);
-    EXPECT_NEAR(k.Get(Unit::Kelvin).first, -1.0, 1e-9);
+    EXPECT_TRUE(std::isnan(k.Get(Unit::Kelvin).first));
     EXPECT_TRUE(k.IntrinsicGet().empty());
     Feed(k, Unit::Millivolts, 1.0);
     const xstl::memento snapshot = k.IntrinsicGet();
@@ -183,8 +183,8 @@ TEST(Thermocouple, UnknownRawUnitKeepsTheEmf)
 
 // Where the inverse polynomials end before the reference function does: the
 // input classes read the true temperature (exact emf of NIST's reference
-// function, reference junction at 0 °C). Type B below 50 °C reads the low
-// sentinel: there the emf does not tell the temperature. At the top of a
+// function, reference junction at 0 °C). Type B below 50 °C gives the low
+// sentinel, no reading: there the emf does not tell the temperature. At the top of a
 // range, the inverse polynomial's own error applies.
 struct RangeEndCase {
     std::string name;
@@ -208,7 +208,7 @@ TEST_P(ThermocoupleRangeEnds, ReadTheTrueTemperature)
     Feed(*input, Unit::Millivolts, c.millivolts);
     const double celsius = input->Get(Unit::Celsius).first;
     if (c.expected == Its90::LowSentinel)
-        EXPECT_NEAR(celsius, c.expected, 1e-9);
+        EXPECT_TRUE(std::isnan(celsius)) << celsius;
     else
         EXPECT_NEAR(celsius, c.expected, c.tolerance);
 }

@@ -1,7 +1,11 @@
-// Device type codes and the channel counts of a device type.
+// Device type codes, the channel counts of a device type and the units its
+// inputs are read in.
 #pragma once
 
 #include <cstdint>
+#include <set>
+
+#include "io/Unit.h"
 
 namespace Orvik::HAL::IID {
 
@@ -31,6 +35,28 @@ constexpr std::uint16_t SubchannelsScanned(Type type)
         return MultiplexerSubchannels;
     default:
         return 0;
+    }
+}
+
+/// The units in which the input channels of a device of the type can be
+/// read: millivolts and volts from a converter (simulated or not), whatever
+/// an instrument sends, on/off from a digital line; none for another code.
+inline std::set<Orvik::Unit::Type> InputUnits(Type type)
+{
+    using namespace Orvik::Unit;
+    switch (type) {
+    case Simulator:
+    case Converter201:
+    case Converter301:
+    case Converter401:
+        return {Millivolts, Volts};
+    case ParallelDIO:
+        return {Boolean};
+    case SerialInstrument:
+    case TarveloSerial:
+        return {Volts, Millivolts, Ohms, Kelvin, Celsius, Fahrenheit, Rankine};
+    default:
+        return {};
     }
 }
 

@@ -75,7 +75,7 @@ std::int32_t TickMilliseconds()
 } // namespace
 
 CConverter201::CConverter201(bool simulation)
-    : AAnalogInput(simulation ? IID::Simulator : IID::Converter201, {Orvik::Unit::Millivolts, Orvik::Unit::Volts}),
+    : AAnalogInput(simulation ? IID::Simulator : IID::Converter201, IID::InputUnits(IID::Converter201)),
       _Simulation(simulation)
 {
 }

@@ -49,7 +49,7 @@ constexpr std::int64_t CounterFrequency = std::nano::den;
 } // namespace
 
 CConverter301::CConverter301(bool simulation)
-    : AVendorConverter(IID::Converter301, {Orvik::Unit::Millivolts, Orvik::Unit::Volts}, simulation)
+    : AVendorConverter(IID::Converter301, IID::InputUnits(IID::Converter301), simulation)
 {
     DefaultsWrite(_Settings);
 }

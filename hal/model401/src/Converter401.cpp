@@ -43,7 +43,7 @@ std::uint8_t CodeOf(std::int32_t scanType)
 } // namespace
 
 CConverter401::CConverter401(bool simulation)
-    : AVendorConverter(IID::Converter401, {Orvik::Unit::Millivolts, Orvik::Unit::Volts}, simulation)
+    : AVendorConverter(IID::Converter401, IID::InputUnits(IID::Converter401), simulation)
 {
     DefaultsWrite(_Settings);
     _SettingsBackup = _Settings;

@@ -17,17 +17,13 @@ using Plintho::System::Time::CTime;
 
 namespace {
 
-/// The units an instrument may be read in; values pass unchanged.
-const std::set<Orvik::Unit::Type> InstrumentUnits{Orvik::Unit::Volts,  Orvik::Unit::Millivolts, Orvik::Unit::Ohms,
-                                                  Orvik::Unit::Kelvin, Orvik::Unit::Celsius,    Orvik::Unit::Fahrenheit,
-                                                  Orvik::Unit::Rankine};
-
 /// Instruments send readings unasked, at channel 0.
 constexpr std::uint16_t InstrumentChannel = 0;
 
 } // namespace
 
-CSerialInstrument::CSerialInstrument(IID::Type type) : AAnalogInput(type, InstrumentUnits) {}
+// Values pass unchanged: an instrument sends what its inputs expect.
+CSerialInstrument::CSerialInstrument(IID::Type type) : AAnalogInput(type, IID::InputUnits(type)) {}
 
 CSerialInstrument::~CSerialInstrument()
 {

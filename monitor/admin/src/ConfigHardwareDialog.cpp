@@ -7,19 +7,8 @@ namespace Orvik::Quorvane {
 
 CConfigHardwareDialog::CConfigHardwareDialog(Config::CManager& configuration) : _configuration(configuration)
 {
-    // Walk the devices until a pass finds the value free: ids 1 then 0 in
-    // that order would otherwise leave 1 proposed.
-    std::uint32_t id = 0;
-    for (bool changed = true; changed && id <= 0xFFFF;) {
-        changed = false;
-        for (const auto& hardware : _configuration.hardware)
-            if (hardware.block.id == id) {
-                ++id;
-                changed = true;
-            }
-    }
     _record.kind = 0;
-    _record.block.id = static_cast<std::uint16_t>(id > 0xFFFF ? 0 : id);
+    _record.block.id = FreeIdGet(_configuration.hardware, 0, [](const auto& hardware) { return hardware.block.id; });
 }
 
 std::vector<TypeEntry> CConfigHardwareDialog::TypeEntriesGet()

@@ -4,49 +4,11 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "config/InputTypes.h"
+
 namespace Orvik::Quorvane {
 
 namespace {
-
-const std::array<const char*, HardwareTypeCount> HardwareNames = {
-    "Simulator",
-    "A/D converter model 201",
-    "Parallel DIO",
-    "A/D converter model 301",
-    "A/D converter model 401",
-    "Serial Instrument",
-    "Tarvelo Serial Instrument",
-};
-
-const std::array<const char*, InputTypeCount> InputNames = {
-    "Volt Meter",
-    "ThermocoupleT",
-    "Thermistor",
-    "Solid State",
-    "Signal",
-    "Resistor",
-    "Percent",
-    "ThermocoupleJ",
-    "ThermocoupleK",
-    "ThermocoupleR",
-    "ThermocoupleS",
-    "ThermocoupleB",
-    "ThermocoupleE",
-    "ThermocoupleN",
-    "DifferentialThermocoupleT",
-    "DifferentialThermocoupleJ",
-    "DifferentialThermocoupleK",
-    "DifferentialThermocoupleR",
-    "DifferentialThermocoupleS",
-    "DifferentialThermocoupleB",
-    "DifferentialThermocoupleE",
-    "DifferentialThermocoupleN",
-    "ThermocoupleI",
-    "Relative Humidity with Temp",
-    "Serial Input",
-    "DifferentialThermocoupleI",
-    "Serial Input Resistor",
-};
 
 // Analog inputs, analog outputs, digital inputs, digital outputs per type code.
 const std::array<HAL::IID::CSpecifications, HardwareTypeCount> Channels = {{
@@ -71,13 +33,12 @@ std::string Shown(double value)
 std::string HardwareTypeName(int code)
 {
     if (code < 0 || code >= HardwareTypeCount) throw std::invalid_argument("implementation");
-    return HardwareNames[static_cast<std::size_t>(code)];
+    return Config::HardwareTypeName(code);
 }
 
 std::string InputImplementationName(int code)
 {
-    if (code < 0 || code >= InputTypeCount) return "<unknown>";
-    return InputNames[static_cast<std::size_t>(code)];
+    return Config::InputTypeName(code);
 }
 
 std::string OutputImplementationName(int code)

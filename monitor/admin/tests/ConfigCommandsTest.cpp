@@ -24,7 +24,8 @@ protected:
         EXPECT_FALSE(hardware.FieldsCheck({"4", 0}));
         hardware.Apply();
         commands.HardwareAdded(hardware.RecordGet());
-        InputNew("5", "8", "0", "0");
+        // A cold junction 5, and a thermocouple 6 over it.
+        InputNew("5", "3", "0", "0");
         InputNew("6", "8", "1", "5");
         modified = 0;
     }
@@ -84,14 +85,13 @@ protected:
 
 TEST_F(ConfigCommandsTest, NewRecordsGetTheirNodesAndMarkTheDocument)
 {
-    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 5)),
-              "Devices/Simulator (4)/Analog Inputs/Channel 0/ThermocoupleK (5)");
+    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 5)), "Devices/Simulator (4)/Analog Inputs/Channel 0/Solid State (5)");
     EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 6)),
               "Devices/Simulator (4)/Analog Inputs/Channel 1/ThermocoupleK (6)");
     EXPECT_TRUE(messages.empty());
 
     // Channel 9 of the 201: stored, told, not shown, still a change.
-    InputNew("7", 8, "9", "0", "1");
+    InputNew("7", 8, "9", "5", "1");
     EXPECT_EQ(messages, std::vector<std::string>{"Error, invalid argument:Node"});
     EXPECT_NE(Input(7), nullptr);
     EXPECT_EQ(configuration.hardware[1].block.analogInputs.at(7).channel, 9);
@@ -111,18 +111,21 @@ TEST_F(ConfigCommandsTest, RenamingMovesRecordEntryAndReferences)
     EXPECT_EQ(table.at(9).value, 2.25);
     EXPECT_EQ(Input(6)->reference, 9);
     EXPECT_EQ(tree.NodeFind(NodeKind::Input, 5), nullptr);
-    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 9)),
-              "Devices/Simulator (4)/Analog Inputs/Channel 0/ThermocoupleK (9)");
+    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 9)), "Devices/Simulator (4)/Analog Inputs/Channel 0/Solid State (9)");
     EXPECT_EQ(modified, 1);
 }
 
 TEST_F(ConfigCommandsTest, ASignalMovesToTheDigitalInputsAndIsStoredSo)
 {
-    InputEdit(5, [](auto& fields) { fields.type = 4; });
-    auto& block = configuration.hardware.back().block;
-    EXPECT_EQ(block.analogInputs.count(5), 0u);
+    // Onto the parallel DIO: a converter has no on/off line.
+    InputEdit(5, [](auto& fields) {
+        fields.type = 4;
+        fields.connection = "3";
+    });
+    auto& block = configuration.hardware.front().block;
+    EXPECT_EQ(configuration.hardware.back().block.analogInputs.count(5), 0u);
     EXPECT_EQ(block.digitalInputs.count(5), 1u);
-    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 5)), "Devices/Simulator (4)/Digital Inputs/Channel 0/Signal (5)");
+    EXPECT_EQ(Path(tree.NodeFind(NodeKind::Input, 5)), "Devices/Parallel DIO (3)/Digital Inputs/Channel 0/Signal (5)");
 
     std::stringstream body;
     configuration.Write(body);
@@ -132,7 +135,7 @@ TEST_F(ConfigCommandsTest, ASignalMovesToTheDigitalInputsAndIsStoredSo)
         if (input.id == 5) {
             EXPECT_EQ(input.implementation, 4);
         }
-    EXPECT_EQ(reread.hardware.back().block.digitalInputs.count(5), 1u);
+    EXPECT_EQ(reread.hardware.front().block.digitalInputs.count(5), 1u);
 }
 
 TEST_F(ConfigCommandsTest, DeletionsTakeTheirRecordsAndNodes)

@@ -27,6 +27,15 @@ std::string Prompt(const std::optional<FieldFailure>& failure)
     return failure ? failure->message : "accepted";
 }
 
+/// The same where a refusal must name `control`.
+std::string Prompt(const std::optional<FieldFailure>& failure, int control)
+{
+    if (failure) {
+        EXPECT_EQ(failure->control, control) << failure->message;
+    }
+    return Prompt(failure);
+}
+
 TEST(ConfigInputDialog, NewFormShowsTheIdentityAndItsEquation)
 {
     CManager configuration = WithSimulator();
@@ -145,13 +154,10 @@ TEST(ConfigInputDialog, SubChannelsTheDeviceCannotScanAreRefused)
         configuration.hardware.push_back(admintest::Device(c.kind, 7));
         CConfigInputDialog dialog(configuration);
         CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = c.kind == 2 ? 4 : 0; // a digital line is read as a signal
         fields.connection = "7";
         fields.subChannel = c.subChannel;
-        const auto failure = dialog.FieldsCheck(fields);
-        EXPECT_EQ(Prompt(failure), c.prompt);
-        if (failure) {
-            EXPECT_EQ(failure->control, CConfigInputDialog::SubChannel);
-        }
+        EXPECT_EQ(Prompt(dialog.FieldsCheck(fields), CConfigInputDialog::SubChannel), c.prompt);
     }
 
     // An input already on such a sub-channel is refused until it is moved.
@@ -166,10 +172,90 @@ TEST(ConfigInputDialog, SubChannelsTheDeviceCannotScanAreRefused)
     EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), "accepted");
 }
 
+// A device that delivers nothing an input's type converts gives it no value:
+// a converter has no on/off line and no temperature an instrument sends, an
+// instrument hands a thermocouple Celsius rather than its emf, a digital line
+// is only on or off. The form is refused, naming the devices that can serve
+// and those of the configuration that are such.
+TEST(ConfigInputDialog, TypesTheDeviceCannotServeAreRefused)
+{
+    CManager configuration;
+    configuration.hardware.push_back(admintest::Device(0, 0));
+    configuration.hardware.push_back(admintest::Device(2, 3));
+    configuration.hardware.push_back(admintest::Device(5, 5));
+    configuration.hardware.push_back(admintest::Device(1, 1));
+    const std::string serial = "a Serial Instrument or a Tarvelo Serial Instrument can: set Connection to 5.";
+    const std::string analog = "a Simulator, an A/D converter model 201, an A/D converter model 301 or an A/D "
+                               "converter model 401 can: set Connection to 0 or 1.";
+    struct Case {
+        int type;
+        const char* connection;
+        std::string prompt;
+    };
+    const std::string simulator = "Device 0, a Simulator, cannot deliver what an input of this type reads; ";
+    const std::string instrument = "Device 5, a Serial Instrument, cannot deliver what an input of this type reads; ";
+    const Case cases[] = {
+        {4, "0", simulator + "a Parallel DIO can: set Connection to 3."},
+        {24, "0", simulator + serial},
+        {26, "0", simulator + serial},
+        {4, "1",
+         "Device 1, an A/D converter model 201, cannot deliver what an input of this type reads; a Parallel "
+         "DIO can: set Connection to 3."},
+        {4, "3", "accepted"},
+        {24, "5", "accepted"},
+        {26, "5", "accepted"},
+        {8, "5", instrument + analog},
+        {2, "5", instrument + analog},
+        {23, "5", instrument + analog},
+        {0, "5", "accepted"},
+        {5, "5", "accepted"},
+        {0, "3",
+         "Device 3, a Parallel DIO, cannot deliver what an input of this type reads; a Simulator, an A/D converter "
+         "model 201, an A/D converter model 301, an A/D converter model 401, a Serial Instrument or a Tarvelo "
+         "Serial Instrument can: set Connection to 0, 1 or 5."},
+        {6, "3",
+         "Device 3, a Parallel DIO, cannot deliver what an input of this type reads; a Simulator, an A/D "
+         "converter model 201, an A/D converter model 301, an A/D converter model 401, a Serial Instrument "
+         "or a Tarvelo Serial Instrument can: set Connection to 0, 1 or 5."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " on " + c.connection);
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = c.type;
+        fields.connection = c.connection;
+        EXPECT_EQ(Prompt(dialog.FieldsCheck(fields), CConfigInputDialog::Connection), c.prompt);
+    }
+
+    // Without such a device the form says to add one.
+    CManager simulated;
+    simulated.hardware.push_back(admintest::Device(0, 0));
+    CConfigInputDialog dialog(simulated);
+    CConfigInputDialog::Fields fields = dialog.FieldsGet();
+    fields.type = 24;
+    EXPECT_EQ(Prompt(dialog.FieldsCheck(fields)),
+              simulator + "a Serial Instrument or a Tarvelo Serial Instrument can, and this configuration has none: "
+                          "add one with Edit > New Hardware, or choose another Type.");
+
+    // An input made otherwise is refused until it is moved; OK files it in
+    // its new device's table.
+    configuration.hardware[0].block.analogInputs[7] = {0, 3, 0.0, 0.0};
+    configuration.inputs.push_back(admintest::Input(7, 24, 0));
+    CConfigInputDialog edit(configuration, 7);
+    fields = edit.FieldsGet();
+    EXPECT_EQ(Prompt(edit.FieldsCheck(fields)), simulator + serial);
+    fields.connection = "5";
+    ASSERT_EQ(Prompt(edit.FieldsCheck(fields)), "accepted");
+    edit.Apply();
+    EXPECT_EQ(configuration.hardware[0].block.analogInputs.count(7), 0u);
+    EXPECT_EQ(configuration.hardware[2].block.analogInputs.count(7), 1u);
+}
+
 TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)
 {
-    // Inputs 3, 5 and 7 on the simulator; each case sets references, then
-    // edits input `edited` to name `reference`.
+    // Solid-state inputs 3, 5 and 7 on the simulator, whose references are
+    // only carried; each case sets references, then edits input `edited` to
+    // name `reference`.
     struct Case {
         const char* what;
         std::vector<std::pair<std::uint16_t, std::uint16_t>> before;
@@ -189,7 +275,7 @@ TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)
         SCOPED_TRACE(c.what);
         CManager configuration = WithSimulator();
         for (std::uint16_t id : {3, 5, 7}) {
-            configuration.inputs.push_back(admintest::Input(id, 8, 0));
+            configuration.inputs.push_back(admintest::Input(id, 3, 0));
             configuration.hardware.back().block.analogInputs[id] = {0, 0, 0.0, 0.0};
         }
         for (const auto& [id, reference] : c.before)
@@ -202,7 +288,7 @@ TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)
     }
     // A new input that the others already name closes a ring too.
     CManager configuration = WithSimulator();
-    configuration.inputs.push_back(admintest::Input(3, 8, 0));
+    configuration.inputs.push_back(admintest::Input(3, 3, 0));
     configuration.inputs.back().reference = 4;
     CConfigInputDialog dialog(configuration);
     CConfigInputDialog::Fields fields = dialog.FieldsGet();
@@ -211,11 +297,145 @@ TEST(ConfigInputDialog, ReferencesThatCloseARingAreRefused)
     EXPECT_EQ(Prompt(dialog.FieldsCheck(fields)), "Reference cycle: inputs 3, 4");
 }
 
+// A new input goes on a free id and the first free channel of the device, so
+// that the form's defaults are accepted time after time; it may be named, and
+// a name another input has (in any case) is refused.
+TEST(ConfigInputDialog, NewFormProposesAFreeIdAndChannelAndTakesAName)
+{
+    CManager configuration;
+    configuration.hardware.push_back(admintest::Device(0, 0));
+    for (const char* name : {"Cold junction", "", "Oven"}) {
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = 3;
+        fields.name = name;
+        ASSERT_EQ(Prompt(dialog.FieldsCheck(fields)), "accepted") << "the form's defaults, " << name;
+        dialog.Apply();
+    }
+    const auto& table = configuration.hardware[0].block.analogInputs;
+    ASSERT_EQ(configuration.inputs.size(), 3u);
+    for (std::uint16_t id : {1, 2, 3}) {
+        EXPECT_EQ(configuration.inputs[id - 1u].id, id);
+        EXPECT_EQ(table.at(id).channel, 0);
+        EXPECT_EQ(table.at(id).subchannel, id - 1) << "one channel each";
+    }
+    EXPECT_EQ(configuration.inputs[0].name, "Cold junction");
+    EXPECT_EQ(configuration.inputs[1].name, "");
+
+    CConfigInputDialog dialog(configuration);
+    CConfigInputDialog::Fields fields = dialog.FieldsGet();
+    EXPECT_EQ(fields.id, "4");
+    EXPECT_EQ(dialog.NameShownGet(fields.id), "Input 4") << "the name it goes by without one";
+    EXPECT_EQ(dialog.NameShownGet("2"), "Input 2");
+    fields.name = "cold JUNCTION";
+    const auto failure = dialog.FieldsCheck(fields);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->control, CConfigInputDialog::Name);
+    EXPECT_EQ(failure->message, "Another input has this name.");
+    fields.name = "  Bath  ";
+    ASSERT_FALSE(dialog.FieldsCheck(fields));
+    dialog.Apply();
+    EXPECT_EQ(configuration.inputs.back().name, "Bath");
+    // Its own name is no other input's.
+    CConfigInputDialog edit(configuration, 1);
+    EXPECT_EQ(Prompt(edit.FieldsCheck(edit.FieldsGet())), "accepted");
+}
+
+// What a type does with its reference decides what the form takes: a
+// thermocouple has no reading without its cold junction (a temperature), a
+// differential thermocouple measures against 0 °C until its probe is chosen,
+// a thermistor may take the current of a resistor; the list offers the
+// inputs that can serve and the hint names the one chosen.
+TEST(ConfigInputDialog, ReferenceIsWhatTheTypeNeeds)
+{
+    CManager configuration;
+    configuration.hardware.push_back(admintest::Device(0, 0));
+    {
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = 8;
+        const auto failure = dialog.FieldsCheck(fields);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->control, CConfigInputDialog::Reference);
+        EXPECT_EQ(failure->message, "A thermocouple needs its reference input, the one that reads its cold junction: "
+                                    "make that input first (a Solid State or Thermistor at the terminals), then this "
+                                    "one.");
+    }
+    // 1 a voltmeter, 2 a solid-state cold junction, 3 a resistor.
+    for (int code : {0, 3, 5}) {
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = code;
+        fields.name = code == 3 ? "Cold junction" : "";
+        ASSERT_FALSE(dialog.FieldsCheck(fields));
+        dialog.Apply();
+    }
+    CConfigInputDialog dialog(configuration);
+    EXPECT_EQ(dialog.ReferenceCandidatesGet(8), (std::vector<TypeEntry>{{2, "2  Cold junction (Solid State)"}}));
+    EXPECT_EQ(dialog.ReferenceCandidatesGet(2), (std::vector<TypeEntry>{{3, "3  Input 3 (Resistor)"}}));
+    EXPECT_TRUE(dialog.ReferenceCandidatesGet(0).empty());
+    EXPECT_EQ(dialog.ReferenceHintGet(8, "2"), "A thermocouple reads its cold junction's temperature from its "
+                                               "reference input.\nInput 2: Cold junction (Solid State).");
+    EXPECT_EQ(dialog.ReferenceHintGet(0, "2"), "");
+
+    struct Case {
+        int type;
+        const char* reference;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        {8, "0",
+         "A thermocouple needs its reference input, the one that reads its cold junction: choose it under "
+         "Reference."},
+        {8, "2", "accepted"},
+        {8, "1", "Input 1 is a Volt Meter, which reads no temperature."},
+        {8, "3", "Input 3 is a Resistor, which reads no temperature."},
+        {8, "99", "No input has this id."},
+        {16, "0", "accepted"},
+        {16, "1", "Input 1 is a Volt Meter, which reads no temperature."},
+        {2, "0", "accepted"},
+        {2, "3", "accepted"},
+        {2, "2", "Input 2 is a Solid State, which gives no current."},
+        {0, "99", "accepted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.reference);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = c.type;
+        fields.reference = c.reference;
+        EXPECT_EQ(Prompt(dialog.FieldsCheck(fields)), c.prompt);
+    }
+    EXPECT_NE(dialog.ReferenceHintGet(16, "0").find("fixed 0 °C"), std::string::npos);
+}
+
+// OK gives the channels of the simulated converter (and of a model 201, which
+// may run simulated) starts at which their inputs read plausibly; other
+// converters' descriptors are left as they are.
+TEST(ConfigInputDialog, OkGivesSimulatedChannelsTheirStart)
+{
+    CManager configuration;
+    configuration.hardware.push_back(admintest::Device(0, 0));
+    configuration.hardware.push_back(admintest::Device(1, 1));
+    configuration.hardware.push_back(admintest::Device(3, 3));
+    for (std::uint16_t connection : {0, 1, 3}) {
+        CConfigInputDialog dialog(configuration);
+        CConfigInputDialog::Fields fields = dialog.FieldsGet();
+        fields.type = 3;
+        fields.connection = std::to_string(connection);
+        ASSERT_FALSE(dialog.FieldsCheck(fields));
+        dialog.Apply();
+    }
+    // The form's equation takes kelvin for volts: 25 °C at 298.15 V.
+    EXPECT_NEAR(configuration.hardware[0].block.analogInputs.at(1).value, 298150.0, 0.01);
+    EXPECT_NEAR(configuration.hardware[1].block.analogInputs.at(2).value, 298150.0, 0.01);
+    EXPECT_EQ(configuration.hardware[2].block.analogInputs.at(3).value, 0.0);
+}
+
 TEST(ConfigInputDialog, EditFormKeepsWhatWasNotEdited)
 {
     CManager configuration = WithSimulator();
     EXPECT_THROW(CConfigInputDialog(configuration, 99), std::invalid_argument);
-    configuration.inputs.push_back(admintest::Input(30, 8, 77)); // no device 77
+    configuration.inputs.push_back(admintest::Input(30, 2, 77)); // a thermistor; no device 77
     try {
         CConfigInputDialog dialog(configuration, 30);
         ADD_FAILURE();
@@ -261,9 +481,11 @@ TEST(ConfigInputDialog, UnitsOfInputsWhoseParameterHoldsThem)
     for (const Case& c : cases)
         EXPECT_EQ(ParameterUnitsChecked(c.code, c.parameter), c.stored) << c.code << " " << c.parameter;
     CManager configuration = WithSimulator();
+    configuration.hardware.push_back(admintest::Device(5, 5));
     CConfigInputDialog dialog(configuration);
     CConfigInputDialog::Fields fields = dialog.FieldsGet();
     fields.type = 26;
+    fields.connection = "5";
     ASSERT_FALSE(dialog.FieldsCheck(fields));
     dialog.Apply();
     EXPECT_EQ(configuration.inputs.back().parameter, 6u);

@@ -106,7 +106,7 @@ TEST_F(Run, AFailedDeviceAccessEndsTheCommand)
     ui->Answer(Orvik::Ui::Button::No).Answer(Orvik::Ui::Button::Ok);
     Calibration::DifferentialReferencesRun();
     EXPECT_EQ(ui->BoxTexts().size(), 4);
-    EXPECT_EQ(ui->BoxTexts().value(1), "Error initializing Device: missing file: ");
+    EXPECT_EQ(ui->BoxTexts().value(1), "Error initializing Device: missing file: no configuration document is chosen");
     for (const auto& request : ui->Requests())
         EXPECT_NE(request.kind, Orvik::Ui::CScriptedUi::Kind::Dialog);
 }

@@ -5,23 +5,17 @@
 // cannot be opened. The next start knows no workspace was open at the close.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include "Monitor/Templates.h"
-#include "Shell/DdeFeed.h"
 #include "Shell/Dialogs.h"
 #include "Shell/MainFrame.h"
 #include "Shell/OptionsDialog.h"
 #include "Shell/Workspace.h"
-#include "Ui/ScriptedUi.h"
-#include "qvtest/QtApplication.h"
-#include "qvtest/TempProfile.h"
+#include "qvtest/FreshAccount.h"
 
 namespace {
 
@@ -33,21 +27,8 @@ const QString MadeWhere = "Configuration documents (.qvc) are made with QVMonito
                           "the monitor; quorvane-demo shows the suite on a demonstration, without hardware.";
 const QString Question = "\n\nCould not load the configuration. Edit and try again?";
 
-class FirstStartJourney : public testing::Test {
+class FirstStartJourney : public qvtest::CFreshAccount {
 protected:
-    FirstStartJourney() : ui(std::make_shared<Orvik::Ui::CScriptedUi>()), _scope(ui)
-    {
-        qvtest::Application();
-        _before = std::filesystem::current_path();
-        std::filesystem::current_path(home.path().toStdString());
-    }
-    ~FirstStartJourney() override
-    {
-        std::filesystem::current_path(_before);
-        DdeFactorySet({});
-        DdeServerReset();
-    }
-
     // The start-up dialog: checks what it says, then chooses.
     void StartChoose(const QString& said, bool create)
     {
@@ -60,20 +41,12 @@ protected:
                 dialog.reject();
         });
     }
-
-    qvtest::CTempProfile profile;
-    QTemporaryDir home;
-    std::shared_ptr<Orvik::Ui::CScriptedUi> ui;
-
-private:
-    Orvik::Ui::CServicesScope _scope;
-    std::filesystem::path _before;
 };
 
 TEST_F(FirstStartJourney, EveryBoxSaysWhatIsSoAndWhatToDo)
 {
     ASSERT_TRUE(QDir(profile.PathGet()).isEmpty()) << "a fresh account";
-    const QString home = QDir(this->home.path()).canonicalPath();
+    const QString home = HomeGet();
     // Create a new workspace, named "Plant" at home.
     StartChoose("This is the first start of Quorvane Monitor: no workspace has been opened yet." + Choice, true);
     ui->Dialog([home](QDialog& dialog) {
@@ -99,9 +72,10 @@ TEST_F(FirstStartJourney, EveryBoxSaysWhatIsSoAndWhatToDo)
                   (QStringList{"No configuration document is chosen yet.\n" + MadeWhere + Question,
                                "The configuration document " + home +
                                    "/Quorvane.qvc cannot be opened: there is no such file.\n" + MadeWhere + Question,
-                               "Error initializing Device: missing file: Quorvane.qvc",
+                               "Error initializing Device: missing file: " + home + "/Quorvane.qvc",
                                "Problems encountered; could not create workspace."}));
         EXPECT_EQ(WorkspaceGet(), nullptr);
+        EXPECT_EQ(application.MainFrameGet()->PaneTextGet(Pane::Configuration), "No .qvc loaded") << "none is in use";
         EXPECT_EQ(ui->PendingGet(), 0u);
         EXPECT_TRUE(ui->Failures().isEmpty()) << ui->Failures().join("\n").toStdString();
         EXPECT_TRUE(application.MainFrameGet()->close());

@@ -17,6 +17,7 @@
 #include "Profile/Profile.h"
 #include "Shell/Application.h"
 #include "Shell/DeviceAccess.h"
+#include "Shell/MainFrame.h"
 #include "Shell/Engine.h"
 #include "Shell/OptionsDialog.h"
 #include "Shell/ProgramEnd.h"
@@ -50,6 +51,14 @@ std::string UnopenedReason(const std::filesystem::path& path)
     return "it could not be read";
 }
 
+// The document a path names, from the root.
+std::filesystem::path Whole(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? std::filesystem::path(path) : whole.lexically_normal();
+}
+
 // What the question about a configuration that cannot be opened says first:
 // the document tried, from the root (or that none is chosen), why it failed,
 // and where configuration documents come from.
@@ -59,11 +68,8 @@ std::string UnopenedSay(const std::string& path, bool administrator)
     if (path.empty()) {
         said = "No configuration document is chosen yet.";
     } else {
-        std::error_code error;
-        std::filesystem::path whole = std::filesystem::absolute(path, error);
-        if (error) whole = path;
-        said = "The configuration document " + whole.lexically_normal().string() +
-               " cannot be opened: " + UnopenedReason(whole) + ".";
+        const std::filesystem::path whole = Whole(path);
+        said = "The configuration document " + whole.string() + " cannot be opened: " + UnopenedReason(whole) + ".";
     }
     return said + "\nConfiguration documents (.qvc) are made " +
            (administrator ? "in this administrator version with New (Ctrl+N), as \"QVM Configuration Files (*.qvc)\""
@@ -101,6 +107,8 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 if (std::filesystem::is_regular_file(file, error)) {
                     std::filesystem::current_path(std::filesystem::absolute(file, error).parent_path(), error);
                 }
+                if (CMainFrame* frame = application->MainFrameGet())
+                    frame->ConfigurationPaneSet(QString::fromStdString(path));
                 return;
             } catch (const std::invalid_argument& e) {
                 // Only an unopenable file is missing; any other parameter the
@@ -126,10 +134,12 @@ void DeviceLoad(IEngine& engine, CDeviceStatusDialog& statusLog)
                 Ui::DialogRun(options);
                 continue;
             }
-            reason = "missing file: " + path;
+            reason = "missing file: " +
+                     (path.empty() ? std::string("no configuration document is chosen") : Whole(path).string());
         }
         break;
     }
+    if (CMainFrame* frame = application->MainFrameGet()) frame->ConfigurationPaneSet(QString());
     Ui::MessageBox(QStringLiteral("Error initializing Device: ") + QString::fromStdString(reason), Ui::Buttons::Ok,
                    Ui::Icon::Stop);
     throw device_access_error(reason);

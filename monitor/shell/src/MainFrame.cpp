@@ -224,7 +224,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), _mdiArea(new QMdi
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QString folder = path.left(slash + 1);
-    PaneTextSet(Pane::Configuration, name);
+    // The document named in the profile is not in use before it has loaded.
+    ConfigurationPaneSet(QString());
     GetDDEServer(name.toStdString(), (folder + QStringLiteral("DDEConfigFile.qvn")).toStdString());
 }
 
@@ -681,6 +682,12 @@ void CMainFrame::WorkspaceBarCreate(QWidget* view)
 void CMainFrame::WorkspacePaneSet(const QString& text)
 {
     PaneTextSet(Pane::Workspace, text);
+}
+
+void CMainFrame::ConfigurationPaneSet(const QString& path)
+{
+    PaneTextSet(Pane::Configuration,
+                path.isEmpty() ? QStringLiteral("No .qvc loaded") : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 void CMainFrame::CalibrationFileSet(const QString& path)

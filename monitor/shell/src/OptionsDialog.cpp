@@ -83,6 +83,10 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent)
     precisionLayout->addRow(QStringLiteral("Thermistors: "), _thermistor);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Enter presses OK, also right after "..." chose a file: the button
+    // keeps the focus but takes no Enter of its own.
+    _browse->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(_browse, &QPushButton::clicked, this, &COptionsDialog::_Browse);

@@ -77,14 +77,16 @@ TEST_F(DeviceAccessTest, EveryFailureOfTheFirstLoadIsShownAndLeavesNoEngine)
         std::string reason;
         bool administrator = false;
     };
+    // The file tried is named from the root, or that none is chosen.
+    const std::string none = "missing file: no configuration document is chosen";
     const Case cases[] = {
-        {"", "No configuration document is chosen yet.\n" + madeWhere, "missing file: "},
-        {"", "No configuration document is chosen yet.\n" + madeHere, "missing file: ", true},
+        {"", "No configuration document is chosen yet.\n" + madeWhere, none},
+        {"", "No configuration document is chosen yet.\n" + madeHere, none, true},
         {missing, "The configuration document " + missing + " cannot be opened: there is no such file.\n" + madeWhere,
          "missing file: " + missing},
         {"none.qvc",
          "The configuration document " + missing + " cannot be opened: there is no such file.\n" + madeWhere,
-         "missing file: none.qvc"},
+         "missing file: " + missing},
         {folderNamed,
          "The configuration document " + folderNamed + " cannot be opened: it is a folder, not a file.\n" + madeWhere,
          "missing file: " + folderNamed},
@@ -268,7 +270,7 @@ TEST_F(DeviceAccessTest, ADocumentThatCannotReachTheEngineIsNotMade)
     ui->Answer(Orvik::Ui::Button::No).Answer(Orvik::Ui::Button::Ok); // no configuration: give up
     EXPECT_EQ(kind.OpenDocumentFile(QString()), nullptr);
     EXPECT_TRUE(kind.DocumentsGet().empty());
-    EXPECT_EQ(ui->BoxTexts().value(1), "Error initializing Device: missing file: ");
+    EXPECT_EQ(ui->BoxTexts().value(1), "Error initializing Device: missing file: no configuration document is chosen");
     EXPECT_EQ(CDeviceAccess::UseCount(), 0);
 
     // An exception the device access passes on unchanged ends the document too.

@@ -102,7 +102,7 @@ TEST_F(MainFrameTest, MessagesFromWorkersReachThePanesAndTheServer)
 {
     ASSERT_NE(feed, nullptr);
     EXPECT_EQ(feed->calls.value(0), "Quorvane.qvc DDEConfigFile.qvn");
-    EXPECT_EQ(frame->PaneTextGet(Pane::Configuration), "Quorvane.qvc");
+    EXPECT_EQ(frame->PaneTextGet(Pane::Configuration), "No .qvc loaded") << "none is in use yet";
     feed->calls.clear();
 
     struct ModeCase {

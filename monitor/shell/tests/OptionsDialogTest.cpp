@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "ShellFixture.h"
 
@@ -64,6 +65,22 @@ TEST_F(OptionsDialogTest, OutOfRangeIsRefusedAndCancelWritesNothing)
     dialog.accept();
     EXPECT_EQ(settings.IntegerGet("Settings", "MaxMRU", -1), 15);
     EXPECT_EQ(settings.IntegerGet("Settings", "Load Last Workspace", -1), 0);
+}
+
+// A file chosen with "...", Enter takes the options, as it does before: the
+// button just pressed does not keep Enter for itself.
+TEST_F(OptionsDialogTest, EnterAfterChoosingAFilePressesOk)
+{
+    COptionsDialog dialog;
+    dialog.show();
+    ui->File("/data/plant.qvc");
+    dialog.BrowseButton()->setFocus();
+    QTest::keyClick(dialog.BrowseButton(), Qt::Key_Space); // pressed from the keyboard, as a click would
+    ASSERT_EQ(dialog.LocationEdit()->text(), "/data/plant.qvc");
+    QTest::keyClick(dialog.BrowseButton(), Qt::Key_Return);
+    EXPECT_EQ(ui->Requests().size(), 1u) << "the file dialog is not opened again";
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(settings.TextGet("Settings", "Configuration Path"), "/data/plant.qvc");
 }
 
 } // namespace

@@ -37,6 +37,16 @@
 
 namespace qvtest {
 
+/// The application's open document of `path` as a `Document`; null when none.
+template <class Document>
+Document* DocumentOpenGet(const Orvik::Quorvane::CApplication& application, const QString& path)
+{
+    for (Orvik::Quorvane::CDocTemplate* docTemplate : application.DocTemplatesGet())
+        for (Orvik::Quorvane::CBaseDoc* document : docTemplate->DocumentsGet())
+            if (document->PathNameGet() == path) return dynamic_cast<Document*>(document);
+    return nullptr;
+}
+
 /// A data exchange server that records what the main frame hands it (user
 /// interface thread).
 class CRecordingDde : public Orvik::Quorvane::IDdeFeed {
@@ -127,10 +137,7 @@ public:
     /// none is open.
     template <class Document> Document* DocumentOpenGet(const QString& name)
     {
-        for (Orvik::Quorvane::CDocTemplate* docTemplate : _application->DocTemplatesGet())
-            for (Orvik::Quorvane::CBaseDoc* document : docTemplate->DocumentsGet())
-                if (document->PathNameGet() == PathOf(name)) return dynamic_cast<Document*>(document);
-        return nullptr;
+        return qvtest::DocumentOpenGet<Document>(*_application, PathOf(name));
     }
 
     /// The next new-document dialog answered: `name` in the folder, or
@@ -154,11 +161,7 @@ public:
         NewDocumentAnswer(name);
         if (reminder) ui->Answer(Orvik::Ui::Button::Ok);
         MainFrameGet().CommandGet(Orvik::Quorvane::Command::NewInputMonitor)->trigger();
-        Orvik::Quorvane::CBaseDoc* document = nullptr;
-        for (auto* docTemplate : _application->DocTemplatesGet())
-            for (auto* open : docTemplate->DocumentsGet())
-                if (open->PathNameGet() == PathOf(name + ".qvi")) document = open;
-        return dynamic_cast<Orvik::Quorvane::Input::CInputDoc*>(document);
+        return DocumentOpenGet<Orvik::Quorvane::Input::CInputDoc>(*_application, PathOf(name + ".qvi"));
     }
 
     std::shared_ptr<Orvik::Ui::CScriptedUi> ui;

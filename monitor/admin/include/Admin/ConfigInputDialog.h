@@ -1,9 +1,14 @@
 // The logic of the "Configuration::Input Settings" dialog (template 148): an
-// input record with its conversion equation, and the channel of its
-// descriptor entry. A new form starts from a linear identity; an edit form
-// copies the record of an id. OK writes the record and its entry into the
-// configuration: a new record is appended, an edited one replaces itself,
-// its entry moves with it and references to its old id follow the new one.
+// input record with its name and conversion equation, and the channel of its
+// descriptor entry. A new form starts from a linear identity on a free id and
+// a free channel of the first device; an edit form copies the record of an
+// id. The device is checked for what the type reads, the reference for what
+// the type does with it: a thermocouple has no reading without its cold
+// junction, so its form is not accepted without one. OK writes the record and
+// its entry into the configuration: a new record is appended, an edited one
+// replaces itself, its entry moves with it and references to its old id
+// follow the new one; the channels of a device that simulates get starts at
+// which their inputs read plausible values.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +26,8 @@ class CConfigInputDialog {
 public:
     static constexpr char Caption[] = "Configuration::Input Settings";
     static constexpr char PromptTaken[] = "Another input has this id.";
+    static constexpr char PromptNameTaken[] = "Another input has this name.";
+    static constexpr char PromptNoInput[] = "No input has this id.";
 
     enum Control : int {
         Logarithmic = 1014,
@@ -32,12 +39,15 @@ public:
         SubChannel = PointWiring::SubChannelControl,
         Type = 1021,
         Id = PointWiring::IdControl,
-        Formula = 1023
+        Formula = 1023,
+        Name = 1024
     };
 
     struct Fields {
         int type = 0;
         std::string id;
+        /// Empty: the input goes by NameShownGet's name.
+        std::string name;
         std::string connection;
         std::string channel;
         std::string subChannel;
@@ -55,6 +65,15 @@ public:
 
     /// Every input type, sorted by text.
     static std::vector<TypeEntry> TypeEntriesGet();
+    /// The inputs that can be the reference of an input of the type, as
+    /// (id, "id  name (type)") in id order; none for a type that uses no
+    /// reference.
+    std::vector<TypeEntry> ReferenceCandidatesGet(int type) const;
+    /// What the Reference field means for the type, and which input the
+    /// reference names; empty for a type that uses no reference.
+    std::string ReferenceHintGet(int type, const std::string& reference) const;
+    /// The name an input of the id goes by while its Name field is empty.
+    std::string NameShownGet(const std::string& id) const;
 
     bool IsNew() const { return !_index.has_value(); }
     Fields FieldsGet() const;
@@ -75,7 +94,14 @@ public:
     void Apply();
 
 private:
+    /// Whether the device delivers what the record's type converts; if not,
+    /// which device types can and which of the configuration's devices are
+    /// such.
+    std::optional<FieldFailure> _DeviceCheck(const Config::Node::CHardware& hardware) const;
     std::optional<FieldFailure> _ReferencesCheck(std::uint16_t id, std::uint16_t reference) const;
+    /// The reference for what the record's type does with it: a thermocouple
+    /// needs one; a reference names an input of a type that can serve.
+    std::optional<FieldFailure> _ReferenceRoleCheck(std::uint16_t reference) const;
 
     Config::CManager& _configuration;
     Config::Node::CInput _record;

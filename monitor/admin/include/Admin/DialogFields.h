@@ -32,6 +32,24 @@ inline constexpr char PromptNoDevice[] = "No device has this id.";
 /// The field's integer when it lies in [low, 65535].
 std::optional<std::uint16_t> Unsigned16Read(std::string_view text, std::uint16_t low = 0);
 
+/// The id a new record's form proposes: from `first` up, walking the records
+/// until a pass finds the value free (ids 1 then 0 in that order would
+/// otherwise leave 1 proposed); `first` again when every id is taken.
+template <class Record, class IdOf>
+std::uint16_t FreeIdGet(const std::vector<Record>& records, std::uint16_t first, IdOf idOf)
+{
+    std::uint32_t id = first;
+    for (bool changed = true; changed && id <= 0xFFFF;) {
+        changed = false;
+        for (const Record& record : records)
+            if (idOf(record) == id) {
+                ++id;
+                changed = true;
+            }
+    }
+    return static_cast<std::uint16_t>(id > 0xFFFF ? first : id);
+}
+
 /// The wiring of an input or output as its dialog reads it.
 struct PointWiring {
     /// The controls of both dialogs.

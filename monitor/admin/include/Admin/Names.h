@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "HAL/Specifications.h"
+#include "config/InputTypes.h"
 
 namespace Orvik::Quorvane {
 
 /// Device type codes run from 0 to this minus one.
-inline constexpr int HardwareTypeCount = 7;
+inline constexpr int HardwareTypeCount = Config::HardwareTypeCount;
 /// Input implementation codes run from 0 to this minus one.
-inline constexpr int InputTypeCount = 27;
+inline constexpr int InputTypeCount = Config::InputTypeCount;
 
 /// The device type's name; invalid_argument "implementation" for an unknown code.
 std::string HardwareTypeName(int code);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace Orvik::Quorvane {
@@ -36,6 +37,9 @@ CConfigDialogBase::CConfigDialogBase(const char* caption, QWidget* parent)
 {
     setWindowTitle(QString::fromUtf8(caption));
     _ok->setDefault(true);
+    // A prompt may run long (what a thermocouple lacks): it wraps, the
+    // dialog keeps its width.
+    _prompt->setWordWrap(true);
 }
 
 int CConfigDialogBase::RowsAdd(QGridLayout* grid, std::initializer_list<std::pair<const char*, QWidget*>> rows)
@@ -65,6 +69,11 @@ void CConfigDialogBase::FailureShow(const std::optional<FieldFailure>& failure)
 {
     _ok->setEnabled(!failure);
     _prompt->setText(failure ? QString::fromStdString(failure->message) : QString());
+    // Wrapped lines come and go with the texts: a dialog on screen grows to
+    // hold them rather than squeeze its fields.
+    if (isVisible() && hasHeightForWidth()) {
+        if (const int needed = heightForWidth(width()); needed > height()) resize(width(), needed);
+    }
 }
 
 void CConfigDialogBase::TypesFill(QComboBox* box, const std::vector<TypeEntry>& entries, int code)
@@ -119,10 +128,17 @@ CConfigInputDialogWidget::CConfigInputDialogWidget(CConfigInputDialog& dialog, Q
     const CConfigInputDialog::Fields fields = _dialog.FieldsGet();
     TypesFill(_type, CConfigInputDialog::TypeEntriesGet(), fields.type);
     _id = Edit(this, fields.id);
+    _name = Edit(this, fields.name);
     _connection = Edit(this, fields.connection);
     _channel = Edit(this, fields.channel);
     _subChannel = Edit(this, fields.subChannel);
-    _reference = Edit(this, fields.reference);
+    _reference = new QComboBox(this);
+    _reference->setEditable(true);
+    _reference->setInsertPolicy(QComboBox::NoInsert);
+    _ReferencesFill();
+    _reference->setEditText(QString::fromStdString(fields.reference));
+    _referenceHint = new QLabel(this);
+    _referenceHint->setWordWrap(true);
     _gain = Edit(this, fields.gain);
     _equation = Edit(this, _dialog.EquationGet());
     _logarithmic = new QCheckBox(QStringLiteral("ln (x)"), this);
@@ -131,13 +147,16 @@ CConfigInputDialogWidget::CConfigInputDialogWidget(CConfigInputDialog& dialog, Q
     _formula->setReadOnly(true);
 
     auto* grid = new QGridLayout;
-    const int row = RowsAdd(grid, {{"Type", _type},
-                                   {"ID", _id},
-                                   {"Connection", _connection},
-                                   {"Channel", _channel},
-                                   {"Sub-Channel", _subChannel},
-                                   {"Reference:", _reference},
-                                   {"Gain", _gain}});
+    int row = RowsAdd(grid, {{"Type", _type},
+                             {"ID", _id},
+                             {"Name", _name},
+                             {"Connection", _connection},
+                             {"Channel", _channel},
+                             {"Sub-Channel", _subChannel},
+                             {"Reference:", _reference}});
+    grid->addWidget(_referenceHint, row++, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Gain"), this), row, 0);
+    grid->addWidget(_gain, row++, 1);
     auto* calibration = new QGroupBox(QStringLiteral("Calibration"), this);
     auto* equation = new QGridLayout(calibration);
     equation->addWidget(new QLabel(QStringLiteral("Equation"), calibration), 0, 0);
@@ -147,9 +166,18 @@ CConfigInputDialogWidget::CConfigInputDialogWidget(CConfigInputDialog& dialog, Q
     grid->addWidget(calibration, row, 0, 1, 2);
     LayoutFinish(grid);
 
-    for (QLineEdit* edit : {_id, _connection, _channel, _subChannel, _reference, _gain})
+    for (QLineEdit* edit : {_id, _name, _connection, _channel, _subChannel, _gain})
         connect(edit, &QLineEdit::textChanged, this, [this] { _Check(); });
-    connect(_type, &QComboBox::currentIndexChanged, this, [this] { _Check(); });
+    connect(_reference, &QComboBox::editTextChanged, this, [this] { _Check(); });
+    // A chosen input writes its id, which is what the field holds.
+    connect(_reference, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = _reference->itemData(index);
+        if (id.isValid()) _reference->setEditText(QString::number(id.toInt()));
+    });
+    connect(_type, &QComboBox::currentIndexChanged, this, [this] {
+        _ReferencesFill();
+        _Check();
+    });
     connect(_logarithmic, &QCheckBox::toggled, this, [this] { _Check(); });
     // Only the user's edits replace the calibration: filling the box is none.
     connect(_equation, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -159,19 +187,40 @@ CConfigInputDialogWidget::CConfigInputDialogWidget(CConfigInputDialog& dialog, Q
     _Check();
 }
 
+QLineEdit* CConfigInputDialogWidget::ReferenceEdit() const
+{
+    return _reference->lineEdit();
+}
+
+void CConfigInputDialogWidget::_ReferencesFill()
+{
+    const QString typed = _reference->currentText();
+    const QSignalBlocker quiet(_reference);
+    _reference->clear();
+    for (const auto& [id, text] : _dialog.ReferenceCandidatesGet(TypeGet(_type)))
+        _reference->addItem(QString::fromStdString(text), id);
+    _reference->setCurrentIndex(-1);
+    _reference->setEditText(typed);
+}
+
 std::optional<FieldFailure> CConfigInputDialogWidget::_Check()
 {
     CConfigInputDialog::Fields fields;
     fields.type = TypeGet(_type);
     fields.id = Text(_id);
+    fields.name = Text(_name);
     fields.connection = Text(_connection);
     fields.channel = Text(_channel);
     fields.subChannel = Text(_subChannel);
-    fields.reference = Text(_reference);
+    fields.reference = _reference->currentText().toStdString();
     fields.gain = Text(_gain);
     fields.logarithmic = _logarithmic->isChecked();
     const auto failure = _dialog.FieldsCheck(fields);
     _formula->setText(QString::fromStdString(_dialog.FormulaGet()));
+    _name->setPlaceholderText(QString::fromStdString(_dialog.NameShownGet(fields.id)));
+    const std::string hint = _dialog.ReferenceHintGet(fields.type, fields.reference);
+    _referenceHint->setText(QString::fromStdString(hint));
+    _referenceHint->setVisible(!hint.empty());
     FailureShow(failure);
     return failure;
 }

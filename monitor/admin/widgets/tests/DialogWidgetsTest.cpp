@@ -91,13 +91,66 @@ TEST_F(DialogWidgetsTest, InputDialogShowsTheFormulaAndRefusesWithPrompts)
         EXPECT_TRUE(widget.OkButton()->isEnabled());
         EXPECT_EQ(widget.PromptLabel()->text(), "");
     }
+    // A signal reads an on/off line, which the simulated converter has not:
+    // OK stays off until it is wired to the parallel DIO.
     widget.TypeBox()->setCurrentIndex(widget.TypeBox()->findData(4));
+    EXPECT_FALSE(widget.OkButton()->isEnabled());
+    EXPECT_EQ(widget.PromptLabel()->text(), "Device 0, a Simulator, cannot deliver what an input of this type reads; "
+                                            "a Parallel DIO can: set Connection to 3.");
+    widget.accept();
+    EXPECT_EQ(widget.result(), QDialog::Rejected);
+    EXPECT_EQ(configuration.inputs.size(), 2u) << "nothing stored";
+    Type(widget.ConnectionEdit(), "3");
+    EXPECT_TRUE(widget.OkButton()->isEnabled());
     widget.accept();
     EXPECT_EQ(widget.result(), QDialog::Accepted);
     ASSERT_EQ(configuration.inputs.size(), 3u);
     EXPECT_EQ(configuration.inputs.back().implementation, 4);
+    EXPECT_EQ(configuration.inputs.back().connection, 3);
     EXPECT_EQ(configuration.inputs.back().calibration.segments.front().second, std::vector<double>{2.5});
-    EXPECT_EQ(configuration.hardware.back().block.digitalInputs.count(1), 1u);
+    EXPECT_EQ(configuration.hardware.front().block.digitalInputs.count(1), 1u);
+}
+
+// A thermocouple's form says what its reference is for and offers the inputs
+// that can serve; OK stays off until one is chosen, from the list as a user
+// does (which writes its id) or typed. The form proposes a free id, and the
+// name it goes by while it has none.
+TEST_F(DialogWidgetsTest, AThermocoupleIsOfferedItsColdJunctionAndNamed)
+{
+    Orvik::Config::Node::CInput junction = admintest::Input(1, 3, 0);
+    junction.name = "Cold junction";
+    configuration.inputs.push_back(junction);
+    configuration.hardware.back().block.analogInputs[1] = {0, 0, 0.0, 0.0};
+    CConfigInputDialog dialog(configuration);
+    CConfigInputDialogWidget widget(dialog, parent.get());
+    EXPECT_EQ(widget.IdEdit()->text(), "2");
+    EXPECT_EQ(widget.NameEdit()->placeholderText(), "Input 2");
+    EXPECT_TRUE(widget.ReferenceHintLabel()->isHidden()) << "a voltmeter uses no reference";
+
+    widget.TypeBox()->setCurrentIndex(widget.TypeBox()->findData(8));
+    EXPECT_FALSE(widget.OkButton()->isEnabled());
+    EXPECT_EQ(widget.PromptLabel()->text(),
+              "A thermocouple needs its reference input, the one that reads its cold junction: choose it under "
+              "Reference.");
+    EXPECT_FALSE(widget.ReferenceHintLabel()->isHidden());
+    QStringList offered;
+    for (int i = 0; i < widget.ReferenceBox()->count(); ++i)
+        offered << widget.ReferenceBox()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"1  Cold junction (Solid State)", "10  Input 10 (ThermocoupleK)"}));
+    widget.accept();
+    EXPECT_EQ(widget.result(), QDialog::Rejected);
+
+    QTest::keyClick(widget.ReferenceBox(), Qt::Key_Down);
+    EXPECT_EQ(widget.ReferenceEdit()->text(), "1");
+    EXPECT_TRUE(widget.OkButton()->isEnabled());
+    EXPECT_EQ(widget.ReferenceHintLabel()->text(),
+              "A thermocouple reads its cold junction's temperature from its reference input.\nInput 1: Cold junction "
+              "(Solid State).");
+    Type(widget.NameEdit(), "Oven");
+    widget.accept();
+    EXPECT_EQ(widget.result(), QDialog::Accepted);
+    EXPECT_EQ(configuration.inputs.back().name, "Oven");
+    EXPECT_EQ(configuration.inputs.back().reference, 1);
 }
 
 TEST_F(DialogWidgetsTest, OpeningTheEquationIsNoEdit)
@@ -105,11 +158,12 @@ TEST_F(DialogWidgetsTest, OpeningTheEquationIsNoEdit)
     using Orvik::IO::CCalibration;
     const CCalibration calibration(CCalibration::Segments{{0.0, {0.1}}, {30.0, {1.0, 0.5}}}, true);
     configuration.inputs[1].calibration = calibration;
+    configuration.inputs[1].implementation = 2;
     CConfigInputDialog dialog(configuration, 10);
     CConfigInputDialogWidget widget(dialog, parent.get());
     EXPECT_EQ(widget.EquationEdit()->text(), "0.10000000000000000555 ");
     EXPECT_TRUE(widget.LogarithmicBox()->isChecked());
-    EXPECT_EQ(widget.TypeBox()->currentText(), "ThermocoupleK");
+    EXPECT_EQ(widget.TypeBox()->currentText(), "Thermistor");
     widget.accept();
     EXPECT_EQ(widget.result(), QDialog::Accepted);
     EXPECT_EQ(configuration.inputs[1].calibration, calibration);

@@ -113,17 +113,18 @@ TEST_F(AdminProgramTest, MouseAndKeysActOnTheClickedNode)
     EXPECT_EQ(RightClick(*tree, NodeKind::Output, 20, 0), (QStringList{"&Properties", "&Delete"}));
     EXPECT_FALSE(document->IsModified()) << "nothing chosen";
 
-    // Properties of input 10: type K becomes J.
+    // Properties of input 10: the type K without its cold junction becomes a
+    // thermistor.
     ui->Dialog([](QDialog& dialog) {
         auto& widget = dynamic_cast<CConfigInputDialogWidget&>(dialog);
         EXPECT_EQ(widget.IdEdit()->text(), "10");
-        widget.TypeBox()->setCurrentIndex(widget.TypeBox()->findData(7));
+        widget.TypeBox()->setCurrentIndex(widget.TypeBox()->findData(2));
         widget.accept();
     });
     EXPECT_EQ(RightClick(*tree, NodeKind::Input, 10, CAdminTreeView::EditInput),
               (QStringList{"&Properties", "&Delete"}));
     ASSERT_NE(tree->TreeGet().NodeFind(NodeKind::Input, 10), nullptr);
-    EXPECT_EQ(tree->TreeGet().NodeFind(NodeKind::Input, 10)->text, "ThermocoupleJ (10)");
+    EXPECT_EQ(tree->TreeGet().NodeFind(NodeKind::Input, 10)->text, "Thermistor (10)");
     EXPECT_TRUE(document->IsModified());
 
     // A double click on output 20 opens its Properties; Cancel changes nothing.

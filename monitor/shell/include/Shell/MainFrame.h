@@ -155,6 +155,9 @@ public:
     QDockWidget* DeviceStatusBarGet() const { return _deviceStatusBar; }
     CStatusLogView* StatusEditGet() const { return _statusEdit; }
     void WorkspacePaneSet(const QString& text);
+    /// The configuration pane names the configuration document in use, by
+    /// its file name; "No .qvc loaded" for an empty path, while none is.
+    void ConfigurationPaneSet(const QString& path);
     /// Keeps `path` as the calibration file in use; pane and tree show the
     /// name after its last '/'.
     void CalibrationFileSet(const QString& path);

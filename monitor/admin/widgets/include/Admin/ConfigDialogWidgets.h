@@ -36,7 +36,8 @@ protected:
     int RowsAdd(QGridLayout* grid, std::initializer_list<std::pair<const char*, QWidget*>> rows);
     /// Lays out the fields' grid, the prompt line and the buttons.
     void LayoutFinish(QGridLayout* grid);
-    /// OK's state and the prompt line after a check.
+    /// OK's state and the prompt line after a check; a dialog on screen grows
+    /// to hold the lines its texts wrap to.
     void FailureShow(const std::optional<FieldFailure>& failure);
     /// A type list filled with the entries, the one of `code` selected (else the first).
     static void TypesFill(QComboBox* box, const std::vector<TypeEntry>& entries, int code);
@@ -74,10 +75,16 @@ public:
 
     QComboBox* TypeBox() const { return _type; }
     QLineEdit* IdEdit() const { return _id; }
+    QLineEdit* NameEdit() const { return _name; }
     QLineEdit* ConnectionEdit() const { return _connection; }
     QLineEdit* ChannelEdit() const { return _channel; }
     QLineEdit* SubChannelEdit() const { return _subChannel; }
-    QLineEdit* ReferenceEdit() const { return _reference; }
+    /// The reference: an id typed, or one of the inputs that can serve
+    /// chosen from the list (which writes its id).
+    QComboBox* ReferenceBox() const { return _reference; }
+    QLineEdit* ReferenceEdit() const;
+    /// What the reference means for the type, and which input it names.
+    QLabel* ReferenceHintLabel() const { return _referenceHint; }
     QLineEdit* GainEdit() const { return _gain; }
     QLineEdit* EquationEdit() const { return _equation; }
     QCheckBox* LogarithmicBox() const { return _logarithmic; }
@@ -86,14 +93,18 @@ public:
 
 private:
     std::optional<FieldFailure> _Check();
+    /// The reference list for the chosen type, the text typed kept.
+    void _ReferencesFill();
 
     CConfigInputDialog& _dialog;
     QComboBox* _type;
     QLineEdit* _id;
+    QLineEdit* _name;
     QLineEdit* _connection;
     QLineEdit* _channel;
     QLineEdit* _subChannel;
-    QLineEdit* _reference;
+    QComboBox* _reference;
+    QLabel* _referenceHint;
     QLineEdit* _gain;
     QLineEdit* _equation;
     QCheckBox* _logarithmic;
