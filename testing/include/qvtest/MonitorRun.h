@@ -161,7 +161,7 @@ public:
         NewDocumentAnswer(name);
         if (reminder) ui->Answer(Orvik::Ui::Button::Ok);
         MainFrameGet().CommandGet(Orvik::Quorvane::Command::NewInputMonitor)->trigger();
-        return DocumentOpenGet<Orvik::Quorvane::Input::CInputDoc>(*_application, PathOf(name + ".qvi"));
+        return DocumentOpenGet<Orvik::Quorvane::Input::CInputDoc>(name + ".qvi");
     }
 
     std::shared_ptr<Orvik::Ui::CScriptedUi> ui;
